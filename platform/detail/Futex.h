@@ -1,0 +1,45 @@
+#pragma once
+// Futex waits on 32-bit words in shared memory, and millisecond deadlines on
+// CLOCK_MONOTONIC. Internal to platform/.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+namespace Orv::Platform::detail {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == 4 && std::atomic<std::uint32_t>::is_always_lock_free,
+              "futex words are plain 32-bit words");
+
+// An absolute CLOCK_MONOTONIC time, or none (INFINITE).
+class Deadline {
+public:
+    static Deadline AfterMilliseconds(std::uint32_t timeoutMs);
+    bool IsInfinite() const noexcept { return infinite_; }
+    bool HasPassed() const noexcept;
+    // Milliseconds left, rounded up; INFINITE when infinite.
+    std::uint32_t RemainingMilliseconds() const noexcept;
+    // For the system calls: null when infinite.
+    const timespec* Get() const noexcept { return infinite_ ? nullptr : &at_; }
+    // The earlier of this deadline and now + ms.
+    Deadline CappedAt(std::uint32_t ms) const noexcept;
+
+private:
+    bool infinite_ = true;
+    timespec at_{};
+};
+
+timespec MonotonicNow() noexcept;
+
+enum class FutexResult { Woken, ValueChanged, TimedOut, Interrupted, Unsupported };
+
+// Sleeps while *word == expected, until woken or the deadline passes.
+FutexResult FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Deadline& deadline) noexcept;
+void FutexWakeAll(std::atomic<std::uint32_t>& word) noexcept;
+// Sleeps while every words[i] == expected[i] (at most 128), until one is woken or
+// the deadline passes. Unsupported on kernels before 5.16.
+FutexResult FutexWaitAny(std::atomic<std::uint32_t>* const* words, const std::uint32_t* expected,
+                         std::size_t count, const Deadline& deadline) noexcept;
+
+}  // namespace Orv::Platform::detail
