@@ -1,0 +1,131 @@
+#include "platform/resources/ProductResources.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace Orv::Platform {
+namespace {
+
+struct Entry {
+    unsigned id;
+    const char* text;
+};
+
+// Sorted by id.
+constexpr std::array kTable{
+    // Position quality types 0..15 (15 lives at 20016).
+    Entry{20000, "Quality type 0"},
+    Entry{20001, "Quality type 1"},
+    Entry{20002, "Quality type 2"},
+    Entry{20003, "Quality type 3"},
+    Entry{20004, "Quality type 4"},
+    Entry{20005, "Quality type 5"},
+    Entry{20006, "Quality type 6"},
+    Entry{20007, "Quality type 7"},
+    Entry{20008, "Quality type 8"},
+    Entry{20009, "Quality type 9"},
+    Entry{20010, "Quality type 10"},
+    Entry{20011, "Quality type 11"},
+    Entry{20012, "Quality type 12"},
+    Entry{20013, "Quality type 13"},
+    Entry{20014, "Quality type 14"},
+    Entry{20016, "Quality type 15"},
+    // Precision classes (20062 and 20064 lie between the used classes).
+    Entry{20060, "Precision class 4"},
+    Entry{20061, "Precision class 3"},
+    Entry{20062, "Precision class 2-3"},
+    Entry{20063, "Precision class 2"},
+    Entry{20064, "Precision class 1-2"},
+    Entry{20065, "Precision class 1"},
+    Entry{20066, "Precision class 0"},
+    // Tide strategies and resource codes.
+    Entry{20082, "Disabled"},
+    Entry{20100, "Gauge"},
+    Entry{20101, "File"},
+    Entry{20115, "Mean Water Level Model"},
+    Entry{20151, "Resource code 0"},
+    Entry{20154, "Unknown"},
+    Entry{20157, "Resource code -1"},
+    Entry{20461, "None"},
+    Entry{20464, "Closest"},
+    Entry{20465, "Computed"},
+    Entry{20466, "Resource code 2"},
+    Entry{20467, "Resource code 3"},
+    Entry{20468, "Resource code 4"},
+    Entry{20469, "Resource code 5"},
+    Entry{20470, "Resource code 6"},
+    Entry{20471, "Resource code 7"},
+    Entry{20472, "Resource code 8"},
+    Entry{20473, "Resource code 9"},
+    Entry{20474, "Resource code 10"},
+    Entry{20482, "Resource code 12"},
+    Entry{20484, "Resource code 11"},
+    Entry{20496, "Resource code 13"},
+    // Code texts of the project file services.
+    Entry{42167, "Code B1"},
+    Entry{42168, "Code B2"},
+    Entry{42170, "Code B3"},
+    Entry{42329, "Code C2"},
+    Entry{42333, "Code C1"},
+    Entry{42337, "Code C3"},
+    Entry{42339, "Code C4"},
+    Entry{42347, "The header definitions block is missing in the file '%s'."},
+    Entry{42348, "The header definitions in the file '%s' hold a record of unexpected size."},
+    Entry{42351, "Code A1"},
+    Entry{42352, "Code A2"},
+    Entry{42353, "Code A3"},
+    Entry{42806, "None"},
+    Entry{42808, "Other"},
+    Entry{42820, "The history of the file '%s' could not be updated."},
+    Entry{43320, "Other"},
+};
+
+constexpr bool Sorted() {
+    for (std::size_t i = 1; i < kTable.size(); ++i) {
+        if (kTable[i - 1].id >= kTable[i].id) return false;
+    }
+    return true;
+}
+static_assert(Sorted(), "the resource table must be sorted by id");
+
+const Entry* Find(unsigned id) {
+    auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
+                               [](const Entry& e, unsigned key) { return e.id < key; });
+    return (it != kTable.end() && it->id == id) ? &*it : nullptr;
+}
+
+}  // namespace
+
+bool HasResourceString(unsigned id) { return Find(id) != nullptr; }
+
+std::string KRES_GetString(unsigned id) {
+    if (const Entry* e = Find(id)) return e->text;
+    return "[missing text " + std::to_string(id) + "]";
+}
+
+std::string LoadResourceString(unsigned id) { return KRES_GetString(id); }
+
+std::string FormatResourceString(unsigned id, std::string_view argument) {
+    const std::string format = LoadResourceString(id);
+    std::string out;
+    out.reserve(format.size() + argument.size());
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 's') {
+                out.append(argument);
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(format[i]);
+    }
+    return out;
+}
+
+}  // namespace Orv::Platform

@@ -1,0 +1,165 @@
+#pragma once
+// The project's header definitions: typed records (types, sizes and names
+// of the record dictionary) describing the survey set-up, kept in the order
+// they were read or added. The list is read from and written to block 33 of
+// the project block file (each record followed by the offset of its first
+// event) and a block of the host's command buffer (each record behind a
+// 28-byte entry image).
+//
+// Payload sizes come from the host and the file. From the file a record of a
+// dictionary type must have its dictionary size; from the command buffer any
+// size that lies inside the block is kept, so readers of a payload go
+// through the entry's size (sHdrEntry::PayloadAt) rather than assume it.
+
+#include "project/definitions/ICommandBuffer.h"
+#include "project/file/BinaryFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class CHdrSubList;
+
+struct sHdrEntry {
+    std::unique_ptr<std::uint8_t[]> data;   // `size` bytes, owned; never null
+    std::int32_t type = 0;
+    std::int32_t size = 0;
+    std::int32_t eventOffset = -1;          // offset of the first event in file block 7; -1 none
+    std::int32_t oldLink = -1;              // second trailing value of the old header block 1
+    std::uint32_t filePosition = 0xFFFFFFFFu;  // where eventOffset was last read or written
+    std::uint8_t flag = 0;                  // carried unchanged by every copy, read and write
+    std::uint8_t padding[3] = {0, 0, 0};    // of the command-buffer image, carried as they are
+
+    // A zero-filled payload of `size` bytes.
+    explicit sHdrEntry(std::int32_t type = 0, std::int32_t size = 0);
+    std::unique_ptr<sHdrEntry> Clone() const;
+
+    // The payload bytes [offset, offset + length), or null when they do not
+    // all lie inside the payload.
+    const std::uint8_t* PayloadAt(std::size_t offset, std::size_t length) const;
+    std::uint8_t* PayloadAt(std::size_t offset, std::size_t length);
+    // The zero-terminated text at `offset`, bounded by the payload's end.
+    std::string_view TextAt(std::size_t offset) const;
+    // Grows the payload to at least `length` bytes (new bytes zero).
+    void EnsureSize(std::int32_t length);
+};
+
+// Size of the command-buffer entry image in front of each payload.
+inline constexpr std::size_t kHdrEntryImageSize = 28;
+
+class CHdrList {
+public:
+    CHdrList() = default;
+    CHdrList(const CHdrList& other);
+    CHdrList& operator=(const CHdrList& other);
+    CHdrList(CHdrList&&) noexcept = default;
+    CHdrList& operator=(CHdrList&&) noexcept = default;
+    ~CHdrList() = default;
+
+    // Deletes every entry and payload. The caches keep their values.
+    void RemoveAll();
+    std::size_t GetCount() const { return entries_.size(); }
+    bool IsEmpty() const { return entries_.empty(); }
+    sHdrEntry* GetAt(std::size_t index) const { return index < entries_.size() ? entries_[index].get() : nullptr; }
+
+    // GPS time minus UTC in seconds (type 139; default 18) and the survey
+    // unit's metres per unit (type 153 at +40; default 1). Refreshed when a
+    // record of the type is appended or its payload is overwritten by this
+    // class; removing the record leaves the last value.
+    double GetUtcToGpsSeconds() const { return utcToGpsSeconds_; }
+    double GetUnitToMetres() const { return unitToMetres_; }
+
+    int CountRecords(std::int32_t type) const;
+    int CountRecordsOfTwoTypes(std::int32_t a, std::int32_t b, int* na, int* nb) const;
+    int CountRecordsOfThreeTypes(std::int32_t a, std::int32_t b, std::int32_t c, int* na, int* nb, int* nc) const;
+
+    // The n-th (from 1) record of the type: its payload, its payload and
+    // event offset, or the entry; null when n < 1 or fewer exist.
+    std::uint8_t* FindRecord(std::int32_t type, int n) const;
+    std::uint8_t* FindRecordEx(std::int32_t type, int n, std::int32_t* eventOffset) const;
+    sHdrEntry* FindEntry(std::int32_t type, int n) const;
+
+    // Appends a record with a new payload of `size` bytes, filled from
+    // `data` when given; returns the payload (null for a negative size).
+    std::uint8_t* AddRecord(std::int32_t type, std::int32_t size, const void* data, std::int32_t eventOffset);
+    // 1 when the n-th record of the type existed and was deleted, else 0.
+    int RemoveRecord(std::int32_t type, int n);
+    // Deletes every record of the type; for type 210 only those whose int32
+    // at +4 equals the key, for 269 and 270 those whose int32 at +0 does.
+    int RemoveRecordsByKey(std::int32_t type, std::int32_t key);
+
+    // Makes the records of the type match the sub-list: surplus records are
+    // removed from the front, missing ones appended, then element k is
+    // copied over the k-th record's payload (`size` bytes).
+    int ReplaceRecords(const CHdrSubList& subList, std::int32_t type, std::int32_t size);
+    int ReplaceRecordsOfEitherType(const CHdrSubList& subList, std::int32_t typeA, std::int32_t typeB,
+                                   std::int32_t size);
+
+    // Appends the records of project-file block 33 (or the old block 1).
+    // 0 when neither block exists or a record is malformed (records read
+    // before stay); with reportFlag the failure is logged as a warning that
+    // names the file. A non-zero upgradeMode runs UpgradeRecords afterwards.
+    int ReadFromFile(Orv::Project::BinaryFile& file, int reportFlag, int upgradeMode);
+    // Writes block 33; mode 1 writes -1 as every event offset (and keeps it).
+    int WriteToFile(Orv::Project::BinaryFile& file, int mode);
+
+    // Appends the entries of a command-buffer block (number from 1). An
+    // entry image that does not fit the block, or whose payload size is
+    // negative or runs past the block, ends the read with 0 (entries before
+    // it stay, logged). A block index past the buffer's blocks throws
+    // std::out_of_range from the buffer.
+    int ReadFromIpc(const ICommandBuffer& buffer, int block);
+    // Resizes the block to the entry images and payloads, writes them (the
+    // address word as 0) and sets the record count; 0 when the block could
+    // not take them.
+    int WriteToIpc(ICommandBuffer& buffer, int block);
+
+    // Turns the records of older layouts into their current successors after
+    // a file read. The full sequence (fullMode) runs for files without an
+    // events block or with upgrade mode 2.
+    void UpgradeRecords(int upgradeMode, bool hasEventBlock);
+
+private:
+    sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);
+    void RefreshCaches(const sHdrEntry& entry);
+    void AppendCopiesOf(const CHdrList& other);
+
+    std::vector<std::unique_ptr<sHdrEntry>> entries_;
+    double utcToGpsSeconds_ = 18.0;
+    double unitToMetres_ = 1.0;
+};
+
+// Plain payload copies of the records of one or two types, for editing all
+// records of a type at once and writing them back with ReplaceRecords.
+class CHdrSubList {
+public:
+    CHdrSubList() = default;
+    // Each element of `other` copied to `elementSize` bytes.
+    CHdrSubList(const CHdrSubList& other, std::size_t elementSize);
+    CHdrSubList(std::int32_t type, const CHdrList& list, std::size_t elementSize);
+    CHdrSubList(std::int32_t typeA, std::int32_t typeB, const CHdrList& list, std::size_t elementSize);
+
+    // Replaces the elements by the first `elementSize` bytes of the payload
+    // of every record of the type(s), in list order. A payload shorter than
+    // that is copied whole and the rest of its element is zero.
+    void Fill(std::int32_t type, const CHdrList& list, std::size_t elementSize);
+    void FillTwoTypes(std::int32_t typeA, std::int32_t typeB, const CHdrList& list, std::size_t elementSize);
+
+    // Writes element i as record i of the block and sets the record count;
+    // the block must hold room for them (0 when it does not).
+    int WriteToIpc(ICommandBuffer& buffer, int block) const;
+    // Appends one element per record of the block, each as long as the
+    // block's record size; 0 for a block whose records do not fit it.
+    int ReadFromIpc(const ICommandBuffer& buffer, int block);
+
+    void RemoveAll() { elements_.clear(); }
+    std::size_t GetCount() const { return elements_.size(); }
+    const std::vector<std::uint8_t>& GetAt(std::size_t index) const { return elements_.at(index); }
+    std::vector<std::uint8_t>& GetAt(std::size_t index) { return elements_.at(index); }
+    void AddTail(std::vector<std::uint8_t> element) { elements_.push_back(std::move(element)); }
+
+private:
+    std::vector<std::vector<std::uint8_t>> elements_;
+};
