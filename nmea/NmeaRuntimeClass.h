@@ -1,0 +1,59 @@
+#pragma once
+// Run-time class records of the sentence tokenizer and the sentence classes.
+// Every class carries one record: its name, object size, schema 0xFFFF (not
+// serialisable), no creation function and its base class's record, so that a
+// caller holding a base pointer can ask what it has (IsKindOf).
+
+#include <cstdint>
+
+namespace Orv::Nmea {
+
+struct RuntimeClass {
+    const char* className;
+    std::int32_t objectSize;
+    std::uint32_t schema;
+    void* (*createObject)();          // always null: no dynamic creation
+    const RuntimeClass* baseClass;    // null only for the object root
+
+    bool IsDerivedFrom(const RuntimeClass* base) const {
+        for (const RuntimeClass* c = this; c != nullptr; c = c->baseClass) {
+            if (c == base) return true;
+        }
+        return false;
+    }
+};
+
+constexpr std::uint32_t kNoSchema = 0xFFFF;
+
+// The root of the tokenizer and of the sentence classes.
+class ObjectRoot {
+public:
+    virtual ~ObjectRoot() = default;
+    virtual const RuntimeClass* GetRuntimeClass() const { return GetThisClass(); }
+
+    static const RuntimeClass* GetThisClass() {
+        static const RuntimeClass record{"CObject", static_cast<std::int32_t>(sizeof(ObjectRoot)), kNoSchema, nullptr, nullptr};
+        return &record;
+    }
+    bool IsKindOf(const RuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+};
+
+}  // namespace Orv::Nmea
+
+// In a class body: the record accessors. The class's .cpp file then uses
+// ORV_NMEA_IMPLEMENT_RUNTIME_CLASS with the same class and its base.
+#define ORV_NMEA_DECLARE_RUNTIME_CLASS(cls)                                  \
+public:                                                                      \
+    static const ::Orv::Nmea::RuntimeClass* GetThisClass();                  \
+    static const ::Orv::Nmea::RuntimeClass* GetBaseClass();                  \
+    const ::Orv::Nmea::RuntimeClass* GetRuntimeClass() const override;
+
+#define ORV_NMEA_IMPLEMENT_RUNTIME_CLASS(cls, base)                          \
+    const ::Orv::Nmea::RuntimeClass* cls::GetThisClass() {                   \
+        static const ::Orv::Nmea::RuntimeClass record{                       \
+            #cls, static_cast<std::int32_t>(sizeof(cls)),                    \
+            ::Orv::Nmea::kNoSchema, nullptr, base::GetThisClass()};          \
+        return &record;                                                      \
+    }                                                                        \
+    const ::Orv::Nmea::RuntimeClass* cls::GetBaseClass() { return base::GetThisClass(); } \
+    const ::Orv::Nmea::RuntimeClass* cls::GetRuntimeClass() const { return GetThisClass(); }
