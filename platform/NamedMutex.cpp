@@ -75,8 +75,11 @@ std::uint32_t NamedMutex::Wait(std::uint32_t timeoutMs) noexcept {
     } else if (timeoutMs == INFINITE) {
         rc = pthread_mutex_lock(&s->mutex);
     } else {
-        const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
-        rc = pthread_mutex_clocklock(&s->mutex, CLOCK_MONOTONIC, deadline.Get());
+        rc = pthread_mutex_trylock(&s->mutex);  // no clock read when it is free
+        if (rc == EBUSY) {
+            const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
+            rc = pthread_mutex_clocklock(&s->mutex, CLOCK_MONOTONIC, deadline.Get());
+        }
     }
     switch (rc) {
         case 0: ++owned_; return WAIT_OBJECT_0;

@@ -104,7 +104,8 @@ NamedSemaphore::State* NamedSemaphore::state() const noexcept { return static_ca
 std::uint32_t NamedSemaphore::Wait(std::uint32_t timeoutMs, std::uint64_t holder) noexcept {
     State* s = state();
     if (!s) return WAIT_FAILED;
-    const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
+    detail::Deadline deadline;  // read the clock only once a wait is needed
+    bool timed = false;
     bool waiting = false;
     std::uint32_t result = WAIT_TIMEOUT;
     for (;;) {
@@ -122,7 +123,13 @@ std::uint32_t NamedSemaphore::Wait(std::uint32_t timeoutMs, std::uint64_t holder
             }
             seen = s->releases.load();
         }
-        if (timeoutMs == 0 || deadline.HasPassed()) break;
+        if (timeoutMs == 0) break;
+        if (!timed) {
+            deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
+            timed = true;
+        } else if (deadline.HasPassed()) {
+            break;
+        }
         if (!waiting) {
             s->waiters.fetch_add(1);
             waiting = true;

@@ -1,6 +1,7 @@
 #include "platform/ProcessToken.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -48,14 +49,19 @@ std::uint64_t MakeToken(std::int32_t pid, std::uint32_t start) noexcept {
     return (static_cast<std::uint64_t>(start) << 32) | static_cast<std::uint32_t>(pid);
 }
 
+// Cached for the lock paths; a forked child computes its own (atfork handler).
 std::atomic<std::uint64_t> g_cachedToken{0};
+
+void ForgetTokenInChild() { g_cachedToken.store(0, std::memory_order_relaxed); }
 
 }  // namespace
 
 std::uint64_t CurrentProcessToken() noexcept {
-    const auto pid = static_cast<std::int32_t>(getpid());
     const std::uint64_t cached = g_cachedToken.load(std::memory_order_relaxed);
-    if (cached != 0 && ProcessIdOfToken(cached) == pid) return cached;
+    if (cached != 0) return cached;
+    static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetTokenInChild) == 0;
+    (void)registered;
+    const auto pid = static_cast<std::int32_t>(getpid());
     const std::uint64_t token = MakeToken(pid, ReadProcStat(pid).startTicks);
     g_cachedToken.store(token, std::memory_order_relaxed);
     return token;

@@ -134,6 +134,7 @@ bool InterProcessRWLock::Unlock() {
 }
 
 bool InterProcessRWLock::WaitForRoom(std::uint32_t timeoutMs, std::uint64_t holder, bool holdingReaderMutex) {
+    if (roomSemaphore_.Wait(0, holder) == WAIT_OBJECT_0) return true;  // free: no clock needed
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
