@@ -230,6 +230,13 @@ TEST_F(KLogTest, MessageBoxSinkAndCaptions)
     EXPECT_EQ(boxes[0].caption, "Tool : Warning");
     EXPECT_EQ(boxes[0].icon, 48);
 
+    // The default sink writes to standard error.
+    KLog::SetMessageBoxSink({});
+    testing::internal::CaptureStderr();
+    KLog::LogEx(KLog::kOutMessageBox, KLog::Error, "to stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tool : Error: to stderr\n");
+    EXPECT_EQ(boxes.size(), 1u);
+
     KLog::SetCaption("");
     EXPECT_EQ(KLog::MessageBoxCaption(static_cast<KLog::eSeverity>(9)), "Debug");
     KLog::SetInteractive(false);
