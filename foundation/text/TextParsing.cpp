@@ -115,7 +115,8 @@ std::string format_dms_text(double degrees, int decimals, bool latitude)
     int min = static_cast<int>(std::floor(m));
     double sec = (m - min) * 60.0;
 
-    const float half_unit = 0.5f * std::pow(10.0f, static_cast<float>(-decimals));
+    const int p = decimals > 0 ? decimals : 0;
+    const float half_unit = 0.5f * std::pow(10.0f, static_cast<float>(-p));
     if (sec >= static_cast<double>(60.0f - half_unit)) {
         sec -= 60.0;
         ++min;
@@ -126,8 +127,8 @@ std::string format_dms_text(double degrees, int decimals, bool latitude)
     }
     // A carried second is a hair below zero and would print as "-0.000".
     if (sec < 0.0) sec = 0.0;
-    const int width = decimals > 0 ? decimals + 3 : 2;
-    return printf_to_string("%2d;%02d;%0*.*lf%c", deg, min, width, decimals > 0 ? decimals : 0, sec, letter);
+    const int width = p > 0 ? p + 3 : 2;
+    return printf_to_string("%2d;%02d;%0*.*lf%c", deg, min, width, p, sec, letter);
 }
 
 double parse_dms_text(const std::string& text)

@@ -77,6 +77,7 @@ TEST(TextParsingDms, FormatAndParse)
     EXPECT_EQ(format_dms_text(52.5, 3, true), "52;30;00.000N");
     EXPECT_EQ(format_dms_text(-4.25, 0, false), " 4;15;00W");
     EXPECT_EQ(format_dms_text(-33.0, 1, true), "33;00;00.0S");
+    EXPECT_EQ(format_dms_text(1.0 + 59.7 / 3600.0, -2, false), " 1;01;00E");  // negative decimals act as 0
     // 59.9996 seconds carry into the next minute (and here the next degree);
     // 59.9994 print as 59.999.
     EXPECT_EQ(format_dms_text(10.0 + 59.0 / 60.0 + 59.9996 / 3600.0, 3, true), "11;00;00.000N");
