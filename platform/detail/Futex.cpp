@@ -67,15 +67,6 @@ Deadline Deadline::AfterMilliseconds(std::uint32_t timeoutMs) {
 
 bool Deadline::HasPassed() const noexcept { return !infinite_ && !Before(MonotonicNow(), at_); }
 
-std::uint32_t Deadline::RemainingMilliseconds() const noexcept {
-    if (infinite_) return INFINITE;
-    const timespec now = MonotonicNow();
-    if (!Before(now, at_)) return 0;
-    const long long ns = (static_cast<long long>(at_.tv_sec) - now.tv_sec) * kNsPerSecond + (at_.tv_nsec - now.tv_nsec);
-    const long long ms = (ns + 999999) / 1000000;
-    return ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<std::uint32_t>(ms);
-}
-
 Deadline Deadline::CappedAt(std::uint32_t ms) const noexcept {
     Deadline capped;
     capped.infinite_ = false;

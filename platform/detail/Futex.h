@@ -18,8 +18,6 @@ public:
     static Deadline AfterMilliseconds(std::uint32_t timeoutMs);
     bool IsInfinite() const noexcept { return infinite_; }
     bool HasPassed() const noexcept;
-    // Milliseconds left, rounded up; INFINITE when infinite.
-    std::uint32_t RemainingMilliseconds() const noexcept;
     // For the system calls: null when infinite.
     const timespec* Get() const noexcept { return infinite_ ? nullptr : &at_; }
     // The earlier of this deadline and now + ms.

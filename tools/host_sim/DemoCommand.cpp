@@ -7,13 +7,17 @@
 #include "tools/host_sim/ProcessLauncher.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <set>
 #include <string_view>
 
 namespace Orv::HostSim {
@@ -52,6 +56,40 @@ std::size_t ObjectsInDevShm(const std::string& part) {
     return n;
 }
 
+// "%08X_%04d": eight upper-case hexadecimal digits, '_', four decimal digits.
+bool IsLinkPrefix(std::string_view text) {
+    if (text.size() != 13 || text[8] != '_') return false;
+    for (std::size_t i = 0; i < 13; ++i) {
+        const char c = text[i];
+        const bool ok = i < 8 ? (std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))
+                              : (i == 8 || std::isdigit(static_cast<unsigned char>(c)));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Killed runs leave their link objects behind. A link is named after its
+// host's process id: the objects of links whose host has ended, and that no
+// live process holds, are removed.
+std::size_t ReclaimLinksOfEndedHosts() {
+    std::set<std::string> prefixes;
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (const dirent* e = readdir(dir)) {
+            // orv.<tag>.<prefix>_...
+            const std::string_view file(e->d_name);
+            if (file.size() < 8 + 14 || file.substr(0, 4) != "orv." || file[7] != '.' || file[8 + 13] != '_') continue;
+            const std::string_view prefix = file.substr(8, 13);
+            if (!IsLinkPrefix(prefix)) continue;
+            const auto hostPid = static_cast<pid_t>(std::strtoul(std::string(prefix.substr(0, 8)).c_str(), nullptr, 16));
+            if (hostPid > 0 && kill(hostPid, 0) != 0 && errno == ESRCH) prefixes.emplace(prefix);
+        }
+        closedir(dir);
+    }
+    std::size_t reclaimed = 0;
+    for (const std::string& prefix : prefixes) reclaimed += Platform::ReclaimAbandonedObjects(prefix + "_");
+    return reclaimed;
+}
+
 // The host's half of the command hand-shake: reset "_SETTINGS_READ", set
 // "_NEW_SETTINGS", wait for the child's "_SETTINGS_READ".
 bool SendCommand(DemoLink& link, std::uint32_t timeoutMs) {
@@ -80,12 +118,8 @@ int RunDemo(int argc, char** argv) {
         return 2;
     }
     std::printf("host: process %d\n", static_cast<int>(getpid()));
-    // Links of killed runs leave objects behind that nobody holds any more;
-    // link names begin with a host process id in upper-case hexadecimal.
-    std::size_t reclaimed = 0;
-    for (const char digit : std::string_view("0123456789ABCDEF"))
-        reclaimed += Platform::ReclaimAbandonedObjects(std::string(1, digit));
-    if (reclaimed != 0) std::printf("host: reclaimed %zu shared objects left by killed runs\n", reclaimed);
+    if (const std::size_t reclaimed = ReclaimLinksOfEndedHosts())
+        std::printf("host: reclaimed %zu shared objects left by killed runs\n", reclaimed);
 
     const std::string prefix = FormatLinkPrefix(static_cast<std::uint32_t>(getpid()), 0);
     int failures = 0;
