@@ -1,0 +1,400 @@
+#include "io/UdpIOProvider.h"
+
+#include "io/DataChunk.h"
+#include "io/EndpointDefinition.h"
+#include "io/Exceptions.h"
+#include "io/detail/IoLoop.h"
+
+#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/format.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <typeinfo>
+#include <vector>
+
+namespace Orv::IO::Provider::Network {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr const char* kStart = "Orv::IO::Provider::Network::CUdpIOProvider::Start";
+constexpr const char* kReset = "Orv::IO::Provider::Network::CUdpIOProvider::Reset";
+constexpr const char* kReceive = "Orv::IO::Provider::Network::CUdpIOProvider::handle_receive";
+constexpr const char* kLoop = "Orv::IO::Provider::Network::CUdpIOProvider::IOServiceLoop";
+
+// Datagrams read per wake-up before the loop gets a turn for sends and stops.
+constexpr int kMaxDatagramsPerWake = 64;
+
+[[noreturn]] void ThrowCreationFailed(const char* step, const error_code& error)
+{
+    throw CUdpInterfaceCreationFailedException(std::string(step) + ": " + error.message());
+}
+
+asio::ip::address_v4 ParseV4(const std::string& text)
+{
+    error_code error;
+    const auto address = asio::ip::make_address_v4(text, error);
+    if (error)
+        ThrowCreationFailed("make_address_v4", error);
+    return address;
+}
+
+asio::ip::address_v4 ParseV4OrAny(const std::string& text)
+{
+    return text.empty() ? asio::ip::address_v4::any() : ParseV4(text);
+}
+
+std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::endpoint& endpoint, bool reuseAddress,
+                                       bool multicastAllOff = false)
+{
+    auto socket = std::make_unique<udp::socket>(context);
+    error_code error;
+    socket->open(udp::v4(), error);
+    if (error)
+        ThrowCreationFailed("open", error);
+    if (reuseAddress) {
+        socket->set_option(asio::socket_base::reuse_address(true), error);
+        if (error)
+            ThrowCreationFailed("set_option", error);
+    }
+    if (multicastAllOff) {
+        // Without this Linux hands the socket every group any socket of the
+        // host joined on this port, not only its own.
+        const int off = 0;
+        if (::setsockopt(socket->native_handle(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0)
+            ThrowCreationFailed("set_option", error_code(errno, boost::system::system_category()));
+    }
+    socket->bind(endpoint, error);
+    if (error)
+        ThrowCreationFailed("bind", error);
+    return socket;
+}
+
+}  // namespace
+
+struct CUdpIOProvider::Impl {
+    asio::io_context ioContext{1};  // first: the socket and pending work die before it
+    std::thread ioThread;
+    udp::endpoint remoteEndpoint{asio::ip::address_v4::any(), 0};
+    int32_t isClient = 0;
+    std::unique_ptr<udp::socket> socket;
+    std::vector<uint8_t> receiveBuffer;
+    std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
+    bool sending = false;
+    std::atomic<bool> stopping{false};
+
+    // Consecutive datagrams of one sender share one definition.
+    sockaddr_in lastSender{};
+    std::shared_ptr<IEndpointDefinition> lastSenderDefinition;
+
+    std::shared_ptr<IEndpointDefinition> SenderDefinition(const sockaddr_in& from)
+    {
+        if (!lastSenderDefinition || from.sin_addr.s_addr != lastSender.sin_addr.s_addr ||
+            from.sin_port != lastSender.sin_port) {
+            lastSender = from;
+            lastSenderDefinition = std::make_shared<CIPEndpointDefinition>(
+                IPAddress::FromV4HostOrder(ntohl(from.sin_addr.s_addr)), ntohs(from.sin_port));
+        }
+        return lastSenderDefinition;
+    }
+};
+
+// Runs on the io thread; a private friend of the provider would need the
+// handler names in the header, so they live in this small accessor.
+struct UdpLoop {
+    static void IOServiceLoop(CUdpIOProvider& p)
+    {
+        StartReceive(p);
+        detail::RunLoop(p.Io().ioContext, [&p](const std::string& what) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % what).str());
+        });
+    }
+
+    static void StartReceive(CUdpIOProvider& p)
+    {
+        auto& io = p.Io();
+        if (!io.socket)
+            return;
+        io.socket->async_wait(udp::socket::wait_read, [&p](const error_code& error) { HandleReceive(p, error); });
+    }
+
+    static void HandleReceive(CUdpIOProvider& p, const error_code& error)
+    {
+        auto& io = p.Io();
+        if (io.stopping)
+            return;
+        if (!error)
+            ReadPending(p);
+        if (error == asio::error::operation_aborted || error == asio::error::bad_descriptor)
+            return;  // the socket is gone; re-arming would spin
+        StartReceive(p);
+    }
+
+    // Reads what the socket holds with recvmsg, which (unlike a plain
+    // receive) tells a datagram cut to the buffer size from a whole one.
+    static void ReadPending(CUdpIOProvider& p)
+    {
+        auto& io = p.Io();
+        const int fd = io.socket->native_handle();
+        for (int i = 0; i < kMaxDatagramsPerWake && !io.stopping; ++i) {
+            sockaddr_in from{};
+            iovec vector{io.receiveBuffer.data(), io.receiveBuffer.size()};
+            msghdr message{};
+            message.msg_name = &from;
+            message.msg_namelen = sizeof from;
+            message.msg_iov = &vector;
+            message.msg_iovlen = 1;
+            const ssize_t received = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+            if (received < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;  // drained, or a failed reception: dropped
+            }
+            if ((message.msg_flags & MSG_TRUNC) != 0) {
+                p.Log(0, (boost::format("%1% %2%") % kReceive %
+                          (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
+                                         "(%3% bytes)") %
+                           received % io.SenderDefinition(from)->ToString() % io.receiveBuffer.size())
+                              .str())
+                             .str());
+                continue;
+            }
+            p.OnDataReceived(io.receiveBuffer.data(), static_cast<std::size_t>(received), io.SenderDefinition(from));
+        }
+    }
+
+    static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)
+    {
+        auto& io = p.Io();
+        io.sendQueue.push_back(std::move(frame));
+        if (!io.sending)
+            StartSend(p);
+    }
+
+    static void StartSend(CUdpIOProvider& p)
+    {
+        auto& io = p.Io();
+        for (;;) {
+            try {
+                if (io.sendQueue.empty())
+                    throw Exceptions::ProgrammingError("CUdpInterface::start_send called with an empty queue");
+                auto frame = io.sendQueue.front();
+                const auto destination = frame->GetDestination();
+                udp::endpoint target;
+                if (destination) {
+                    const auto* ip = dynamic_cast<const CIPEndpointDefinition*>(destination.get());
+                    if (ip == nullptr)
+                        throw std::bad_cast();
+                    target = udp::endpoint(detail::ToAsioAddress(ip->GetAddress()), ip->GetPort());
+                } else if (io.isClient == 1) {
+                    target = io.remoteEndpoint;
+                } else {
+                    throw Exceptions::ProgrammingError(
+                        "CUdpInterface::start_send called with an NULL clientDef while it is a client");
+                }
+                if (!io.socket)
+                    throw std::runtime_error("no socket");
+                const auto& bytes = frame->GetData();
+                io.socket->async_send_to(asio::buffer(bytes), target,
+                                         [&p, frame](const error_code& error, std::size_t) {
+                                             HandleSendComplete(p, error);
+                                         });
+                io.sending = true;
+                return;
+            } catch (const Exceptions::ProgrammingError& e) {
+                p.Log(0, e.what());
+            } catch (const std::bad_cast&) {
+                p.Log(0, "CUdpInterface::start_send: Bad cast error!");
+            } catch (...) {
+                p.Log(0, "CUdpInterface::start_send: Unknown exception occurred!");
+            }
+            if (!io.sendQueue.empty())
+                io.sendQueue.pop_front();
+            if (io.sending || io.sendQueue.empty())
+                return;
+        }
+    }
+
+    static void HandleSendComplete(CUdpIOProvider& p, const error_code& error)
+    {
+        auto& io = p.Io();
+        if (io.stopping)
+            return;
+        if (!error)
+            p.OnDataSent();
+        if (!io.sendQueue.empty())
+            io.sendQueue.pop_front();
+        // Cleared before the next frame is tried: a frame that cannot be sent
+        // must not leave the queue waiting for a send that never started.
+        io.sending = false;
+        if (!io.sendQueue.empty())
+            StartSend(p);
+    }
+};
+
+CUdpIOProvider::CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
+                               int32_t isClient, std::size_t receiveBufferSize)
+    : CIOProvider(std::move(name), timeProvider, logger), m_impl(std::make_unique<Impl>())
+{
+    m_impl->isClient = isClient;
+    m_impl->receiveBuffer.resize(receiveBufferSize);
+}
+
+CUdpIOProvider::~CUdpIOProvider()
+{
+    StopIoThread();
+}
+
+void CUdpIOProvider::StopIoThread()
+{
+    detail::StopAndJoin(m_impl->ioContext, m_impl->ioThread);
+}
+
+void CUdpIOProvider::Start()
+{
+    const auto local = m_impl->socket ? m_impl->socket->local_endpoint() : udp::endpoint();
+    Log(0, (boost::format("%1% %2%") % kStart % detail::EndpointText(local)).str());
+    if (!m_impl->ioThread.joinable())
+        m_impl->ioThread = std::thread([this] { UdpLoop::IOServiceLoop(*this); });
+}
+
+void CUdpIOProvider::Reset()
+{
+    auto& io = *m_impl;
+    udp::endpoint local;
+    if (io.socket) {
+        error_code ignored;
+        local = io.socket->local_endpoint(ignored);
+    }
+    Log(0, (boost::format("%1% %2%") % kReset % detail::EndpointText(local)).str());
+
+    // Stopping first, then the close on the io thread: its completions then
+    // return at once, and no two threads touch the socket.
+    io.stopping = true;
+    error_code closeError;
+    detail::RunOnIoThreadAndJoin(io.ioContext, io.ioThread, [&io, &closeError] {
+        if (io.socket)
+            io.socket->close(closeError);
+    });
+    io.sendQueue.clear();
+    io.sending = false;
+    io.stopping = false;
+
+    OpenSocket();
+    Start();
+    if (closeError)
+        throw boost::system::system_error(closeError, "close");
+}
+
+void CUdpIOProvider::SendData(std::shared_ptr<CRawDataFrame> frame)
+{
+    asio::post(m_impl->ioContext, [this, frame = std::move(frame)]() mutable {
+        UdpLoop::EnqueueFrame(*this, std::move(frame));
+    });
+}
+
+// --- client
+
+CUdpClientIOProvider::CUdpClientIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
+                                           uint16_t port, const std::string& host, std::size_t receiveBufferSize)
+    : CUdpIOProvider(std::move(name), timeProvider, logger, 1, receiveBufferSize)
+{
+    try {
+        OpenSocket();
+        Io().remoteEndpoint = udp::endpoint(ParseV4(host), port);
+        Start();
+    } catch (const boost::system::system_error& e) {
+        throw CUdpInterfaceCreationFailedException(std::string("local_endpoint: ") + e.code().message());
+    }
+}
+
+CUdpClientIOProvider::~CUdpClientIOProvider()
+{
+    StopIoThread();
+}
+
+void CUdpClientIOProvider::OpenSocket()
+{
+    Io().socket = OpenBound(Io().ioContext, udp::endpoint(asio::ip::address_v4::any(), 0), false);
+}
+
+// --- server
+
+CUdpServerIOProvider::CUdpServerIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
+                                           uint16_t port, std::string address, std::size_t receiveBufferSize)
+    : CUdpIOProvider(std::move(name), timeProvider, logger, 0, receiveBufferSize),
+      m_listenAddress(std::move(address)),
+      m_port(port)
+{
+    OpenSocket();
+    try {
+        Start();
+    } catch (const boost::system::system_error& e) {
+        throw CUdpInterfaceCreationFailedException(std::string("local_endpoint: ") + e.code().message());
+    }
+}
+
+CUdpServerIOProvider::~CUdpServerIOProvider()
+{
+    StopIoThread();
+}
+
+void CUdpServerIOProvider::OpenSocket()
+{
+    const udp::endpoint endpoint(ParseV4OrAny(m_listenAddress), m_port);
+    Log(1, (boost::format("%1% %2%") % "Orv::IO::Provider::Network::CUdpServerIOProvider::OpenSocket" %
+            detail::EndpointText(endpoint)).str());
+    Io().socket = OpenBound(Io().ioContext, endpoint, true);
+}
+
+// --- multicast server
+
+CUdpMulticastServerIOProvider::CUdpMulticastServerIOProvider(std::string name, ITimeProvider* timeProvider,
+                                                             Logging::ILogger* logger, uint16_t port,
+                                                             std::string group, std::string interfaceAddress,
+                                                             std::size_t receiveBufferSize)
+    : CUdpIOProvider(std::move(name), timeProvider, logger, 0, receiveBufferSize),
+      m_groupAddress(std::move(group)),
+      m_port(port),
+      m_interfaceAddress(std::move(interfaceAddress))
+{
+    OpenSocket();
+    try {
+        Start();
+    } catch (const boost::system::system_error& e) {
+        throw CUdpInterfaceCreationFailedException(std::string("local_endpoint: ") + e.code().message());
+    }
+}
+
+CUdpMulticastServerIOProvider::~CUdpMulticastServerIOProvider()
+{
+    StopIoThread();
+}
+
+void CUdpMulticastServerIOProvider::OpenSocket()
+{
+    Log(1, (boost::format("%1% %2%:%3% on %4%") % "Orv::IO::Provider::Network::CUdpMulticastServerIOProvider::OpenSocket" %
+            m_groupAddress % m_port % m_interfaceAddress).str());
+    const auto interfaceAddress = ParseV4OrAny(m_interfaceAddress);
+    const auto group = ParseV4(m_groupAddress);
+    // Bound to the group, not to the interface's unicast address: on Linux a
+    // socket bound to a unicast address never sees multicast datagrams.
+    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true);
+    error_code error;
+    socket->set_option(asio::ip::multicast::join_group(group, interfaceAddress), error);
+    if (error)
+        ThrowCreationFailed("set_option", error);
+    Io().socket = std::move(socket);
+}
+
+}  // namespace Orv::IO::Provider::Network

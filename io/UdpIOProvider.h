@@ -1,0 +1,91 @@
+#pragma once
+// IPv4 UDP providers: a client that sends to one fixed peer and hears its
+// replies, a server that listens on a port, and a multicast server that
+// joins a group. Each owns an io thread that receives one datagram at a time
+// and sends queued frames one datagram each, in order. They only ever raise
+// DataReceived events.
+
+#include "io/IOProvider.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Orv::IO::Provider::Network {
+
+struct UdpLoop;
+
+class CUdpIOProvider : public CIOProvider {
+public:
+    ~CUdpIOProvider() override;
+
+    void Reset() override;
+
+protected:
+    CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger, int32_t isClient,
+                   std::size_t receiveBufferSize);
+
+    void SendData(std::shared_ptr<CRawDataFrame> frame) override;
+    void Start() override;
+    // Makes a new socket, replacing any previous one.
+    virtual void OpenSocket() = 0;
+
+    // Ends the io thread. Each most-derived destructor calls it first, so
+    // that no completion runs while the object is being taken apart.
+    void StopIoThread();
+
+    // Socket and loop live here so that no socket library reaches this header.
+    struct Impl;
+    Impl& Io() { return *m_impl; }
+
+private:
+    friend struct UdpLoop;
+    std::unique_ptr<Impl> m_impl;
+};
+
+class CUdpClientIOProvider : public CUdpIOProvider {
+public:
+    // host: IPv4 address text. Throws CUdpInterfaceCreationFailedException.
+    CUdpClientIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger, uint16_t port,
+                         const std::string& host, std::size_t receiveBufferSize);
+    ~CUdpClientIOProvider() override;
+
+protected:
+    void OpenSocket() override;
+};
+
+class CUdpServerIOProvider : public CUdpIOProvider {
+public:
+    // address: IPv4 address text, empty for any. Throws CUdpInterfaceCreationFailedException.
+    CUdpServerIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger, uint16_t port,
+                         std::string address, std::size_t receiveBufferSize);
+    ~CUdpServerIOProvider() override;
+
+protected:
+    void OpenSocket() override;
+
+private:
+    std::string m_listenAddress;
+    uint16_t m_port;
+};
+
+class CUdpMulticastServerIOProvider : public CUdpIOProvider {
+public:
+    // group: IPv4 multicast address text; interfaceAddress: IPv4 address of
+    // the local interface to join on, empty for the default one.
+    // Throws CUdpInterfaceCreationFailedException.
+    CUdpMulticastServerIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
+                                  uint16_t port, std::string group, std::string interfaceAddress,
+                                  std::size_t receiveBufferSize);
+    ~CUdpMulticastServerIOProvider() override;
+
+protected:
+    void OpenSocket() override;
+
+private:
+    std::string m_groupAddress;
+    uint16_t m_port;
+    std::string m_interfaceAddress;
+};
+
+}  // namespace Orv::IO::Provider::Network

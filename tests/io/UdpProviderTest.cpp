@@ -1,0 +1,185 @@
+#include "io/DataChunk.h"
+#include "io/EndpointDefinition.h"
+#include "io/Exceptions.h"
+#include "io/UdpIOProvider.h"
+
+#include "IoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Orv::IO::Provider;
+using namespace Orv::IO::Provider::Network;
+using OrvTest::CountingTimeProvider;
+using OrvTest::TestLogger;
+using OrvTest::UdpPeer;
+using OrvTest::WaitUntil;
+
+namespace {
+
+struct Received {
+    std::vector<uint8_t> bytes;
+    std::string source;
+    CORVTime time;
+    std::shared_ptr<IEndpointDefinition> sourceDefinition;
+};
+
+class UdpFixture : public testing::Test {
+protected:
+    std::unique_ptr<CUdpServerIOProvider> MakeServer(std::size_t bufferSize, const std::string& address = "127.0.0.1")
+    {
+        port = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
+        auto server = std::make_unique<CUdpServerIOProvider>("udp server", &time, &logger, port, address, bufferSize);
+        subscriptions.push_back(server->SubscribeToDataReceivedEvent([this](const Event::DataReceived& e, IIOProvider&) {
+            received.push_back({e.GetData()->bytes, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
+        }));
+        return server;
+    }
+
+    CountingTimeProvider time;
+    TestLogger logger;
+    uint16_t port = 0;
+    std::vector<Received> received;
+    std::vector<std::unique_ptr<Orv::IO::Subscription>> subscriptions;
+};
+
+}  // namespace
+
+TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
+{
+    auto server = MakeServer(9000);
+    UdpPeer peer;
+    const std::string source = "127.0.0.1:" + std::to_string(peer.Port());
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> size(1, 9000);
+    std::vector<std::size_t> sizes;
+
+    constexpr std::size_t kCount = 10000;
+    // A few datagrams in flight at most: the socket's default receive buffer
+    // must never overflow, or the kernel would drop one.
+    constexpr std::size_t kWindow = 6;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        sizes.push_back(static_cast<std::size_t>(size(random)));
+        ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(sizes.back(), static_cast<uint32_t>(i))));
+        ASSERT_TRUE(WaitUntil([&] { return received.size() + kWindow > i; }, [&] { server->ProcessEvents(); }))
+            << "stalled at " << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= kCount; }, [&] { server->ProcessEvents(); }));
+    ASSERT_EQ(received.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(received[i].bytes, OrvTest::Pattern(sizes[i], static_cast<uint32_t>(i))) << "datagram " << i;
+        ASSERT_EQ(received[i].source, source);
+        if (i > 0) {
+            ASSERT_GT(received[i].time, received[i - 1].time);
+        }
+    }
+    EXPECT_LE(received.back().time, CountingTimeProvider::At(time.Calls() - 1));
+}
+
+TEST_F(UdpFixture, DatagramLargerThanTheBufferIsDroppedAndTheNextArrives)
+{
+    auto server = MakeServer(1000);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(1001, 1)));
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(1000, 2)));
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(0, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 2; }, [&] { server->ProcessEvents(); }));
+    EXPECT_EQ(received[0].bytes, OrvTest::Pattern(1000, 2));
+    EXPECT_TRUE(received[1].bytes.empty());  // an empty datagram is a datagram
+    EXPECT_TRUE(logger.Contains("dropped a datagram of 1001 bytes from 127.0.0.1:", 0));
+}
+
+TEST_F(UdpFixture, ServerAnswersTheSourceAndDropsFramesWithoutDestination)
+{
+    auto server = MakeServer(2000, "");
+    EXPECT_TRUE(logger.Contains("Orv::IO::Provider::Network::CUdpServerIOProvider::OpenSocket 0.0.0.0:" +
+                                    std::to_string(port),
+                                1));
+    EXPECT_TRUE(logger.Contains("Orv::IO::Provider::Network::CUdpIOProvider::Start 0.0.0.0:" + std::to_string(port), 0));
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(port, {1, 2, 3}));
+    ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }, [&] { server->ProcessEvents(); }));
+
+    const std::vector<uint8_t> lost{7}, answer{4, 5, 6};
+    server->Send(lost.data(), lost.size(), nullptr);
+    server->Send(answer.data(), answer.size(), received[0].sourceDefinition);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(peer.Receive(got));
+    EXPECT_EQ(got, answer);
+    EXPECT_TRUE(logger.Contains("CUdpInterface::start_send called with an NULL clientDef while it is a client", 0));
+
+    // A destination that is not an IP end point is dropped the same way.
+    server->Send(lost.data(), lost.size(), std::make_shared<Serial::CSerialEndpointDefinition>("COM3"));
+    server->Send(answer.data(), answer.size(), received[0].sourceDefinition);
+    ASSERT_TRUE(peer.Receive(got));
+    EXPECT_EQ(got, answer);
+    EXPECT_TRUE(logger.Contains("CUdpInterface::start_send: Bad cast error!", 0));
+}
+
+TEST_F(UdpFixture, ClientSendsToItsPeerInCallOrderAndHearsReplies)
+{
+    UdpPeer peer;
+    CUdpClientIOProvider client("udp client", &time, &logger, peer.Port(), "127.0.0.1", 1500);
+    auto s = client.SubscribeToDataReceivedEvent([this](const Event::DataReceived& e, IIOProvider&) {
+        received.push_back({e.GetData()->bytes, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
+    });
+    for (uint8_t i = 1; i <= 3; ++i) {
+        const std::vector<uint8_t> bytes(i, i);
+        client.Send(bytes.data(), bytes.size(), nullptr);
+    }
+    uint16_t clientPort = 0;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(peer.Receive(got, &clientPort));
+        EXPECT_EQ(got, std::vector<uint8_t>(i, i));
+    }
+    ASSERT_TRUE(peer.SendTo(clientPort, {42}));
+    ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }, [&] { client.ProcessEvents(); }));
+    EXPECT_EQ(received[0].bytes, std::vector<uint8_t>{42});
+    EXPECT_EQ(received[0].source, "127.0.0.1:" + std::to_string(peer.Port()));
+}
+
+TEST_F(UdpFixture, ResetReceivesAgainOnANewSocket)
+{
+    auto server = MakeServer(100);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(port, {1}));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() == 1; }, [&] { server->ProcessEvents(); }));
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> queued{9};
+        server->Send(queued.data(), queued.size(), received[0].sourceDefinition);
+        server->Reset();
+    }
+    EXPECT_TRUE(logger.Contains("Orv::IO::Provider::Network::CUdpIOProvider::Reset 127.0.0.1:" + std::to_string(port), 0));
+    ASSERT_TRUE(peer.SendTo(port, {2}));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() == 2; }, [&] { server->ProcessEvents(); }));
+    EXPECT_EQ(received[1].bytes, std::vector<uint8_t>{2});
+}
+
+TEST_F(UdpFixture, TwoServersMayShareAPort)
+{
+    auto first = MakeServer(100);
+    EXPECT_NO_THROW(CUdpServerIOProvider("second", &time, &logger, port, "127.0.0.1", 100));
+}
+
+TEST_F(UdpFixture, BadAddressesFailConstruction)
+{
+    const std::string hosts[] = {"localhost", "::1", "", "1.2.3", "300.1.1.1"};
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host);
+        EXPECT_THROW(CUdpClientIOProvider("c", &time, &logger, 5000, host, 100), CUdpInterfaceCreationFailedException);
+    }
+    EXPECT_THROW(CUdpServerIOProvider("s", &time, &logger, 5000, "not an address", 100),
+                 CUdpInterfaceCreationFailedException);
+    EXPECT_THROW(CUdpMulticastServerIOProvider("m", &time, &logger, 5000, "127.0.0.1", "", 100),
+                 CUdpInterfaceCreationFailedException);  // not a group: the join fails
+    try {
+        UdpPeer holder;
+        // A port held without address reuse cannot be bound again.
+        CUdpServerIOProvider taken("s", &time, &logger, holder.Port(), "127.0.0.1", 100);
+        ADD_FAILURE() << "bound a taken port";
+    } catch (const CUdpInterfaceCreationFailedException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("bind: ", 0), 0u) << e.what();
+    }
+}
