@@ -246,6 +246,16 @@ TEST_F(CrashChildTest, DriverThreadOfDrvAIsNamed) {
     EXPECT_EQ(r.output, "1\nORV.Kavex.DrvA.Driver\nDrvA.Driver\n");
 }
 
+TEST_F(CrashChildTest, ExeNameIgnoresDotsInFolders) {
+    // /.../A.B/Tool: the folder is cut off before the extension is sought.
+    fs::create_directories(root_ / "A.B");
+    fs::rename(root_ / "bin" / "DrvA.exe", root_ / "A.B" / "Tool");
+    fs::create_symlink(root_ / "A.B" / "Tool", root_ / "bin" / "DrvA.exe");  // /proc/self/exe resolves it
+    const ChildResult r = Run("name-thread");
+    ASSERT_TRUE(ExitedWith(r, 0));
+    EXPECT_EQ(r.output, "1\nORV.Kavex.Tool.Driver\nTool.Driver\n");
+}
+
 // ---- parts of the report, in this process -----------------------------------
 
 class CrashLogTest : public ::testing::Test {
