@@ -31,6 +31,15 @@ void SetFlagInt(std::int32_t& flags, std::int32_t mask, bool on) {
     else flags &= ~mask;
 }
 
+double Atan2Deg360(double a, double b) {
+    if (a == 0.0 && b == 0.0) return 0.0;
+    constexpr double kDegrees = 57.29577951308232;  // 180 / pi
+    double angle = std::atan2(a, b) * kDegrees;
+    if (angle < 0.0) angle += 360.0;
+    if (std::fabs(angle - 360.0) < 1e-10) angle = 0.0;
+    return angle;
+}
+
 void SplitDegreesDms(double a, bool latitude, int& deg, int& min, double& sec, char& hemi) {
     const double abs_a = std::fabs(a);
     deg = FloorToInt(abs_a);

@@ -21,3 +21,8 @@ void SetFlagInt(std::int32_t& flags, std::int32_t mask, bool on);
 // carry themselves. A value that is not a number, or whose degrees do not fit
 // an int, gives 0 (or the int limit) degrees rather than an undefined cast.
 void SplitDegreesDms(double a, bool latitude, int& deg, int& min, double& sec, char& hemi);
+
+// atan2(a, b) in degrees in [0, 360): the bearing, clockwise from north, of
+// the vector (a east, b north). 0 for a zero vector and for an angle within
+// 1e-10 of a full turn.
+double Atan2Deg360(double a, double b);

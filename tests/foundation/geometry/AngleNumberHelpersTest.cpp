@@ -52,3 +52,15 @@ TEST(AngleNumberHelpers, SplitDegreesDms) {
     SplitDegreesDms(1e300, true, deg, min, sec, hemi);
     EXPECT_EQ(deg, std::numeric_limits<int>::max());
 }
+
+TEST(AngleNumberHelpers, Atan2Deg360) {
+    EXPECT_EQ(Atan2Deg360(0, 0), 0.0);
+    EXPECT_EQ(Atan2Deg360(-0.0, -0.0), 0.0);
+    EXPECT_NEAR(Atan2Deg360(0, -1), 180.0, 1e-12);
+    EXPECT_NEAR(Atan2Deg360(-1, 0), 270.0, 1e-12);
+    EXPECT_NEAR(Atan2Deg360(1, 1), 45.0, 1e-12);
+    EXPECT_EQ(Atan2Deg360(-1e-14, 1), 0.0) << "within 1e-10 of a full turn";
+    const double a = Atan2Deg360(-1e-9, 1);
+    EXPECT_GT(a, 359.0);
+    EXPECT_LT(a, 360.0);
+}

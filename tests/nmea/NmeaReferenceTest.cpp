@@ -1,0 +1,459 @@
+// Differential test against pynmea2, an independent NMEA parser: generated
+// GGA, GLL, GNS, GST, RMC and ZDA sentences with random and empty fields must
+// decode to the same values, and the presence bits must match the empty
+// fields. The sentences stay inside the domain where both parsers agree; the
+// rules where ours differ on purpose are tested on their own below.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nmea/NmeaGGA.h"
+#include "nmea/NmeaGLL.h"
+#include "nmea/NmeaGNS.h"
+#include "nmea/NmeaGST.h"
+#include "nmea/NmeaRMC.h"
+#include "nmea/NmeaZDA.h"
+#include "tests/nmea/NmeaTestUtil.h"
+
+namespace {
+
+using Values = std::map<std::string, std::optional<double>>;
+
+// One generated sentence: its text and which values it carries.
+struct Generated {
+    std::string sentence;
+    std::string kind;
+    std::map<std::string, bool> present;
+};
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : m_rng(seed) {}
+
+    Generated Gga() {
+        Begin("GGA");
+        Time("time");
+        LatLon();
+        Field("quality", Printf("%d", Int(0, 8)));
+        Field("satellites", Printf("%02d", Int(0, 24)));
+        Field("hdop", Printf("%.1f", Real(0.5, 9.9)));
+        Field("altitude", Printf("%.2f", Real(-100.0, 3000.0)));
+        Unit("altitude");
+        Field("separation", Printf("%.1f", Real(-100.0, 100.0)));
+        Unit("separation");
+        Field("age", Printf("%.1f", Real(0.0, 30.0)));
+        Field("station", Printf("%04d", Int(0, 1023)));
+        return End();
+    }
+
+    Generated Gll() {
+        Begin("GLL");
+        LatLon();
+        Time("time");
+        Field("status", Pick("AV"));
+        Field("mode", Pick("ADEMNS"));
+        return End();
+    }
+
+    Generated Gns() {
+        Begin("GNS");
+        Time("time");
+        LatLon();
+        std::string modes;
+        for (int i = Int(1, 4); i > 0; --i) modes += Pick("NADPRFEMS");
+        const bool hasModes = Field("", modes);
+        for (const char* slot : {"mode0", "mode1", "mode2"}) m_out.present[slot] = hasModes;
+        Field("satellites", Printf("%02d", Int(0, 40)));
+        Field("hdop", Printf("%.1f", Real(0.5, 9.9)));
+        Field("altitude", Printf("%.1f", Real(-100.0, 3000.0)));
+        Field("separation", Printf("%.1f", Real(-100.0, 100.0)));
+        Field("age", Printf("%.1f", Real(0.0, 30.0)));
+        Field("station", Printf("%04d", Int(0, 1023)));
+        Field("navstatus", Pick("SCUV"));
+        return End();
+    }
+
+    Generated Gst() {
+        Begin("GST");
+        Time("time", /*mayBeEmpty=*/false);
+        Field("rms", Printf("%.3f", Real(0.0, 10.0)), /*mayBeEmpty=*/false);
+        for (const char* key : {"major", "minor"}) Field(key, Printf("%.3f", Real(0.0, 10.0)));
+        Field("orientation", Printf("%.1f", Real(0.0, 359.9)));
+        for (const char* key : {"latsigma", "lonsigma", "altsigma"}) Field(key, Printf("%.3f", Real(0.0, 10.0)));
+        return End();
+    }
+
+    Generated Rmc() {
+        Begin("RMC");
+        Time("time");
+        Field("status", Pick("AV"));
+        LatLon();
+        Field("speed", Printf("%.1f", Real(0.0, 40.0)));
+        Field("course", Printf("%.1f", Real(0.0, 359.9)));
+        // Two-digit years 69 to 80 are read differently by the reference.
+        int yy = Int(0, 68 + 19);
+        if (yy > 68) yy += 12;
+        Field("date", Printf("%02d%02d%02d", Int(1, 28), Int(1, 12), yy));
+        const bool variation = Field("variation", Printf("%.1f", Real(0.0, 30.0)));
+        m_fields.push_back(variation ? Pick("EW") : "");
+        Field("mode", Pick("ADN"));
+        return End();
+    }
+
+    Generated Zda() {
+        Begin("ZDA");
+        Time("time");
+        Field("day", Printf("%02d", Int(1, 31)));
+        Field("month", Printf("%02d", Int(1, 12)));
+        Field("year", Printf("%04d", Int(1980, 2099)));
+        const int zone = Int(-13, 13);
+        Field("zonehours", Int(0, 1) ? Printf("%d", zone) : Printf("%+03d", zone));
+        Field("zoneminutes", Printf("%02d", Int(0, 59)));
+        return End();
+    }
+
+private:
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
+    std::string Pick(const char* set) { return std::string(1, set[Int(0, static_cast<int>(std::strlen(set)) - 1)]); }
+    bool Empty() { return Int(0, 4) == 0; }  // one field in five
+
+    void Begin(const char* code) {
+        static const char* const kTalkers[] = {"GP", "GN", "GL", "GA"};
+        m_out = Generated{};
+        m_out.kind = code;
+        m_fields.assign(1, std::string("$") + kTalkers[Int(0, 3)] + code);
+    }
+
+    // Adds a field, empty one time in five; returns whether it has text.
+    bool Field(const std::string& key, const std::string& text, bool mayBeEmpty = true) {
+        const bool present = !(mayBeEmpty && Empty());
+        m_fields.push_back(present ? text : "");
+        if (!key.empty()) m_out.present[key] = present;
+        return present;
+    }
+
+    // The unit letter after a value: 'M', or empty with an empty value.
+    void Unit(const std::string& key) { m_fields.push_back(m_out.present[key] || Int(0, 1) ? "M" : ""); }
+
+    void Time(const char* key, bool mayBeEmpty = true) {
+        std::string text = Printf("%02d%02d%02d", Int(0, 23), Int(0, 59), Int(0, 59));
+        const int decimals = Int(0, 3);
+        if (decimals > 0) text += "." + Printf("%0*d", decimals, Int(0, static_cast<int>(std::pow(10, decimals)) - 1));
+        Field(key, text, mayBeEmpty);
+    }
+
+    // Latitude and longitude, each with its hemisphere; an empty value has an
+    // empty hemisphere (the reference reads a value without one as 0).
+    void LatLon() {
+        for (int axis = 0; axis < 2; ++axis) {
+            const bool lat = axis == 0;
+            const int decimals = Int(1, 7);
+            std::string fraction;
+            for (int i = 0; i < decimals; ++i) fraction += static_cast<char>('0' + Int(0, 9));
+            const std::string text = Printf(lat ? "%02d%02d." : "%03d%02d.", Int(0, lat ? 89 : 179), Int(0, 59)) + fraction;
+            const bool present = Field(lat ? "lat" : "lon", text);
+            m_fields.push_back(present ? Pick(lat ? "NS" : "EW") : "");
+        }
+    }
+
+    Generated End() {
+        std::string body;
+        for (std::size_t i = 0; i < m_fields.size(); ++i) body += (i ? "," : "") + m_fields[i];
+        m_out.sentence = NmeaTest::Framed(body);
+        return m_out;
+    }
+
+    std::mt19937 m_rng;
+    Generated m_out;
+    std::vector<std::string> m_fields;
+};
+
+// ---- our side -----------------------------------------------------------------
+
+// The values are taken by reference so that they are read after the getter
+// (an argument's evaluation order is unspecified).
+std::optional<double> Time(bool ok, const int& h, const int& m, const double& s) {
+    if (!ok) return std::nullopt;
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+template <class T>
+std::optional<double> Value(bool ok, const T& v) {
+    if (!ok) return std::nullopt;
+    return static_cast<double>(v);
+}
+
+Values DecodeOurs(const std::string& kind, CNmea0183& s) {
+    Values v;
+    int h = 0, m = 0, i = 0;
+    double sec = 0, d = 0;
+    char c = 0;
+    if (kind == "GGA") {
+        CNmeaGGA x;
+        EXPECT_EQ(x.Decode(s), 1);
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["lat"] = Value(x.GetLatitude(d), d);
+        v["lon"] = Value(x.GetLongitude(d), d);
+        v["quality"] = Value(x.GetQuality(i), i);
+        v["satellites"] = Value(x.GetSatellites(i), i);
+        v["hdop"] = Value(x.GetHdop(d), d);
+        v["altitude"] = Value(x.GetAltitude(d), d);
+        v["separation"] = Value(x.GetGeoidSeparation(d), d);
+        v["age"] = Value(x.GetDifferentialAge(d), d);
+        v["station"] = Value(x.GetStationId(i), i);
+    } else if (kind == "GLL") {
+        CNmeaGLL x;
+        EXPECT_EQ(x.Decode(s), 1);
+        v["lat"] = Value(x.GetLatitude(d), d);
+        v["lon"] = Value(x.GetLongitude(d), d);
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["status"] = Value(x.GetStatus(c), c);
+        v["mode"] = Value(x.GetMode(c), c);
+    } else if (kind == "GNS") {
+        CNmeaGNS x;
+        EXPECT_EQ(x.Decode(s), 1);
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["lat"] = Value(x.GetLatitude(d), d);
+        v["lon"] = Value(x.GetLongitude(d), d);
+        for (int slot = 0; slot < 3; ++slot) v["mode" + std::to_string(slot)] = Value(x.GetMode(slot, i), i);
+        v["satellites"] = Value(x.GetSatellites(i), i);
+        v["hdop"] = Value(x.GetHdop(d), d);
+        v["altitude"] = Value(x.GetAltitude(d), d);
+        v["separation"] = Value(x.GetGeoidSeparation(d), d);
+        v["age"] = Value(x.GetDifferentialAge(d), d);
+        v["station"] = Value(x.GetStationId(i), i);
+        v["navstatus"] = Value(x.GetNavStatus(i), i);
+    } else if (kind == "GST") {
+        CNmeaGST x;
+        EXPECT_EQ(x.Decode(s), 1);
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["rms"] = Value(x.GetRangeRms(d), d);
+        v["major"] = Value(x.GetSemiMajorSigma(d), d);
+        v["minor"] = Value(x.GetSemiMinorSigma(d), d);
+        v["orientation"] = Value(x.GetSemiMajorOrientation(d), d);
+        v["latsigma"] = Value(x.GetLatitudeSigma(d), d);
+        v["lonsigma"] = Value(x.GetLongitudeSigma(d), d);
+        v["altsigma"] = Value(x.GetAltitudeSigma(d), d);
+    } else if (kind == "RMC") {
+        CNmeaRMC x;
+        EXPECT_EQ(x.Decode(s), 1);
+        int day = 0, month = 0, year = 0;
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["status"] = Value(x.GetStatus(c), c);
+        v["lat"] = Value(x.GetLatitude(d), d);
+        v["lon"] = Value(x.GetLongitude(d), d);
+        v["speed"] = Value(x.GetSpeed(d), d);
+        v["course"] = Value(x.GetCourse(d), d);
+        const bool date = x.GetDate(day, month, year);
+        v["date"] = Value(date, year * 10000 + month * 100 + day);
+        v["variation"] = Value(x.GetMagneticVariation(d), d);
+        v["mode"] = Value(x.GetMode(c), c);
+    } else if (kind == "ZDA") {
+        CNmeaZDA x;
+        EXPECT_EQ(x.Decode(s), 1);
+        v["time"] = Time(x.GetTime(h, m, sec), h, m, sec);
+        v["day"] = Value(x.GetDay(i), i);
+        v["month"] = Value(x.GetMonth(i), i);
+        v["year"] = Value(x.GetYear(i), i);
+        v["zonehours"] = Value(x.GetZoneHours(i), i);
+        v["zoneminutes"] = Value(x.GetZoneMinutes(i), i);
+    }
+    return v;
+}
+
+// ---- the reference side ---------------------------------------------------------
+
+// A Python with pynmea2, or empty.
+std::string FindPython() {
+    std::vector<std::string> candidates;
+    if (const char* env = std::getenv("ORV_PYTHON")) candidates.emplace_back(env);
+    candidates.emplace_back("python3");
+    candidates.emplace_back("/usr/bin/python3");
+    for (const std::string& python : candidates) {
+        if (python.empty() || python.find('\'') != std::string::npos) continue;
+        const std::string probe = "'" + python + "' -c 'import pynmea2' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return {};
+}
+
+Values ParseLine(const std::string& line) {
+    Values v;
+    std::istringstream in(line);
+    std::string pair;
+    while (in >> pair) {
+        const auto eq = pair.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = pair.substr(0, eq), value = pair.substr(eq + 1);
+        if (key == "error") {
+            ADD_FAILURE() << "pynmea2 rejected the sentence: " << value;
+            continue;
+        }
+        if (value == "none") v[key] = std::nullopt;
+        else v[key] = std::strtod(value.c_str(), nullptr);
+    }
+    return v;
+}
+
+double Tolerance(const std::string& key) {
+    // The reference keeps the seconds of a time as whole microseconds.
+    return key == "time" ? 2e-6 : 1e-9;
+}
+
+TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
+    const std::string python = FindPython();
+    if (python.empty()) GTEST_SKIP() << "no python3 with pynmea2 (Debian package python3-nmea2); skipped";
+
+    Generator generator(20240519u);
+    std::vector<Generated> sentences;
+    for (int i = 0; i < 150; ++i) {
+        sentences.push_back(generator.Gga());
+        sentences.push_back(generator.Gll());
+        sentences.push_back(generator.Gns());
+        sentences.push_back(generator.Gst());
+        sentences.push_back(generator.Rmc());
+        sentences.push_back(generator.Zda());
+    }
+
+    const std::string templ = std::filesystem::temp_directory_path().string() + "/orv_nmea_reference_XXXXXX";
+    std::vector<char> dirBuffer(templ.begin(), templ.end());
+    dirBuffer.push_back('\0');
+    const char* dir = ::mkdtemp(dirBuffer.data());
+    ASSERT_NE(dir, nullptr) << templ;
+    const std::filesystem::path folder(dir);
+    const std::filesystem::path input = folder / "in.txt", output = folder / "out.txt";
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (const Generated& g : sentences) out << g.sentence;  // each ends with CR LF
+    }
+    const bool haveTimeout = std::system("command -v timeout >/dev/null 2>&1") == 0;
+    const std::string command = std::string(haveTimeout ? "timeout 120 " : "") + "'" + python + "' '" +
+                                ORV_NMEA_REFERENCE_SCRIPT + "' '" + input.string() + "' '" + output.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream in(output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(lines.size(), sentences.size());
+
+    std::map<std::string, int> compared;
+    for (std::size_t n = 0; n < sentences.size(); ++n) {
+        const Generated& g = sentences[n];
+        SCOPED_TRACE(g.sentence);
+        CNmea0183 sentence(true);
+        sentence.SetSentence(g.sentence);
+        ASSERT_TRUE(sentence.IsChecksumValid());
+        const Values ours = DecodeOurs(g.kind, sentence);
+        const Values theirs = ParseLine(lines[n]);
+        ASSERT_EQ(ours.size(), g.present.size());
+        for (const auto& [key, present] : g.present) {
+            ASSERT_EQ(ours.count(key), 1u) << key;
+            ASSERT_EQ(theirs.count(key), 1u) << key;
+            const auto& a = ours.at(key);
+            const auto& b = theirs.at(key);
+            EXPECT_EQ(a.has_value(), present) << key << ": our presence bit";
+            EXPECT_EQ(b.has_value(), present) << key << ": the reference";
+            if (a && b) {
+                EXPECT_NEAR(*a, *b, Tolerance(key)) << key;
+                ++compared[g.kind];
+            }
+        }
+    }
+    for (const char* kind : {"GGA", "GLL", "GNS", "GST", "RMC", "ZDA"}) {
+        EXPECT_GT(compared[kind], 300) << kind << ": values compared";
+    }
+}
+
+// ---- where our rules differ from the reference ----------------------------------
+
+int DecodeInto(CNmeaBase& object, const std::string& body) {
+    CNmea0183 sentence(true);
+    sentence.SetSentence(NmeaTest::Framed(body));
+    return object.Decode(sentence);
+}
+
+TEST(NmeaReferenceDifferences, RmcYearsUpTo80AreThisCentury) {
+    // The reference pivots two-digit years at 69 (69 is 1969); ours at 80.
+    for (int yy = 69; yy <= 80; ++yy) {
+        CNmeaRMC rmc;
+        ASSERT_EQ(DecodeInto(rmc, Printf("$GPRMC,123519,A,4807.038,N,01131.000,E,1.0,2.0,0101%02d,,,A", yy)), 1);
+        int day = 0, month = 0, year = 0;
+        ASSERT_TRUE(rmc.GetDate(day, month, year));
+        EXPECT_EQ(year, 2000 + yy);
+    }
+}
+
+TEST(NmeaReferenceDifferences, TimeNeedsSixCharacters) {
+    // The reference reads "12345" as 12:34:05.
+    CNmeaZDA zda;
+    ASSERT_EQ(DecodeInto(zda, "$GPZDA,12345,04,07,2002,00,00"), 1);
+    int h = 0, m = 0;
+    double s = 0;
+    EXPECT_FALSE(zda.GetTime(h, m, s));
+    CNmeaGLL gll;
+    ASSERT_EQ(DecodeInto(gll, "$GPGLL,4916.45,N,12311.12,W,22544,A,A"), 1);
+    EXPECT_FALSE(gll.GetTime(h, m, s));
+    ASSERT_EQ(DecodeInto(gll, "$GPGLL,4916.45,N,12311.12,W,225444,A,A"), 1);
+    EXPECT_TRUE(gll.GetTime(h, m, s));
+}
+
+TEST(NmeaReferenceDifferences, AltitudeUnitMustBeM) {
+    // The reference ignores the unit fields.
+    CNmeaGGA gga;
+    ASSERT_EQ(DecodeInto(gga, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,f,46.9,,,"), 1);
+    double v = 0;
+    EXPECT_FALSE(gga.GetAltitude(v));
+    EXPECT_FALSE(gga.GetGeoidSeparation(v));
+}
+
+TEST(NmeaReferenceDifferences, GstWithEmptyRmsAnswersZero) {
+    // The reference reads the other six values.
+    CNmeaGST gst;
+    EXPECT_EQ(DecodeInto(gst, "$GPGST,172814.0,,0.023,0.020,273.6,0.023,0.020,0.031"), 0);
+    double v = 0;
+    EXPECT_FALSE(gst.GetSemiMajorSigma(v));
+    EXPECT_FALSE(gst.GetAltitudeSigma(v));
+}
+
+TEST(NmeaReferenceDifferences, HemisphereLetters) {
+    // The reference answers 0 for a latitude without 'N' or 'S' and ignores
+    // lower-case letters; ours takes a missing letter as north and east and
+    // turns 's' and 'w' as well.
+    CNmeaGLL gll;
+    ASSERT_EQ(DecodeInto(gll, "$GPGLL,4916.45,,12311.12,w,225444,A,A"), 1);
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(gll.GetLatitude(lat));
+    ASSERT_TRUE(gll.GetLongitude(lon));
+    EXPECT_NEAR(lat, 49 + 16.45 / 60, 1e-12);
+    EXPECT_NEAR(lon, -(123 + 11.12 / 60), 1e-12);
+}
+
+}  // namespace
