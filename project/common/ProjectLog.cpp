@@ -1,9 +1,12 @@
 #include "project/common/ProjectLog.h"
 
+#include "driver/logging/KLog.h"
+
 namespace Orv::Project {
 
 void LogWarning(const std::string& text) {
-    (void)text;
+    // The text may hold file names with '%': it goes in as data.
+    KLog::LogEx(1, KLog::Warning, "%s", text.c_str());
 }
 
 }  // namespace Orv::Project

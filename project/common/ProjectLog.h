@@ -1,6 +1,7 @@
 #pragma once
 // Warnings of the project database go to the process's log module as data
-// (never as a format), with the log file as their output.
+// (never as a format): to the log file, and to a message box when the module
+// is interactive.
 
 #include <string>
 
