@@ -375,7 +375,6 @@ void WriterThread() {
     sigfillset(&set);
     for (const int sig : kHandledSignals) sigdelset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    SetThreadDescriptionUtf8(GetCurrentThreadIdValue(), FormatThreadName("CrashWriter"));
     for (;;) {
         CrashExceptionPointers* pointers = nullptr;
         const ssize_t n = read(g_requestPipe[0], &pointers, sizeof pointers);
