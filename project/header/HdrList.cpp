@@ -179,8 +179,14 @@ std::uint8_t* CHdrList::AddRecord(std::int32_t type, std::int32_t size, const vo
                                   std::int32_t eventOffset) {
     if (size < 0) return nullptr;
     auto entry = std::make_unique<sHdrEntry>(type, size);
-    if (data && size > 0) std::memcpy(entry->data.get(), data, static_cast<std::size_t>(size));
     entry->eventOffset = eventOffset;
+    if (!data) {
+        // The caller fills the payload afterwards: a zero payload must not
+        // become the cached survey unit factor or time offset.
+        entries_.push_back(std::move(entry));
+        return entries_.back()->data.get();
+    }
+    if (size > 0) std::memcpy(entry->data.get(), data, static_cast<std::size_t>(size));
     return Append(std::move(entry))->data.get();
 }
 

@@ -83,6 +83,7 @@ public:
 
     // Appends a record with a new payload of `size` bytes, filled from
     // `data` when given; returns the payload (null for a negative size).
+    // Without data the caches are not refreshed from the empty payload.
     std::uint8_t* AddRecord(std::int32_t type, std::int32_t size, const void* data, std::int32_t eventOffset);
     // 1 when the n-th record of the type existed and was deleted, else 0.
     int RemoveRecord(std::int32_t type, int n);

@@ -1,5 +1,7 @@
 #include "project/file/BlockFile.h"
 
+#include "project/header/HdrList.h"
+
 #include "tests/project/support/BlockFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -187,19 +189,31 @@ TEST(BlockFile, CorruptFiles) {
 }
 
 TEST(BlockFile, BlockCountLimit) {
+    // The last block is a header block with one record.
+    std::vector<std::uint8_t> headerBlock;
+    AppendLE<std::int32_t>(headerBlock, 4);
+    headerBlock.push_back(0);
+    AppendLE<std::int32_t>(headerBlock, 139);
+    AppendLE<float>(headerBlock, 17.0f);
+    AppendLE<std::int32_t>(headerBlock, -1);
     for (std::int32_t count : {0, 10000, 10001}) {
         SCOPED_TRACE(count);
         BlockFileBuilder b;
-        for (std::int32_t i = 0; i < count; ++i) b.Block(i == count - 1 ? 35 : 40, 0);
+        for (std::int32_t i = 0; i + 1 < count; ++i) b.Block(40, 0);
+        if (count > 0) b.Block(33, headerBlock);
         MemoryFile f = FileOf(b);
         const bool searchable = count > 0 && count <= 10000;
-        EXPECT_EQ(BlockFile::FindBlock(f, 35), searchable);
+        EXPECT_EQ(BlockFile::FindBlock(f, 33), searchable);
         if (count > 10000) {
             EXPECT_EQ(f.GetPosition(), 4u);  // no header was read
         }
+        CHdrList headers;
+        EXPECT_EQ(headers.ReadFromFile(f, 0, 0), searchable ? 1 : 0);
+        EXPECT_EQ(headers.CountRecords(139), searchable ? 1 : 0);
         // The walks that follow headers are not limited by the count.
-        BlockFile::RetireBlocks(f, 35);
+        BlockFile::RetireBlocks(f, 33);
         EXPECT_EQ(count > 0 ? IdsOf(f.Bytes()).back() : 0, 0);
+        EXPECT_FALSE(BlockFile::FindBlock(f, 33));
         const std::int32_t wrong = 3;
         f.SeekToBegin();
         f.Write(&wrong, 4);

@@ -264,6 +264,11 @@ TEST(HdrList, FindAddRemove) {
     EXPECT_EQ(list.RemoveRecord(67, 1), 1);
     EXPECT_EQ(list.FindRecord(67, 1), second);
     EXPECT_EQ(list.AddRecord(1, -1, nullptr, -1), nullptr);
+    // A payload to be filled later leaves the cached factor alone.
+    list.AddRecord(153, 48, nullptr, -1);
+    EXPECT_EQ(list.GetUnitToMetres(), 1.0);
+    list.AddRecord(153, 48, SurveyUnit(0.3048).data(), -1);
+    EXPECT_EQ(list.GetUnitToMetres(), 0.3048);
 }
 
 TEST(HdrList, RemoveRecordsByKey) {
