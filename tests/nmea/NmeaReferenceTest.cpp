@@ -198,7 +198,7 @@ private:
 // ---- our side -----------------------------------------------------------------
 
 // The values are taken by reference so that they are read after the getter
-// (an argument's evaluation order is unspecified).
+// (the order in which arguments are evaluated is not fixed).
 std::optional<double> Time(bool ok, const int& h, const int& m, const double& s) {
     if (!ok) return std::nullopt;
     return h * 3600.0 + m * 60.0 + s;
