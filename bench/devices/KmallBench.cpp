@@ -1,0 +1,143 @@
+// KMALL decoding speed: framing 64 KiB TCP reads of about 200 #SKM each,
+// reassembling an #MWC from four partitions, and parsing an #MRZ of 1,024
+// soundings, each in bytes and datagrams per second.
+#include "devices/decode.kongsberg.kmall/Parser.h"
+#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
+#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "driver/logging/ILogger.h"
+#include "io/DataChunk.h"
+#include "tools/kmall_builder/KmallBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace Orv::Decode::Kongsberg::KMALL;
+namespace B = Orv::Tools::KmallBuilder;
+
+class DiscardingLogger : public Orv::Logging::ILogger {
+public:
+    void Log(int, const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+// 64 KiB reads cut across datagram boundaries, as TCP delivers them.
+void FrameSkmReads(benchmark::State& state, Orv::Logging::ILogger* logger)
+{
+    B::Skm skm;
+    skm.samples = B::MakeSamples(2);
+    const B::Bytes one = B::Build(skm);  // 300 bytes
+    B::Bytes stream;
+    while (stream.size() < 64 * 65536) stream.insert(stream.end(), one.begin(), one.end());
+    constexpr std::size_t kRead = 65536;
+
+    std::size_t datagrams = 0;
+    StreamFramer framer([&](std::shared_ptr<Orv::IO::CDataChunk> d) { ++datagrams; benchmark::DoNotOptimize(d); },
+                        logger);
+    std::size_t at = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (at + kRead > stream.size()) at = 0;
+        framer.OnNewData("10.0.0.1:4001", stream.data() + at, kRead);
+        at += kRead;
+        bytes += kRead;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(datagrams));
+    state.counters["datagrams_per_read"] =
+        benchmark::Counter(static_cast<double>(datagrams) / static_cast<double>(state.iterations()));
+}
+
+void BM_FrameSkmTcpReads(benchmark::State& state) { FrameSkmReads(state, nullptr); }
+BENCHMARK(BM_FrameSkmTcpReads);
+
+// The same with a logger: every datagram formats its Debug and Info lines.
+void BM_FrameSkmTcpReadsWithLogger(benchmark::State& state)
+{
+    DiscardingLogger logger;
+    FrameSkmReads(state, &logger);
+}
+BENCHMARK(BM_FrameSkmTcpReadsWithLogger);
+
+void BM_ReassembleMwcFourPartitions(benchmark::State& state)
+{
+    B::Mwc mwc;
+    mwc.phaseFlag = 1;
+    mwc.beams = B::MakeBeams(256, 200);  // about 107 KB
+    const B::Bytes whole = B::Build(mwc);
+    std::vector<std::shared_ptr<Orv::IO::CDataChunk>> parts;
+    std::size_t partBytes = 0;
+    for (const B::Bytes& p : B::SplitIntoPartitions(whole, 4)) {
+        parts.push_back(std::make_shared<Orv::IO::CDataChunk>(p.data(), p.size(), CORVTime(1.7e9), 0.0));
+        partBytes += p.size();
+    }
+
+    std::size_t datagrams = 0;
+    PartitionAssembler assembler([&](std::shared_ptr<Orv::IO::CDataChunk> d) {
+        ++datagrams;
+        benchmark::DoNotOptimize(d->bytes.data());
+    });
+    for (auto _ : state)
+        for (const auto& p : parts) assembler.Add(p);
+    if (datagrams != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a datagram was lost");
+    state.SetBytesProcessed(static_cast<std::int64_t>(partBytes * state.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(datagrams));
+}
+BENCHMARK(BM_ReassembleMwcFourPartitions);
+
+// Reads every sounding, as the translation does.
+class SoundingReader : public ParserListener {
+public:
+    void OnMRZ(const MRZDatagram& d) override
+    {
+        double sum = d.GetPingInfo().GetSoundSpeedAtTxDepth();
+        const auto& sectors = d.GetSectors();
+        for (const SoundingDefinition s : d.GetSoundings()) {
+            const SectorInfo sector = sectors[s.GetTxSectorNumber() % sectors.size()];
+            sum += s.GetTwoWayTravelTime() + s.GetBeamAngleReRx() + s.GetReflectivity1() + s.GetQualityFactor() +
+                   sector.GetSectorTransmitDelay() + sector.GetTiltAngleReTx() + s.GetSoundingIndex();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    void OnMWC(const MWCDatagram&) override {}
+    void OnSPO(const SPODatagram&) override {}
+    void OnSKM(const SKMDatagram&) override {}
+    void OnSCL(const SCLDatagram&) override {}
+};
+
+void BM_ParseMrz1024Soundings(benchmark::State& state)
+{
+    B::Mrz mrz;
+    mrz.sectors.resize(3);
+    mrz.soundings = B::MakeSoundings(1024, 24, 3);
+    mrz.numExtraDetections = 24;
+    mrz.seabedImage.assign(20000, 0);
+    const B::Bytes bytes = B::Build(mrz);  // about 143 KB
+    const auto chunk = std::make_shared<Orv::IO::CDataChunk>(bytes.data(), bytes.size(), CORVTime(1.7e9), 0.0);
+
+    SoundingReader reader;
+    Parser parser(&reader);
+    for (auto _ : state) parser.Parse(chunk);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size() * state.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ParseMrz1024Soundings);
+
+// One #MRZ per UDP datagram through framing, reassembly and parsing.
+void BM_FrameAssembleParseMrz(benchmark::State& state)
+{
+    B::Mrz mrz;
+    mrz.soundings = B::MakeSoundings(1024);
+    const B::Bytes bytes = B::Build(mrz);
+    SoundingReader reader;
+    Parser parser(&reader);
+    PartitionAssembler assembler([&](std::shared_ptr<Orv::IO::CDataChunk> d) { parser.Parse(d); });
+    StreamFramer framer([&](std::shared_ptr<Orv::IO::CDataChunk> d) { assembler.Add(std::move(d)); }, nullptr);
+    for (auto _ : state) framer.OnNewData("10.0.0.1:4001", bytes.data(), bytes.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size() * state.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FrameAssembleParseMrz);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,214 @@
+#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+
+#include "devices/decode.kongsberg.kmall/ByteOrder.h"
+#include "driver/logging/ILogger.h"
+#include "foundation/text/StringUtils.h"
+#include "io/DataChunk.h"
+#include "io/EndpointDefinition.h"
+#include "io/Events.h"
+
+#include <cstring>
+
+namespace Orv::Decode::Kongsberg::KMALL {
+
+namespace {
+
+constexpr int kDebug = 0;
+constexpr int kInfo = 1;
+constexpr int kError = 4;
+constexpr const char* kOperation = "CHandleKongsbergKMALL::OnNewData";
+constexpr std::size_t kShrinkAbove = 4u * 1024u * 1024u;
+
+bool IsUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+// '#' and two upper-case letters at byte 4; byte 7 is not examined.
+bool StartOk(const std::uint8_t* d) { return d[4] == '#' && IsUpper(d[5]) && IsUpper(d[6]); }
+
+bool LengthOk(std::uint32_t length)
+{
+    return length >= StreamFramer::kMinDatagramLength && length <= StreamFramer::kMaxDatagramLength;
+}
+
+std::string TypeText(const std::uint8_t* d)
+{
+    std::string type(reinterpret_cast<const char*>(d) + 4, 4);
+    for (char& c : type)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return type;
+}
+
+// The first position at or after `from` that may start a datagram: a start
+// and a length that pass, and a matching repeated length unless the
+// datagram is not complete yet. Positions followed by 20 bytes or fewer are
+// not examined; the search stops at the first of them.
+std::size_t Resynchronise(const std::uint8_t* data, std::size_t size, std::size_t from)
+{
+    std::size_t q = from;
+    while (size - q > StreamFramer::kExamineAbove) {
+        const void* hash = std::memchr(data + q + 4, '#', size - q - 4);
+        if (hash == nullptr) return size - StreamFramer::kExamineAbove;
+        q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hash) - data) - 4;
+        if (size - q <= StreamFramer::kExamineAbove) return q;
+        const std::uint8_t* d = data + q;
+        const std::uint32_t length = LittleEndian::U32(d);
+        if (StartOk(d) && LengthOk(length) && (size - q < length || LittleEndian::U32(d + length - 4) == length)) return q;
+        ++q;
+    }
+    return q;
+}
+
+}  // namespace
+
+StreamFramer::StreamFramer(DatagramCallback onDatagram, Orv::Logging::ILogger* logger)
+    : m_onDatagram(std::move(onDatagram)), m_logger(logger)
+{
+}
+
+void StreamFramer::Log(int severity, const std::string& text) const
+{
+    if (m_logger) m_logger->Log(severity, text);
+}
+
+std::size_t StreamFramer::GetBufferedBytes(const std::string& sender) const
+{
+    const auto it = m_senders.find(sender);
+    return it == m_senders.end() ? 0 : it->second.bytes.size();
+}
+
+void StreamFramer::OnNewData(const Orv::IO::Provider::Event::DataReceived& event)
+{
+    const auto chunk = event.GetData();
+    const auto source = event.GetSource();
+    if (!chunk) return;
+    OnNewData(source ? source->ToString() : std::string(), chunk->bytes.data(), chunk->bytes.size());
+}
+
+void StreamFramer::OnConnectionEvent(const Orv::IO::Provider::IEndpointDefinition& endpoint)
+{
+    ClearSender(endpoint.ToString());
+}
+
+void StreamFramer::ClearSender(const std::string& sender)
+{
+    const auto it = m_senders.find(sender);
+    if (it == m_senders.end()) return;
+    if (!it->second.bytes.empty())
+        Log(kInfo, std::string(kOperation) + " " + sender + " Connection changed. Discarding " +
+                       std::to_string(it->second.bytes.size()) + " bytes");
+    m_senders.erase(it);
+}
+
+void StreamFramer::OnNewData(const std::string& sender, const std::uint8_t* data, std::size_t size)
+{
+    auto it = m_senders.find(sender);
+    if (it == m_senders.end()) {
+        if (m_senders.size() >= kMaxSenders) {
+            auto oldest = m_senders.begin();
+            for (auto s = m_senders.begin(); s != m_senders.end(); ++s)
+                if (s->second.lastUse < oldest->second.lastUse) oldest = s;
+            Log(kInfo, std::string(kOperation) + " " + oldest->first + " Removed map entry. Discarding " +
+                           std::to_string(oldest->second.bytes.size()) + " bytes");
+            m_senders.erase(oldest);
+        }
+        it = m_senders.emplace(sender, SenderBuffer{}).first;
+        Log(kInfo, std::string(kOperation) + " " + sender + " Added map entry");
+    }
+    SenderBuffer& buffer = it->second;
+    buffer.lastUse = ++m_uses;
+    std::vector<std::uint8_t>& bytes = buffer.bytes;
+    if (m_logger)
+        Log(kDebug, std::string(kOperation) + " " + sender + " Fragment size " + std::to_string(size) +
+                        " Datagram size " + std::to_string(bytes.size() + size) + " bytes");
+    if (size == 0) return;
+
+    // What was cut out is gone from the buffer even when the callback
+    // throws, so that no datagram is delivered twice and none is lost.
+    std::size_t used = 0;
+    if (bytes.empty()) {
+        // Nothing waits: frame straight from the fragment, keep the rest.
+        const auto keep = [&] { bytes.assign(data + used, data + size); };
+        try {
+            Frame(sender, data, size, used);
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+    } else {
+        bytes.insert(bytes.end(), data, data + size);
+        const auto keep = [&] {
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+            if (bytes.capacity() > kShrinkAbove && bytes.size() < bytes.capacity() / 4) bytes.shrink_to_fit();
+        };
+        try {
+            Frame(sender, bytes.data(), bytes.size(), used);
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+    }
+}
+
+void StreamFramer::Frame(const std::string& sender, const std::uint8_t* data, std::size_t size, std::size_t& head)
+{
+    const std::string prefix = m_logger ? std::string(kOperation) + " " + sender + " " : std::string();
+    head = 0;
+    while (size - head > kExamineAbove) {
+        const std::uint8_t* d = data + head;
+        const std::size_t available = size - head;
+
+        if (!StartOk(d)) {
+            const std::size_t next = Resynchronise(data, size, head + 1);
+            if (m_logger)
+                Log(kError, prefix + "Unexpected EMdgmHeader.dgmType. Discarding " + std::to_string(next - head) +
+                                " bytes");
+            head = next;
+            continue;
+        }
+        const std::uint32_t length = LittleEndian::U32(d);
+        if (!LengthOk(length)) {
+            const std::size_t next = Resynchronise(data, size, head + 1);
+            if (m_logger)
+                Log(kError, prefix + "Datagram '" + TypeText(d) + "' Unexpected byte count = '" +
+                                std::to_string(length) + "'. Discarding " + std::to_string(next - head) + " bytes");
+            head = next;
+            continue;
+        }
+        if (available < length) {
+            if (m_logger)
+                Log(kDebug, prefix + "Datagram '" + TypeText(d) + "' incomplete. Available " +
+                                std::to_string(available) + " bytes. Required " + std::to_string(length) + " bytes");
+            return;
+        }
+        if (m_logger)
+            Log(kDebug, prefix + "Datagram '" + TypeText(d) + "' complete. Available " + std::to_string(available) +
+                            " bytes. Required " + std::to_string(length) + " bytes");
+
+        const std::uint32_t tail = LittleEndian::U32(d + length - 4);
+        if (tail != length) {
+            const std::size_t next = Resynchronise(data, size, head + 1);
+            if (m_logger)
+                Log(kError, prefix + "Datagram '" + TypeText(d) + "' Unexpected tail byte count = '" +
+                                std::to_string(tail) + "'. Discarding " + std::to_string(next - head) + " bytes");
+            head = next;
+            continue;
+        }
+
+        if (m_logger)
+            Log(kInfo, Orv::printf_to_string("%s %s Datagram '%s' version %d system %d sounder %d size %d bytes",
+                                             kOperation, sender.c_str(), TypeText(d).c_str(),
+                                             static_cast<int>(d[8]), static_cast<int>(d[9]),
+                                             static_cast<int>(LittleEndian::U16(d + 10)), static_cast<int>(length)));
+
+        CORVTime now;
+        now.SetNowUtc();
+        auto datagram = std::make_shared<Orv::IO::CDataChunk>(d, length, now, 0.0);
+        head += length;
+        m_onDatagram(std::move(datagram));
+    }
+    if (m_logger)
+        Log(kDebug, std::string(kOperation) + " Remaining datagram size " + std::to_string(size - head) + " bytes");
+}
+
+}  // namespace Orv::Decode::Kongsberg::KMALL

@@ -1,0 +1,214 @@
+// KMALL framing, partition reassembly and parsing on arbitrary bytes. Each
+// input is used three ways: as one datagram for the parser; as a raw stream
+// cut into fragments; and as a recipe for a stream of well-formed datagrams
+// (partitioned, reordered, then damaged at chosen bytes), so that the deep
+// paths are reached too. Every read must stay inside its datagram, nothing
+// may loop, and no sender may hold more bytes than the framing allows.
+#include "devices/decode.kongsberg.kmall/Parser.h"
+#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
+#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "driver/logging/ILogger.h"
+#include "driver/logging/KLog.h"
+#include "io/DataChunk.h"
+#include "tools/kmall_builder/KmallBuilder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace Orv::Decode::Kongsberg::KMALL;
+namespace B = Orv::Tools::KmallBuilder;
+
+void Check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+volatile double g_sink = 0.0;
+
+class TouchingListener : public ParserListener {
+public:
+    void OnMRZ(const MRZDatagram& d) override
+    {
+        double sum = d.GetPingInfo().GetSoundSpeedAtTxDepth() + d.GetRxInfo().GetSeabedImageSampleRate();
+        for (const SectorInfo s : d.GetSectors()) sum += s.GetSectorTransmitDelay() + s.GetTiltAngleReTx();
+        for (const SoundingDefinition s : d.GetSoundings())
+            sum += s.GetTwoWayTravelTime() + s.GetBeamAngleReRx() + s.GetReflectivity1() + s.GetQualityFactor() +
+                   s.GetDetectionType() + s.GetDetectionClass() + s.GetTxSectorNumber();
+        g_sink = g_sink + sum;
+    }
+    void OnMWC(const MWCDatagram& d) override
+    {
+        double sum = d.GetRxInfo().GetSampleFrequency() + d.GetRxInfo().GetSoundVelocity();
+        for (const WaterColumnRxBeamData& b : d.GetBeams()) {
+            Check(b.GetSize() <= b.GetAvailable());
+            sum += b.GetNumSamples();
+        }
+        g_sink = g_sink + sum;
+    }
+    void OnSPO(const SPODatagram& d) override
+    {
+        const auto& p = d.GetPositionData();
+        std::string text(p.GetPositionText());
+        g_sink = g_sink + p.GetLatitude() + p.GetLongitude() + static_cast<double>(text.size());
+    }
+    void OnSKM(const SKMDatagram& d) override
+    {
+        double sum = 0.0;
+        for (const SKMSample s : d.GetSamples())
+            sum += s.data.GetRoll() + s.data.GetAccelerationDown() + s.delayedHeave.GetDelayedHeave() +
+                   s.data.GetTime().GetSeconds();
+        g_sink = g_sink + sum;
+    }
+    void OnSCL(const SCLDatagram& d) override
+    {
+        std::string text(d.GetSensorData().GetClockText());
+        g_sink = g_sink + static_cast<double>(text.size());
+    }
+};
+
+class DiscardingLogger : public Orv::Logging::ILogger {
+public:
+    void Log(int, const std::string& text) override { g_sink = g_sink + static_cast<double>(text.size()); }
+};
+
+// Reads the input front to back; zeros once it is used up.
+class Consumer {
+public:
+    Consumer(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    std::uint8_t U8() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    std::uint16_t U16() { return static_cast<std::uint16_t>(U8() | (U8() << 8)); }
+    bool Empty() const { return m_pos >= m_size; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+B::Bytes MakeDatagram(Consumer& c, std::vector<B::Bytes>& partitions)
+{
+    const std::uint8_t kind = c.U8() % 8;
+    const std::uint16_t ping = c.U16();
+    B::Bytes datagram;
+    switch (kind) {
+    case 0:
+    case 1: {
+        B::Mrz mrz;
+        mrz.header.version = kind == 0 ? 2 : 3;
+        mrz.common.pingCounter = ping;
+        mrz.sectors.resize(c.U8() % 4);
+        const std::size_t count = c.U8() % 40;
+        mrz.numExtraDetections = static_cast<std::uint16_t>(count ? c.U8() % (count + 1) : 0);
+        mrz.soundings = B::MakeSoundings(count, mrz.numExtraDetections, 3);
+        mrz.numExtraDetectionClasses = c.U8() % 3;
+        mrz.seabedImage.resize(c.U8());
+        datagram = B::Build(mrz);
+        break;
+    }
+    case 2:
+    case 3: {
+        B::Mwc mwc;
+        mwc.header.version = kind == 2 ? 1 : 2;
+        mwc.common.pingCounter = ping;
+        mwc.phaseFlag = c.U8() % 3;
+        mwc.beams = B::MakeBeams(c.U8() % 8, c.U8() % 24);
+        datagram = B::Build(mwc);
+        break;
+    }
+    case 4: {
+        B::Spo spo;
+        spo.positionText = "$GPGGA,120000.00,5000.0,N,00400.0,E,1,08,0.9,10.0,M,47.0,M,,*47\r\n";
+        spo.positionText.resize(c.U8() % 80);
+        datagram = B::Build(spo);
+        break;
+    }
+    case 5: {
+        B::Skm skm;
+        skm.samples = B::MakeSamples(c.U8() % 5);
+        datagram = B::Build(skm);
+        break;
+    }
+    case 6: {
+        B::Scl scl;
+        scl.clockText = "$ZDA,120000.00,01,01,2024,00,00*hh\r\n";
+        scl.clockTextBytes = c.U8() % 70;
+        datagram = B::Build(scl);
+        break;
+    }
+    default: datagram = B::Build(B::Header{"#IIP", 0}, B::Bytes(c.U8(), 0x41)); break;
+    }
+    const std::size_t parts = 1 + c.U8() % 4;
+    if (kind <= 3 && parts > 1) {
+        partitions = B::SplitIntoPartitions(datagram, parts);
+        if (c.U8() & 1) std::swap(partitions.front(), partitions.back());
+        if (c.U8() & 1) partitions.push_back(partitions.front());  // a duplicate
+    } else {
+        partitions = {datagram};
+    }
+    return datagram;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool configured = [] {
+        KLog::SetFlags(0);
+        KLog::SetLevel(3);
+        return true;
+    }();
+    (void)configured;
+
+    TouchingListener listener;
+    Parser parser(&listener);
+    DiscardingLogger logger;
+
+    // 1. One datagram.
+    parser.Parse(data, size);
+
+    PartitionAssembler assembler([&](std::shared_ptr<Orv::IO::CDataChunk> d) { parser.Parse(d); }, &logger);
+    StreamFramer framer(
+        [&](std::shared_ptr<Orv::IO::CDataChunk> d) {
+            Check(d->bytes.size() >= StreamFramer::kMinDatagramLength);
+            assembler.Add(std::move(d));
+        },
+        &logger);
+
+    // 2. The raw input as a stream, in fragments of 1 to 64 bytes.
+    {
+        std::size_t at = 0;
+        while (at < size) {
+            const std::size_t n = std::min<std::size_t>(size - at, 1 + (data[at] % 64));
+            framer.OnNewData("10.0.0.1:1", data + at, n);
+            at += n;
+            Check(framer.GetBufferedBytes("10.0.0.1:1") <= StreamFramer::kMaxDatagramLength + 64);
+        }
+    }
+
+    // 3. Well-formed datagrams, damaged where the input says.
+    {
+        Consumer c(data, size);
+        B::Bytes stream;
+        const std::size_t count = 1 + c.U8() % 6;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::vector<B::Bytes> partitions;
+            MakeDatagram(c, partitions);
+            for (const B::Bytes& p : partitions) stream.insert(stream.end(), p.begin(), p.end());
+        }
+        const std::size_t damage = c.U8() % 6;
+        for (std::size_t i = 0; i < damage && !stream.empty(); ++i) stream[c.U16() % stream.size()] = c.U8();
+        std::size_t at = 0;
+        while (at < stream.size()) {
+            const std::size_t n = c.Empty() ? stream.size() - at
+                                            : std::min<std::size_t>(stream.size() - at, 1 + c.U16() % 3000);
+            framer.OnNewData("10.0.0.2:2", stream.data() + at, n);
+            if (c.U8() == 0xFF) framer.ClearSender("10.0.0.2:2");
+            at += n;
+        }
+        Check(framer.GetSenderCount() <= StreamFramer::kMaxSenders);
+        Check(assembler.GetCollectorCount() <= PartitionAssembler::kMaxCollectors);
+    }
+    return 0;
+}
