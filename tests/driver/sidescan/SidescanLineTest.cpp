@@ -229,6 +229,12 @@ TEST(SidescanLine, MalformedRecordsLeaveTheLineUnchanged) {
         EXPECT_EQ(line.GetChannel(0)->samples.size(), 5u);
     }
 
+    // Every cut of a good record is refused, whichever field it falls in.
+    for (std::size_t cut = 4; cut < good.size(); ++cut) {
+        C6041SideScanLine line;
+        ASSERT_EQ(line.ReadRecord(std::span(good).first(cut)), 0) << cut;
+    }
+
     auto unsignedType = good;
     unsignedType[32 + 24] = 1;
     C6041SideScanLine line = MakeLine(3, 5, false);
@@ -483,6 +489,8 @@ TEST(SidescanHRecord, RefusedRecordsChangeNothing) {
     EXPECT_EQ(line.ImportHRecord(r), 0);
     EXPECT_EQ(line.ImportHRecord({}), 0);
     EXPECT_EQ(GetHRecordDuration(r), 0u);
+    r[1] = 'H';
+    for (std::size_t cut = 0; cut < r.size(); ++cut) ASSERT_EQ(line.ImportHRecord(std::span(r).first(cut)), 0) << cut;
     EXPECT_EQ(line.GetChannelCount(), 3u);
     EXPECT_EQ(line.pingNumber, 42u);
 }
