@@ -118,6 +118,23 @@ TEST(KmallPartitionAssembler, PartitionedDatagramsOfEveryVersionComeBackWhole)
     }
 }
 
+TEST(KmallPartitionAssembler, PartitionsCutToAMaximumSizeComeBackWhole)
+{
+    for (const Bytes& whole : {Mrz(3, 8, 300), Mwc(1, 8)}) {
+        const auto parts = B::SplitBySize(whole, 1500);
+        ASSERT_GT(parts.size(), 2u);
+        Assembly a;
+        for (const Bytes& part : parts) {
+            EXPECT_LE(part.size(), 1500u);
+            EXPECT_EQ(B::ReadU32(part, 0), part.size());
+            EXPECT_EQ(B::ReadU32(part, part.size() - 4), part.size());
+            a.Add(part);
+        }
+        ASSERT_EQ(a.delivered.size(), 1u);
+        EXPECT_EQ(a.delivered[0]->bytes, Reassembled(whole, static_cast<std::uint16_t>(parts.size())));
+    }
+}
+
 TEST(KmallPartitionAssembler, OldVersionPartitionThreeBeforeOneNeverCompletes)
 {
     Assembly a;
