@@ -61,8 +61,10 @@ std::string IPAddress::ToString() const
     }
     ::inet_ntop(AF_INET6, v6.data(), text, sizeof text);
     std::string result = text;
-    if (scopeId != 0)
-        result += "%" + std::to_string(scopeId);
+    if (scopeId != 0) {
+        result += '%';
+        result += std::to_string(scopeId);
+    }
     return result;
 }
 
@@ -76,8 +78,10 @@ bool operator==(const IPAddress& a, const IPAddress& b)
 }
 
 CIPEndpointDefinition::CIPEndpointDefinition(const IPAddress& address, uint16_t port)
-    : m_address(address), m_port(port), m_text(address.ToString() + ":" + std::to_string(port))
+    : m_address(address), m_port(port), m_text(address.ToString())
 {
+    m_text += ':';
+    m_text += std::to_string(port);
 }
 
 bool CIPEndpointDefinition::Equals(const IEndpointDefinition& other) const

@@ -1,6 +1,8 @@
 #include "io/IOProviderFactory.h"
 
 #include "driver/logging/ILogger.h"
+#include "io/TcpClientIOProvider.h"
+#include "io/TcpServerIOProvider.h"
 #include "io/UdpIOProvider.h"
 
 #include <boost/asio/io_context.hpp>
@@ -54,6 +56,24 @@ std::unique_ptr<IIOProvider> CIOProviderFactory::CreateUdpClient(const std::stri
 {
     const std::string address = host.empty() ? std::string() : ResolveHostName(host);
     return std::make_unique<Network::CUdpClientIOProvider>(name, m_timeProvider, m_logger, port, address,
+                                                           receiveBufferSize);
+}
+
+std::unique_ptr<IIOProvider> CIOProviderFactory::CreateTcpServer(const std::string& name, uint16_t port,
+                                                                 const std::string& host,
+                                                                 std::size_t sessionBufferSize) const
+{
+    const std::string address = host.empty() ? std::string() : ResolveHostName(host);
+    return std::make_unique<Network::CTcpServerIOProvider>(name, m_timeProvider, m_logger, port, address,
+                                                           sessionBufferSize);
+}
+
+std::unique_ptr<IIOProvider> CIOProviderFactory::CreateTcpClient(const std::string& name, uint16_t port,
+                                                                 const std::string& host,
+                                                                 std::size_t receiveBufferSize) const
+{
+    const std::string address = host.empty() ? std::string() : ResolveHostName(host);
+    return std::make_unique<Network::CTcpClientIOProvider>(name, m_timeProvider, m_logger, port, address,
                                                            receiveBufferSize);
 }
 

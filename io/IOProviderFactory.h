@@ -39,6 +39,11 @@ public:
                                                                      std::size_t receiveBufferSize) const;
     std::unique_ptr<IIOProvider> CreateUdpClient(const std::string& name, uint16_t port, const std::string& host,
                                                  std::size_t receiveBufferSize) const;
+    std::unique_ptr<IIOProvider> CreateTcpServer(const std::string& name, uint16_t port, const std::string& host,
+                                                 std::size_t sessionBufferSize) const;
+    // Starts connecting at once and reconnects by itself after a loss.
+    std::unique_ptr<IIOProvider> CreateTcpClient(const std::string& name, uint16_t port, const std::string& host,
+                                                 std::size_t receiveBufferSize) const;
 
     // The first IPv4 address of the host as text; throws
     // Exceptions::InvalidHostName. Several results give a warning.

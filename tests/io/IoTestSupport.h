@@ -198,6 +198,85 @@ inline uint16_t PickFreePorts(int type, const std::vector<int>& offsets)
     throw std::runtime_error("no free ports");
 }
 
+// A plain TCP listener on 127.0.0.1, port of the system's choice.
+class TcpListener {
+public:
+    explicit TcpListener(int backlog = 16) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        const sockaddr_in a = Loopback(0);
+        if (m_fd.Get() < 0 || ::bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_fd.Get(), backlog) != 0)
+            throw std::runtime_error("tcp listener");
+    }
+    uint16_t Port() const { return LocalPort(m_fd.Get()); }
+    Fd Accept(int timeoutMs = 20000) const
+    {
+        pollfd p{m_fd.Get(), POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return Fd();
+        return Fd(::accept(m_fd.Get(), nullptr, nullptr));
+    }
+
+private:
+    Fd m_fd;
+};
+
+inline Fd TcpConnect(uint16_t port)
+{
+    Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+        return Fd();
+    return fd;
+}
+
+// Reads exactly n bytes, or fails on end of file, error or time-out.
+inline bool ReadExactly(int fd, std::size_t n, std::vector<uint8_t>& out, int timeoutMs = 20000)
+{
+    out.resize(n);
+    std::size_t got = 0;
+    while (got < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return false;
+        const ssize_t r = ::recv(fd, out.data() + got, n - got, 0);
+        if (r <= 0)
+            return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// True when the peer has closed: the next read gives end of file (or a reset).
+inline bool ReadsEof(int fd, int timeoutMs = 20000)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) != 1)
+        return false;
+    uint8_t byte;
+    return ::recv(fd, &byte, 1, 0) <= 0;
+}
+
+inline bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t r = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (r <= 0)
+            return false;
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Closes with a reset instead of an orderly end.
+inline void CloseWithReset(Fd& fd)
+{
+    const linger l{1, 0};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    fd.Close();
+}
+
 inline std::vector<uint8_t> Pattern(std::size_t size, uint32_t seed)
 {
     std::vector<uint8_t> bytes(size);
