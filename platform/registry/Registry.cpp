@@ -32,6 +32,7 @@ const char* const kSchema =
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  parent INTEGER NOT NULL,"
     "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  depth INTEGER NOT NULL,"
     "  UNIQUE(parent, name));"
     "CREATE TABLE IF NOT EXISTS vals("
     "  key INTEGER NOT NULL,"
@@ -39,8 +40,9 @@ const char* const kSchema =
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
     "  PRIMARY KEY(key, name));"
-    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
-    "  (1, 0, 'HKEY_CURRENT_USER'), (2, 0, 'HKEY_LOCAL_MACHINE'), (3, 0, 'HKEY_LOCAL_MACHINE (32-bit view)');";
+    "INSERT OR IGNORE INTO keys(id, parent, name, depth) VALUES"
+    "  (1, 0, 'HKEY_CURRENT_USER', 0), (2, 0, 'HKEY_LOCAL_MACHINE', 0),"
+    "  (3, 0, 'HKEY_LOCAL_MACHINE (32-bit view)', 0);";
 
 bool EnvFlag(const char* name) {
     const char* value = std::getenv(name);
@@ -399,8 +401,12 @@ std::int32_t RegistryKey::CreateKey(std::string_view subKey, std::uint32_t right
             if (child < 0) return ERROR_REGISTRY_IO_FAILED;
             made = child == 0;
             if (made) {
-                Statement insert(db, "INSERT INTO keys(parent, name) VALUES (?, ?)");
-                if (insert.Bind(1, row).Bind(2, name).Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+                Statement insert(db,
+                                 "INSERT INTO keys(parent, name, depth) "
+                                 "SELECT ?1, ?2, depth + 1 FROM keys WHERE id = ?1 AND depth < ?3");
+                insert.Bind(1, row).Bind(2, name).Bind(3, static_cast<std::int64_t>(kMaxKeyDepth));
+                if (insert.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+                if (sqlite3_changes(db) == 0) return ERROR_INVALID_PARAMETER;  // too deep
                 child = sqlite3_last_insert_rowid(db);
             }
             row = child;

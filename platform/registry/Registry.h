@@ -24,7 +24,8 @@
 // Names: key paths are relative, with '\' between names; empty names (a
 // doubled or trailing '\') are skipped; an empty path names the key itself.
 // A key name has at most 255 bytes, a value name at most 16383; neither may
-// hold a NUL. Names compare without regard to ASCII case and keep the case
+// hold a NUL. Keys nest at most 512 levels below a root (creating a deeper
+// one gives ERROR_INVALID_PARAMETER), which also ends a runaway tree copy. Names compare without regard to ASCII case and keep the case
 // they were created with. Sub-keys enumerate in case-insensitive name order,
 // values in the order they were first written.
 //
@@ -89,6 +90,7 @@ inline constexpr std::uint32_t KEY_WRITE = KEY_READ_CONTROL | KEY_SET_VALUE | KE
 inline constexpr std::uint32_t KEY_ALL_ACCESS = 0x000F003F;
 
 inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;  // levels below a root
 inline constexpr std::size_t kMaxValueNameLength = 16383;
 
 namespace detail {

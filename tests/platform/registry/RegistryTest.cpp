@@ -85,6 +85,16 @@ TEST_F(RegistryTest, KeysAreCreatedOpenedAndNamedWithoutRegardToCase) {
     EXPECT_EQ(RegistryKey().OpenKey("Software", KEY_READ, opened), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(RegistryTest, KeysNestAtMost512Levels) {
+    std::string path = "d";
+    for (int i = 1; i < 512; ++i) path += "\\d";
+    RegistryKey deepest;
+    ASSERT_EQ(RegistryKey::CurrentUser().CreateKey(path, KEY_ALL_ACCESS, deepest), ERROR_SUCCESS);
+    RegistryKey below;
+    EXPECT_EQ(deepest.CreateKey("one more", KEY_ALL_ACCESS, below), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(deepest.OpenKey("one more", KEY_READ, below), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytes) {
     const RegistryKey key = Create("Software\\ORV\\Values");
     const std::uint8_t bytes[] = {1, 2, 3, 0, 5};
