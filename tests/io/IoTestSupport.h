@@ -83,7 +83,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, const std::functio
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 

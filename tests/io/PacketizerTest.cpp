@@ -266,8 +266,8 @@ TEST_F(PacketizerFixture, TenThousandPacketsAtRandomBoundariesComeOutWhole)
         std::vector<uint8_t> packet = kSync;
         const int n = payloadSize(random);
         PutLe32(packet, static_cast<uint32_t>(8 + n));
-        for (int k = 0; k < n; ++k)
-            packet.push_back(static_cast<uint8_t>(byte(random)));  // may hold the pattern: it is skipped by length
+        // The payload may hold the pattern: it is skipped by length.
+        Append(packet, OrvTest::Pattern(static_cast<std::size_t>(n), static_cast<uint32_t>(i)));
         Append(stream, packet);
         expected.push_back(std::move(packet));
     }
