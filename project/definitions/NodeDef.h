@@ -181,6 +181,8 @@ public:
     static double CoordinateTolerance();
 
 private:
+    template <typename Pred>
+    void AssignWhere(const CNodeDefList* other, bool append, Pred&& pred);
     template <typename Visit>
     void ForEachQualifyingLink(std::int32_t object, const CHdrList& headers, Visit&& visit) const;
 };

@@ -108,19 +108,24 @@ CNodeDefList::CNodeDefList(std::int32_t object, const CNodeDefList* other, bool 
     AssignObject(object, other, append);
 }
 
-void CNodeDefList::Assign(const CNodeDefList* other, bool append) {
-    if (!other) return;
-    AppendSelected(*this, *other, append, [](const sNodeDef&) { return true; });
-}
-
-void CNodeDefList::AssignObject(std::int32_t object, const CNodeDefList* other, bool append) {
+// Copies first, so that a list may be assigned from itself.
+template <typename Pred>
+void CNodeDefList::AssignWhere(const CNodeDefList* other, bool append, Pred&& pred) {
     if (!other) return;
     Storage copies;
     for (const sNodeDef& n : *other) {
-        if (n.objectId == object) copies.push_back(std::make_unique<sNodeDef>(n));
+        if (pred(n)) copies.push_back(std::make_unique<sNodeDef>(n));
     }
     if (!append) records_.clear();
     for (auto& c : copies) records_.push_back(std::move(c));
+}
+
+void CNodeDefList::Assign(const CNodeDefList* other, bool append) {
+    AssignWhere(other, append, [](const sNodeDef&) { return true; });
+}
+
+void CNodeDefList::AssignObject(std::int32_t object, const CNodeDefList* other, bool append) {
+    AssignWhere(other, append, [object](const sNodeDef& n) { return n.objectId == object; });
 }
 
 // ---- look-ups ----

@@ -516,10 +516,8 @@ bool CObjDefList::ConvertOldRecord(int version, const std::uint8_t* old, std::si
         case 3: ConvertLayout(kLayoutV3, old, r, height); break;
         default: ConvertLayout(kLayoutV4, old, r, height); break;
     }
-    r.recordSize = sObjDef::kRecordSize;
-    r.version = sObjDef::kVersion;
     r.subVersion = 0;
-    sObjDef::UpdateKind(r);
+    sObjDef::SetSizeAndVersion(r);
     out = r;
     return true;
 }
@@ -553,9 +551,7 @@ bool CObjDefList::ReadFromFile(BinaryFile& file, bool withRecordHeaders) {
         sObjDef record{};
         if (version == 5) {
             std::memcpy(&record, old.data(), sizeof record);
-            record.recordSize = sObjDef::kRecordSize;
-            record.version = sObjDef::kVersion;
-            sObjDef::UpdateKind(record);
+            sObjDef::SetSizeAndVersion(record);
         } else {
             ConvertOldRecord(version, old.data(), size, record);
         }

@@ -161,6 +161,8 @@ TEST_F(NodeDefListTest, ConstructionAndSelections) {
     CNodeDefList self(&nodes);
     self.Assign(&self, false);  // a list may be assigned to itself
     EXPECT_EQ(self.Compare(nodes), 0);
+    self.Assign(&nodes, true);  // appending copies everything, ids again included
+    EXPECT_EQ(self.GetCount(), 2 * nodes.GetCount());
 
     CNodeDefList result;
     EXPECT_TRUE(CNodeDefList::AddNodesOfType(result, 4, nodes, false));
