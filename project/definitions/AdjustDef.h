@@ -1,0 +1,166 @@
+#pragma once
+// Adjustment definitions (computation setups): one least-squares position
+// computation of the project, a fixed 176-byte settings record and an ordered
+// list of 80-byte items, one per observation the computation may take in.
+// The record and the item image are the command-buffer and project-file
+// formats, little-endian.
+//
+// An item keeps the ids of its observation and nodes in its image, exactly as
+// the host sends them, and the resolved definitions beside the image. The
+// links point into lists the caller owns; whoever empties such a list first
+// drops the links (CAdjustDef::DropReferences) so that none is left dangling.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct sObsDef;
+struct sNodeDef;
+
+// The reference position of a computation: a compact node definition, 72 bytes.
+struct sAdjustRef {
+    std::int32_t id;
+    std::int32_t number;
+    std::int32_t vehicleNumber;
+    char name[21];                 // at most 20 characters and a NUL
+    std::uint8_t unitsSet;         // 0: unit and coordinateKind were never set
+    std::uint8_t unit;
+    std::uint8_t coordinateKind;   // 0 geographic, 1 local grid, 2 geocentric, 9 projection
+    std::int32_t type;
+    std::int32_t objectId;
+    std::int32_t auxiliary;
+    double x;
+    double y;
+    double z;
+
+    // All zero, auxiliary -1.
+    sAdjustRef();
+};
+static_assert(sizeof(sAdjustRef) == 72, "adjustment reference block is 72 bytes");
+static_assert(offsetof(sAdjustRef, name) == 12);
+static_assert(offsetof(sAdjustRef, unitsSet) == 33);
+static_assert(offsetof(sAdjustRef, coordinateKind) == 35);
+static_assert(offsetof(sAdjustRef, type) == 36);
+static_assert(offsetof(sAdjustRef, objectId) == 40);
+static_assert(offsetof(sAdjustRef, auxiliary) == 44);
+static_assert(offsetof(sAdjustRef, x) == 48);
+
+// The settings record of one adjustment definition, 176 bytes.
+struct sAdjustDef {
+    char name[50];                 // at most 49 characters and a NUL
+    std::uint8_t reserved50[2];
+    std::int32_t id;
+    std::int32_t referenceSystemId;
+    std::uint32_t group;           // 0: in the priority list; 1, 2: outside it
+    std::uint32_t derivedKinds;    // bit 0: a GPS item in use; bit 1: a differential-correction item
+    std::uint32_t flags;
+    std::int32_t parameter1;
+    std::int32_t parameter2;
+    float parameter3;
+    float parameter4;
+    float minTimeout;              // seconds; 0 none, else 5..60: floor of the items' time-outs
+    float computationTimeout;      // seconds
+    sAdjustRef reference;
+    std::int32_t priority;         // negative while outside the priority list
+    std::uint8_t parameter5;
+    std::uint8_t reserved173[3];
+
+    // Zero, then the defaults.
+    void Clear();
+    // Clear, then the id and at most the first 49 characters of the name.
+    void Init(std::int32_t id, std::string_view name);
+};
+static_assert(sizeof(sAdjustDef) == 176, "adjustment definition record is 176 bytes");
+static_assert(offsetof(sAdjustDef, id) == 52);
+static_assert(offsetof(sAdjustDef, group) == 60);
+static_assert(offsetof(sAdjustDef, derivedKinds) == 64);
+static_assert(offsetof(sAdjustDef, minTimeout) == 88);
+static_assert(offsetof(sAdjustDef, reference) == 96);
+static_assert(offsetof(sAdjustDef, priority) == 168);
+static_assert(offsetof(sAdjustDef, parameter5) == 172);
+
+// The 80-byte item image, as the command buffer carries it: the three
+// references as ids.
+struct sAdjustDefItemImage {
+    std::int32_t usage;            // 0 takes part; 1, 2 do not
+    std::uint32_t flags;
+    float value8;
+    float value12;
+    std::int32_t value16;
+    std::int32_t value20;
+    std::uint32_t mode;            // low nibble 0, 1, 2 or 4; high nibble one of 0x10, 0x20, 0x40, 0x80
+    float apriori;                 // a-priori standard deviation, observation units
+    std::int32_t observationId;
+    std::int32_t fromNodeId;
+    std::int32_t toNodeId;
+    float timeout;                 // seconds
+    float timeout2;
+    float value52;
+    float value56;
+    std::int32_t value60;
+    std::int32_t value64;
+    std::uint8_t reserved68[8];
+    std::int32_t itemId;
+};
+static_assert(sizeof(sAdjustDefItemImage) == 80, "adjustment item is 80 bytes");
+static_assert(offsetof(sAdjustDefItemImage, mode) == 24);
+static_assert(offsetof(sAdjustDefItemImage, observationId) == 32);
+static_assert(offsetof(sAdjustDefItemImage, fromNodeId) == 36);
+static_assert(offsetof(sAdjustDefItemImage, toNodeId) == 40);
+static_assert(offsetof(sAdjustDefItemImage, timeout) == 44);
+static_assert(offsetof(sAdjustDefItemImage, itemId) == 76);
+
+// One item: the image with its ids and, beside it, the definitions they were
+// resolved to (null when not resolved or not found).
+struct sAdjustDefItem {
+    sAdjustDefItemImage image;
+    const sObsDef* observation = nullptr;
+    const sNodeDef* fromNode = nullptr;
+    const sNodeDef* toNode = nullptr;
+
+    // The defaults: usage 2, flags 7, value8 1.0, value12 5.0, mode 0x20,
+    // itemId -1, everything else 0 and no links.
+    sAdjustDefItem() { Reset(); }
+    void Reset();
+};
+
+class CAdjustDef {
+public:
+    explicit CAdjustDef(std::int32_t id = 0, std::string_view name = {});
+    virtual ~CAdjustDef() = default;
+    CAdjustDef(const CAdjustDef&) = delete;
+    CAdjustDef& operator=(const CAdjustDef&) = delete;
+
+    sAdjustDef& Record() { return record_; }
+    const sAdjustDef& Record() const { return record_; }
+
+    std::size_t GetItemCount() const { return items_.size(); }
+    sAdjustDefItem* GetItem(std::size_t index) const {
+        return index < items_.size() ? items_[index].get() : nullptr;
+    }
+
+    // Takes an item in, unless it refers to an observation an item already
+    // refers to (false; the item is destroyed). Normalises its mode, raises
+    // its time-outs to the record's floor and recomputes derivedKinds.
+    bool AddItem(std::unique_ptr<sAdjustDefItem> item);
+    // An item linked to an observation of that id.
+    bool HasItem(std::int32_t observationId) const { return FindItem(observationId) != nullptr; }
+    sAdjustDefItem* FindItem(std::int32_t observationId) const;
+    void RemoveAllItems();
+    // Deletes the items and zeroes the record (without defaults).
+    void Reset();
+    // Bits 0 (GPS, types 20-23) and 1 (differential correction, type 33) of
+    // derivedKinds from the items in use; the other bits stay.
+    void RecomputeDerivedKinds();
+    // Forgets every item's links; the ids stay in the images.
+    void DropReferences();
+
+private:
+    std::vector<std::unique_ptr<sAdjustDefItem>> items_;
+    sAdjustDef record_;
+};
+
+// The mode normalising of AddItem, for an item and its observation (may be null).
+void NormaliseItem(sAdjustDefItem& item, const sObsDef* observation);
