@@ -21,6 +21,9 @@
 #include <vector>
 
 struct sObsDef;
+namespace Orv {
+class MultiIPCBuffer;
+}
 
 // The lookup gap of an observation type (seconds a lookup may reach beyond
 // the held records; 0 = no limit) and its extrapolation cap (always 0).
@@ -142,6 +145,15 @@ protected:
     virtual bool IsRecordValid(const std::uint8_t* record) const = 0;
     // When a bulk load keeps only valid records.
     virtual bool LoadsOnlyValid() const { return false; }
+    // Refills the ring from the first ring block of `blockType` whose first
+    // record carries `obsId` at byte 16; takes the buffer's shared lock for
+    // it unless `locked`. False when there is no such block, its record size
+    // is not the ring's, or the lock is not obtained.
+    bool LoadFromRingBlock(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked, std::int32_t blockType);
+    // Copies the record of `obsId` (at byte 16) out of the first block of
+    // `blockType` into `record` (RecordSize() bytes); false when none.
+    bool ReadBlockRecord(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked, std::int32_t blockType,
+                         void* record) const;
     // Counted version of Covers for the derived rings.
     bool CoversCount(const CORVTime& time, int count) const;
     int SlotOf(int position) const { return order_[static_cast<std::size_t>(position)]; }
@@ -200,6 +212,12 @@ public:
     bool Add(const NavObsRecord& record);
     bool Covers(const CORVTime& time, int count) const override;
 
+    // From ring block 86 of the observation (see LoadFromRingBlock).
+    bool LoadFromIpc(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked);
+    // Adds the observation's record of block 11 when it is valid or the ring
+    // does not check deviations.
+    bool AddFromIpc(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked);
+
     // The value at t: weighted between the bracketing records (bearings
     // across the wrap taken the short way), the definition's two additive
     // corrections, wrapped into the ring's range, times the definition's
@@ -240,6 +258,12 @@ public:
     // while kFlagCheckDeviations is set.
     bool Add(VruObsRecord& record);
     bool Covers(const CORVTime& time, int count) const override;
+
+    // From ring block 49 whose first record carries the pitch id `obsId`;
+    // only valid records while the ring checks deviations.
+    bool LoadFromIpc(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked);
+    // Adds the record of block 40 whose pitch id is `obsId`.
+    bool AddFromIpc(std::int32_t obsId, Orv::MultiIPCBuffer& buffer, bool locked);
 
     // Pitch, roll and heave at t, each for its definition (null: not asked),
     // corrected by the definition; heave at t - latency, and with the ring's
