@@ -13,10 +13,12 @@
 
 #include "project/definitions/ICommandBuffer.h"
 #include "project/file/BinaryFile.h"
+#include "project/header/DriverSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +123,80 @@ public:
     // a file read. The full sequence (fullMode) runs for files without an
     // events block or with upgrade mode 2.
     void UpgradeRecords(int upgradeMode, bool hasEventBlock);
+
+    // ---- driver settings (Driver Setting records, type 256) ----
+    // Every setting of the system; when two records of the system carry the
+    // same name the later one wins.
+    DriverSettingMap GetDriverSettings(std::int32_t systemId) const;
+    // The value of the first record of the system with exactly this name;
+    // empty when there is none.
+    std::string GetDriverSetting(std::int32_t systemId, std::string_view name) const;
+
+    // ---- look-ups by key ----
+    // One scan from the head; the first record of the type whose key fields
+    // match gives its payload (the list's own, not a copy), else null. Keys
+    // are int32 at the payload offsets named. Only records at least as long
+    // as their type's dictionary size take part, so a returned payload holds
+    // every field of its layout. "Number" keys of 10000 or more are taken
+    // modulo 10000 (10003 finds 3); a key argument marked "or -1" matches
+    // any value when it is -1. A negative id, where noted, takes the first
+    // record of the type.
+    std::uint8_t* FindObjectRecord(std::int32_t id) const;            // 166: +40; negative: first
+    std::uint8_t* FindObjectBaseRecord(std::int32_t id) const;        // 267: +40; negative: first
+    std::uint8_t* FindShapeRecord(std::int32_t id, std::int32_t n) const;  // 268: +0, +4; negative id: first
+    std::uint8_t* FindStreamerRecord(std::int32_t id) const;          // 167: +40; negative: first
+    std::uint8_t* FindGunArrayRecord(std::int32_t id) const;          // 168: +40; negative: first
+    std::uint8_t* FindTowedBuoyRecord(std::int32_t id) const;         // 169: +40; negative: first
+    std::uint8_t* FindPipeBundleRecord(std::int32_t id) const;        // 229: +0; negative: first
+    // 201: +28 = ref and the float32 at +32, +36, +40 exactly x, y, z (a NaN
+    // never matches).
+    std::uint8_t* FindNodeRecordByOffsets(std::int32_t ref, float x, float y, float z) const;
+    std::uint8_t* FindNodeRecord(std::int32_t number) const;          // 201: +4 = number
+    std::uint8_t* FindObservationRecord(std::int32_t id) const;       // 65: +4
+    std::uint8_t* FindObservationSetupRecord(std::int32_t id) const;  // 68: +4
+    std::uint8_t* FindSimplifiedAttRecord(std::int32_t key, std::int32_t sub) const;      // 244: +12, +8 or -1
+    std::uint8_t* FindFullHarmonicsAttRecord(std::int32_t key, std::int32_t sub) const;   // 245: +12, +8 or -1
+    std::uint8_t* FindOldGnssPositionRecord(std::int32_t number, std::int32_t sub) const; // 73: +4, +8 or -1
+    std::uint8_t* FindGnssPositionRecord(std::int32_t number, std::int32_t sub) const;    // 205: +4, +8 or -1
+    std::uint8_t* FindGnssRecord(std::int32_t number, std::int32_t sub) const;            // 258: +12, +16 or -1
+    // 230: a link touches the node number when its +0 or +4 is it; k = -1
+    // takes the first such link, k >= 1 the k-th, other k none.
+    std::uint8_t* FindNodeLinkRecord(std::int32_t node, int k) const;
+    std::uint8_t* FindGnssSystemRecord(std::int32_t id) const;        // 71: +0
+    // 71: +0 = id; else the last record whose +16 is `alt`.
+    std::uint8_t* FindGnssSystemOrDefault(std::int32_t id, std::int32_t alt) const;
+    std::uint8_t* FindDredgingRecord(std::int32_t id) const;          // 207: +0 or -1
+    std::uint8_t* FindFirstDredgingRecord() const;                    // 207
+    std::uint8_t* FindLatestDredgingRecord() const;                   // 207: greatest +44, the first of equals
+    std::uint8_t* FindDredgingRecord208(std::int32_t id) const;       // 208: +4
+    std::uint8_t* FindDredgingRecord209(std::int32_t id) const;       // 209: +4
+    std::uint8_t* FindDredgingRecord217(std::int32_t a, std::int32_t b) const;  // 217: +8 = a, +4 = b
+    std::uint8_t* FindDredgingRecord225(std::int32_t id) const;       // 225: +4
+    std::uint8_t* FindDumpingRecord(std::int32_t id) const;           // 264: +4
+    std::uint8_t* FindControlRecord(std::int32_t id) const;           // 231: +4
+    // +4 = id; the entry's event offset is written where the caller asks.
+    std::uint8_t* FindWaterColumnRecord(std::int32_t id, std::int32_t* eventOffset = nullptr) const;  // 240
+    std::uint8_t* FindSnippetsRecord(std::int32_t id, std::int32_t* eventOffset = nullptr) const;     // 243
+    std::uint8_t* FindMultibeamRecord(std::int32_t id, std::int32_t* eventOffset = nullptr) const;    // 220
+    std::uint8_t* FindAdcpRecord(std::int32_t id, std::int32_t* eventOffset = nullptr) const;         // 262
+    std::uint8_t* FindRecord273(std::int32_t id, std::int32_t* eventOffset = nullptr) const;          // 273
+    // Keyed by another record of `size` bytes (none when it is null or too
+    // short): 234 whose +4, +8 are its +68, +72; 234 and 219 whose +4, +8
+    // are its +4, +8.
+    std::uint8_t* FindRawDataRecordFor(const void* record, std::size_t size) const;
+    std::uint8_t* FindRawDataRecordLike(const void* record, std::size_t size) const;
+    std::uint8_t* FindSinglebeamRecordLike(const void* record, std::size_t size) const;
+
+    // The node at the other end of the link FindNodeLinkRecord(node, k)
+    // takes; -1 when it takes none.
+    std::int32_t GetLinkedNode(std::int32_t node, int k) const;
+    // Bit 0 of `which` asks for links whose +0 is the node number, bit 1 for
+    // links whose +4 is; true at the first such link in `links` (copies of
+    // Node Link records) or, without one, in this list's Node Link records.
+    bool IsNodeLinked(std::int32_t node, int which, const CHdrSubList* links = nullptr) const;
+    // Replaces the contents of `list` by 64-byte copies of the type-210
+    // records whose +4 is `id`.
+    void CollectDredgingRecords210(std::int32_t id, CHdrSubList& list) const;
 
 private:
     sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);

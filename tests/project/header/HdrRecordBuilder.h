@@ -1,0 +1,45 @@
+#pragma once
+// Header records for the look-up tests: a zero payload of the type's
+// dictionary size with int32, float32 and text fields set at given offsets.
+
+#include "project/header/HdrList.h"
+#include "project/header/RecordDictionary.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+class HdrRecord {
+public:
+    explicit HdrRecord(std::int32_t type) : type_(type), bytes_(static_cast<std::size_t>(GetRecordSize(type)), 0) {}
+    HdrRecord(std::int32_t type, std::size_t size) : type_(type), bytes_(size, 0) {}
+
+    HdrRecord& Int(std::size_t offset, std::int32_t value) {
+        std::memcpy(bytes_.data() + offset, &value, 4);
+        return *this;
+    }
+    HdrRecord& Float(std::size_t offset, float value) {
+        std::memcpy(bytes_.data() + offset, &value, 4);
+        return *this;
+    }
+    // Copies the text without a NUL; the bytes after it stay as they are.
+    HdrRecord& Text(std::size_t offset, std::string_view text) {
+        std::memcpy(bytes_.data() + offset, text.data(), text.size());
+        return *this;
+    }
+    HdrRecord& Fill(std::size_t offset, std::size_t count, char c) {
+        std::memset(bytes_.data() + offset, c, count);
+        return *this;
+    }
+
+    // Appends the record; returns the list's own payload.
+    std::uint8_t* AddTo(CHdrList& list, std::int32_t eventOffset = -1) const {
+        return list.AddRecord(type_, static_cast<std::int32_t>(bytes_.size()), bytes_.data(), eventOffset);
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::int32_t type_;
+    std::vector<std::uint8_t> bytes_;
+};
