@@ -5,6 +5,7 @@
 #include "project/definitions/ComboBox.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
