@@ -45,7 +45,6 @@ constexpr std::int32_t kFls = 273;
 constexpr std::int32_t kRawData = 234;
 constexpr std::int32_t kSinglebeam = 219;
 
-constexpr std::size_t kNodeLinkCopySize = 112;
 constexpr std::size_t kDredgingKeyedCopySize = 64;
 
 std::int32_t ReduceNumber(std::int32_t n) { return n >= 10000 ? n % 10000 : n; }
@@ -296,14 +295,13 @@ std::int32_t CHdrList::GetLinkedNode(std::int32_t node, int k) const {
 
 bool CHdrList::IsNodeLinked(std::int32_t node, int which, const CHdrSubList* links) const {
     const std::int32_t number = ReduceNumber(node);
-    CHdrSubList own;
-    if (!links) {
-        own.Fill(kNodeLink, *this, kNodeLinkCopySize);
-        links = &own;
-    }
-    return FirstElement(links, [&](const Element& e) {
-               return ((which & 1) && KeyIs(e, 0, number)) || ((which & 2) && KeyIs(e, 4, number));
-           }) != nullptr;
+    auto linked = [&](const auto& link) {
+        return ((which & 1) && KeyIs(link, 0, number)) || ((which & 2) && KeyIs(link, 4, number));
+    };
+    if (links) return FirstElement(links, linked) != nullptr;
+    // The own Node Link records are read in place rather than through
+    // copies, which would pad a short record with zeros that read as links.
+    return FirstEntry(*this, kNodeLink, linked) != nullptr;
 }
 
 void CHdrList::CollectDredgingRecords210(std::int32_t id, CHdrSubList& list) const {

@@ -207,6 +207,8 @@ TEST_F(HdrLookups, EmptyListAndShortRecordsOnly) {
     EXPECT_EQ(shortOnly.FindDredgingRecord(-1), nullptr);
     EXPECT_EQ(shortOnly.FindLatestDredgingRecord(), nullptr);
     EXPECT_EQ(shortOnly.GetLinkedNode(4, -1), -1);
+    EXPECT_FALSE(shortOnly.IsNodeLinked(4, 3));
+    EXPECT_FALSE(shortOnly.IsNodeLinked(0, 3));
 }
 
 TEST_F(HdrLookups, LinkedNodes) {
