@@ -1,8 +1,12 @@
-// orv-host-sim: plays the acquisition host against driver processes.
-//   orv-host-sim demo         host side of a link with a child that attaches to it
-//   orv-host-sim demo-child   the child's side (started by demo)
+// orv-host-sim: plays the acquisition host against driver processes (a tool
+// for tests and the demo).
+//   orv-host-sim run [options] -- <driver> [args]   host of a driver executable
+//   orv-host-sim print <buffer name>                the blocks of a buffer
+//   orv-host-sim demo                               host of the stand-in driver
+//   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
-#include "tools/host_sim/DemoCommand.h"
+#include "tools/host_sim/HostCommands.h"
+#include "tools/host_sim/StandInDriver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +21,10 @@ struct SubCommand {
 };
 
 constexpr SubCommand kCommands[] = {
-    {"demo", &Orv::HostSim::RunDemo, "create a host link, start a child on it and exchange commands and events"},
-    {"demo-child", &Orv::HostSim::RunDemoChild, "the child's side of the demo (reads \"Prefix\")"},
+    {"run", &Orv::HostSim::RunHost, "start a driver on a new link, send commands, print its output buffer"},
+    {"print", &Orv::HostSim::RunPrint, "print the blocks of a named buffer, one line per record"},
+    {"demo", &Orv::HostSim::RunDemo, "run the host against the stand-in driver"},
+    {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 
 int Usage(std::FILE* out) {
