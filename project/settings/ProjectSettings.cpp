@@ -3,6 +3,8 @@
 #include "foundation/files/FileHelpers.h"
 #include "foundation/settings/OrvRegistry.h"
 
+#include <memory>
+
 namespace {
 
 constexpr std::uint32_t kMaskMode0 = 0xF9FFFFFF;
@@ -88,4 +90,9 @@ std::string CProjectSettings::GetFolder(std::uint32_t folderFlag, bool trailingS
     std::string result = root.empty() ? name.substr(name.empty() ? 0 : 1) : root + name;
     if (trailingSeparator && !result.empty()) result += '/';
     return result;
+}
+
+std::function<std::string()> ProjectLogFolderSource() {
+    auto project = std::make_shared<CProjectSettings>(1, 0);
+    return [project] { return project->GetFolder(kFolderLogFiles, true); };
 }

@@ -17,6 +17,7 @@
 // stay at their defaults (the alternate root is empty).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Folder flags (one sub-folder each).
@@ -58,3 +59,8 @@ private:
     int startWatcher_ = 0;
     std::string settingsFilePath_;
 };
+
+// The project's log-file folder with its trailing separator, from project
+// settings (mode 0) that the returned function owns: the folder source of
+// the driver's logger (driver/logging/KavexLogger.h).
+std::function<std::string()> ProjectLogFolderSource();

@@ -1,10 +1,14 @@
 #include "project/settings/ProjectSettings.h"
 
+#include "driver/logging/KavexLogger.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "tests/platform/registry/RegistryTestStore.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -83,6 +87,25 @@ TEST_F(ProjectSettingsTest, FolderNames) {
     EXPECT_EQ(CProjectSettings::GetFolderName(0x40000000), "/KNC");
     EXPECT_EQ(CProjectSettings::GetFolderName(0x80000000), "");
     EXPECT_EQ(CProjectSettings::GetFolderName(0), "");
+}
+
+// The driver's logger finds its folder through project settings of its own.
+TEST_F(ProjectSettingsTest, TheDriverLoggerWritesIntoTheProjectsLogFiles) {
+    const std::filesystem::path project = store_.Folder() / "P1";
+    SetSettingsFile((project / "p1.kcn").string());
+    const std::filesystem::path file = project / "LogFiles" / "orv-driver" / "Mb1.log";
+    KLog::Shutdown();
+    {
+        KavexLogger logger(ProjectLogFolderSource());
+        CORVRegistry settings("orv-driver\\Mb1", 2, 3);
+        logger.Configure("orv-driver\\Mb1", &settings, false, 1);
+        EXPECT_EQ(logger.FileName(), file.string());
+        logger.Log(4, "into the project");
+    }
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("ERROR  : into the project"), std::string::npos);
 }
 
 }  // namespace
