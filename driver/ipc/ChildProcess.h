@@ -22,7 +22,10 @@
 // priority above this process's needs the privilege for it; without it the
 // child keeps this process's priority). There are no console windows here:
 // the show-window value is kept but has no effect, and FindMainWindow finds
-// nothing. Terminate kills the child (SIGKILL) and reaps it.
+// nothing. The priority is set just after the start (a process cannot be
+// started suspended here), so the child's first instants run at ours.
+// Terminate kills the child (SIGKILL, so its exit status is that signal's,
+// not 0) and reaps it.
 
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
