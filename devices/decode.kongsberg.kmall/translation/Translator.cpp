@@ -1,0 +1,57 @@
+#include "devices/decode.kongsberg.kmall/translation/Translator.h"
+
+#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "io/DataChunk.h"
+
+namespace Orv::Decode::Kongsberg::KMALL::Translation {
+
+Translator::Translator(TranslatorListener* listener) : m_listener(listener), m_parser(this) {}
+
+CORVTime Translator::StoredTime() const { return m_current ? m_current->time : CORVTime(); }
+
+void Translator::OnMRZ(const MRZDatagram& datagram)
+{
+    if (!m_listener) return;
+    {
+        Multibeam multibeam(datagram, StoredTime(), UseStoredTime());
+        m_listener->OnMultibeam(multibeam);
+    }
+    RawMultibeam raw(datagram, StoredTime(), UseStoredTime(), m_rawSlotIds);
+    m_listener->OnRawData(raw);
+}
+
+void Translator::OnMWC(const MWCDatagram& datagram)
+{
+    if (!m_listener) return;
+    RawWaterColumn raw(datagram, StoredTime(), UseStoredTime());
+    m_listener->OnRawData(raw);
+}
+
+void Translator::OnSPO(const SPODatagram& datagram)
+{
+    if (!m_listener) return;
+    Position position(datagram, StoredTime(), UseStoredTime());
+    m_listener->OnPosition(position);
+}
+
+void Translator::OnSKM(const SKMDatagram& datagram)
+{
+    if (!m_listener) return;
+    const CORVTime stored = StoredTime();
+    for (const SKMSample& sample : datagram.GetSamples()) {
+        Motion motion(sample, stored, UseStoredTime());
+        m_listener->OnMotion(motion.AsMotion());
+        m_listener->OnNavigation(motion.AsNavigation());
+    }
+    DelayedHeave heave(datagram);
+    m_listener->OnDelayedHeave(heave);
+}
+
+void Translator::OnSCL(const SCLDatagram& datagram)
+{
+    if (!m_listener) return;
+    Time time(datagram);
+    m_listener->OnTimetag(time);
+}
+
+}  // namespace Orv::Decode::Kongsberg::KMALL::Translation
