@@ -1,0 +1,489 @@
+// The driver process end to end: the host simulator's library plays the host
+// in this process and starts the real orv-driver or the test driver (the same
+// entry, base and loop with a test handler, test_driver/TestDriver.cpp).
+
+#include "driver/channels/MultibeamChannel.h"
+#include "driver/core/DriverRecords.h"
+#include "driver/core/DrvFreeBase.h"
+#include "driver/ipc/HostLinkNames.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/ipc/IpcEvent.h"
+#include "platform/Pps.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/AdjustDef.h"
+#include "project/definitions/ObsDef.h"
+#include "project/header/HdrList.h"
+#include "tests/driver/core/test_driver/TestReport.h"
+#include "tests/platform/CrossProcess.h"
+#include "tools/host_sim/lib/HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace Orv::HostSim;
+using namespace Orv::HostLink;
+using Orv::Platform::PpsControl;
+using Orv::Project::SetFieldText;
+
+namespace {
+
+constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
+
+template <typename T>
+std::vector<std::uint8_t> Bytes(const T& value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    return {p, p + sizeof value};
+}
+
+std::vector<std::uint8_t> Zeros(std::size_t size, std::int32_t id) {
+    std::vector<std::uint8_t> bytes(size, 0);
+    std::memcpy(bytes.data(), &id, sizeof id);
+    return bytes;
+}
+
+sObsDef ObsDef(std::int32_t id, std::int32_t type, const std::string& slot = {}, const std::string& system = {}) {
+    sObsDef d{};
+    d.id = id;
+    d.systemId = 4;
+    d.type = type;
+    d.velocity = 1490.0;
+    SetFieldText(d.slotId1, slot);
+    SetFieldText(d.tag, system);
+    return d;
+}
+
+// Fills a block of fixed-size records.
+void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
+                const std::vector<std::vector<std::uint8_t>>& records) {
+    BlockSpec& b = blocks.Block(number);
+    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
+    b.recordSize = recordSize;
+    b.records.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
+    b.recordCount = static_cast<std::int32_t>(records.size());
+}
+
+// A header entry image (28 bytes) followed by its payload.
+void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, std::int32_t size,
+                  const std::vector<std::uint8_t>& payload) {
+    std::uint8_t image[kHdrEntryImageSize] = {};
+    std::memcpy(image + 4, &type, 4);
+    std::memcpy(image + 8, &size, 4);
+    out.insert(out.end(), image, image + sizeof image);
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// The system name field holds 13 characters: a hash of the unique name.
+std::string ShortUniqueName() {
+    char text[16];
+    std::snprintf(text, sizeof text, "S%012zx", std::hash<std::string>{}(OrvTest::UniqueName()) & 0xFFFFFFFFFFFFu);
+    return text;
+}
+
+class DriverProcessTest : public ::testing::Test {
+protected:
+    DriverProcessTest() : watchdog_(240), pps_(OrvTest::UniqueName("pps")) {
+        char folder[] = "/tmp/orv_driver_test_XXXXXX";
+        if (mkdtemp(folder)) folder_ = folder;
+    }
+    ~DriverProcessTest() override {
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    HostSession& Start(const std::vector<std::string>& words, const char* exe = ORV_TEST_DRIVER_EXE) {
+        HostOptions options;
+        options.driverCommandLine.push_back(exe);
+        options.driverCommandLine.insert(options.driverCommandLine.end(), words.begin(), words.end());
+        // The PPS time we set, and crash files and logs kept to the test's folder.
+        options.environment = {{PpsControl::kEnvironmentVariable, pps_.Name()},
+                               {"XDG_DATA_HOME", folder_},
+                               {"LOCALAPPDATA", folder_}};
+        host_.reset();  // one link of this prefix at a time
+        host_ = std::make_unique<HostSession>(options);
+        return *host_;
+    }
+
+    // The fixed layout with a settings record (value 250 at 64, port 4100,
+    // driver name), the given definitions and block 36 for the test pings.
+    BlockDescription Blocks(const std::vector<sObsDef>& observations = {}) {
+        BlockDescription blocks;
+        blocks.AddSkeleton(DefaultOutputBufferName(host_->Prefix()));
+        DriverSettingsRecord settings{};
+        settings.devicePort = 4100;
+        settings.timeValue = 250;
+        std::strcpy(settings.driverName, "EM 2040");
+        blocks.Block(2).records[1] = Bytes(settings);
+        std::vector<std::vector<std::uint8_t>> obs;
+        for (const sObsDef& d : observations) obs.push_back(Bytes(d));
+        SetRecords(blocks, 4, sizeof(sObsDef), obs);
+        SetRecords(blocks, 5, 128, {Zeros(128, 1), Zeros(128, 2)});
+        SetRecords(blocks, 19, 776, {Zeros(776, 4)});
+        SetRecords(blocks, 20, 384, {Zeros(384, 6)});
+        std::vector<std::uint8_t> headers;
+        AppendHeader(headers, 139, 4, {0, 0, 0x90, 0x41});
+        SetRecords(blocks, 23, static_cast<std::uint32_t>(headers.size()), {headers});
+        SetRecords(blocks, 36, 8, {Zeros(8, 0)});
+        return blocks;
+    }
+
+    // The output buffer, read with the shared lock; fails the test when it
+    // does not exist.
+    template <typename F>
+    void WithOutput(F f) {
+        const std::string name = host_->OutputBufferName();
+        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
+        CIpcBuffer output(name, CIpcBuffer::kReader);
+        ASSERT_TRUE(output.Lock());
+        f(output);
+        output.Unlock();
+    }
+    // Number (from 1) of the first block of the type, 0 when none; the lock is held.
+    static int FindBlock(const CIpcBuffer& output, std::int32_t type) {
+        const int index = output.Buffer().FindBlock(type);
+        return index < output.Buffer().GetBlockCount() ? index + 1 : 0;
+    }
+    static int CountBlocks(const CIpcBuffer& output, std::int32_t type) {
+        int n = 0;
+        for (int i = 0; i < output.Buffer().GetBlockCount(); ++i) n += output.Buffer().GetBlockType(i) == type;
+        return n;
+    }
+    TestReport Report() {
+        TestReport report{};
+        WithOutput([&](CIpcBuffer& output) {
+            const int number = FindBlock(output, kTestReportBlockType);
+            ASSERT_GT(number, 0);
+            ASSERT_EQ(output.ReadRecord(number, 1, &report, sizeof report), 1);
+        });
+        return report;
+    }
+    void WritePing(std::int32_t beams, std::int32_t pingNumber) {
+        CIpcBuffer& commands = host_->CommandBuffer();
+        ASSERT_TRUE(commands.Lock());
+        const std::int32_t ping[2] = {beams, pingNumber};
+        EXPECT_EQ(commands.WriteRecord(kTestPingBlock, 1, ping, sizeof ping), 1);
+        commands.Unlock();
+    }
+    void ExpectCleanExit() {
+        EXPECT_TRUE(host_->Send(CMD_EXIT, kWaitMs));
+        EXPECT_EQ(host_->Link().WaitForExit(kWaitMs), std::optional<int>(0));
+    }
+
+    OrvTest::Watchdog watchdog_;
+    PpsControl pps_;
+    std::string folder_;
+    std::unique_ptr<HostSession> host_;
+};
+
+const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
+
+TEST_F(DriverProcessTest, RealDriverAttachesByPrefixAndAddsItsTimeBlockOnce) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "UTC"}, ORV_DRIVER_EXE);
+    host.WriteBlocks(Blocks({ObsDef(1, 54, "MBE", "SYS")}));
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    std::int32_t changes = 0;
+    WithOutput([&](CIpcBuffer& output) {
+        ASSERT_EQ(output.Buffer().GetBlockCount(), 1);
+        EXPECT_EQ(output.Buffer().GetBlockType(0), 26);
+        EXPECT_EQ(output.Buffer().GetBlockSize(0), 20u);
+        EXPECT_EQ(output.Buffer().GetRecordSize(0), 20u);
+        // The minimal handler reports no data, so the record is never written.
+        EXPECT_EQ(output.Buffer().GetRecordCount(0), 0);
+        changes = output.Buffer().GetChangeCount();
+    });
+
+    // Code 2 is acknowledged and nothing else happens.
+    ASSERT_TRUE(host.Send(CMD_PLAY, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(host.Link().IsEventSignalled(kUpdateReady, 0));
+    WithOutput([&](CIpcBuffer& output) { EXPECT_EQ(output.Buffer().GetChangeCount(), changes); });
+
+    // A repeated CMD_INIT finds the time block instead of adding another.
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    WithOutput([&](CIpcBuffer& output) { EXPECT_EQ(output.Buffer().GetBlockCount(), 1); });
+    ExpectCleanExit();
+}
+
+TEST_F(DriverProcessTest, RealDriverWithoutADeviceWordEndsWithOne) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{}, {"utc", "Active", "kongsberg_kmall_udp"}, {"UTC", "ACTIVE"}}) {
+        HostSession& host = Start(words, ORV_DRIVER_EXE);
+        EXPECT_EQ(host.Link().WaitForExit(kWaitMs), std::optional<int>(1));
+    }
+}
+
+TEST_F(DriverProcessTest, TimeRecordCarriesThePpsTimeAndTheNegatedSettingsValue) {
+    pps_.SetFixedTime(kPpsTime);
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "UTC", "TEST_NEWDATA"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    WithOutput([&](CIpcBuffer& output) {
+        const int number = FindBlock(output, 26);
+        ASSERT_EQ(number, 1);
+        TimeRecord record{};
+        ASSERT_EQ(output.ReadRecord(number, 1, &record, sizeof record), 1);
+        EXPECT_EQ(std::memcmp(&record.time, &kPpsTime, sizeof kPpsTime), 0);
+        EXPECT_EQ(record.value, -250);
+        EXPECT_EQ(output.Buffer().GetRecordCount(number - 1), 1);
+        CORVTime stamped;
+        output.GetBlockTime(number, stamped);
+        EXPECT_TRUE(stamped.IsValid());
+    });
+    EXPECT_EQ(Report().timeValue, -250);
+    ExpectCleanExit();
+}
+
+TEST_F(DriverProcessTest, WithoutPpsTimeNewDataSetsTheEventsAndLeavesTheTimeBlock) {
+    pps_.SetFixedTime(kPpsTime);
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_NEWDATA"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    pps_.SetNoPps();
+    // Let a pass that read the time before the switch finish.
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    std::vector<std::uint8_t> before;
+    std::int32_t changesBefore = 0;
+    WithOutput([&](CIpcBuffer& output) {
+        before.assign(output.Buffer().GetBlockData(0), output.Buffer().GetBlockData(0) + 20);
+        changesBefore = output.Buffer().GetBlockChangeCount(0);
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    WithOutput([&](CIpcBuffer& output) {
+        EXPECT_EQ(std::vector<std::uint8_t>(output.Buffer().GetBlockData(0), output.Buffer().GetBlockData(0) + 20),
+                  before);
+        EXPECT_EQ(output.Buffer().GetBlockChangeCount(0), changesBefore);
+    });
+    ExpectCleanExit();
+}
+
+TEST_F(DriverProcessTest, FortyBlocksGiveTwoAdjustmentDefinitions) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP"});
+    BlockDescription blocks = Blocks({ObsDef(1, 46)});
+    SetRecords(blocks, 13, sizeof(sObsDef), {Bytes(ObsDef(21, 30)), Bytes(ObsDef(22, 31))});
+    blocks.Block(33).records[1] = {7};
+    for (int k = 0; k < 2; ++k) {
+        sAdjustDef record;
+        record.Init(100 + k, "setup");
+        SetRecords(blocks, 37 + 2 * k, sizeof record, {Bytes(record)});
+        std::vector<std::vector<std::uint8_t>> items;
+        for (const std::int32_t id : {21, 22, 99}) {
+            sAdjustDefItem item;
+            item.image.observationId = id;
+            items.push_back(Bytes(item.image));
+        }
+        SetRecords(blocks, 38 + 2 * k, sizeof(sAdjustDefItemImage), items);
+    }
+    host.WriteBlocks(blocks);
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    TestReport r = Report();
+    EXPECT_EQ(r.adjustmentObservations, 2);
+    EXPECT_EQ(r.adjustmentDefinitions, 2);
+    EXPECT_EQ(r.itemsOfFirst, 3);  // the unknown id 99 stays, unlinked
+    EXPECT_EQ(r.itemsOfSecond, 3);
+    EXPECT_EQ(r.linkedItems, 4);
+    EXPECT_EQ(r.linkedIdSum, 2 * (21 + 22));
+    EXPECT_EQ(r.block33Flag, 7);
+    EXPECT_EQ(r.observations, 1);
+    EXPECT_EQ(r.nodes, 2);
+    EXPECT_EQ(r.systems, 1);
+    EXPECT_EQ(r.objects, 1);
+    EXPECT_EQ(r.headers, 1);
+    EXPECT_EQ(r.handlerValue, -1);
+    EXPECT_EQ(r.devicePort, 4100);
+
+    // A repeated CMD_INIT empties the list the links point into: the
+    // definitions stay, without links (a dangling one would be read here).
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    r = Report();
+    EXPECT_EQ(r.adjustmentObservations, 0);
+    EXPECT_EQ(r.adjustmentDefinitions, 2);
+    EXPECT_EQ(r.linkedItems, 0);
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    EXPECT_EQ(Report().linkedItems, 4);
+
+    // Block 33 with two records leaves the flag.
+    {
+        CIpcBuffer& commands = host.CommandBuffer();
+        ASSERT_TRUE(commands.Lock());
+        commands.Buffer().SetRecordCount(32, 2);
+        commands.Unlock();
+    }
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    EXPECT_EQ(Report().block33Flag, 7);
+    ExpectCleanExit();
+}
+
+TEST_F(DriverProcessTest, ACommandSentWhileThePreviousIsHandledIsNotLost) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_SLOW"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    // Keeps the output buffer after the driver has gone.
+    CIpcBuffer keep(host.OutputBufferName(), CIpcBuffer::kReader);
+    CChildProcess& link = host.Link();
+    link.WriteCommand(CMD_RECORD);
+    link.ResetEvent(kSettingsRead);
+    link.SetEvent(kNewSettings);
+    // The driver reads CMD_RECORD within its 5 ms wait and spends 500 ms on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    link.WriteCommand(CMD_EXIT);
+    link.SetEvent(kNewSettings);
+    EXPECT_EQ(link.WaitForExit(kWaitMs), std::optional<int>(0));
+    EXPECT_EQ(Report().recordCalls, 1);
+}
+
+TEST_F(DriverProcessTest, ACrashEndsTheDriverWithANonZeroCode) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_CRASH"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    host.Send(CMD_RECORD, 2000);
+    const std::optional<int> code = host.Link().WaitForExit(kWaitMs);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, CDrvFreeBase::kCrashExitCode);
+    // The crash handler left its log in the test's folder.
+    bool crashLog = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_))
+        crashLog |= entry.path().filename().string().rfind("CrashLog_", 0) == 0;
+    EXPECT_TRUE(crashLog);
+}
+
+TEST_F(DriverProcessTest, HostRecordsLargerThanTheirDestinationsAreCut) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_NEWDATA"});
+    BlockDescription blocks = Blocks();
+    // A settings record of 2000 bytes.
+    std::vector<std::uint8_t> settings = blocks.Block(2).records[1];
+    settings.resize(2000, 0xEE);
+    SetRecords(blocks, 2, 2000, {settings});
+    // A 32-byte name without its NUL: the driver keeps the first 16 bytes.
+    const std::string longName = DefaultOutputBufferName(host.Prefix()) + "XXXXXXXXXXXXXXXXXXXX";
+    SetRecords(blocks, 3, 32, {std::vector<std::uint8_t>(longName.begin(), longName.begin() + 32)});
+    // Block 18 of 64 bytes, block 9 of 4000.
+    SetRecords(blocks, 18, 64, {Zeros(64, 77)});
+    SetRecords(blocks, 9, 4000, {std::vector<std::uint8_t>(4000, 0x11)});
+    // Two header entries, the second claiming a payload past the block.
+    std::vector<std::uint8_t> headers;
+    AppendHeader(headers, 139, 4, {0, 0, 0x90, 0x41});
+    AppendHeader(headers, 153, 4096, std::vector<std::uint8_t>(48, 0));
+    SetRecords(blocks, 23, static_cast<std::uint32_t>(headers.size()), {headers});
+    blocks.Block(23).recordCount = 2;
+    host.WriteBlocks(blocks);
+
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    EXPECT_EQ(host.OutputBufferName(), longName.substr(0, 16));
+    const TestReport r = Report();
+    EXPECT_EQ(r.timeValue, -250);
+    EXPECT_EQ(r.devicePort, 4100);
+    EXPECT_EQ(r.handlerValue, 77);
+    EXPECT_EQ(r.headers, 1);
+    ExpectCleanExit();
+}
+
+class MultibeamProcessTest : public DriverProcessTest {
+protected:
+    MultibeamProcessTest() : system_(ShortUniqueName()), event_("EVT_MBE_UPDATE_" + system_) { event_.Reset(); }
+
+    void Ping(std::int32_t beams, std::int32_t number) {
+        WritePing(beams, number);
+        ASSERT_TRUE(host_->Send(CMD_RECORD, kWaitMs));
+    }
+    MultibeamPingHeader Header(CIpcBuffer& output, int slot) {
+        MultibeamPingHeader h{};
+        const int number = FindBlock(output, 55);
+        EXPECT_GT(number, 0);
+        if (number > 0) std::memcpy(&h, output.Buffer().GetRecordPointer(number - 1, slot), sizeof h);
+        return h;
+    }
+
+    std::string system_;
+    CIpcEvent event_;
+};
+
+TEST_F(MultibeamProcessTest, APingBeyondTheMaximumIsPublishedCutAndSignalled) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_MBE"});
+    host.WriteBlocks(Blocks({ObsDef(5, 54, "MBE", system_), ObsDef(6, 47, "ROLL")}));
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    EXPECT_EQ(Report().multibeamRegistered, 1);
+    WithOutput([&](CIpcBuffer& output) {
+        EXPECT_EQ(CountBlocks(output, 55), 1);  // registered twice, added once
+        EXPECT_EQ(CountBlocks(output, 26), 1);
+    });
+
+    Ping(1600, 1);
+    ASSERT_EQ(event_.Wait(kWaitMs), Orv::Platform::WAIT_OBJECT_0);
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    WithOutput([&](CIpcBuffer& output) {
+        const MultibeamPingHeader h = Header(output, 0);
+        EXPECT_EQ(h.beamCount, 1500);
+        EXPECT_EQ(h.pingNumber, 1);
+        EXPECT_EQ(h.obsId, 5);
+        const int number = FindBlock(output, 55);
+        EXPECT_EQ(output.Buffer().GetRecordSize(number - 1), 128u + 48u * 1500u);
+        MultibeamBeam last{};
+        std::memcpy(&last, output.Buffer().GetRecordPointer(number - 1, 0) + 128 + 48 * 1499, sizeof last);
+        EXPECT_EQ(last.v44, 1500);
+    });
+
+    // A ping of 0 beams is not written and reports no data.
+    event_.Reset();
+    Ping(0, 2);
+    EXPECT_FALSE(host.WaitForUpdate(300));
+    EXPECT_EQ(event_.Wait(0), Orv::Platform::WAIT_TIMEOUT);
+    WithOutput([&](CIpcBuffer& output) { EXPECT_EQ(Header(output, 0).pingNumber, 1); });
+    ExpectCleanExit();
+}
+
+TEST_F(MultibeamProcessTest, TheRingWrapsAtTwentyFive) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_MBE", "TEST_RING"});
+    host.WriteBlocks(Blocks({ObsDef(5, 54, "MBE", system_)}));
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    for (int ping = 1; ping <= 27; ++ping) {
+        Ping(3, ping);
+        ASSERT_TRUE(host.WaitForUpdate(kWaitMs)) << ping;
+    }
+    WithOutput([&](CIpcBuffer& output) {
+        const int index = FindBlock(output, 55) - 1;
+        ASSERT_GE(index, 0);
+        EXPECT_TRUE(output.Buffer().IsRingBlock(index));
+        EXPECT_EQ(output.Buffer().GetRingCapacity(index), 25u);
+        EXPECT_EQ(output.Buffer().GetRecordCount(index), 25);
+        EXPECT_EQ(output.Buffer().GetWriteIndex(index), 2);
+        EXPECT_EQ(output.GetLastRecordNumber(index + 1), 2);
+        EXPECT_EQ(Header(output, 1).pingNumber, 27);
+        EXPECT_EQ(Header(output, 2).pingNumber, 3);
+    });
+    ExpectCleanExit();
+}
+
+TEST_F(MultibeamProcessTest, WithoutAMultibeamDefinitionNothingIsRegistered) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_MBE"});
+    host.WriteBlocks(Blocks({ObsDef(6, 47, "ROLL", system_)}));
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    EXPECT_EQ(Report().multibeamRegistered, 0);
+    Ping(10, 1);
+    EXPECT_FALSE(host.WaitForUpdate(300));
+    WithOutput([&](CIpcBuffer& output) { EXPECT_EQ(CountBlocks(output, 55), 0); });
+    ExpectCleanExit();
+}
+
+}  // namespace
