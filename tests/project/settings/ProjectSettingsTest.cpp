@@ -77,7 +77,7 @@ TEST_F(ProjectSettingsTest, TheAlternateRootServesOnlyItsFolders) {
     project.ProjectFolderMask = 0xF9FFFFFF;  // the mode-0 default keeps every folder home
     EXPECT_EQ(project.GetFolder(kFolderGeoid, false), "/p/P1/Geoid");
     project.ProjectFolderMask = 0;
-    project.alternateRoot.clear();
+    project.alternateRoot = "";
     EXPECT_EQ(project.GetFolder(kFolderGeoid, false), "/p/P1/Geoid");
 }
 
