@@ -590,6 +590,31 @@ TEST(DeviceSimTcp, DroppedConnectionsAreAcceptedAgain)
     EXPECT_EQ(U16(after[2][0], 26), 2u);  // nothing of the old connection repeated
 }
 
+TEST(DeviceSimTcp, ConnectionsNeverMadeGetNothing)
+{
+    Options o = Base();
+    o.transport = Transport::Tcp;
+    o.port = FreeTcpBase();
+    ASSERT_NE(o.port, 0);
+    o.secondary = true;  // the driver below knows of no secondary unit
+    o.tcpWait = 0.5;
+    o.sclEvery = 0;
+    std::vector<std::vector<Bytes>> got;
+    const Stats stats = PlayWhile(o, [&](const std::atomic<bool>&) {
+        std::vector<int> fds;
+        for (std::uint16_t k = 0; k < 3; ++k) fds.push_back(Connect("127.0.0.1", static_cast<std::uint16_t>(o.port + k)));
+        for (int fd : fds) ASSERT_GE(fd, 0);
+        got = ReadUntilClosed(fds);
+        for (int fd : fds) ::close(fd);
+    });
+    EXPECT_FALSE(stats.timeLimit);
+    EXPECT_EQ(stats.pings, 3u);
+    EXPECT_EQ(stats.lost, 3u);  // the secondary #MRZ of each ping
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].size(), 6u);
+    EXPECT_EQ(got[2].size(), 3u);
+}
+
 // ---- the program ----------------------------------------------------------------------------
 
 TEST(DeviceSimProgram, PlaysFromTheCommandLine)

@@ -62,6 +62,7 @@ struct Options {
 
     double seconds = 60.0;  // time limit of the whole run, connection waits included
     double delay = 0.0;     // pause before the first datagram (after TCP connections)
+    double tcpWait = 10.0;  // TCP: how long to wait for all the driver's connections before playing
     std::uint32_t tcpDropAfter = 0;  // TCP: close the connections after this many pings, then accept again
     std::size_t tcpChunk = 0;        // TCP: write datagrams in pieces of this many bytes (0: whole)
 
@@ -104,7 +105,7 @@ std::string PositionText(const Options& options, double secondsSinceStart);
 struct Stats {
     std::uint64_t datagrams = 0;  // sent whole
     std::uint64_t bytes = 0;
-    std::uint32_t pings = 0;       // pings whose datagrams were all sent
+    std::uint32_t pings = 0;       // pings played to their end (a datagram not sent counts as lost)
     std::uint64_t duplicates = 0;
     std::uint64_t corrupted = 0;
     std::uint64_t lost = 0;        // not sent: a send failed or a TCP peer was missing

@@ -68,6 +68,7 @@ std::string Usage()
            "  --oversize-by N    bytes an oversized length claims beyond the datagram (1024)\n"
            "  --seconds S        time limit of the whole run, waits included (60)\n"
            "  --delay S          pause before the first datagram (0)\n"
+           "  --tcp-wait S       tcp: wait this long for all connections; those never made get nothing (10)\n"
            "  --tcp-drop-after N tcp: close the connections after N pings and accept new ones (0: never)\n"
            "  --tcp-chunk N      tcp: write in pieces of N bytes (0: whole datagrams)\n"
            "  --start-time T     datagram time of the first ping, Unix seconds (now)\n"
@@ -123,6 +124,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         {"oversize-by", [&o](const std::string& v) { return ToUnsigned<std::uint32_t>(v, o.oversizeBy, 1u << 30) && o.oversizeBy > 0; }},
         {"seconds", real(o.seconds, 0.0, 86400.0)},
         {"delay", real(o.delay, 0.0, 3600.0)},
+        {"tcp-wait", real(o.tcpWait, 0.0, 3600.0)},
         {"tcp-drop-after", u32(o.tcpDropAfter)},
         {"tcp-chunk", [&o](const std::string& v) { return ToUnsigned<std::size_t>(v, o.tcpChunk, 1u << 24); }},
         {"start-time", u32(o.startTime)},

@@ -178,12 +178,18 @@ public:
     // Waits for the driver's connections to every listener (bounded by the deadline).
     bool WaitForAll()
     {
+        const Clock::time_point until =
+            std::min(m_deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(m_options.tcpWait)));
         for (;;) {
             Accept(0);
             bool all = true;
             for (const Endpoint& e : m_endpoints) all = all && static_cast<bool>(e.client);
             if (all) return true;
-            if (Clock::now() >= m_deadline || (m_stop && m_stop->load())) return false;
+            if (Clock::now() >= until || (m_stop && m_stop->load())) {
+                m_waitedInVain = true;
+                return false;
+            }
             Accept(50);
         }
     }
@@ -195,6 +201,9 @@ public:
             if (e.channel == item.channel && e.secondary == item.secondary) endpoint = &e;
         if (!endpoint) return false;
         Accept(0);
+        // A connection the driver never made (such as a secondary unit it does not
+        // know of) is not waited for again; a dropped one is.
+        if (!endpoint->client && !endpoint->everConnected && m_waitedInVain) return false;
         while (!endpoint->client) {
             if (Clock::now() >= m_deadline || (m_stop && m_stop->load())) {
                 m_log << "orv-device-sim: " << item.label << " not sent: no connection on " << endpoint->name << "\n";
@@ -235,6 +244,7 @@ private:
         Channel channel;
         bool secondary;
         std::string name;
+        bool everConnected = false;
     };
 
     void Listen(std::uint32_t address, std::uint16_t port, Channel channel, bool secondary)
@@ -247,7 +257,7 @@ private:
         if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
             throw std::runtime_error(Error("bind to " + Text(address, port)));
         if (::listen(fd.Get(), 4) != 0) throw std::runtime_error(Error("listen on " + Text(address, port)));
-        m_endpoints.push_back({std::move(fd), Fd(), channel, secondary, Text(address, port)});
+        m_endpoints.push_back({std::move(fd), Fd(), channel, secondary, Text(address, port), false});
     }
 
     // Accepts what is waiting; a new connection on a listener replaces the old one.
@@ -265,6 +275,7 @@ private:
             m_log << "orv-device-sim: connection on " << m_endpoints[k].name << " from "
                   << Text(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)) << "\n";
             m_endpoints[k].client = std::move(client);
+            m_endpoints[k].everConnected = true;
             ++m_stats.connections;
         }
     }
@@ -275,6 +286,7 @@ private:
     Clock::time_point m_deadline;
     const std::atomic<bool>* m_stop;
     std::vector<Endpoint> m_endpoints;
+    bool m_waitedInVain = false;
 };
 
 }  // namespace
@@ -322,15 +334,14 @@ Stats Play(const Options& given, std::ostream& log, const std::atomic<bool>* sto
                                                       std::chrono::duration<double>(i / o.rate))),
                        stop);
         if (stopped()) break;
-        bool whole = true;
+        bool cut = false;
         for (const Item& item : MakePing(o, i)) {
             if (stopped()) {
-                whole = false;
+                cut = true;
                 break;
             }
             if (!sink->Send(item)) {
                 ++stats.lost;
-                whole = false;
                 continue;
             }
             ++stats.datagrams;
@@ -339,8 +350,8 @@ Stats Play(const Options& given, std::ostream& log, const std::atomic<bool>* sto
             if (item.kind == Kind::Corrupt) ++stats.corrupted;
             if (o.verbose) log << "orv-device-sim: ping " << i << " " << item.label << " " << item.bytes.size() << " bytes\n";
         }
-        if (!whole && stopped()) break;
-        if (whole) ++stats.pings;
+        if (cut) break;
+        ++stats.pings;
         sink->AfterPing(i + 1);
     }
     return stats;
