@@ -3,8 +3,10 @@
 //   orv-host-sim run [options] -- <driver> [args]   host of a driver executable
 //   orv-host-sim print <buffer name>                the blocks of a buffer
 //   orv-host-sim demo                               host of the stand-in driver
+//   orv-host-sim driver-demo <driver>               host of the real driver
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
+#include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/StandInDriver.h"
 
@@ -24,6 +26,7 @@ constexpr SubCommand kCommands[] = {
     {"run", &Orv::HostSim::RunHost, "start a driver on a new link, send commands, print its output buffer"},
     {"print", &Orv::HostSim::RunPrint, "print the blocks of a named buffer, one line per record"},
     {"demo", &Orv::HostSim::RunDemo, "run the host against the stand-in driver"},
+    {"driver-demo", &Orv::HostSim::RunDriverDemo, "run the host against the real driver, showing its time block"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 
