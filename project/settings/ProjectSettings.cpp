@@ -393,9 +393,12 @@ void CProjectSettings::ReadInto(Orv::IArchive& archive, Image& image, int curren
     } else {
         v.loadState = version < kProjectSettingsVersion ? 2 : version == kProjectSettingsVersion ? 1 : 0;
     }
-    if (version < kProjectSettingsOldestVersion || version > kProjectSettingsVersion) {
+    {
+        // The version met shows even when the rest of the file is refused.
         std::lock_guard<std::mutex> lock(mutex_);
         values_.loadState = v.loadState;
+    }
+    if (version < kProjectSettingsOldestVersion || version > kProjectSettingsVersion) {
         throw ProjectSettingsArchiveError(ArchiveKind::BadSchema, "File " + path,
                                           "settings file version " + std::to_string(version));
     }
@@ -436,10 +439,6 @@ void CProjectSettings::ReadInto(Orv::IArchive& archive, Image& image, int curren
     for (int i = 0; i < 14; ++i) {
         if (!kOptions[i].checked || i == 5) continue;
         Check(v.options[i] >= kOptions[i].low && v.options[i] <= kOptions[i].high, path);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        values_.loadState = v.loadState;
     }
 }
 
