@@ -80,7 +80,10 @@ void AddParts(std::vector<Item>& out, const std::vector<KB::Bytes>& parts, Chann
 {
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Item item{parts[k], channel, secondary, kind, type};
-        if (parts.size() > 1) item.label += " " + std::to_string(k + 1) + "/" + std::to_string(parts.size());
+        if (parts.size() > 1) {
+            item.label.append(1, ' ').append(std::to_string(k + 1)).append(1, '/');
+            item.label.append(std::to_string(parts.size()));
+        }
         if (secondary) item.label += " secondary";
         if (kind == Kind::Duplicate) item.label += " duplicate";
         out.push_back(std::move(item));
