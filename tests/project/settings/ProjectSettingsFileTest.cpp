@@ -60,7 +60,7 @@ void PutString(Bytes& out, const std::string& text) {
     Put(out, text.data(), text.size());
 }
 
-struct FileSpec {
+struct FileLayout {
     std::uint8_t version = 11;
     std::string alternateRoot, auxiliaryText, unused, geodeticDatabase;
     std::uint32_t mask = 0;
@@ -70,7 +70,7 @@ struct FileSpec {
     Bytes userOverride;  // raw bytes in place of the user string when not empty
 };
 
-Bytes BuildFile(const FileSpec& s) {
+Bytes BuildFile(const FileLayout& s) {
     Bytes out;
     const ProjectSettingsValues& v = s.values;
     Put8(out, s.version);
@@ -107,8 +107,8 @@ Bytes BuildFile(const FileSpec& s) {
 }
 
 // Values unlike the defaults, all within their ranges.
-FileSpec DistinctSpec(std::uint8_t version) {
-    FileSpec s;
+FileLayout DistinctLayout(std::uint8_t version) {
+    FileLayout s;
     s.version = version;
     s.alternateRoot = "/shared/root";
     s.auxiliaryText = "aux";
@@ -169,8 +169,8 @@ TEST_F(ProjectSettingsFileTest, VersionsEightToElevenLoad) {
     for (std::uint8_t version = 8; version <= 11; ++version) {
         SCOPED_TRACE(static_cast<int>(version));
         fs::remove(InfoFile());
-        const FileSpec spec = DistinctSpec(version);
-        WriteSettings(BuildFile(spec));
+        const FileLayout layout = DistinctLayout(version);
+        WriteSettings(BuildFile(layout));
         CProjectSettings project(0, 0);
         EXPECT_EQ(project.projectFolder, folder_.string());
         EXPECT_EQ(project.projectName, "Project 1");
@@ -182,7 +182,7 @@ TEST_F(ProjectSettingsFileTest, VersionsEightToElevenLoad) {
         EXPECT_EQ(v.geodeticDatabaseFileName, "geo.kdb");
         for (int i = 0; i < 14; ++i) {
             // The option-6 position is read and dropped: option 6 keeps its default.
-            EXPECT_EQ(v.options[i], i == 5 ? 1 : spec.values.options[i]) << "option " << i + 1;
+            EXPECT_EQ(v.options[i], i == 5 ? 1 : layout.values.options[i]) << "option " << i + 1;
         }
         EXPECT_STREQ(v.paths[0].data(), "path one");
         EXPECT_STREQ(v.paths[1].data(), "path two");
@@ -204,7 +204,7 @@ TEST_F(ProjectSettingsFileTest, VersionsEightToElevenLoad) {
 }
 
 TEST_F(ProjectSettingsFileTest, TheInformationFileSuppliesTheDescriptiveValues) {
-    WriteSettings(BuildFile(DistinctSpec(11)));
+    WriteSettings(BuildFile(DistinctLayout(11)));
     std::ofstream(InfoFile()) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<user>from info</user>\n"
                               << "<description>" << std::string(3000, 'd') << "</description>\n"
                               << "<crs_wkt>GEOGCS[\"WGS 84\"]</crs_wkt>\n<version>200</version>\n";
@@ -220,27 +220,27 @@ TEST_F(ProjectSettingsFileTest, TheInformationFileSuppliesTheDescriptiveValues) 
 // Saving writes version 11 in the file layout; strings at each prefix
 // boundary get the prefix of their length.
 TEST_F(ProjectSettingsFileTest, SavingEqualsTheGoldenImage) {
-    FileSpec spec = DistinctSpec(11);
-    spec.unused.clear();  // written empty
-    spec.alternateRoot = std::string(254, 'a');
-    spec.auxiliaryText = std::string(255, 'b');
-    spec.geodeticDatabase = std::string(65533, 'c');
-    spec.user = std::string(65534, 'd');
-    spec.values.jobNumber = std::string(255, 'j');
-    spec.option6Position = 1;  // option 6 as it is in the object
-    spec.values.options[5] = 1;
+    FileLayout layout = DistinctLayout(11);
+    layout.unused.clear();  // written empty
+    layout.alternateRoot = std::string(254, 'a');
+    layout.auxiliaryText = std::string(255, 'b');
+    layout.geodeticDatabase = std::string(65533, 'c');
+    layout.user = std::string(65534, 'd');
+    layout.values.jobNumber = std::string(255, 'j');
+    layout.option6Position = 1;  // option 6 as it is in the object
+    layout.values.options[5] = 1;
 
     CProjectSettings project(0, 0);
-    ProjectSettingsValues values = spec.values;
-    values.user = spec.user;
-    values.auxiliaryText = spec.auxiliaryText;
-    values.geodeticDatabaseFileName = spec.geodeticDatabase;
+    ProjectSettingsValues values = layout.values;
+    values.user = layout.user;
+    values.auxiliaryText = layout.auxiliaryText;
+    values.geodeticDatabaseFileName = layout.geodeticDatabase;
     project.SetValues(values);
-    project.alternateRoot = spec.alternateRoot;
-    project.ProjectFolderMask = spec.mask;
+    project.alternateRoot = layout.alternateRoot;
+    project.ProjectFolderMask = layout.mask;
     const std::string out = (folder_ / "saved.kcn").string();
     ASSERT_EQ(project.Save(out), 1);
-    const Bytes golden = BuildFile(spec);
+    const Bytes golden = BuildFile(layout);
     const Bytes saved = [&] {
         std::ifstream in(out, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -257,29 +257,29 @@ TEST_F(ProjectSettingsFileTest, SavingEqualsTheGoldenImage) {
     // And it reads back as it was written.
     CProjectSettings again(0, 0);
     ASSERT_EQ(again.Load(out, 0, 0), 1);
-    EXPECT_EQ(again.GetValues().geodeticDatabaseFileName, spec.geodeticDatabase);
-    EXPECT_EQ(again.alternateRoot, spec.alternateRoot);
+    EXPECT_EQ(again.GetValues().geodeticDatabaseFileName, layout.geodeticDatabase);
+    EXPECT_EQ(again.alternateRoot, layout.alternateRoot);
 }
 
 TEST_F(ProjectSettingsFileTest, AWideStringLoadsAsTextAndSavesAsBytes) {
-    FileSpec spec = DistinctSpec(9);
+    FileLayout layout = DistinctLayout(9);
     // 0xFF 0xFFFE marks UTF-16 units; then the usual prefix: 4 units.
-    spec.userOverride = {0xFF, 0xFE, 0xFF, 4, 'Z', 0, 0xE9, 0, 0xAC, 0x20, 0x2D, 0x4E};
-    WriteSettings(BuildFile(spec));
+    layout.userOverride = {0xFF, 0xFE, 0xFF, 4, 'Z', 0, 0xE9, 0, 0xAC, 0x20, 0x2D, 0x4E};
+    WriteSettings(BuildFile(layout));
     CProjectSettings project(0, 0);
     ASSERT_EQ(project.GetValues().user, "Z\xE9\x80?");  // Windows-1252; no byte for U+4E2D
     EXPECT_EQ(project.GetLoadState(), 2);
     ASSERT_EQ(project.Save(settings_), 1);
     EXPECT_EQ(project.GetLoadState(), 3);
-    spec.version = 11;
-    spec.unused.clear();
-    spec.userOverride.clear();
-    spec.user = "Z\xE9\x80?";
-    spec.option6Position = 1;
-    spec.values.options[5] = 1;
-    spec.values.jobNumber.clear();
-    spec.values.version10Block = {};  // absent from version 9
-    EXPECT_TRUE(ReadSettings() == BuildFile(spec));
+    layout.version = 11;
+    layout.unused.clear();
+    layout.userOverride.clear();
+    layout.user = "Z\xE9\x80?";
+    layout.option6Position = 1;
+    layout.values.options[5] = 1;
+    layout.values.jobNumber.clear();
+    layout.values.version10Block = {};  // absent from version 9
+    EXPECT_TRUE(ReadSettings() == BuildFile(layout));
 }
 
 TEST_F(ProjectSettingsFileTest, ABadFileChangesNothingButTheLoadState) {
@@ -290,32 +290,32 @@ TEST_F(ProjectSettingsFileTest, ABadFileChangesNothingButTheLoadState) {
         std::int32_t loadState;
     };
     const Case cases[] = {
-        {"version 7", [] { return BuildFile(DistinctSpec(7)); }, Kind::BadSchema, 2},
-        {"version 12", [] { return BuildFile(DistinctSpec(12)); }, Kind::BadSchema, 0},
+        {"version 7", [] { return BuildFile(DistinctLayout(7)); }, Kind::BadSchema, 2},
+        {"version 12", [] { return BuildFile(DistinctLayout(12)); }, Kind::BadSchema, 0},
         {"option 2 of 13",
          [] {
-             FileSpec s = DistinctSpec(11);
+             FileLayout s = DistinctLayout(11);
              s.values.options[1] = 13;
              return BuildFile(s);
          },
          Kind::BadIndex, 1},
         {"option 12 of -13",
          [] {
-             FileSpec s = DistinctSpec(10);
+             FileLayout s = DistinctLayout(10);
              s.values.options[11] = -13;
              return BuildFile(s);
          },
          Kind::BadIndex, 2},
         {"ends in the description",
          [] {
-             Bytes b = BuildFile(DistinctSpec(8));
+             Bytes b = BuildFile(DistinctLayout(8));
              b.resize(b.size() - 100);
              return b;
          },
          Kind::EndOfFile, 2},
         {"ends in a string",
          [] {
-             FileSpec s = DistinctSpec(11);
+             FileLayout s = DistinctLayout(11);
              s.alternateRoot = std::string(300, 'r');
              Bytes b = BuildFile(s);
              b.resize(200);
@@ -356,7 +356,7 @@ TEST_F(ProjectSettingsFileTest, ABadFileChangesNothingButTheLoadState) {
 }
 
 TEST_F(ProjectSettingsFileTest, TheCurrentVersionRequestReadsAsVersionEleven) {
-    Bytes bytes = BuildFile(DistinctSpec(11));
+    Bytes bytes = BuildFile(DistinctLayout(11));
     bytes[0] = 3;  // replaced by 11
     WriteSettings(bytes);
     CProjectSettings project(0, 0);
@@ -383,9 +383,9 @@ TEST_F(ProjectSettingsFileTest, DefaultsAfterConstructionWithoutAFile) {
 class ProjectSettingsWatcherTest : public ProjectSettingsFileTest {
 protected:
     void WriteWithRoot(const std::string& root, std::uint8_t version = 11) {
-        FileSpec spec = DistinctSpec(version);
-        spec.alternateRoot = root;
-        WriteSettings(BuildFile(spec));
+        FileLayout layout = DistinctLayout(version);
+        layout.alternateRoot = root;
+        WriteSettings(BuildFile(layout));
     }
 };
 
