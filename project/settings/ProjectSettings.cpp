@@ -307,19 +307,26 @@ std::string CProjectSettings::GetFolderName(std::uint32_t folderFlag) {
     return {};
 }
 
-std::string CProjectSettings::GetFolder(std::uint32_t folderFlag, bool trailingSeparator) const {
-    const std::string name = GetFolderName(folderFlag);
-    std::string root;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        root = projectFolder.value_;
-        if (!name.empty() && (folderFlag & kAlternateRootFolders) == folderFlag && !alternateRoot.value_.empty() &&
-            (ProjectFolderMask.value_ & folderFlag) != folderFlag)
-            root = alternateRoot.value_;
-    }
+namespace {
+
+std::string FolderPath(std::uint32_t folderFlag, bool trailingSeparator, const std::string& projectFolder,
+                       std::uint32_t mask, const std::string& alternateRoot) {
+    const std::string name = CProjectSettings::GetFolderName(folderFlag);
+    std::string root = projectFolder;
+    if (!name.empty() && (folderFlag & kAlternateRootFolders) == folderFlag && !alternateRoot.empty() &&
+        (mask & folderFlag) != folderFlag)
+        root = alternateRoot;
     std::string result = root.empty() ? name.substr(name.empty() ? 0 : 1) : root + name;
     if (trailingSeparator && !result.empty()) result += '/';
     return result;
+}
+
+}  // namespace
+
+std::string CProjectSettings::GetFolder(std::uint32_t folderFlag, bool trailingSeparator) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FolderPath(folderFlag, trailingSeparator, projectFolder.value_, ProjectFolderMask.value_,
+                      alternateRoot.value_);
 }
 
 void CProjectSettings::Reset(bool full) {
@@ -568,7 +575,10 @@ int CProjectSettings::Load(const std::optional<std::string>& path, int currentVe
     const std::string infoPath = GetInfoFilePath(file, true);
     if (ReadInfoFile(infoPath, image.values) == 0 && mode_ == 0) {
         if (deriveCrs != 0 && image.values.crsWkt.empty()) {
-            const std::string wkt = DeriveWkt(GetDatabaseFolder(true), image.values.geodeticDatabaseFileName);
+            // The database folder as the values just read place it.
+            const std::string wkt = DeriveWkt(
+                FolderPath(kFolderDatabase, true, projectFolder, image.mask, image.alternateRoot),
+                image.values.geodeticDatabaseFileName);
             if (!wkt.empty()) image.values.crsWkt = wkt;
         }
         WriteInfoFile(infoPath, image.values);

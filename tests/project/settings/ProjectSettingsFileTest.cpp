@@ -365,6 +365,26 @@ TEST_F(ProjectSettingsFileTest, TheCurrentVersionRequestReadsAsVersionEleven) {
     EXPECT_EQ(project.GetValues().jobNumber, "J-11");
 }
 
+TEST_F(ProjectSettingsFileTest, TheCrsComesFromTheGeodeticDatabaseWhenThereIsNoInformationFile) {
+    FileLayout layout = DistinctLayout(11);
+    layout.geodeticDatabase = "crs.wkt";
+    layout.alternateRoot.clear();  // the database folder stays in the project
+    WriteSettings(BuildFile(layout));
+    fs::create_directories(folder_ / "Database");
+    std::ofstream(folder_ / "Database" / "crs.wkt") << "GEOGCS[\"WGS 84\"]\n";
+    CProjectSettings project(0, 0);  // its reload does not derive
+    fs::remove(InfoFile());
+    ASSERT_EQ(project.Load(std::nullopt, 0, 1), 1);
+    EXPECT_EQ(project.GetValues().crsWkt, "GEOGCS[\"WGS 84\"]");
+    std::ifstream in(InfoFile());
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<crs_wkt>GEOGCS[&quot;WGS 84&quot;]</crs_wkt>"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("<user>surveyor</user>"), std::string::npos) << text.str();
+    EXPECT_EQ(project.DeriveCrsWkt(true), 0);  // present already
+    EXPECT_EQ(project.DeriveCrsWkt(false), 1);
+}
+
 TEST_F(ProjectSettingsFileTest, DefaultsAfterConstructionWithoutAFile) {
     CProjectSettings project(0, 0);
     const ProjectSettingsValues v = project.GetValues();
