@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,11 @@ namespace {
 
 constexpr const char* kAdmiraltyRecord = "AdmiraltyTideEntry";
 constexpr const char* kHarmonicsRecord = "HarmonicsTideEntry";
+
+// The payload's angle records have the foundation record's layout.
+static_assert(sizeof(sDmsAngle) == 16);
+static_assert(offsetof(sDmsAngle, degrees) == 0 && offsetof(sDmsAngle, minutes) == 4 &&
+              offsetof(sDmsAngle, seconds) == 8 && offsetof(sDmsAngle, hemisphere) == 12);
 
 // Bounded little-endian reads from a header record payload.
 class PayloadReader {
@@ -65,9 +71,10 @@ public:
         return std::string(reinterpret_cast<const char*>(m_payload.data() + offset), n);
     }
 
-    TideDmsAngle Dms(std::size_t offset) const
+    // The 16-byte angle record, field by field (its 3 pad bytes stay zero).
+    sDmsAngle Dms(std::size_t offset) const
     {
-        TideDmsAngle a;
+        sDmsAngle a;
         a.degrees = Int32(offset);
         a.minutes = Int32(offset + 4);
         a.seconds = Float(offset + 8);
@@ -245,13 +252,6 @@ void CHarmonicsTideEntry::serialize_from(Orv::IArchive& archive)
 
 // ---------------------------------------------------------- header records
 
-double TideDmsAngle::ToDegrees() const
-{
-    const double value = degrees + minutes / 60.0 + static_cast<double>(seconds) / 3600.0;
-    const char h = static_cast<char>(std::toupper(static_cast<unsigned char>(hemisphere)));
-    return (h == 'S' || h == 'W') ? -value : value;
-}
-
 SimplifiedAttRecord ParseSimplifiedAttRecord(std::span<const std::uint8_t> payload)
 {
     const PayloadReader in(payload, SimplifiedAttRecord::kSize, "Simplified ATT");
@@ -328,8 +328,8 @@ void CTideStation::SetCommon(const TideHeaderCommon& record, std::int32_t entryT
     m_number = record.stationNumber;
     m_suffix = record.suffix;
     m_reserved.fill(0.0);
-    m_latitude = record.latitude.ToDegrees();
-    m_longitude = record.longitude.ToDegrees();
+    m_latitude = DmsToDegrees(record.latitude);
+    m_longitude = DmsToDegrees(record.longitude);
     m_timeZone = static_cast<double>(record.zoneHours);
     m_date = CORVTime(record.year, record.month, record.day, 0, 0, 0.0);
     m_secondText = record.secondText;

@@ -27,6 +27,7 @@
 
 #include "driver/time/OrvTime.h"
 #include "foundation/archive/Archive.h"
+#include "foundation/geometry/LatLonFormats.h"
 
 namespace Orv::Tides {
 
@@ -246,25 +247,14 @@ private:
 // ---------------------------------------------------------------------------
 // Tide header records of the project database, read from their payload bytes.
 
-// {int32 degrees, int32 minutes, float seconds, char hemisphere} + 3 pad bytes.
-struct TideDmsAngle {
-    std::int32_t degrees = 0;
-    std::int32_t minutes = 0;
-    float seconds = 0.0F;
-    char hemisphere = 'N';
-
-    // Signed decimal degrees: 'S' and 'W' (either case) are negative.
-    double ToDegrees() const;
-};
-
 // Fields both record types share (offsets in the payload).
 struct TideHeaderCommon {
     std::int32_t key = 0;                 // 0
     std::int32_t meanLevelOption = 0;     // 4, non-zero: add the mean level
     std::string stationName;              // 20, 17 bytes with terminator
     std::string secondText;               // 37, up to 63 bytes with terminator
-    TideDmsAngle latitude;                // 100
-    TideDmsAngle longitude;               // 116
+    sDmsAngle latitude;                   // 100, 16 bytes
+    sDmsAngle longitude;                  // 116
     std::int32_t year = 0;                // 132
     std::int32_t month = 0;               // 136
     std::int32_t day = 0;                 // 140
