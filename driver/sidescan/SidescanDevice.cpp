@@ -110,10 +110,15 @@ int C6041SideScanDevice::LoadFromSidescanRecords(std::int32_t observationId, std
     channels_.clear();
 
     // A multibeam system whose intensity beam time series is offered as sidescan.
-    const Payload mb = FindRecord220(*headers, systemId);
-    if (!mb.empty() && !FindRecord243(*headers, systemId).empty()) {
+    const Payload mb =
+        LookedUpPayload(*headers, kHdrMultibeamHeader, systemId, headers->FindMultibeamRecord(systemId));
+    if (!mb.empty() &&
+        !LookedUpPayload(*headers, kHdrMultibeamSystem, systemId, headers->FindSnippetsRecord(systemId)).empty()) {
         const std::int32_t mbReference = LoadI32LE(&mb[kMb220Reference]);
-        const Payload ref = FindRecord201(*headers, mbReference);
+        // The node number as the 201 record holds it, for the short-record log.
+        const std::int32_t refNumber = mbReference >= 10000 ? mbReference % 10000 : mbReference;
+        const Payload ref =
+            LookedUpPayload(*headers, kHdrMultibeamReference, refNumber, headers->FindNodeRecord(mbReference));
         header_ = sSidescanHeader{};
         header_.systemId = systemId;
         header_.reference = ref.empty() ? 0 : LoadI32LE(ref.data());

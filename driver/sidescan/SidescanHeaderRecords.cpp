@@ -4,6 +4,9 @@
 #include "driver/sidescan/SidescanBytes.h"
 #include "driver/sidescan/SidescanDevice.h"
 #include "project/header/HdrList.h"
+#include "project/header/RecordDictionary.h"
+
+#include <algorithm>
 
 namespace Orv::Sidescan {
 
@@ -36,37 +39,19 @@ std::vector<Payload> CollectPayloads(const CHdrList& headers, std::int32_t type,
     return out;
 }
 
-Payload FindPayloadByKey(const CHdrList& headers, std::int32_t type, std::size_t keyOffset, std::int32_t key,
-                         std::size_t needed) {
+Payload LookedUpPayload(const CHdrList& headers, std::int32_t type, std::int32_t storedKey,
+                        const std::uint8_t* found) {
+    const auto whole = static_cast<std::size_t>(std::max<std::int32_t>(GetRecordSize(type), 0));
     for (std::size_t i = 0; i < headers.GetCount(); ++i) {
         const sHdrEntry* entry = headers.GetAt(i);
         if (entry == nullptr || entry->type != type) continue;
         const Payload p = PayloadOf(*entry);
-        if (p.size() < keyOffset + 4) {
-            WarnShort(type, p.size(), needed);
-            continue;
-        }
-        if (Bytes::LoadI32LE(p.data() + keyOffset) != key) continue;
-        if (p.size() < needed) {
-            WarnShort(type, p.size(), needed);
-            continue;
-        }
-        return p;
+        if (found != nullptr && p.data() == found) return p;
+        if (p.size() >= whole) continue;
+        if (p.size() >= 8 && Bytes::LoadI32LE(p.data() + 4) != storedKey) continue;
+        WarnShort(type, p.size(), whole);
     }
     return {};
-}
-
-Payload FindRecord201(const CHdrList& headers, std::int32_t id) {
-    if (id >= 10000) id %= 10000;
-    return FindPayloadByKey(headers, kHdrMultibeamReference, 4, id, 8);
-}
-
-Payload FindRecord220(const CHdrList& headers, std::int32_t systemId) {
-    return FindPayloadByKey(headers, kHdrMultibeamHeader, 4, systemId, kMb220Needed);
-}
-
-Payload FindRecord243(const CHdrList& headers, std::int32_t systemId) {
-    return FindPayloadByKey(headers, kHdrMultibeamSystem, 4, systemId, 8);
 }
 
 }  // namespace Orv::Sidescan

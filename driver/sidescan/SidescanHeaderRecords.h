@@ -18,18 +18,13 @@ using Payload = std::span<const std::uint8_t>;
 // bytes, in list order.
 std::vector<Payload> CollectPayloads(const CHdrList& headers, std::int32_t type, std::size_t needed);
 
-// The first record of the type whose int32 at `keyOffset` equals the key and
-// that holds at least `needed` bytes; empty when there is none.
-Payload FindPayloadByKey(const CHdrList& headers, std::int32_t type, std::size_t keyOffset, std::int32_t key,
-                         std::size_t needed);
-
-// The first type-201 record whose int32 at +4 equals the id (ids of 10000
-// and more are taken modulo 10000); empty when there is none.
-Payload FindRecord201(const CHdrList& headers, std::int32_t id);
-// The first type-220 (multibeam header) / type-243 record with the system id
-// at +4, long enough for the fields the sidescan device reads.
-Payload FindRecord220(const CHdrList& headers, std::int32_t systemId);
-Payload FindRecord243(const CHdrList& headers, std::int32_t systemId);
+// The payload `found` points at (a CHdrList look-up's result) with its
+// record's size; empty for null. The look-ups pass records shorter than their
+// type's size by in silence: each record of the type whose int32 at +4 is
+// `storedKey` (or that is too short to hold it) passed by before the result,
+// or before the list's end when there is none, is logged as skipped.
+Payload LookedUpPayload(const CHdrList& headers, std::int32_t type, std::int32_t storedKey,
+                        const std::uint8_t* found);
 
 // Fields of the type-220 multibeam header read for beam-time-series devices.
 inline constexpr std::size_t kMb220Reference = 32;
@@ -38,6 +33,8 @@ inline constexpr std::size_t kMb220Offset2 = 48;
 inline constexpr std::size_t kMb220Offset3 = 56;
 inline constexpr std::size_t kMb220FixedSoundVelocity = 76;
 inline constexpr std::size_t kMb220SoundVelocity = 80;
+// The bytes those fields take: the multibeam look-up's floor (a whole record)
+// must cover them.
 inline constexpr std::size_t kMb220Needed = 84;
 
 }  // namespace Orv::Sidescan

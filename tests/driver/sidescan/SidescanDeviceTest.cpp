@@ -1,8 +1,10 @@
 #include "driver/sidescan/SidescanDevice.h"
+#include "driver/sidescan/SidescanHeaderRecords.h"
 #include "driver/sidescan/SidescanNames.h"
 #include "driver/sidescan/SidescanSelection.h"
 #include "platform/ui/ComboBox.h"
 #include "project/header/HdrList.h"
+#include "project/header/RecordDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,14 @@ TEST(SidescanDevice, ShortPayloadsAreSkippedNotOverread) {
     ASSERT_EQ(d.LoadFromHeaders(8, 1000, &list), 1);
     EXPECT_FALSE(d.IsBeamTimeSeries());
     EXPECT_EQ(d.GetChannelCount(), 1u);
+}
+
+// The header list's look-ups hand out only whole records; those must hold
+// every field the load reads from them.
+TEST(SidescanDevice, LookUpFloorsCoverTheFieldsRead) {
+    EXPECT_GE(GetRecordSize(kHdrMultibeamHeader), static_cast<std::int32_t>(kMb220Needed));
+    EXPECT_GE(GetRecordSize(kHdrMultibeamSystem), 8);
+    EXPECT_GE(GetRecordSize(kHdrMultibeamReference), 8);
 }
 
 TEST(SidescanDevice, EmptyOrMissingListChangesNothing) {
