@@ -3,6 +3,7 @@
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
 #include "project/definitions/DefListTransfer.h"
+#include "project/definitions/DefinitionPredicates.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"
@@ -19,8 +20,6 @@ using Orv::Project::BoundedText;
 using Orv::Project::FieldText;
 using Orv::Project::LoadLE;
 using Orv::Project::DefTransfer::PayloadInt32;
-
-bool IsVesselKind(std::int32_t kind) { return kind == kObjKindVessel || kind == kObjKindSurveyVessel; }
 
 namespace {
 
@@ -164,7 +163,7 @@ std::int32_t CObjDefList::MinVesselIndex() const {
 sObjDef* CObjDefList::MasterVessel() const {
     sObjDef* firstVessel = nullptr;
     for (const auto& r : records_) {
-        if (!IsVesselKind(r->kind)) continue;
+        if (!IsVesselObjectType(r->kind)) continue;
         if (r->id == 1) return r.get();
         if (!firstVessel) firstVessel = r.get();
     }
@@ -421,7 +420,7 @@ void CObjDefList::NormaliseWithHeaders(const CHdrList& headers) {
         } else {
             sObjDef::UpdateKind(*r);
         }
-        const bool vessel = IsVesselKind(r->kind);
+        const bool vessel = IsVesselObjectType(r->kind) != 0;
         if (vessel && h197) {
             if (r->vesselState == -1) r->vesselState = 0;
             if (const std::uint8_t* p = h197->PayloadAt(12, 4)) r->vesselValue = LoadLE<float>(p);

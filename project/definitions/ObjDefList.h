@@ -49,8 +49,6 @@ struct sObjLegacyHeight {
     std::uint8_t body[1044];
 };
 
-bool IsVesselKind(std::int32_t kind);
-
 class CObjDefList : public CDefRecordList<sObjDef> {
 public:
     CObjDefList() = default;
