@@ -9,6 +9,7 @@
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"
 #include "project/definitions/SysDefList.h"
+#include "survey_lines/SectionStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,50 @@ void InitPingHeader(MultibeamPingHeader& header, std::int16_t beamDataKind) {
     }
     header.soundVelocity = 1485.0;
     header.valueInt1 = 1;
+}
+
+bool HeaveSplit(std::span<const std::uint8_t> record, const HeaveSplitSettings& settings, double givenValue,
+                HeaveSplitResult& result) {
+    result = HeaveSplitResult{};
+    if (record.size() < kHeaveSplitRecordSize) return false;
+    const auto readDouble = [&](std::size_t offset) {
+        double v;
+        std::memcpy(&v, record.data() + offset, sizeof v);
+        return v;
+    };
+    const std::int32_t flags = ReadInt32(record, 68);
+    double c = readDouble(40);
+    double d;
+    if (flags & 2) {
+        d = readDouble(56);
+    } else {
+        d = settings.defaultOffset;
+        c -= d;
+    }
+    const double e = (flags & 1) ? readDouble(32) : settings.defaultReference;
+    double ratio = 0.0;
+    if (e > 0.0) {
+        double q = 0.0;
+        switch (settings.mode) {
+        case 0: q = e; break;
+        case 1: q = settings.fixedValue; break;
+        case 2:
+            q = (settings.points ? Orv::SurveyLines::PointListStatistic(*settings.points, 2,
+                                                                         Orv::SurveyLines::kStatisticMean)
+                                 : 0.0) *
+                settings.factor;
+            break;
+        case 3: q = givenValue * settings.factor; break;
+        default: break;
+        }
+        ratio = q / e;
+    }
+    result.value = c;
+    result.withOffset = d + c;
+    result.scaled = ratio * c;
+    result.scaledWithOffset = ratio * c + d;
+    result.ratio = ratio;
+    return ratio > 0.0;
 }
 
 void SystemTimeToGpsWeek(const SYSTEMTIME& time, std::int32_t& week, double& seconds) {

@@ -13,12 +13,14 @@
 #include "platform/SystemTime.h"
 #include "project/definitions/ObsDef.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class CIpcBuffer;
 class CObsDefList;
@@ -126,6 +128,28 @@ void ResetNavObsRecord(NavObsRecord& record);
 // Version 1, id -1, value 2 at 24, the beam data kind (21 unless given a
 // non-negative kind, then 0 at 24 and that kind), 1485 m/s, 1 at 116.
 void InitPingHeader(MultibeamPingHeader& header, std::int16_t beamDataKind = -1);
+
+// The heave split over a motion-like record (doubles at 32, 40 and 56, int32
+// presence flags at 68: 1 for the value at 32, 2 for the one at 56).
+struct HeaveSplitSettings {
+    double defaultOffset = 0.0;     // d when flag 2 is not set
+    double defaultReference = 0.0;  // e when flag 1 is not set
+    int mode = 0;                   // 0 e, 1 fixed value, 2 point-list mean x factor, 3 given value x factor
+    double fixedValue = 0.0;
+    double factor = 1.0;
+    const std::vector<std::array<double, 8>>* points = nullptr;  // mode 2: mean of the third value
+};
+struct HeaveSplitResult {
+    double value = 0.0;           // c
+    double withOffset = 0.0;      // d + c
+    double scaled = 0.0;          // ratio x c
+    double scaledWithOffset = 0.0;  // ratio x c + d
+    double ratio = 0.0;
+};
+inline constexpr std::size_t kHeaveSplitRecordSize = 72;
+// False when the ratio is not positive or the record is shorter than 72 bytes.
+bool HeaveSplit(std::span<const std::uint8_t> record, const HeaveSplitSettings& settings, double givenValue,
+                HeaveSplitResult& result);
 
 // GPS week and seconds of week counted from MJD 44244 without leap seconds;
 // 0 and 0.0 for an invalid time.

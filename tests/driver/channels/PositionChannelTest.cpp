@@ -422,3 +422,48 @@ TEST(PositionRecordTest, OtherRecordInitialisers) {
     EXPECT_EQ(h.valueShort1, 0);
     EXPECT_EQ(h.beamDataKind, kBeamKindBeams3);
 }
+
+TEST(PositionRecordTest, HeaveSplit) {
+    std::vector<std::uint8_t> record(kHeaveSplitRecordSize, 0);
+    const auto put = [&](std::size_t offset, double v) { std::memcpy(record.data() + offset, &v, sizeof v); };
+    const auto flags = [&](std::int32_t f) { std::memcpy(record.data() + 68, &f, sizeof f); };
+    put(32, 2.0);   // e
+    put(40, 1.0);   // c
+    put(56, 0.25);  // d
+    const std::vector<std::array<double, 8>> points = {{0, 0, 3.0}, {0, 0, 5.0}};
+
+    struct Case {
+        const char* name;
+        std::int32_t flags;
+        int mode;
+        double given;
+        bool ok;
+        double c, dc, rc, rcd;
+    } cases[] = {
+        {"ratio one", 3, 0, 0, true, 1.0, 1.25, 1.0, 1.25},
+        {"fixed value", 3, 1, 0, true, 1.0, 1.25, 3.0, 3.25},
+        {"point mean x factor", 3, 2, 0, true, 1.0, 1.25, 4.0, 4.25},
+        {"given x factor", 3, 3, 8.0, true, 1.0, 1.25, 8.0, 8.25},
+        {"defaults", 0, 0, 0, true, 0.5, 1.0, 0.5, 1.0},
+        {"no reference", 2, 0, 0, false, 1.0, 1.25, 0.0, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flags(c.flags);
+        HeaveSplitSettings s;
+        s.defaultOffset = 0.5;
+        s.defaultReference = c.flags == 2 ? 0.0 : 4.0;
+        s.mode = c.mode;
+        s.fixedValue = 6.0;
+        s.factor = 2.0;
+        s.points = &points;
+        HeaveSplitResult r;
+        EXPECT_EQ(HeaveSplit(record, s, c.given, r), c.ok);
+        EXPECT_DOUBLE_EQ(r.value, c.c);
+        EXPECT_DOUBLE_EQ(r.withOffset, c.dc);
+        EXPECT_DOUBLE_EQ(r.scaled, c.rc);
+        EXPECT_DOUBLE_EQ(r.scaledWithOffset, c.rcd);
+    }
+    HeaveSplitResult r;
+    EXPECT_FALSE(HeaveSplit(std::span(record).first(71), HeaveSplitSettings{}, 0, r));
+}
