@@ -340,8 +340,11 @@ TEST_F(DriverProcessTest, ACommandSentWhileThePreviousIsHandledIsNotLost) {
     link.WriteCommand(CMD_RECORD);
     link.ResetEvent(kSettingsRead);
     link.SetEvent(kNewSettings);
-    // The driver reads CMD_RECORD within its 5 ms wait and spends 500 ms on it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the driver is inside CMD_RECORD (which takes 1500 ms) the next command follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Report().recordCalls == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Report().recordCalls, 1);
     link.WriteCommand(CMD_EXIT);
     link.SetEvent(kNewSettings);
     EXPECT_EQ(link.WaitForExit(kWaitMs), std::optional<int>(0));

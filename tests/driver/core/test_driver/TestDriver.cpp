@@ -6,7 +6,7 @@
 //                 1500 beams, as the KMALL handler answers) and publishes one
 //                 ping per CMD_RECORD, described by block 36 of the command buffer
 //   TEST_RING     the multibeam channel in ring mode
-//   TEST_SLOW     CMD_RECORD takes 500 ms
+//   TEST_SLOW     CMD_RECORD takes 1500 ms
 //   TEST_CRASH    CMD_RECORD throws
 // After every command the handler writes a TestReport into a block of its own.
 
@@ -76,8 +76,9 @@ public:
 
     bool OnCmdRecord() override {
         ++report_.recordCalls;
+        WriteReport();  // tells the host the command is being handled
         if (modes_.crash) throw std::runtime_error("test handler: crash on CMD_RECORD");
-        if (modes_.slow) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (modes_.slow) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         if (modes_.multibeam) {
             CIpcBuffer& commands = HostLink().GetCommandBuffer();
             std::int32_t ping[2] = {0, 0};
