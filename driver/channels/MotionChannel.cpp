@@ -1,0 +1,171 @@
+#include "driver/channels/MotionChannel.h"
+
+#include "driver/channels/NavigationChannel.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/logging/KLog.h"
+#include "driver/time/OrvTimeConversions.h"
+#include "project/definitions/DefinitionPredicates.h"
+#include "project/definitions/ObsDefList.h"
+
+#include <exception>
+
+using namespace Orv::Channels;
+
+namespace {
+
+class BufferUnlocker {
+public:
+    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
+    ~BufferUnlocker() { buffer_.Unlock(); }
+    BufferUnlocker(const BufferUnlocker&) = delete;
+    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
+
+private:
+    CIpcBuffer& buffer_;
+};
+
+}  // namespace
+
+CDrvInputVruObs::CDrvInputVruObs() = default;
+CDrvInputVruObs::~CDrvInputVruObs() { CleanupVruObsMap(); }
+
+void CDrvInputVruObs::CleanupVruObsMap() {
+    byKey_.clear();
+    entries_.clear();
+}
+
+CORVTime CDrvInputVruObs::ReferenceNow() const { return GetUtcNow(); }
+
+CDrvInputVruObs::VruEntry* CDrvInputVruObs::Find(const std::string& key) {
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+const CDrvInputVruObs::VruEntry* CDrvInputVruObs::FindEntry(const std::string& key) const {
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+bool CDrvInputVruObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* output) {
+    for (const sObsDef& d : definitions) {
+        if (!IsVruObsType(&d)) continue;
+        const std::string key = DefinitionKey(d);
+        VruEntry* entry = Find(key);
+        if (!entry) {
+            auto created = std::make_unique<VruEntry>();
+            created->key = key;
+            VruObsRecord& r = created->record;
+            r.pitchId = r.rollId = r.heaveId = -1;
+            r.pitchStdDev = r.rollStdDev = r.heaveStdDev = -1.0F;
+            created->ring = std::make_unique<CVRURingBuffer>(&d, kRingCapacity);
+            entry = created.get();
+            byKey_.emplace(key, entry);
+            entries_.push_back(std::move(created));
+        }
+        switch (d.type) {
+        case kPitchType:
+            entry->record.pitchId = d.id;
+            entry->pitchDefinition = d;
+            break;
+        case kRollType:
+            entry->record.rollId = d.id;
+            entry->rollDefinition = d;
+            break;
+        default:
+            entry->record.heaveId = d.id;
+            entry->heaveDefinition = d;
+            break;
+        }
+    }
+
+    if (!output || entries_.empty() || !output->Lock()) return false;
+    BufferUnlocker unlock(*output);
+    try {
+        const std::uint64_t bytes = sizeof(VruObsRecord) * entries_.size();
+        block_.Ensure(*output, kBlockType, bytes, sizeof(VruObsRecord), false);
+        for (auto& entry : entries_)
+            entry->ringBlock.Ensure(*output, kRingBlockType, sizeof(VruObsRecord) * kRingCapacity,
+                                    sizeof(VruObsRecord), false);
+    } catch (const std::exception& e) {
+        KLog::Log(KLog::Error, "Motion blocks could not be added: %s", e.what());
+    }
+    return static_cast<bool>(block_);
+}
+
+bool CDrvInputVruObs::Update(IVruObsDecoder& decoder) {
+    const int count = decoder.GetCount();
+    if (count < 1) return false;
+    const CORVTime now = ReferenceNow();
+    bool changed = false;
+    for (int index = 0; index < count; ++index) {
+        VruEntry* entry = Find(decoder.GetName(index));
+        if (!entry || !decoder.IsValid(index)) continue;
+        VruObsRecord& r = entry->record;
+        r.flags = 0;
+        r.roll = 0.0;
+        r.rollStdDev = -1.0F;
+        if (decoder.HasRoll(index)) {
+            r.roll = decoder.GetRoll(index);
+            r.rollStdDev = static_cast<float>(decoder.GetRollStdDev(index));
+            r.flags |= kVruHasRoll;
+        }
+        r.pitch = 0.0;
+        r.pitchStdDev = -1.0F;
+        if (decoder.HasPitch(index)) {
+            r.pitch = decoder.GetPitch(index);
+            r.pitchStdDev = static_cast<float>(decoder.GetPitchStdDev(index));
+            r.flags |= kVruHasPitch;
+        }
+        r.heave = 0.0;
+        r.heaveStdDev = -1.0F;
+        if (decoder.HasHeave(index)) {
+            r.heave = decoder.GetHeave(index);
+            r.heaveStdDev = static_cast<float>(decoder.GetHeaveStdDev(index));
+            r.flags |= kVruHasHeave;
+        }
+        if (r.flags == 0) continue;
+        const SYSTEMTIME t = decoder.GetTime(index);
+        r.time = resolveDay_ ? ResolveDecoderTime(t, now) : t;
+        changed = true;
+    }
+    return changed;
+}
+
+bool CDrvInputVruObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
+    if (!block_ || !IsHeldExclusively(output)) return false;
+    SYSTEMTIME newest = latest;
+    int written = 0;
+    bool ok = true;
+    try {
+        for (auto& entry : entries_) {
+            VruObsRecord& r = entry->record;
+            if (r.time.wYear == 0) continue;
+            // Written before the ring adds it: the record still carries the
+            // means of the previous publication.
+            if (!output.WriteRecord(block_.Number(), written + 1, &r, sizeof r)) {
+                ok = false;
+                break;
+            }
+            ++written;
+            RaiseLatestTime(newest, r.time);
+            if (!entry->ring || !entry->ringBlock) continue;
+            entry->ring->Add(r);  // refuses a time not later than its newest
+            const int ring = entry->ringBlock.Number();
+            if (output.WriteBlockData(ring, entry->ring->StorageData(), entry->ring->StorageBytes()) !=
+                entry->ring->StorageBytes()) {
+                ok = false;
+                break;
+            }
+            output.SetBlockTime(ring, blockTime);
+            output.Buffer().SetRecordCount(entry->ringBlock.Index(), entry->ring->Count());
+        }
+        output.Buffer().SetRecordCount(block_.Index(), written);
+        output.SetBlockTime(block_.Number(), blockTime);
+    } catch (const std::exception& e) {
+        KLog::Log(KLog::Error, "Motion block %d could not be written: %s", block_.Number(), e.what());
+        return false;
+    }
+    if (!ok) return false;
+    latest = newest;
+    return true;
+}

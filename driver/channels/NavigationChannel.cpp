@@ -1,0 +1,163 @@
+#include "driver/channels/NavigationChannel.h"
+
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/ipc/ObservationTypeFamily.h"
+#include "driver/logging/KLog.h"
+#include "driver/time/OrvTimeConversions.h"
+#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "project/definitions/DefinitionPredicates.h"
+#include "project/definitions/ObsDefList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using namespace Orv::Channels;
+
+namespace Orv::Channels {
+
+SYSTEMTIME ResolveDecoderTime(const SYSTEMTIME& decoderTime, const CORVTime& now) {
+    CORVTime t(SystemTimeToMjdTime(decoderTime));
+    if (!t.IsValid()) return SYSTEMTIME{};
+    t.ResolveDayNear(now);
+    return CORVTimeToSystemTime(t);
+}
+
+}  // namespace Orv::Channels
+
+namespace {
+
+// Releases the lock taken by the registration, also when adding throws.
+class BufferUnlocker {
+public:
+    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
+    ~BufferUnlocker() { buffer_.Unlock(); }
+    BufferUnlocker(const BufferUnlocker&) = delete;
+    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
+
+private:
+    CIpcBuffer& buffer_;
+};
+
+}  // namespace
+
+CDrvInputNavObs::CDrvInputNavObs() = default;
+CDrvInputNavObs::~CDrvInputNavObs() = default;
+
+CORVTime CDrvInputNavObs::ReferenceNow() const { return GetUtcNow(); }
+
+CDrvInputNavObs::NavEntry* CDrvInputNavObs::Find(const std::string& key) {
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+const CDrvInputNavObs::NavEntry* CDrvInputNavObs::FindEntry(const std::string& key) const {
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* output) {
+    for (const sObsDef& d : definitions) {
+        if (!IsNavObsType(&d)) continue;
+        const std::string key = DefinitionKey(d);
+        if (Find(key)) continue;  // the first definition of a key holds it
+        auto entry = std::make_unique<NavEntry>();
+        entry->key = key;
+        entry->record.obsId = -1;
+        entry->record.stdDev = -1.0F;
+        const std::int32_t flag = d.toNodeId == -1 ? 0 : d.toNodeId;
+        if (IsRingBufferedObservationType(d.type, flag))
+            entry->ring = std::make_unique<CNavRingBuffer>(&d, kRingCapacity);
+        entry->record.obsId = d.id;
+        entry->definition = d;
+        byKey_.emplace(key, entry.get());
+        entries_.push_back(std::move(entry));
+    }
+
+    if (!output || entries_.empty() || !output->Lock()) return false;
+    BufferUnlocker unlock(*output);
+    try {
+        const std::uint64_t bytes = sizeof(NavObsRecord) * entries_.size();
+        block_.Ensure(*output, kBlockType, bytes, sizeof(NavObsRecord), false);
+        for (auto& entry : entries_) {
+            if (!entry->ring) continue;
+            entry->ringBlock.Ensure(*output, kRingBlockType, sizeof(NavObsRecord) * kRingCapacity,
+                                    sizeof(NavObsRecord), false);
+        }
+    } catch (const std::exception& e) {
+        KLog::Log(KLog::Error, "Navigation blocks could not be added: %s", e.what());
+    }
+    return static_cast<bool>(block_);
+}
+
+std::map<int, CDrvInputNavObs::NavEntry*> CDrvInputNavObs::BuildChannelMap(INavObsDecoder& decoder) {
+    std::map<int, NavEntry*> channels;
+    if (decoder.SupportsKeyLookup()) {
+        for (auto& entry : entries_) {
+            int index = -1;
+            if (decoder.FindIndex(entry->key, index) && decoder.IsValid(index)) channels.emplace(index, entry.get());
+        }
+    } else {
+        const int count = decoder.GetCount();
+        for (int index = 0; index < count; ++index) {
+            NavEntry* entry = Find(decoder.GetName(index));
+            if (entry && decoder.IsValid(index)) channels.emplace(index, entry);
+        }
+    }
+    return channels;
+}
+
+bool CDrvInputNavObs::Update(INavObsDecoder& decoder, const IDatumTrafo* trafo) {
+    if (decoder.GetCount() < 1) return false;
+    const std::map<int, NavEntry*> channels = BuildChannelMap(decoder);
+    if (channels.empty()) return false;
+    const CORVTime now = ReferenceNow();
+    for (const auto& [index, entry] : channels) {
+        NavObsRecord& r = entry->record;
+        const SYSTEMTIME t = decoder.GetTime(index);
+        r.time = resolveDay_ ? ResolveDecoderTime(t, now) : t;
+        r.value = decoder.GetValue(index);
+        r.stdDev = static_cast<float>(decoder.GetStdDev(index));
+        if (entry->definition.type == kFlagType) r.value = std::clamp(r.value, 0.0, 1.0);
+        if (trafo && decoder.HasAngleCorrection(index))
+            r.value = decoder.ApplyAngleCorrection(index, trafo->GetGridConvergence(0, false));
+    }
+    return true;
+}
+
+bool CDrvInputNavObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
+    if (!block_ || !IsHeldExclusively(output)) return false;
+    SYSTEMTIME newest = latest;
+    int written = 0;
+    bool ok = true;
+    try {
+        for (auto& entry : entries_) {
+            const NavObsRecord& r = entry->record;
+            if (r.time.wYear == 0) continue;
+            if (!output.WriteRecord(block_.Number(), written + 1, &r, sizeof r)) {
+                ok = false;
+                break;
+            }
+            ++written;
+            RaiseLatestTime(newest, r.time);
+            if (!entry->ring || !entry->ringBlock) continue;
+            entry->ring->Add(r);  // refuses a time not later than its newest
+            const int ring = entry->ringBlock.Number();
+            if (output.WriteBlockData(ring, entry->ring->StorageData(), entry->ring->StorageBytes()) !=
+                entry->ring->StorageBytes()) {
+                ok = false;
+                break;
+            }
+            output.SetBlockTime(ring, blockTime);
+            output.Buffer().SetRecordCount(entry->ringBlock.Index(), entry->ring->Count());
+        }
+        output.Buffer().SetRecordCount(block_.Index(), written);
+        output.SetBlockTime(block_.Number(), blockTime);
+    } catch (const std::exception& e) {
+        KLog::Log(KLog::Error, "Navigation block %d could not be written: %s", block_.Number(), e.what());
+        return false;
+    }
+    if (!ok) return false;
+    latest = newest;
+    return true;
+}

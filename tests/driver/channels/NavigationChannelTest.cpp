@@ -1,0 +1,339 @@
+#include "driver/channels/NavigationChannel.h"
+
+#include "driver/ipc/IpcBuffer.h"
+#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/ObsDefList.h"
+#include "tests/platform/CrossProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using Orv::Channels::CompareSystemTime;
+using Orv::Project::SetFieldText;
+
+namespace {
+
+sObsDef NavDef(std::int32_t id, std::int32_t type, const std::string& slot1, const std::string& slot2 = "",
+               std::int32_t flag = -1) {
+    sObsDef d{};
+    d.id = id;
+    d.type = type;
+    d.toNodeId = flag;
+    SetFieldText(d.slotId1, slot1);
+    SetFieldText(d.slotId2, slot2);
+    return d;
+}
+
+SYSTEMTIME At(int hour, int minute, int second, int ms = 0) {
+    return SYSTEMTIME{2024, 3, 0, 14, static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute),
+                      static_cast<std::uint16_t>(second), static_cast<std::uint16_t>(ms)};
+}
+
+// Decoder times are placed near a fixed "now".
+class TestNavChannel : public CDrvInputNavObs {
+public:
+    CORVTime now{2024, 3, 14, 12, 0, 0.0};
+
+protected:
+    CORVTime ReferenceNow() const override { return now; }
+};
+
+struct NavChannelValue {
+    std::string name;
+    double value = 0.0;
+    double stdDev = 0.1;
+    SYSTEMTIME time{};
+    bool valid = true;
+    bool angleCorrection = false;
+};
+
+// Channels by name, or by key when `keyLookup`.
+class TestNavDecoder : public INavObsDecoder {
+public:
+    std::vector<NavChannelValue> channels;
+    bool keyLookup = false;
+
+    int GetCount() override { return static_cast<int>(channels.size()); }
+    std::string GetName(int c) override { return keyLookup ? "not a key" : channels.at(c).name; }
+    double GetValue(int c) override { return channels.at(c).value; }
+    double GetStdDev(int c) override { return channels.at(c).stdDev; }
+    SYSTEMTIME GetTime(int c) override { return channels.at(c).time; }
+    bool IsValid(int c) override { return channels.at(c).valid; }
+    bool HasAngleCorrection(int c) override { return channels.at(c).angleCorrection; }
+    double ApplyAngleCorrection(int c, double angle) override { return channels.at(c).value - angle; }
+    bool SupportsKeyLookup() override { return keyLookup; }
+    bool FindIndex(const std::string& key, int& channel) override {
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].name == key) {
+                channel = static_cast<int>(i);
+                return true;
+            }
+        return false;
+    }
+};
+
+class FixedConvergence : public IDatumTrafo {
+public:
+    double convergence = 0.0;
+    mutable std::int32_t askedSystem = -1;
+    double GetGridConvergence(std::int32_t system, bool radians) const override {
+        askedSystem = system;
+        return radians ? convergence * 3.14159265358979323846 / 180.0 : convergence;
+    }
+    int ConvertGridToGeographic(DatumTrafoPoint&, int) override { return kGeodesyFailure; }
+    int UpdateGridConvergence(const DatumTrafoPoint&, std::int32_t) override { return 0; }
+};
+
+class NavigationChannelTest : public ::testing::Test {
+protected:
+    NavigationChannelTest() : output_(OrvTest::UniqueName("out"), CIpcBuffer::kWriter) {}
+
+    struct BlockInfo {
+        std::int32_t type;
+        std::uint64_t bytes;
+        std::uint64_t recordSize;
+    };
+    std::vector<BlockInfo> Blocks() {
+        EXPECT_TRUE(output_.Lock());
+        std::vector<BlockInfo> out;
+        const auto& b = output_.Buffer();
+        for (int i = 0; i < b.GetBlockCount(); ++i)
+            out.push_back({b.GetBlockType(i), b.GetBlockSize(i), b.GetRecordSize(i)});
+        output_.Unlock();
+        return out;
+    }
+    bool Publish(CDrvInputNavObs& channel, SYSTEMTIME& latest) {
+        EXPECT_TRUE(output_.Lock());
+        const bool ok = channel.UpdateIpcBlock(output_, blockTime_, latest);
+        output_.Unlock();
+        return ok;
+    }
+    bool Publish(CDrvInputNavObs& channel) {
+        SYSTEMTIME latest{};
+        return Publish(channel, latest);
+    }
+    // The records block `number` counts.
+    std::vector<NavObsRecord> Records(int number) {
+        EXPECT_TRUE(output_.Lock());
+        const auto& b = output_.Buffer();
+        const int n = b.GetRecordCount(number - 1);
+        std::vector<NavObsRecord> out(static_cast<std::size_t>(std::max(n, 0)));
+        if (n > 0) std::memcpy(out.data(), b.GetBlockData(number - 1), out.size() * sizeof(NavObsRecord));
+        output_.Unlock();
+        return out;
+    }
+    static const NavObsRecord* ById(const std::vector<NavObsRecord>& records, std::int32_t id) {
+        for (const NavObsRecord& r : records)
+            if (r.obsId == id) return &r;
+        return nullptr;
+    }
+
+    CIpcBuffer output_;
+    SYSTEMTIME blockTime_{2024, 3, 0, 14, 10, 20, 31, 0};
+};
+
+TEST_F(NavigationChannelTest, WithoutNavigationDefinitionsNothingIsRegistered) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(1, 46, "VRU"));
+    defs.AddTail(NavDef(2, 30, "POS"));
+    TestNavChannel channel;
+    EXPECT_FALSE(channel.OnCmdInit(defs, &output_));
+    EXPECT_TRUE(Blocks().empty());
+    SYSTEMTIME latest{};
+    EXPECT_FALSE(Publish(channel, latest));
+}
+
+TEST_F(NavigationChannelTest, RegistrationMakesOneRecordPerKeyAndRingsByTypeAndFlag) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(1, 1, "DEPTH"));            // always a ring
+    defs.AddTail(NavDef(2, 11, "HDG", "A", 1));     // bearing with flag 1: none
+    defs.AddTail(NavDef(3, 11, "HDG", "B", 0));     // bearing with flag 0: a ring
+    defs.AddTail(NavDef(4, 11, "HDG", "C", -1));    // flag not set counts as 0
+    defs.AddTail(NavDef(5, 1, "DEPTH"));            // same key: ignored
+    defs.AddTail(NavDef(6, 2, "RANGE"));            // never a ring
+    defs.AddTail(NavDef(7, 47, "VRU"));             // not a navigation type
+    TestNavChannel channel;
+    for (int settings = 0; settings < 3; ++settings) ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+
+    ASSERT_EQ(channel.Entries().size(), 5u);
+    const auto* depth = channel.FindEntry("DEPTH");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->record.obsId, 1);
+    EXPECT_EQ(depth->definition.id, 1);
+    EXPECT_EQ(depth->record.stdDev, -1.0F);
+    EXPECT_EQ(depth->record.time.wYear, 0);
+    EXPECT_NE(depth->ring, nullptr);
+    EXPECT_EQ(channel.FindEntry("HDGA")->ring, nullptr);
+    EXPECT_NE(channel.FindEntry("HDGB")->ring, nullptr);
+    EXPECT_NE(channel.FindEntry("HDGC")->ring, nullptr);
+    EXPECT_EQ(channel.FindEntry("RANGE")->ring, nullptr);
+    // Insertion order.
+    EXPECT_EQ(channel.Entries()[0]->key, "DEPTH");
+    EXPECT_EQ(channel.Entries()[4]->key, "RANGE");
+
+    // Three registrations, still one block 11 and three rings.
+    const auto blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[0].type, 11);
+    EXPECT_EQ(blocks[0].bytes, 56u * 5u);
+    EXPECT_EQ(blocks[0].recordSize, 56u);
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].type, 86);
+        EXPECT_EQ(blocks[i].bytes, 28000u);
+        EXPECT_EQ(blocks[i].recordSize, 56u);
+    }
+    EXPECT_EQ(channel.BlockNumber(), 1);
+    EXPECT_FALSE(channel.OnCmdInit(defs, nullptr));
+}
+
+TEST_F(NavigationChannelTest, ValuesReachBlockElevenAndTheirRings) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(10, 11, "HDG", "", 0));
+    defs.AddTail(NavDef(11, 2, "RANGE"));
+    defs.AddTail(NavDef(12, 1, "DEPTH"));
+    TestNavChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+
+    TestNavDecoder decoder;
+    decoder.channels = {{"DEPTH", 12.5, 0.2, At(10, 0, 1)}, {"HDG", 181.0, 0.5, At(10, 0, 2)},
+                        {"unknown", 1.0, 0.1, At(10, 0, 3)}};
+    ASSERT_TRUE(channel.Update(decoder));
+    SYSTEMTIME latest = At(9, 0, 0);
+    ASSERT_TRUE(Publish(channel, latest));
+    EXPECT_EQ(CompareSystemTime(latest, At(10, 0, 2)), 0);
+
+    // RANGE was never filled: two records written.
+    auto records = Records(1);
+    ASSERT_EQ(records.size(), 2u);
+    const NavObsRecord* depth = ById(records, 12);
+    const NavObsRecord* hdg = ById(records, 10);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(hdg, nullptr);
+    EXPECT_EQ(ById(records, 11), nullptr);
+    EXPECT_EQ(depth->value, 12.5);
+    EXPECT_EQ(depth->stdDev, 0.2F);
+    EXPECT_EQ(CompareSystemTime(depth->time, At(10, 0, 1)), 0);
+    EXPECT_EQ(hdg->value, 181.0);
+    EXPECT_EQ(hdg->secondId, 0);
+
+    const int hdgRing = channel.FindEntry("HDG")->ringBlock.Number();
+    const int depthRing = channel.FindEntry("DEPTH")->ringBlock.Number();
+    ASSERT_GT(hdgRing, 0);
+    ASSERT_GT(depthRing, 0);
+    ASSERT_EQ(Records(hdgRing).size(), 1u);
+    EXPECT_EQ(Records(hdgRing)[0].obsId, 10);
+
+    // An unchanged record is written again but not added to the ring.
+    ASSERT_TRUE(Publish(channel));
+    EXPECT_EQ(Records(1).size(), 2u);
+    EXPECT_EQ(Records(depthRing).size(), 1u);
+
+    // A newer value adds a ring entry.
+    decoder.channels[0].value = 13.0;
+    decoder.channels[0].time = At(10, 0, 5);
+    ASSERT_TRUE(channel.Update(decoder));
+    ASSERT_TRUE(Publish(channel));
+    const auto ring = Records(depthRing);
+    ASSERT_EQ(ring.size(), 2u);
+    EXPECT_EQ(ring[0].value, 12.5);
+    EXPECT_EQ(ring[1].value, 13.0);
+    EXPECT_EQ(ById(Records(1), 12)->value, 13.0);
+
+    EXPECT_TRUE(output_.Lock());
+    SYSTEMTIME stamp{};
+    output_.GetBlockTime(depthRing, stamp);
+    output_.Unlock();
+    EXPECT_EQ(CompareSystemTime(stamp, blockTime_), 0);
+}
+
+TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(1, 13, "GRID", "X"));
+    defs.AddTail(NavDef(2, 1, "DEPTH"));
+    TestNavChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+
+    TestNavDecoder decoder;
+    decoder.keyLookup = true;
+    decoder.channels = {{"GRIDX", 90.0, 0.1, At(10, 0, 1), true, true}, {"DEPTH", 3.0, 0.1, At(10, 0, 1), false}};
+    FixedConvergence trafo;
+    trafo.convergence = 1.25;
+    ASSERT_TRUE(channel.Update(decoder, &trafo));
+    EXPECT_EQ(trafo.askedSystem, 0);
+    EXPECT_DOUBLE_EQ(channel.FindEntry("GRIDX")->record.value, 90.0 - 1.25);
+    EXPECT_EQ(channel.FindEntry("DEPTH")->record.time.wYear, 0);  // invalid channel skipped
+
+    // Without a transformation the value stays as decoded.
+    ASSERT_TRUE(channel.Update(decoder));
+    EXPECT_EQ(channel.FindEntry("GRIDX")->record.value, 90.0);
+
+    // No valid channel at all, or no channel: nothing new.
+    decoder.channels[0].valid = false;
+    EXPECT_FALSE(channel.Update(decoder));
+    decoder.channels.clear();
+    EXPECT_FALSE(channel.Update(decoder));
+}
+
+TEST_F(NavigationChannelTest, FlagValuesAreClampedToZeroAndOne) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(1, 85, "FLAG"));
+    defs.AddTail(NavDef(2, 2, "RANGE"));
+    TestNavChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+    struct Case {
+        double in;
+        double flag;
+    } cases[] = {{1.7, 1.0}, {-0.3, 0.0}, {0.4, 0.4}, {1.0, 1.0}, {0.0, 0.0}};
+    for (const Case& c : cases) {
+        TestNavDecoder decoder;
+        decoder.channels = {{"FLAG", c.in, 0.1, At(10, 0, 1)}, {"RANGE", c.in, 0.1, At(10, 0, 1)}};
+        ASSERT_TRUE(channel.Update(decoder));
+        EXPECT_EQ(channel.FindEntry("FLAG")->record.value, c.flag) << c.in;
+        EXPECT_EQ(channel.FindEntry("RANGE")->record.value, c.in) << "only type 85 is clamped";
+    }
+}
+
+TEST_F(NavigationChannelTest, PublicationNeedsTheExclusiveLock) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(1, 1, "DEPTH"));
+    TestNavChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+    TestNavDecoder decoder;
+    decoder.channels = {{"DEPTH", 1.0, 0.1, At(10, 0, 1)}};
+    ASSERT_TRUE(channel.Update(decoder));
+    SYSTEMTIME latest = At(9, 0, 0);
+    EXPECT_FALSE(channel.UpdateIpcBlock(output_, blockTime_, latest));
+    EXPECT_EQ(CompareSystemTime(latest, At(9, 0, 0)), 0);
+    EXPECT_TRUE(Records(1).empty());
+}
+
+TEST(ResolveDecoderTimeTest, DecoderTimesMoveToTheDayNearNow) {
+    const CORVTime justAfterMidnight(2024, 3, 15, 0, 0, 30.0);
+    struct Case {
+        SYSTEMTIME decoder;
+        SYSTEMTIME expected;
+    } cases[] = {
+        // A time of day without a date near midnight: the day before.
+        {{0, 0, 0, 0, 23, 59, 59, 0}, {2024, 3, 0, 14, 23, 59, 59, 0}},
+        {{0, 0, 0, 0, 0, 0, 10, 0}, {2024, 3, 0, 15, 0, 0, 10, 0}},
+        // A full date a day off moves by that day.
+        {{2024, 3, 0, 16, 0, 0, 5, 0}, {2024, 3, 0, 15, 0, 0, 5, 0}},
+        {{2024, 3, 0, 14, 23, 0, 0, 0}, {2024, 3, 0, 14, 23, 0, 0, 0}},
+        // No time at all stays no time.
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SYSTEMTIME got = Orv::Channels::ResolveDecoderTime(c.decoder, justAfterMidnight);
+        EXPECT_EQ(got.wYear, c.expected.wYear);
+        EXPECT_EQ(got.wMonth, c.expected.wMonth);
+        EXPECT_EQ(got.wDay, c.expected.wDay) << c.decoder.wHour << ":" << c.decoder.wSecond;
+        EXPECT_EQ(got.wHour, c.expected.wHour);
+        EXPECT_EQ(got.wSecond, c.expected.wSecond);
+    }
+}
+
+}  // namespace
