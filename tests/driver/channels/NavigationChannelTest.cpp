@@ -250,6 +250,27 @@ TEST_F(NavigationChannelTest, ValuesReachBlockElevenAndTheirRings) {
     EXPECT_EQ(CompareSystemTime(stamp, blockTime_), 0);
 }
 
+TEST_F(NavigationChannelTest, APublishedRingBlockRefillsAReadersRing) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(21, 1, "DEPTH"));
+    TestNavChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+    TestNavDecoder decoder;
+    for (int k = 0; k < 3; ++k) {
+        decoder.channels = {{"DEPTH", 10.0 + k, 0.1, At(10, 0, k)}};
+        ASSERT_TRUE(channel.Update(decoder));
+        ASSERT_TRUE(Publish(channel));
+    }
+    CNavRingBuffer reader(&defs.FindById(21)[0], 500);
+    ASSERT_TRUE(output_.Lock());
+    EXPECT_TRUE(reader.LoadFromIpc(21, output_.Buffer(), true));
+    output_.Unlock();
+    ASSERT_EQ(reader.Count(), 3);
+    NavObsRecord newest{};
+    ASSERT_TRUE(reader.GetNewest(newest));
+    EXPECT_EQ(newest.value, 12.0);
+}
+
 TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
     CObsDefList defs;
     defs.AddTail(NavDef(1, 13, "GRID", "X"));
