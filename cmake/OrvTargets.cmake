@@ -113,6 +113,11 @@ function(orv_test name)
   if(NOT built)
     return()
   endif()
+  # GCC 12 reports std::regex internals as maybe-uninitialized under the
+  # sanitizers (a false positive in libstdc++); tests use std::regex freely.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   # Each test case is its own ctest entry so that ctest -j runs them apart;
   # discovery runs at test time, not at build time.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
