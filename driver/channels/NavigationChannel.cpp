@@ -1,4 +1,5 @@
 #include "driver/channels/NavigationChannel.h"
+#include "driver/channels/RingPublication.h"
 
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/ObservationTypeFamily.h"
@@ -126,38 +127,5 @@ bool CDrvInputNavObs::Update(INavObsDecoder& decoder, const IDatumTrafo* trafo) 
 }
 
 bool CDrvInputNavObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
-    if (!block_ || !IsHeldExclusively(output)) return false;
-    SYSTEMTIME newest = latest;
-    int written = 0;
-    bool ok = true;
-    try {
-        for (auto& entry : entries_) {
-            const NavObsRecord& r = entry->record;
-            if (r.time.wYear == 0) continue;
-            if (!output.WriteRecord(block_.Number(), written + 1, &r, sizeof r)) {
-                ok = false;
-                break;
-            }
-            ++written;
-            RaiseLatestTime(newest, r.time);
-            if (!entry->ring || !entry->ringBlock) continue;
-            entry->ring->Add(r);  // refuses a time not later than its newest
-            const int ring = entry->ringBlock.Number();
-            if (output.WriteBlockData(ring, entry->ring->StorageData(), entry->ring->StorageBytes()) !=
-                entry->ring->StorageBytes()) {
-                ok = false;
-                break;
-            }
-            output.SetBlockTime(ring, blockTime);
-            output.Buffer().SetRecordCount(entry->ringBlock.Index(), entry->ring->Count());
-        }
-        output.Buffer().SetRecordCount(block_.Index(), written);
-        output.SetBlockTime(block_.Number(), blockTime);
-    } catch (const std::exception& e) {
-        KLog::Log(KLog::Error, "Navigation block %d could not be written: %s", block_.Number(), e.what());
-        return false;
-    }
-    if (!ok) return false;
-    latest = newest;
-    return true;
+    return Orv::Channels::PublishRecordsWithRings(output, block_, entries_, blockTime, latest, "Navigation");
 }
