@@ -15,6 +15,11 @@ set(ORV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 
 function(orv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # GCC 12 misreports std::string concatenation as overlapping memcpy at -O3
+  # (-Wrestrict false positive, fixed in GCC 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 function(orv_sanitize target)

@@ -494,7 +494,7 @@ bool CVRURingBuffer::Add(VruObsRecord& record)
 
 void CVRURingBuffer::ComputeMeans(VruObsRecord& record)
 {
-    VruObsRecord newest;
+    VruObsRecord newest{};
     GetAt(Count() - 1, newest);
     const double w = Window();
     double meanPitch = 0.0, meanRoll = 0.0, meanHeave = 0.0, window = 0.0;
@@ -503,7 +503,7 @@ void CVRURingBuffer::ComputeMeans(VruObsRecord& record)
         double sumPitch = 0.0, sumRoll = 0.0, sumHeave = 0.0;
         int n = 0;
         for (int p = Count() - 1; p >= 0 && !(TimeAt(p) < from); --p) {
-            VruObsRecord r;
+            VruObsRecord r{};
             GetAt(p, r);
             sumPitch += r.pitch;
             sumRoll += r.roll;

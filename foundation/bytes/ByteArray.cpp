@@ -200,7 +200,8 @@ void CByteArrayEx::ToHexString(std::string& out, int bytesPerLine, bool withOffs
         }
         return;
     }
-    const int width = static_cast<int>(std::floor(std::log10(static_cast<double>(size())))) + 1;
+    // At most 20 digits for a 64-bit offset.
+    const int width = std::clamp(static_cast<int>(std::floor(std::log10(static_cast<double>(size())))) + 1, 1, 20);
     const std::size_t per = static_cast<std::size_t>(bytesPerLine);
     for (std::size_t line = 0; line < size(); line += per) {
         if (withOffsets) {
