@@ -55,4 +55,6 @@ int ChannelBlock::Ensure(CIpcBuffer& buffer, std::int32_t type, std::uint64_t by
     return number_;
 }
 
+BufferUnlocker::~BufferUnlocker() { buffer_.Unlock(); }
+
 }  // namespace Orv::Channels

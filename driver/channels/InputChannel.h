@@ -58,6 +58,19 @@ void RaiseLatestTime(SYSTEMTIME& latest, const SYSTEMTIME& time);
 // -1, 0 or 1 as a is earlier than, equal to or later than b (field by field).
 int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
 
+// Releases the output buffer's lock taken by a registration, also when
+// adding a block throws.
+class BufferUnlocker {
+public:
+    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
+    ~BufferUnlocker();
+    BufferUnlocker(const BufferUnlocker&) = delete;
+    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
+
+private:
+    CIpcBuffer& buffer_;
+};
+
 // One block of a channel in the output buffer, added once and reused.
 class ChannelBlock {
 public:

@@ -12,21 +12,6 @@
 
 using namespace Orv::Channels;
 
-namespace {
-
-class BufferUnlocker {
-public:
-    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
-    ~BufferUnlocker() { buffer_.Unlock(); }
-    BufferUnlocker(const BufferUnlocker&) = delete;
-    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
-
-private:
-    CIpcBuffer& buffer_;
-};
-
-}  // namespace
-
 CDrvInputVruObs::CDrvInputVruObs() = default;
 CDrvInputVruObs::~CDrvInputVruObs() { CleanupVruObsMap(); }
 
@@ -80,7 +65,7 @@ bool CDrvInputVruObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
     }
 
     if (!output || entries_.empty() || !output->Lock()) return false;
-    BufferUnlocker unlock(*output);
+    Orv::Channels::BufferUnlocker unlock(*output);
     try {
         const std::uint64_t bytes = sizeof(VruObsRecord) * entries_.size();
         block_.Ensure(*output, kBlockType, bytes, sizeof(VruObsRecord), false);

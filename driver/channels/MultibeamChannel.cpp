@@ -23,18 +23,6 @@ std::uint64_t PingRecordSize(int maxBeams) {
     return sizeof(MultibeamPingHeader) + sizeof(MultibeamBeam) * static_cast<std::uint64_t>(maxBeams);
 }
 
-// Releases the lock taken by the registration, also when adding throws.
-class BufferUnlocker {
-public:
-    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
-    ~BufferUnlocker() { buffer_.Unlock(); }
-    BufferUnlocker(const BufferUnlocker&) = delete;
-    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
-
-private:
-    CIpcBuffer& buffer_;
-};
-
 }  // namespace
 
 CDrvInputMultibeamX::CDrvInputMultibeamX() = default;
@@ -67,7 +55,7 @@ bool CDrvInputMultibeamX::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* 
     // The beam count travels as 16 bits in the host's reading of the block.
     maxBeams_ = std::clamp(maxBeams, 0, static_cast<int>(std::numeric_limits<std::uint16_t>::max()));
     if (!output || entries_.empty() || !output->Lock()) return false;
-    BufferUnlocker unlock(*output);
+    Orv::Channels::BufferUnlocker unlock(*output);
     const std::uint64_t recordSize = PingRecordSize(maxBeams_);
     bool hasBlock = false;
     for (auto& [name, entry] : entries_) {

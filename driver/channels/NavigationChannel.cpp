@@ -26,22 +26,6 @@ SYSTEMTIME ResolveDecoderTime(const SYSTEMTIME& decoderTime, const CORVTime& now
 
 }  // namespace Orv::Channels
 
-namespace {
-
-// Releases the lock taken by the registration, also when adding throws.
-class BufferUnlocker {
-public:
-    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
-    ~BufferUnlocker() { buffer_.Unlock(); }
-    BufferUnlocker(const BufferUnlocker&) = delete;
-    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
-
-private:
-    CIpcBuffer& buffer_;
-};
-
-}  // namespace
-
 CDrvInputNavObs::CDrvInputNavObs() = default;
 CDrvInputNavObs::~CDrvInputNavObs() = default;
 
@@ -76,7 +60,7 @@ bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
     }
 
     if (!output || entries_.empty() || !output->Lock()) return false;
-    BufferUnlocker unlock(*output);
+    Orv::Channels::BufferUnlocker unlock(*output);
     try {
         const std::uint64_t bytes = sizeof(NavObsRecord) * entries_.size();
         block_.Ensure(*output, kBlockType, bytes, sizeof(NavObsRecord), false);

@@ -42,17 +42,6 @@ CORVTime NearNow(const SYSTEMTIME& time, const CORVTime& now) {
     return t;
 }
 
-class BufferUnlocker {
-public:
-    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
-    ~BufferUnlocker() { buffer_.Unlock(); }
-    BufferUnlocker(const BufferUnlocker&) = delete;
-    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
-
-private:
-    CIpcBuffer& buffer_;
-};
-
 }  // namespace
 
 // --- record initialisers
@@ -311,7 +300,7 @@ bool CDrvInputPosObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
     }
     if (!entries_.empty() && !block_ && output) {
         if (!output->Lock()) return false;
-        BufferUnlocker unlock(*output);
+        Orv::Channels::BufferUnlocker unlock(*output);
         try {
             const std::uint64_t size = sizeof(PosObsRecord) * entries_.size();
             block_.Ensure(*output, kBlockType, size, sizeof(PosObsRecord), false);

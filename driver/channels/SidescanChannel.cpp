@@ -22,17 +22,6 @@ constexpr const char* kUpdateEventFormat = "EVT_SSS_UPDATE_";
 constexpr double kMicro = 1000000.0;
 constexpr double kMaxMicroseconds = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
 
-class BufferUnlocker {
-public:
-    explicit BufferUnlocker(CIpcBuffer& buffer) : buffer_(buffer) {}
-    ~BufferUnlocker() { buffer_.Unlock(); }
-    BufferUnlocker(const BufferUnlocker&) = delete;
-    BufferUnlocker& operator=(const BufferUnlocker&) = delete;
-
-private:
-    CIpcBuffer& buffer_;
-};
-
 void StoreI32(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 std::uint32_t TimeOfDayMs(const SYSTEMTIME& t) {
@@ -76,7 +65,7 @@ std::size_t CDrvInputSidescanX::BlockBytes(const Entry& entry) {
 
 bool CDrvInputSidescanX::OnCmdInit(const CObsDefList& definitions, const CHdrList* headers, CIpcBuffer* output) {
     if (!output || !output->Lock()) return false;
-    BufferUnlocker unlock(*output);
+    Orv::Channels::BufferUnlocker unlock(*output);
     std::set<std::string> registered;
     for (const sObsDef& d : definitions) {
         if (d.type != kObsTypeSidescan) continue;
