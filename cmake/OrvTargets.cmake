@@ -124,10 +124,12 @@ function(orv_test name)
     target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
   endif()
   # Each test case is its own ctest entry so that ctest -j runs them apart;
-  # discovery runs at test time, not at build time.
+  # discovery runs at test time, not at build time. The registry stand-in
+  # defaults to a store in the build tree, never the user's own; tests that
+  # look at settings give their own store.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "ORV_BUILD_DIR=${CMAKE_BINARY_DIR};ORV_SOURCE_DIR=${ORV_SOURCE_ROOT}")
+                       ENVIRONMENT "ORV_BUILD_DIR=${CMAKE_BINARY_DIR};ORV_SOURCE_DIR=${ORV_SOURCE_ROOT};ORV_REGISTRY_PATH=${CMAKE_BINARY_DIR}/Testing/registry.db")
 endfunction()
 
 function(orv_bench name)

@@ -80,6 +80,11 @@ void CDrvFreeBase::SetCycleTime(const SYSTEMTIME& time) {
     cycleTime_ = time;
 }
 
+SYSTEMTIME CDrvFreeBase::LastPpsTime() const {
+    std::lock_guard<std::mutex> lock(cycleTimeMutex_);
+    return lastPpsTime_;
+}
+
 void CDrvFreeBase::Run() {
     while (RunPass()) {
     }
@@ -101,7 +106,12 @@ bool CDrvFreeBase::RunPass() {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitTimeoutMs_));
     }
 
-    SetCycleTime(Orv::Platform::GetPpsTime());
+    {
+        const SYSTEMTIME pps = Orv::Platform::GetPpsTime();
+        std::lock_guard<std::mutex> lock(cycleTimeMutex_);
+        cycleTime_ = pps;
+        lastPpsTime_ = pps;
+    }
     passSystemTime_ = Orv::Platform::GetSystemTime();
     if (!HandleData(false)) return true;
     WriteTimeBlock();

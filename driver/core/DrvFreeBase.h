@@ -119,6 +119,10 @@ public:
     // read it too, so it is handed over whole under a small lock.
     SYSTEMTIME CycleTime() const;
     void SetCycleTime(const SYSTEMTIME& time);
+    // The PPS time read on the last pass (all zero when there was none);
+    // the update step leaves it alone, so the IO threads' clock never drops
+    // out while the channels publish.
+    SYSTEMTIME LastPpsTime() const;
 
     std::uint32_t WaitTimeoutMs() const { return waitTimeoutMs_; }
     void SetWaitTimeoutMs(std::uint32_t ms) { waitTimeoutMs_ = ms; }
@@ -164,6 +168,7 @@ private:
     SYSTEMTIME passSystemTime_{};
     mutable std::mutex cycleTimeMutex_;
     SYSTEMTIME cycleTime_{};
+    SYSTEMTIME lastPpsTime_{};
     SYSTEMTIME startTime_{};
     TimeRecord timeRecord_{};
     int timeBlockNumber_ = 0;
