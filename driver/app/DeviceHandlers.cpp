@@ -1,17 +1,23 @@
 #include "driver/app/DeviceHandlers.h"
 
+#include "devices/kmall/HandleKongsbergKMALL.h"
+#include "devices/pipe_results/HandlePipeResults.h"
+#include "devices/tide_admiralty/HandleTideAdmiralty.h"
 #include "driver/core/MinimalHandler.h"
 
 std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line) {
     switch (line.type) {
     case kDeviceTideAdmiralty:
-    case kDeviceUSDigitalT7:
+        return std::make_unique<CHandleTideAdmiralty>(line.type, line.useMessageTime, line.active);
     case kDevicePipeResults:
-    case kDeviceWasspS3:
+        return std::make_unique<CHandlePipeResults>(line.type, line.useMessageTime, line.active);
     // The three KMALL words build one handler, told apart by the type.
     case kDeviceKongsbergKmallMcast:
     case kDeviceKongsbergKmallUdp:
     case kDeviceKongsbergKmallTcp:
+        return std::make_unique<CHandleKongsbergKMALL>(line.type, line.useMessageTime, line.active);
+    case kDeviceUSDigitalT7:
+    case kDeviceWasspS3:
     case kDeviceImagenexD1P:
     case kDeviceGeometricsMfam:
     case kDeviceForsseaVloc:

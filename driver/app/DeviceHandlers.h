@@ -1,7 +1,6 @@
 #pragma once
-// The handler of each device word. Until the device handlers are built, every
-// word builds the minimal handler, whose work step reports no data; the real
-// handlers replace them here, and main stays as it is.
+// The handler of each device word. A word whose device handler is not built
+// yet builds the minimal handler, whose work step reports no data.
 
 #include "driver/core/DriverMain.h"
 #include "driver/core/DrvFreeBase.h"

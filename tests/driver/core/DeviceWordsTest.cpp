@@ -1,7 +1,7 @@
 #include "driver/core/DeviceWords.h"
 
 #include "driver/app/DeviceHandlers.h"
-#include "driver/core/MinimalHandler.h"
+#include "driver/core/DrvORVFreeBase.h"
 #include "driver/ipc/ChildProcess.h"
 #include "tests/platform/CrossProcess.h"
 
@@ -67,13 +67,13 @@ TEST(DeviceHandlers, EveryDeviceWordBuildsAHandlerWithItsTypeAndFlags) {
             line.useMessageTime = type % 2 == 0;
             line.active = type == 6;
             const auto handler = CreateDeviceHandler(line);
-            const auto* minimal = dynamic_cast<const CMinimalHandler*>(handler.get());
-            if (!minimal || minimal->GetDeviceType() != type || minimal->UsesMessageTime() != line.useMessageTime ||
-                minimal->IsActive() != line.active)
+            auto* driver = dynamic_cast<CDrvORVFreeBase*>(handler.get());
+            if (!driver || driver->GetDeviceType() != type || driver->UsesMessageTime() != line.useMessageTime ||
+                driver->IsActive() != line.active)
                 return type;
-            // The seam's work step reports no data; the link is the prefix's.
-            if (const_cast<CMinimalHandler*>(minimal)->HandleData(false)) return 20 + type;
-            if (const_cast<CMinimalHandler*>(minimal)->HostLink().GetPrefix() != prefix) return 40 + type;
+            // Before any command there is nothing to publish; the link is the prefix's.
+            if (driver->HandleData(false)) return 20 + type;
+            if (driver->HostLink().GetPrefix() != prefix) return 40 + type;
         }
         DriverCommandLine none;
         return CreateDeviceHandler(none) ? 60 : 0;

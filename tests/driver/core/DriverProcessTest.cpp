@@ -106,10 +106,12 @@ protected:
         HostOptions options;
         options.driverCommandLine.push_back(exe);
         options.driverCommandLine.insert(options.driverCommandLine.end(), words.begin(), words.end());
-        // The PPS time we set, and crash files and logs kept to the test's folder.
+        // The PPS time we set, and crash files, logs and settings kept to the
+        // test's folder.
         options.environment = {{PpsControl::kEnvironmentVariable, pps_.Name()},
                                {"XDG_DATA_HOME", folder_},
-                               {"LOCALAPPDATA", folder_}};
+                               {"LOCALAPPDATA", folder_},
+                               {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
         host_.reset();  // one link of this prefix at a time
         host_ = std::make_unique<HostSession>(options);
         return *host_;

@@ -1,0 +1,10 @@
+#pragma once
+// Placeholder until the handler is written: the driver class's commands with
+// no device work.
+
+#include "driver/core/DrvORVFreeBase.h"
+
+class CHandleKongsbergKMALL : public CDrvORVFreeBase {
+public:
+    using CDrvORVFreeBase::CDrvORVFreeBase;
+};
