@@ -4,11 +4,13 @@
 //   orv-host-sim print <buffer name>                the blocks of a buffer
 //   orv-host-sim demo                               host of the stand-in driver
 //   orv-host-sim driver-demo <driver>               host of the real driver
+//   orv-host-sim tide-demo <driver>                 host of the tide driver
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/StandInDriver.h"
+#include "tools/host_sim/TideDemo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ constexpr SubCommand kCommands[] = {
     {"print", &Orv::HostSim::RunPrint, "print the blocks of a named buffer, one line per record"},
     {"demo", &Orv::HostSim::RunDemo, "run the host against the stand-in driver"},
     {"driver-demo", &Orv::HostSim::RunDriverDemo, "run the host against the real driver, showing its time block"},
+    {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 
