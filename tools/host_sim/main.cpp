@@ -5,10 +5,12 @@
 //   orv-host-sim demo                               host of the stand-in driver
 //   orv-host-sim driver-demo <driver>               host of the real driver
 //   orv-host-sim tide-demo <driver>                 host of the tide driver
+//   orv-host-sim kmall-demo <driver> <device-sim>   host of the KMALL driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
+#include "tools/host_sim/KmallDemoCommand.h"
 #include "tools/host_sim/StandInDriver.h"
 #include "tools/host_sim/TideDemo.h"
 
@@ -30,6 +32,7 @@ constexpr SubCommand kCommands[] = {
     {"demo", &Orv::HostSim::RunDemo, "run the host against the stand-in driver"},
     {"driver-demo", &Orv::HostSim::RunDriverDemo, "run the host against the real driver, showing its time block"},
     {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
+    {"kmall-demo", &Orv::HostSim::RunKmallDemoCommand, "run the host against the KMALL driver fed by the device simulator"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 

@@ -1,0 +1,429 @@
+#include "tools/host_sim/kmall/KmallDemo.h"
+
+#include "driver/core/DriverRecords.h"
+#include "driver/ipc/HostLinkNames.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/NodeDef.h"
+#include "project/definitions/SysDef.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace Orv::HostSim::Kmall {
+namespace {
+
+using namespace Orv::HostLink;
+using Clock = std::chrono::steady_clock;
+using Orv::Project::SetFieldText;
+
+constexpr std::int32_t kSystemId = 1;
+constexpr std::int32_t kNodeId = 1;
+constexpr std::uint16_t kPortOffsets[] = {0, 1, 2, 100, 101};
+
+template <typename T>
+std::vector<std::uint8_t> Bytes(const T& value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    return {p, p + sizeof value};
+}
+
+void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
+                const std::vector<std::vector<std::uint8_t>>& records) {
+    BlockSpec& b = blocks.Block(number);
+    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
+    b.recordSize = recordSize;
+    b.records.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
+    b.recordCount = static_cast<std::int32_t>(records.size());
+}
+
+sObsDef Definition(std::int32_t id, std::int32_t type, const char* name, const char* slot,
+                   const std::string& system) {
+    sObsDef d{};
+    d.id = id;
+    d.systemId = kSystemId;
+    d.nodeId = kNodeId;
+    d.type = type;
+    d.velocity = 1500.0;
+    d.nominalVelocity = 1500.0;
+    d.stdDev = -1.0f;
+    SetFieldText(d.name, name);
+    SetFieldText(d.slotId1, slot);
+    SetFieldText(d.tag, system);
+    return d;
+}
+
+// True when a UDP socket can be bound to the port on every local address.
+bool UdpPortFree(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
+void Print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Print(std::FILE* out, const char* format, ...) {
+    if (!out) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out, format, args);
+    va_end(args);
+    std::fflush(out);
+}
+
+std::string ExitText(const std::optional<int>& code) { return code ? std::to_string(*code) : "none (killed)"; }
+
+}  // namespace
+
+std::vector<sObsDef> KmallDefinitions(const std::string& systemName) {
+    const std::string& s = systemName;
+    return {
+        Definition(1, 54, "Multibeam", "1", s),
+        Definition(2, 30, "Latitude", "0", s),
+        Definition(3, 31, "Longitude", "0", s),
+        Definition(4, 32, "Height", "0", s),
+        Definition(5, 46, "Pitch", "", s),
+        Definition(6, 47, "Roll", "", s),
+        Definition(7, 48, "Heave", "", s),
+        // The driver writes the navigation slot ids by type.
+        Definition(8, 11, "Heading", "", s),
+        Definition(9, 105, "Pitch rate", "", s),
+        Definition(10, 106, "Roll rate", "", s),
+        Definition(11, 107, "Yaw rate", "", s),
+        Definition(12, 108, "Easting speed", "", s),
+        Definition(13, 109, "Northing speed", "", s),
+        Definition(14, 77, "Vertical speed", "", s),
+        Definition(15, 99, "Acceleration X", "", s),
+        Definition(16, 100, "Acceleration Y", "", s),
+        Definition(17, 101, "Acceleration Z", "", s),
+        Definition(18, 110, "PPS time tag", "", s),
+        Definition(19, 63, "Raw data", "1", s),
+    };
+}
+
+BlockDescription KmallBlocks(const std::string& outputBufferName, std::uint16_t port,
+                             const std::vector<sObsDef>& definitions) {
+    BlockDescription blocks;
+    blocks.AddSkeleton(outputBufferName);
+    DriverSettingsRecord settings{};
+    const std::uint8_t address[4] = {127, 0, 0, 1};
+    std::memcpy(settings.device0 + 8, address, sizeof address);
+    settings.devicePort = port;
+    SetFieldText(settings.driverName, "EM 2040");
+    blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
+
+    std::vector<std::vector<std::uint8_t>> observations;
+    for (const sObsDef& d : definitions) observations.push_back(Bytes(d));
+    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
+
+    sNodeDef node{};
+    node.id = kNodeId;
+    node.number = 1;
+    SetFieldText(node.name, "Transducer");
+    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
+
+    sSysDef system{};
+    system.recordSize = sizeof system;
+    system.version = 2;
+    system.systemId = kSystemId;
+    system.useSlotIds = 1;
+    system.enabled = 1;
+    SetFieldText(system.name, "EM 2040");
+    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
+    return blocks;
+}
+
+std::optional<std::uint16_t> FindFreeKmallPorts() {
+    std::mt19937 random(static_cast<std::uint32_t>(getpid()) ^
+                        static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
+    // Below the usual ephemeral range, so that no socket of another program
+    // takes one of the five in the moment between this test and the bind.
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto base = static_cast<std::uint16_t>(pick(random));
+        bool free = true;
+        for (const std::uint16_t offset : kPortOffsets) free = free && UdpPortFree(static_cast<std::uint16_t>(base + offset));
+        if (free) return base;
+    }
+    return std::nullopt;
+}
+
+std::size_t SharedObjectsNamed(const std::string& text) {
+    std::size_t n = 0;
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (const dirent* e = readdir(dir))
+            if (std::strstr(e->d_name, text.c_str())) ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+// --- Subprocess
+
+Subprocess::Subprocess(const std::vector<std::string>& argv, bool quiet) {
+    if (argv.empty()) throw std::invalid_argument("no program to start");
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (rc != 0) {
+        ::close(pipeFds[0]);
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    }
+    out_ = pipeFds[0];
+    ::fcntl(out_, F_SETFL, ::fcntl(out_, F_GETFL) | O_NONBLOCK);
+}
+
+Subprocess::~Subprocess() {
+    if (pid_ > 0 && !exit_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+}
+
+void Subprocess::Drain() {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(out_, chunk, sizeof chunk);
+        if (n > 0) {
+            output_.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;  // nothing more now, or the end
+    }
+}
+
+bool Subprocess::Running() {
+    Drain();
+    if (exit_) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    exit_ = r == pid_ ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) : -1;
+    Drain();
+    return false;
+}
+
+std::optional<int> Subprocess::Wait(std::uint32_t timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Running()) {
+        if (Clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            exit_ = -1;
+            Drain();
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (exit_ && *exit_ < 0) return std::nullopt;
+    return exit_;
+}
+
+std::vector<std::string> DeviceSimCommand(const std::string& deviceSim, std::uint16_t port, const PlayOptions& play) {
+    char rate[32], seconds[32], delay[32];
+    std::snprintf(rate, sizeof rate, "%g", play.rate);
+    std::snprintf(delay, sizeof delay, "%g", play.delay);
+    // The line at its rate, plus room for a slow start on a loaded machine.
+    const double line = play.rate > 0 ? play.pings / play.rate : play.pings * 0.01;
+    std::snprintf(seconds, sizeof seconds, "%g", play.delay + line + 30.0);
+    std::vector<std::string> argv = {deviceSim,    "--transport",   "udp",
+                                     "--host",     "127.0.0.1",     "--source",
+                                     "127.0.0.1",  "--port",        std::to_string(port),
+                                     "--count",    std::to_string(play.pings),
+                                     "--rate",     rate,            "--beams",
+                                     std::to_string(play.beams),    "--skm-samples",
+                                     std::to_string(play.skmSamples), "--seconds",
+                                     seconds,      "--delay",       delay};
+    if (play.verbose) argv.push_back("--verbose");
+    return argv;
+}
+
+// --- KmallHost
+
+KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options) {
+    const std::optional<std::uint16_t> port = options.port ? std::optional<std::uint16_t>(options.port)
+                                                           : FindFreeKmallPorts();
+    if (!port) throw std::runtime_error("no free UDP ports for the driver");
+    port_ = *port;
+    char folder[] = "/tmp/orv_kmall_demo_XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error(std::string("cannot make a folder: ") + std::strerror(errno));
+    folder_ = folder;
+    prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
+    // 13 characters at most: the system name names the multibeam update
+    // event, which is not under the link's prefix, so it is made unique here.
+    char system[16];
+    std::snprintf(system, sizeof system, "EM%08X%02d", static_cast<unsigned>(getpid()), options.linkIndex % 100);
+    systemName_ = system;
+    definitions_ = KmallDefinitions(systemName_);
+
+    HostOptions host;
+    host.driverCommandLine = {driver, "KONGSBERG_KMALL_UDP"};
+    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
+    host.linkIndex = options.linkIndex;
+    host.environment = {{"XDG_DATA_HOME", folder_},
+                        {"LOCALAPPDATA", folder_},
+                        {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
+    try {
+        host_ = std::make_unique<HostSession>(host);
+    } catch (...) {
+        std::filesystem::remove_all(folder_);
+        throw;
+    }
+}
+
+KmallHost::~KmallHost() {
+    output_.reset();
+    host_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+bool KmallHost::Start(std::uint32_t timeoutMs, std::string& error) {
+    host_->WriteBlocks(KmallBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));
+    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
+        if (!host_->Send(code, timeoutMs)) {
+            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t KmallHost::ReadOutput(KmallOutput& output) {
+    if (!output_) {
+        const std::string name = host_->OutputBufferName();
+        if (name.empty() || !CIpcBuffer::Exists(name)) return 0;
+        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
+    }
+    if (!output_->Lock()) return 0;
+    std::size_t added = 0;
+    try {
+        added = output.Read(*output_);
+    } catch (...) {
+        output_->Unlock();
+        throw;
+    }
+    output_->Unlock();
+    return added;
+}
+
+std::optional<int> KmallHost::Finish(std::uint32_t timeoutMs) {
+    output_.reset();
+    const std::optional<int> code = host_->Finish(timeoutMs);
+    host_.reset();
+    return code;
+}
+
+// --- the demo
+
+DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
+    constexpr std::uint32_t kCommandMs = 10000;
+    DemoResult result;
+    ReclaimLinksOfEndedHosts();
+    std::string prefix, system;
+    {
+        KmallHost host(options.driver, options.host);
+        prefix = host.Prefix();
+        system = host.SystemName();
+        Print(out, "host: started %s on link %s (process %u), the processing unit at 127.0.0.1, UDP ports %u, %u, %u, "
+                   "%u, %u\n",
+              host.Host().Link().GetCommandLine().c_str(), prefix.c_str(), host.Host().Link().GetProcessId(),
+              host.Port(), host.Port() + 1u, host.Port() + 2u, host.Port() + 100u, host.Port() + 101u);
+        std::string error;
+        if (!host.Start(kCommandMs, error)) {
+            Print(out, "host: %s\n", error.c_str());
+            result.driverExit = host.Finish(kCommandMs);
+            result.objectsLeft = SharedObjectsNamed(prefix) + SharedObjectsNamed(system);
+            Print(out, "kmall demo FAILED\n");
+            return result;
+        }
+        Print(out, "host: CMD_INIT and CMD_SETTINGS acknowledged; %zu definitions (multibeam system \"1\" named %s)\n",
+              host.Definitions().size(), system.c_str());
+
+        const std::vector<std::string> command = DeviceSimCommand(options.deviceSim, host.Port(), options.play);
+        Print(out, "device: %s\n", Joined(command).c_str());
+        KmallOutput output(host.Definitions());
+        {
+            Subprocess sim(command, !options.play.verbose);
+            // Read after every pass that reports new data (a position), and
+            // now and then without one, until the line is played.
+            while (sim.Running()) {
+                if (host.Host().WaitForUpdate(100)) ++result.updates;
+                host.ReadOutput(output);
+            }
+            result.simulatorExit = sim.Wait(0);
+            result.simulatorSummary = sim.Output();
+            while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
+                result.simulatorSummary.pop_back();
+            // What was sent last may still be on its way through the driver.
+            auto quietSince = Clock::now();
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
+                if (host.Host().WaitForUpdate(100)) ++result.updates;
+                if (host.ReadOutput(output) > 0) quietSince = Clock::now();
+            }
+        }
+        Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
+        result.summary = output.Summary();
+        Print(out, "host: %llu passes reported new data; %llu reads of the output buffer found:\n",
+              static_cast<unsigned long long>(result.updates),
+              static_cast<unsigned long long>(result.summary.reads));
+        for (const std::string& line : FormatSummary(result.summary)) Print(out, "  %s\n", line.c_str());
+
+        result.driverExit = host.Finish(kCommandMs);
+        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+    }
+    result.objectsLeft = SharedObjectsNamed(prefix) + SharedObjectsNamed(system);
+    Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
+    const KmallSummary& s = result.summary;
+    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
+                !s.positions.empty() && !s.motion.empty();
+    if (!result.ok && (s.pings.empty() || s.positions.empty() || s.motion.empty()))
+        Print(out, "host: the driver published no %s\n",
+              s.pings.empty() ? "pings" : s.positions.empty() ? "positions" : "motion");
+    Print(out, "kmall demo %s\n", result.ok ? "finished" : "FAILED");
+    return result;
+}
+
+}  // namespace Orv::HostSim::Kmall
