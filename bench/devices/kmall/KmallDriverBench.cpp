@@ -1,0 +1,232 @@
+// The KMALL driver process at speed: orv-device-sim plays pings of 512 beams
+// (with their #SKM and #SPO) over loopback UDP to orv-driver
+// KONGSBERG_KMALL_UDP, and a host reads block 55 after every multibeam update
+// event. A rate is taken without loss when every ping played reached block
+// 55. Reported per trial as counters: the rate asked for, the rate the pings
+// reached block 55 at, the pings lost, and the driver process's CPU use (user
+// and system time from /proc/<pid>/stat) in per cent of one core and in
+// microseconds per ping.
+//
+// Build it without sanitizers for figures worth comparing:
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF
+//   cmake --build build-rel --target orv_bench_kmall_driver orv-driver orv-device-sim
+//   build-rel/bench/devices/kmall/orv_bench_kmall_driver
+
+#include "driver/channels/MultibeamChannel.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/ipc/IpcEvent.h"
+#include "tools/host_sim/kmall/KmallDemo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace Orv::HostSim::Kmall;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kBeams = 512;
+constexpr std::uint32_t kCommandMs = 10000;
+constexpr double kTrialSeconds = 1.5;  // of playing, per trial
+constexpr std::uint32_t kMinPings = 40;
+constexpr std::uint32_t kMaxPings = 6000;
+
+// User plus system time of a process, in seconds; 0 when it cannot be read.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold blanks: count the fields after it.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3 (state) to 13, then utime (14) and stime (15).
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const SYSTEMTIME& t) {
+    return ((t.wDay * 24.0 + t.wHour) * 60.0 + t.wMinute) * 60.0 + t.wSecond + t.wMilliseconds / 1000.0;
+}
+
+struct Trial {
+    double rateAsked = 0.0;
+    std::uint32_t pings = 0;
+    std::uint32_t received = 0;
+    std::uint32_t readerOverruns = 0;  // reads that found the whole ring new: pings may have passed unread
+    double reachedRate = 0.0;          // pings per second by their times in block 55
+    double cpuSeconds = 0.0;
+    double playSeconds = 0.0;
+    bool simulatorOk = false;
+    bool driverOk = false;
+    std::string error;
+
+    bool Lossless() const {
+        return error.empty() && simulatorOk && driverOk && received == pings && readerOverruns == 0;
+    }
+};
+
+// The ping numbers of block 55 that were not seen before.
+class PingReader {
+public:
+    void Read(const CIpcBuffer& output) {
+        const Orv::MultiIPCBuffer& b = output.Buffer();
+        const int index = b.FindBlock(CDrvInputMultibeamX::kBlockType);
+        if (index >= b.GetBlockCount()) return;
+        const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
+        int fresh = 0;
+        for (int r = 0; r < held; ++r) {
+            MultibeamPingHeader h{};
+            std::memcpy(&h, b.GetRecordPointer(index, r), sizeof h);
+            if (h.time.wYear == 0 || !seen_.insert(h.pingNumber).second) continue;
+            ++fresh;
+            const double t = Seconds(h.time);
+            first_ = std::min(first_, t);
+            last_ = std::max(last_, t);
+        }
+        if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
+    }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(seen_.size()); }
+    std::uint32_t Overruns() const { return overruns_; }
+    double Span() const { return seen_.size() > 1 ? last_ - first_ : 0.0; }
+
+private:
+    std::set<std::int32_t> seen_;
+    std::uint32_t overruns_ = 0;
+    double first_ = 1e30, last_ = -1e30;
+};
+
+Trial RunTrial(double rate) {
+    Trial trial;
+    trial.rateAsked = rate;
+    trial.pings = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(rate * kTrialSeconds), kMinPings, kMaxPings);
+    try {
+        HostOptionsKmall options;
+        options.linkIndex = 90;
+        KmallHost host(ORV_DRIVER_EXE, options);
+        if (!host.Start(kCommandMs, trial.error)) return trial;
+        CIpcEvent update("EVT_MBE_UPDATE_" + host.SystemName());
+        CIpcBuffer output(host.Host().OutputBufferName(), CIpcBuffer::kReader);
+        const pid_t driver = static_cast<pid_t>(host.Host().Link().GetProcessId());
+        PingReader reader;
+        const auto read = [&] {
+            if (!output.Lock()) return;
+            reader.Read(output);
+            output.Unlock();
+        };
+
+        PlayOptions play;
+        play.pings = trial.pings;
+        play.rate = rate;
+        play.beams = kBeams;
+        play.delay = 0.2;
+        const double cpuBefore = CpuSeconds(driver);
+        const auto start = Clock::now();
+        {
+            Subprocess sim(DeviceSimCommand(ORV_DEVICE_SIM_EXE, host.Port(), play), true);
+            while (sim.Running()) {
+                if (update.Wait(50) == 0) {
+                    update.Reset();
+                    read();
+                }
+            }
+            trial.simulatorOk = sim.Wait(0) == 0;
+        }
+        // The last pings may still be in the driver.
+        auto quietSince = Clock::now();
+        while (Clock::now() - quietSince < std::chrono::milliseconds(300)) {
+            const std::uint32_t before = reader.Count();
+            if (update.Wait(50) == 0) update.Reset();
+            read();
+            if (reader.Count() != before) quietSince = Clock::now();
+        }
+        trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        trial.cpuSeconds = CpuSeconds(driver) - cpuBefore;
+        trial.received = reader.Count();
+        trial.readerOverruns = reader.Overruns();
+        trial.reachedRate = reader.Span() > 0 ? (trial.received - 1) / reader.Span() : 0.0;
+        trial.driverOk = host.Finish(kCommandMs) == 0;
+    } catch (const std::exception& e) {
+        trial.error = e.what();
+    }
+    return trial;
+}
+
+void Report(benchmark::State& state, const Trial& t) {
+    state.counters["rate_asked"] = t.rateAsked;
+    state.counters["rate_reached"] = t.reachedRate;
+    state.counters["pings"] = t.pings;
+    state.counters["lost"] = static_cast<double>(t.pings) - t.received;
+    state.counters["reader_overruns"] = t.readerOverruns;
+    state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
+    state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
+    if (!t.error.empty()) state.SkipWithError(t.error.c_str());
+    else if (!t.simulatorOk) state.SkipWithError("orv-device-sim failed");
+    else if (!t.driverOk) state.SkipWithError("orv-driver did not end with 0");
+}
+
+// One trial at the rate of the argument.
+void BM_KmallPingsAtRate(benchmark::State& state) {
+    Trial t;
+    for (auto _ : state) t = RunTrial(static_cast<double>(state.range(0)));
+    Report(state, t);
+}
+BENCHMARK(BM_KmallPingsAtRate)->Arg(20)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The highest rate without loss: doubling from 50 pings per second until a
+// trial loses pings, then halving the step between the last rate without
+// loss and the first with it. The counters are those of the best trial.
+void BM_KmallHighestLosslessRate(benchmark::State& state) {
+    Trial best;
+    int trials = 0;
+    for (auto _ : state) {
+        double good = 0.0, bad = 0.0;
+        for (double rate = 50.0; rate <= 12800.0; rate *= 2.0) {
+            const Trial t = RunTrial(rate);
+            ++trials;
+            if (!t.error.empty() || !t.simulatorOk || !t.driverOk) {
+                best = t;
+                break;
+            }
+            if (!t.Lossless()) {
+                bad = rate;
+                break;
+            }
+            good = rate;
+            best = t;
+        }
+        for (int step = 0; step < 3 && good > 0.0 && bad > 0.0; ++step) {
+            const double rate = std::round((good + bad) / 2.0);
+            const Trial t = RunTrial(rate);
+            ++trials;
+            if (t.Lossless()) {
+                good = rate;
+                best = t;
+            } else {
+                bad = rate;
+            }
+        }
+        state.counters["highest_lossless_rate"] = good;
+        state.counters["first_lossy_rate"] = bad;
+    }
+    state.counters["trials"] = trials;
+    Report(state, best);
+}
+BENCHMARK(BM_KmallHighestLosslessRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
