@@ -188,10 +188,15 @@ BENCHMARK(BM_KmallPingsAtRate)->Arg(20)->Arg(200)->Arg(1000)->Iterations(1)->Uni
 
 // The highest rate without loss: doubling from 50 pings per second until a
 // trial loses pings, then halving the step between the last rate without
-// loss and the first with it. The counters are those of the best trial.
+// loss and the first with it. When the pings reach block 55 well below the
+// rate asked, the simulator cannot play faster on this machine: the search
+// stops there (simulator_limited 1) and what it found is a lower bound. The
+// counters are those of the best trial; highest_lossless_rate is the rate at
+// which its pings reached block 55.
 void BM_KmallHighestLosslessRate(benchmark::State& state) {
     Trial best;
     int trials = 0;
+    bool limited = false;
     for (auto _ : state) {
         double good = 0.0, bad = 0.0;
         for (double rate = 50.0; rate <= 12800.0; rate *= 2.0) {
@@ -207,6 +212,10 @@ void BM_KmallHighestLosslessRate(benchmark::State& state) {
             }
             good = rate;
             best = t;
+            if (t.reachedRate < 0.8 * rate) {
+                limited = true;
+                break;
+            }
         }
         for (int step = 0; step < 3 && good > 0.0 && bad > 0.0; ++step) {
             const double rate = std::round((good + bad) / 2.0);
@@ -219,9 +228,10 @@ void BM_KmallHighestLosslessRate(benchmark::State& state) {
                 bad = rate;
             }
         }
-        state.counters["highest_lossless_rate"] = good;
-        state.counters["first_lossy_rate"] = bad;
+        state.counters["highest_lossless_rate"] = best.Lossless() ? best.reachedRate : 0.0;
+        state.counters["first_lossy_rate_asked"] = bad;
     }
+    state.counters["simulator_limited"] = limited ? 1 : 0;
     state.counters["trials"] = trials;
     Report(state, best);
 }
