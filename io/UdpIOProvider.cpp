@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -55,13 +56,23 @@ asio::ip::address_v4 ParseV4OrAny(const std::string& text)
 }
 
 std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::endpoint& endpoint, bool reuseAddress,
-                                       bool multicastAllOff = false)
+                                       bool multicastAllOff = false, std::size_t kernelReceiveBuffer = 0)
 {
     auto socket = std::make_unique<udp::socket>(context);
     error_code error;
     socket->open(udp::v4(), error);
     if (error)
         ThrowCreationFailed("open", error);
+    if (kernelReceiveBuffer > 0) {
+        // Raised, never lowered: bursts of large datagrams must not overrun
+        // the kernel's queue. The kernel caps the value; that is no failure.
+        asio::socket_base::receive_buffer_size current;
+        socket->get_option(current, error);
+        const auto wanted = static_cast<int>(std::min<std::size_t>(kernelReceiveBuffer, 0x7FFFFFFF));
+        if (error || current.value() < wanted)
+            socket->set_option(asio::socket_base::receive_buffer_size(wanted), error);
+        error.clear();
+    }
     if (reuseAddress) {
         socket->set_option(asio::socket_base::reuse_address(true), error);
         if (error)
@@ -354,7 +365,7 @@ void CUdpServerIOProvider::OpenSocket()
     const udp::endpoint endpoint(ParseV4OrAny(m_listenAddress), m_port);
     Log(1, (boost::format("%1% %2%") % "Orv::IO::Provider::Network::CUdpServerIOProvider::OpenSocket" %
             detail::EndpointText(endpoint)).str());
-    Io().socket = OpenBound(Io().ioContext, endpoint, true);
+    Io().socket = OpenBound(Io().ioContext, endpoint, true, false, Io().receiveBuffer.size());
 }
 
 // --- multicast server
@@ -389,7 +400,7 @@ void CUdpMulticastServerIOProvider::OpenSocket()
     const auto group = ParseV4(m_groupAddress);
     // Bound to the group, not to the interface's unicast address: on Linux a
     // socket bound to a unicast address never sees multicast datagrams.
-    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true);
+    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true, Io().receiveBuffer.size());
     error_code error;
     socket->set_option(asio::ip::multicast::join_group(group, interfaceAddress), error);
     if (error)

@@ -4,6 +4,9 @@
 // joins a group. Each owns an io thread that receives one datagram at a time
 // and sends queued frames one datagram each, in order. They only ever raise
 // DataReceived events.
+//
+// receiveBufferSize is the largest datagram read; the servers also raise
+// their socket's kernel receive buffer (SO_RCVBUF) to at least that size.
 
 #include "io/IOProvider.h"
 
