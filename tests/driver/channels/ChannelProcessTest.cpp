@@ -733,16 +733,13 @@ TEST_F(SidescanProcessTest, FloatSamplesGiveTheBlock84LayoutItsGrowthAndTheUpdat
     constexpr std::size_t kRegisteredLine = 32 + 2 * (25 + 2 * 65535);
     constexpr std::size_t kRegisteredBlock = 32 + 8 + kRegisteredLine;
     std::uint32_t recordSize = 0;
-    {
-        std::vector<std::uint8_t> bytes;
-        WithOutput([&](CIpcBuffer& output) {
-            const int number = OnlyBlock(output, 84);
-            ASSERT_GT(number, 0);
-            EXPECT_EQ(output.Buffer().GetBlockSize(number - 1), kRegisteredBlock);
-            EXPECT_EQ(output.Buffer().GetRecordSize(number - 1), kRegisteredBlock);
-            EXPECT_EQ(output.Buffer().GetRecordCount(number - 1), 0);
-        });
-    }
+    WithOutput([&](CIpcBuffer& output) {
+        const int number = OnlyBlock(output, 84);
+        ASSERT_GT(number, 0);
+        EXPECT_EQ(output.Buffer().GetBlockSize(number - 1), kRegisteredBlock);
+        EXPECT_EQ(output.Buffer().GetRecordSize(number - 1), kRegisteredBlock);
+        EXPECT_EQ(output.Buffer().GetRecordCount(number - 1), 0);
+    });
 
     const SYSTEMTIME t = RecentTime();
     ChannelStimulus s{};
