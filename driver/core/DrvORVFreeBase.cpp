@@ -44,7 +44,9 @@ bool ConfiguresFromRegistry(DeviceType type) {
 
 void TimeProvider::GetTime(CORVTime& time) {
     const SYSTEMTIME pps = driver_.LastPpsTime();
-    if (pps.wYear == 0 && pps.wMonth == 0 && pps.wDay == 0) {
+    // Year 0 is the PPS library's "no time"; the other fields are not
+    // promised to be zero then.
+    if (pps.wYear == 0) {
         time = CORVTime();
         return;
     }

@@ -3,18 +3,22 @@
 // entry, base and loop with a test handler, test_driver/TestDriver.cpp).
 
 #include "driver/channels/MultibeamChannel.h"
+#include "driver/core/DeviceWords.h"
 #include "driver/core/DriverRecords.h"
 #include "driver/core/DrvFreeBase.h"
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcEvent.h"
+#include "driver/time/OrvTimeConversions.h"
 #include "platform/Pps.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/AdjustDef.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "tests/driver/core/test_driver/TestReport.h"
+#include "foundation/settings/OrvRegistry.h"
 #include "tests/platform/CrossProcess.h"
+#include "tests/platform/registry/RegistryTestStore.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +31,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -92,11 +99,23 @@ std::string ShortUniqueName() {
     return text;
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 class DriverProcessTest : public ::testing::Test {
 protected:
     DriverProcessTest() : watchdog_(240), pps_(OrvTest::UniqueName("pps")) {
         char folder[] = "/tmp/orv_driver_test_XXXXXX";
         if (mkdtemp(folder)) folder_ = folder;
+        // The current project lives in the test's folder, so that the
+        // drivers' log files land there.
+        projectFolder_ = std::filesystem::path(folder_) / "Survey.prj";
+        CORVRegistry maker(0, 0);
+        EXPECT_EQ(maker.Write("ProjectSettingsFile 9", (projectFolder_ / "settings.kcn").string()), 1);
     }
     ~DriverProcessTest() override {
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
@@ -111,7 +130,7 @@ protected:
         options.environment = {{PpsControl::kEnvironmentVariable, pps_.Name()},
                                {"XDG_DATA_HOME", folder_},
                                {"LOCALAPPDATA", folder_},
-                               {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
+                               {"ORV_REGISTRY_PATH", store_.Path()}};
         host_.reset();  // one link of this prefix at a time
         host_ = std::make_unique<HostSession>(options);
         return *host_;
@@ -125,7 +144,7 @@ protected:
         DriverSettingsRecord settings{};
         settings.devicePort = 4100;
         settings.timeValue = 250;
-        std::strcpy(settings.driverName, "EM 2040");
+        std::strcpy(settings.driverName, driverName_.c_str());
         blocks.Block(2).records[1] = Bytes(settings);
         std::vector<std::vector<std::uint8_t>> obs;
         for (const sObsDef& d : observations) obs.push_back(Bytes(d));
@@ -182,16 +201,28 @@ protected:
         EXPECT_EQ(host_->Link().WaitForExit(kWaitMs), std::optional<int>(0));
     }
 
+    // The registry key name and the log file of the test driver.
+    std::string DriverKeyName() const {
+        return std::filesystem::path(ORV_TEST_DRIVER_EXE).stem().string() + "\\" + driverName_;
+    }
+    std::filesystem::path DriverLogFolder() const {
+        return projectFolder_ / "LogFiles" / std::filesystem::path(ORV_TEST_DRIVER_EXE).stem();
+    }
+    bool DriverKeyExists() const { return CORVRegistry::KeyExists(DriverKeyName().c_str(), 2, 3) != 0; }
+
     OrvTest::Watchdog watchdog_;
+    OrvTest::RegistryTestStore store_;  // the driver's registry too
     PpsControl pps_;
     std::string folder_;
+    std::filesystem::path projectFolder_;
+    std::string driverName_ = "EM 2040";
     std::unique_ptr<HostSession> host_;
 };
 
 const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
 
 TEST_F(DriverProcessTest, RealDriverAttachesByPrefixAndAddsItsTimeBlockOnce) {
-    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "UTC"}, ORV_DRIVER_EXE);
+    HostSession& host = Start({"WASSP_S3", "UTC"}, ORV_DRIVER_EXE);
     host.WriteBlocks(Blocks({ObsDef(1, 54, "MBE", "SYS")}));
     ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
     std::int32_t changes = 0;
@@ -397,6 +428,212 @@ TEST_F(DriverProcessTest, HostRecordsLargerThanTheirDestinationsAreCut) {
     EXPECT_EQ(r.devicePort, 4100);
     EXPECT_EQ(r.handlerValue, 77);
     EXPECT_EQ(r.headers, 1);
+    ExpectCleanExit();
+}
+
+// ---- the driver class: registry settings, logger, host texts, clock
+
+// The level the driver's settings hold, -1 when the value (or the key) is missing.
+long StoredLogLevel(const std::string& keyName) {
+    if (!CORVRegistry::KeyExists(keyName.c_str(), 2, 3)) return -1;
+    CORVRegistry settings(keyName.c_str(), 2, 3);
+    long level = -1;
+    return settings.Read("Log level", level) ? level : -1;
+}
+
+TEST_F(DriverProcessTest, OnlyTheNetworkDevicesOpenTheirRegistrySettingsAtSettings) {
+    for (int type = 1; type <= 10; ++type) {
+        SCOPED_TRACE(DeviceWordOf(type));
+        const bool opens = type == 4 || type == 5 || type == 6 || type == 8 || type == 9 || type == 10;
+        driverName_ = "Drv" + std::to_string(type);
+        HostSession& host = Start({DeviceWordOf(type)});
+        host.WriteBlocks(Blocks());
+        ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+        EXPECT_FALSE(DriverKeyExists());
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+        EXPECT_EQ(DriverKeyExists(), opens);
+        const TestReport r = Report();
+        EXPECT_EQ(r.loggerConfigured, opens ? 1 : 0);
+        if (opens) {
+            // A missing level is written as 1 and used.
+            EXPECT_EQ(StoredLogLevel(DriverKeyName()), 1);
+            EXPECT_EQ(r.loggerLevel, 1);
+        }
+        ExpectCleanExit();
+    }
+}
+
+TEST_F(DriverProcessTest, ATypeFourDriverLogsIntoTheProjectAtItsRegistryLevel) {
+    struct Case {
+        long preset;  // -1: no value
+        long stored;
+        bool logFile;
+    } cases[] = {{-1, 1, true}, {2, 2, true}, {0, 0, false}};  // level 0 is off: no file at all
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        CORVRegistry::DeleteSettings(DriverKeyName().c_str(), 2, 3);
+        if (c.preset >= 0) {
+            CORVRegistry settings(DriverKeyName().c_str(), 2, 3);
+            ASSERT_EQ(settings.Write("Log level", c.preset), 1);
+        }
+        const std::filesystem::path file = DriverLogFolder() / "EM 2040.log";
+        std::filesystem::remove(file);
+
+        HostSession& host = Start({"WASSP_S3"});
+        host.WriteBlocks(Blocks());
+        ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+        EXPECT_EQ(StoredLogLevel(DriverKeyName()), c.stored);
+        EXPECT_EQ(Report().loggerLevel, c.stored);
+        EXPECT_EQ(std::filesystem::exists(file), c.logFile);
+        ASSERT_TRUE(host.Send(CMD_FIX_UPDATE, kWaitMs));
+        ExpectCleanExit();
+
+        EXPECT_EQ(std::filesystem::exists(file), c.logFile);
+        if (!c.logFile) continue;
+        const std::string text = ReadFile(file);
+        EXPECT_NE(text.find("===================== Logging Started "), std::string::npos) << text;
+        // Written as it is: the '%' are no format directives.
+        EXPECT_NE(text.find(std::string("ERROR  : ") + kTestLogLine + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("===================== Logging Stopped "), std::string::npos) << text;
+    }
+}
+
+TEST_F(DriverProcessTest, AnEmptyLogFileIsRemovedAtExit) {
+    struct Case {
+        const char* word;
+        const char* fileName;  // pattern
+    } cases[] = {{"WASSP_S3", "EM 2040\\.log"},
+                 // The imaging sonar's file carries the UTC time of CMD_SETTINGS.
+                 {"IMAGENEX_D1P", "EM 2040_20[0-9]{6}_[0-9]{6}\\.log"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::filesystem::remove_all(DriverLogFolder());
+        HostSession& host = Start({c.word});
+        host.WriteBlocks(Blocks());
+        ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(DriverLogFolder()))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(std::regex_match(names[0], std::regex(c.fileName))) << names[0];
+        ExpectCleanExit();
+        EXPECT_FALSE(std::filesystem::exists(DriverLogFolder() / names[0]));
+    }
+}
+
+TEST_F(DriverProcessTest, AGeometricsDriverOpensNoRegistrySettings) {
+    HostSession& host = Start({"GEOMETRICS_MFAM"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    EXPECT_EQ(Report().loggerConfigured, 0);
+    // Not even the drivers area exists.
+    EXPECT_EQ(CORVRegistry::KeyExists(nullptr, 2, 3), 0);
+
+    // Its first entry configures the logger with the defaults: the
+    // executable's name in the project's log folder, level 3.
+    ASSERT_TRUE(host.Send(CMD_FIX_UPDATE, kWaitMs));
+    const TestReport r = Report();
+    EXPECT_EQ(r.loggerConfigured, 1);
+    EXPECT_EQ(r.loggerLevel, 3);
+    EXPECT_EQ(CORVRegistry::KeyExists(nullptr, 2, 3), 0);
+    ExpectCleanExit();
+    const std::filesystem::path file =
+        projectFolder_ / "LogFiles" / (std::filesystem::path(ORV_TEST_DRIVER_EXE).stem().string() + ".log");
+    EXPECT_NE(ReadFile(file).find(kTestLogLine), std::string::npos);
+}
+
+TEST_F(DriverProcessTest, AppliedSettingsAreNotOpenedAgain) {
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        HostSession& host = apply ? Start({"FORSSEA_VLOC", "TEST_APPLY"}) : Start({"FORSSEA_VLOC"});
+        host.WriteBlocks(Blocks());
+        ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+        EXPECT_TRUE(DriverKeyExists());
+        CORVRegistry::DeleteSettings(DriverKeyName().c_str(), 2, 3);
+        ASSERT_FALSE(DriverKeyExists());
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+        EXPECT_EQ(DriverKeyExists(), !apply);
+        ExpectCleanExit();
+        CORVRegistry::DeleteSettings(DriverKeyName().c_str(), 2, 3);
+    }
+}
+
+TEST_F(DriverProcessTest, HostTextsComeFromBlocksTwentyEightThirtyOneAndTwentyFour) {
+    auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    HostSession& host = Start({"GEOMETRICS_MFAM"});
+    BlockDescription blocks = Blocks();
+    SetRecords(blocks, 28, 16, {text(std::string("Line 12\0junk1234", 16))});
+    SetRecords(blocks, 31, 8, {text("ABCDEFGH")});  // fills its block, without a NUL
+    SetRecords(blocks, 24, 12, {text(std::string("J. Smith\0\0\0\0", 12))});
+    host.WriteBlocks(blocks);
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    TestReport r = Report();
+    EXPECT_STREQ(r.hostTexts[0], "Line 12");
+    EXPECT_STREQ(r.hostTexts[1], "ABCDEFGH");
+    EXPECT_STREQ(r.hostTexts[2], "J. Smith");
+
+    // A block without records leaves its text as it was; the others are read again.
+    {
+        CIpcBuffer& commands = host.CommandBuffer();
+        ASSERT_TRUE(commands.Lock());
+        const char line[16] = "Line 13";
+        EXPECT_EQ(commands.WriteRecord(28, 1, line, sizeof line), 1);
+        commands.Buffer().SetRecordCount(23, 0);
+        commands.Unlock();
+    }
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    r = Report();
+    EXPECT_STREQ(r.hostTexts[0], "Line 13");
+    EXPECT_STREQ(r.hostTexts[1], "ABCDEFGH");
+    EXPECT_STREQ(r.hostTexts[2], "J. Smith");
+    ExpectCleanExit();
+}
+
+TEST_F(DriverProcessTest, TheIoThreadsClockNeverDropsOutWhileUpdatesRun) {
+    pps_.SetFixedTime(kPpsTime);
+    HostSession& host = Start({"WASSP_S3", "TEST_TIMESTRESS"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    std::int32_t timeBlockChanges = 0;
+    WithOutput([&](CIpcBuffer& output) { timeBlockChanges = output.Buffer().GetBlockChangeCount(0); });
+
+    // A reader thread in the driver asks for the time without pause while
+    // every pass runs an update step.
+    ASSERT_TRUE(host.Send(CMD_RECORD, kWaitMs));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(host.WaitForUpdate(kWaitMs)) << i;
+    ASSERT_TRUE(host.Send(CMD_STOP, kWaitMs));
+    TestReport r = Report();
+    EXPECT_GE(r.updateCalls, 200);
+    EXPECT_GT(r.timeReads, 0);
+    EXPECT_EQ(r.invalidTimeReads, 0) << "of " << r.timeReads;
+
+    // No channel wrote, so the cycle time stayed zero and no pass wrote the
+    // time block, although the PPS time was there all along.
+    WithOutput([&](CIpcBuffer& output) {
+        EXPECT_EQ(output.Buffer().GetRecordCount(0), 0);
+        EXPECT_EQ(output.Buffer().GetBlockChangeCount(0), timeBlockChanges);
+    });
+
+    // The clock gives the PPS time of the last pass ...
+    ASSERT_TRUE(host.Send(CMD_PAUSE, kWaitMs));
+    r = Report();
+    const MjdTime pps = SystemTimeToMjdTime(kPpsTime);
+    EXPECT_EQ(r.sampleValid, 1);
+    EXPECT_EQ(r.sampleDay, pps.day);
+    EXPECT_DOUBLE_EQ(r.sampleSeconds, pps.seconds);
+
+    // ... and the invalid time after a pass without one.
+    pps_.SetNoPps();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_PAUSE, kWaitMs));
+    EXPECT_EQ(Report().sampleValid, 0);
     ExpectCleanExit();
 }
 

@@ -1,24 +1,32 @@
-// The driver process with a test handler: the real entry, driver base and
+// The driver process with a test handler: the real entry, driver class and
 // command loop, with a handler whose behaviour the extra command-line words
 // choose (the entry ignores them):
-//   TEST_NEWDATA  every pass reports new data (without any update step)
-//   TEST_MBE      registers the multibeam channel at CMD_SETTINGS (maximum
-//                 1500 beams, as the KMALL handler answers) and publishes one
-//                 ping per CMD_RECORD, described by block 36 of the command buffer
-//   TEST_RING     the multibeam channel in ring mode
-//   TEST_SLOW     CMD_RECORD takes 1500 ms
-//   TEST_CRASH    CMD_RECORD throws
+//   TEST_NEWDATA     every pass reports new data (without any update step)
+//   TEST_MBE         registers the multibeam channel at CMD_SETTINGS (maximum
+//                    1500 beams, as the KMALL handler answers) and publishes one
+//                    ping per CMD_RECORD, described by block 36 of the command buffer
+//   TEST_RING        the multibeam channel in ring mode
+//   TEST_SLOW        CMD_RECORD takes 1500 ms
+//   TEST_CRASH       CMD_RECORD throws
+//   TEST_APPLY       marks its settings as applied after each CMD_SETTINGS
+//   TEST_TIMESTRESS  every pass runs the update step (no channel registered)
+//                    and reports new data; CMD_RECORD starts a thread that reads
+//                    the IO providers' clock without pause, CMD_STOP ends it
+// Whatever the mode: CMD_FIX_UPDATE logs kTestLogLine (an error) through the
+// driver's logger, CMD_PAUSE reads the IO providers' clock once.
 // After every command the handler writes a TestReport into a block of its own.
 
 #include "driver/channels/InputChannel.h"
-#include "driver/channels/MultibeamChannel.h"
 #include "driver/core/DriverMain.h"
-#include "driver/core/DrvFreeBase.h"
+#include "driver/core/DrvORVFreeBase.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
+#include "driver/time/OrvTime.h"
 #include "tests/driver/channels/TestMultibeamDecoder.h"
 #include "tests/driver/core/test_driver/TestReport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -33,43 +41,55 @@ struct Modes {
     bool ring = false;
     bool slow = false;
     bool crash = false;
+    bool apply = false;
+    bool timeStress = false;
 };
 
-class CTestHandler : public CDrvFreeBase {
+class CTestHandler : public CDrvORVFreeBase {
 public:
-    CTestHandler(const DriverCommandLine& line, const Modes& modes) : line_(line), modes_(modes) {
-        multibeam_.SetRingMode(modes.ring);
+    CTestHandler(const DriverCommandLine& line, const Modes& modes)
+        : CDrvORVFreeBase(line.type, line.useMessageTime, line.active), modes_(modes) {
+        CDrvInputMultibeamX::SetRingMode(modes.ring);
+        report_.sampleValid = -1;
     }
+    ~CTestHandler() override { StopTimeReader(); }
 
-    int GetMaxBeams() const { return 1500; }
+    int GetMaxBeams() const override { return 1500; }
 
     bool HandleData(bool force) override {
         if (force) return false;
         if (modes_.newData) return true;
+        if (modes_.timeStress) {
+            if (!UpdateIpcBlocks()) return false;
+            ++report_.updateCalls;
+            return true;
+        }
         if (!pendingPing_) return false;
         pendingPing_ = false;
         TestMultibeamDecoder decoder("MBE", pingBeams_);
         decoder.pingNumber = pingNumber_;
         decoder.time = PassSystemTime();
-        multibeam_.Update(decoder);
+        CDrvInputMultibeamX::Update(decoder);
         CIpcBuffer* output = OutputBuffer();
         if (!output || !output->Lock()) return false;
-        const bool written = multibeam_.UpdateIpcBlock(*output, PassSystemTime());
+        const bool written = CDrvInputMultibeamX::UpdateIpcBlock(*output, PassSystemTime());
         output->Unlock();
         return written;
     }
 
     bool OnCmdInit() override {
         ++report_.initCalls;
-        const bool ok = CDrvFreeBase::OnCmdInit();
+        const bool ok = CDrvORVFreeBase::OnCmdInit();
         WriteReport();
         return ok;
     }
 
     bool OnCmdSettings() override {
         ++report_.settingsCalls;
-        CDrvFreeBase::OnCmdSettings();
-        if (modes_.multibeam) report_.multibeamRegistered = multibeam_.OnCmdInit(ObsDefs(), OutputBuffer(), GetMaxBeams());
+        CDrvORVFreeBase::OnCmdSettings();
+        if (modes_.apply) SetSettingsApplied();
+        if (modes_.multibeam)
+            report_.multibeamRegistered = CDrvInputMultibeamX::OnCmdInit(ObsDefs(), OutputBuffer(), GetMaxBeams());
         WriteReport();
         return true;
     }
@@ -90,11 +110,55 @@ public:
             pingNumber_ = ping[1];
             pendingPing_ = true;
         }
+        if (modes_.timeStress) StartTimeReader();
+        WriteReport();
+        return true;
+    }
+
+    bool OnCmdStop() override {
+        StopTimeReader();
+        WriteReport();
+        return true;
+    }
+
+    bool OnCmdFixUpdate() override {
+        Logger().Log(4, kTestLogLine);
+        WriteReport();
+        return true;
+    }
+
+    bool OnCmdPause() override {
+        CORVTime now;
+        GetTimeProvider().GetTime(now);
+        MjdTime record;
+        now.GetMjdTime(record);
+        report_.sampleValid = now.IsValid() ? 1 : 0;
+        report_.sampleDay = record.day;
+        report_.sampleSeconds = record.seconds;
         WriteReport();
         return true;
     }
 
 private:
+    // An IO thread's view of the clock while the driver thread runs its passes.
+    void StartTimeReader() {
+        if (reader_.joinable()) return;
+        stopReader_ = false;
+        reader_ = std::thread([this] {
+            Orv::IO::ITimeProvider& clock = GetTimeProvider();
+            while (!stopReader_.load(std::memory_order_relaxed)) {
+                CORVTime time;
+                clock.GetTime(time);
+                timeReads_.fetch_add(1, std::memory_order_relaxed);
+                if (!time.IsValid()) invalidTimeReads_.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    void StopTimeReader() {
+        stopReader_ = true;
+        if (reader_.joinable()) reader_.join();
+    }
+
     void WriteReport() {
         TestReport& r = report_;
         r.observations = static_cast<std::int32_t>(ObsDefs().GetCount());
@@ -122,6 +186,16 @@ private:
         r.handlerValue = HandlerValue();
         r.devicePort = SettingsRecord().devicePort;
         r.timeValue = GetTimeRecord().value;
+        r.loggerConfigured = Logger().IsConfigured();
+        r.loggerLevel = Logger().IsConfigured() ? Logger().Level() : -1;
+        r.timeReads = timeReads_.load();
+        r.invalidTimeReads = invalidTimeReads_.load();
+        constexpr int kTexts[3] = {1, 2, 6};  // host texts 2, 3 and 7
+        for (int i = 0; i < 3; ++i) {
+            const std::string& text = HostTexts()[kTexts[i]];
+            std::memset(r.hostTexts[i], 0, sizeof r.hostTexts[i]);
+            std::memcpy(r.hostTexts[i], text.data(), std::min(text.size(), sizeof r.hostTexts[i] - 1));
+        }
 
         CIpcBuffer* output = OutputBuffer();
         if (!output || !output->Lock()) return;
@@ -134,14 +208,17 @@ private:
         output->Unlock();
     }
 
-    DriverCommandLine line_;
     Modes modes_;
-    CDrvInputMultibeamX multibeam_;
     Orv::Channels::ChannelBlock reportBlock_;
     TestReport report_{};
     bool pendingPing_ = false;
     int pingBeams_ = 0;
     int pingNumber_ = 0;
+
+    std::thread reader_;
+    std::atomic<bool> stopReader_{false};
+    std::atomic<std::int64_t> timeReads_{0};
+    std::atomic<std::int64_t> invalidTimeReads_{0};
 };
 
 }  // namespace
@@ -155,6 +232,8 @@ int main(int argc, char** argv) {
         modes.ring |= word == "TEST_RING";
         modes.slow |= word == "TEST_SLOW";
         modes.crash |= word == "TEST_CRASH";
+        modes.apply |= word == "TEST_APPLY";
+        modes.timeStress |= word == "TEST_TIMESTRESS";
     }
     return DriverMain(argc, argv, [&](const DriverCommandLine& line) -> std::unique_ptr<CDrvFreeBase> {
         return std::make_unique<CTestHandler>(line, modes);

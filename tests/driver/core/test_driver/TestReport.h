@@ -2,12 +2,15 @@
 // What the test driver tells the host about itself: one record of a block of
 // its own type in the output buffer, rewritten after every command.
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::int32_t kTestReportBlockType = 900;
 // The command-buffer block the test driver reads a ping description from at
 // CMD_RECORD: int32 beam count, int32 ping number.
 inline constexpr int kTestPingBlock = 36;
+// The line the test driver logs through its logger at CMD_FIX_UPDATE.
+inline constexpr const char* kTestLogLine = "Test driver: 100% of the fix update done %s";
 
 struct TestReport {
     std::int32_t initCalls;
@@ -29,6 +32,16 @@ struct TestReport {
     std::int32_t multibeamRegistered;
     std::int32_t recordCalls;
     std::int32_t timeValue;          // the time record's value
-    std::int32_t reserved;
+    std::int32_t loggerConfigured;
+    std::int32_t loggerLevel;        // valid once configured
+    std::int32_t updateCalls;        // successful update steps (TEST_TIMESTRESS)
+    std::int64_t timeReads;          // GetTime calls of the reader thread
+    std::int64_t invalidTimeReads;   // of those, the ones that gave the invalid time
+    std::int32_t sampleValid;        // GetTime at CMD_PAUSE: 1 valid, 0 invalid, -1 not taken
+    std::int32_t sampleDay;          // its day (MJD)
+    double sampleSeconds;            // its seconds of day
+    char hostTexts[3][32];           // host texts 2, 3 and 7, cut to 31 characters
 };
-static_assert(sizeof(TestReport) == 80, "the test report is 80 bytes");
+static_assert(sizeof(TestReport) == 216, "the test report is 216 bytes");
+static_assert(offsetof(TestReport, timeReads) == 88);
+static_assert(offsetof(TestReport, hostTexts) == 120);
