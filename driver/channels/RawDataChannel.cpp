@@ -181,7 +181,10 @@ bool CDrvInputRaw::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* output,
                 if (other.systemId == d.systemId && other.type == kObsTypeSidescan) entry.hasSidescan = true;
     }
     output->Unlock();
-    return !entries_.empty();
+    // Registered only when some entry has a block to publish into.
+    for (const auto& [key, entry] : entries_)
+        if (entry.block) return true;
+    return false;
 }
 
 CDrvInputRaw::Entry* CDrvInputRaw::FindTarget(const std::string& name, int category) {

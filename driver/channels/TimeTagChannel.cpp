@@ -48,7 +48,8 @@ bool CDrvInputTimetag::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* out
         }
     }
     output->Unlock();
-    return found;
+    // Registered only with a block to publish into.
+    return found && static_cast<bool>(block_);
 }
 
 bool CDrvInputTimetag::Update(ITimetagDecoder& decoder, double latency) {
