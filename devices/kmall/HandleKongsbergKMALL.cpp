@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <string_view>
 #include <utility>
 
 using Orv::Devices::Kmall::KmallConnector;
@@ -252,7 +253,29 @@ void CHandleKongsbergKMALL::OnConnectionChanged(const Orv::IO::Provider::IEndpoi
     if (endpoint) framer_.OnConnectionEvent(*endpoint);
 }
 
+bool CHandleKongsbergKMALL::IsRepeated(const Orv::IO::CDataChunk& datagram) {
+    const auto& bytes = datagram.bytes;
+    const DatagramDigest digest{
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+        bytes.size()};
+    for (const DatagramDigest& d : recent_)
+        if (d.length == digest.length && d.hash == digest.hash && d.length != 0) return true;
+    recent_[recentNext_] = digest;
+    recentNext_ = (recentNext_ + 1) % kRecentDatagrams;
+    return false;
+}
+
 void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram) {
+    if (!datagram) return;
+    if (IsRepeated(*datagram)) {
+        const auto& bytes = datagram->bytes;
+        const std::string type = bytes.size() >= 8 ? std::string(reinterpret_cast<const char*>(bytes.data()) + 4, 4)
+                                                   : std::string();
+        Log(kInfo, (boost::format("%1% Datagram '%2%' of %3% bytes repeats a recent one. Skipping it") %
+                    "CHandleKongsbergKMALL::OnDatagram" % type % bytes.size())
+                       .str());
+        return;
+    }
     const bool useMessageTime = UsesMessageTime() && Orv::Platform::IsPpsValid();
     translator_.SetCurrentDatagram(datagram);
     translator_.SetUseMessageTime(useMessageTime);

@@ -59,6 +59,8 @@
 //     sender is logged, its datagrams dropped. 0.0.0.0 hears every sender.
 //   - A connection established or lost clears its peer's framing buffer:
 //     nothing of an old TCP connection is glued to the new one.
+//   - A datagram byte for byte the same as one of the last 64 complete ones
+//     (a unit or the network sending it twice) is logged and skipped.
 //   - Malformed datagrams are logged and dropped by the framer and parser;
 //     any other failure of one datagram is logged and the stream goes on.
 //
@@ -136,6 +138,8 @@ private:
 
     // Runs `write` under the output buffer's lock; false when there is no
     // buffer, the lock fails or the write fails (logged).
+    // True when the datagram equals one of the recent ones; remembers it.
+    bool IsRepeated(const Orv::IO::CDataChunk& datagram);
     bool Publish(const char* what, const std::function<bool(CIpcBuffer&)>& write);
     void Log(int severity, const std::string& text);
 
@@ -143,6 +147,13 @@ private:
     Orv::Decode::Kongsberg::KMALL::Translation::Translator translator_;
     Orv::Decode::Kongsberg::KMALL::StreamFramer framer_;
     Orv::Devices::Kmall::SenderFilter senderFilter_;
+    static constexpr std::size_t kRecentDatagrams = 64;
+    struct DatagramDigest {
+        std::size_t hash = 0;
+        std::size_t length = 0;
+    };
+    std::array<DatagramDigest, kRecentDatagrams> recent_{};
+    std::size_t recentNext_ = 0;
     bool ready_ = false;
     bool newPosition_ = false;
     CDelayedHeaveLogger heaveLogger_;

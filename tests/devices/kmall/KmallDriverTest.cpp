@@ -1,0 +1,554 @@
+// The KMALL handler end to end: this process plays the host (the host
+// simulator's library) and the processing units (loopback UDP and TCP
+// sockets sending datagrams of the KMALL builder) for the real orv-driver.
+
+#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "driver/channels/MultibeamChannel.h"
+#include "driver/channels/ObservationRecords.h"
+#include "driver/channels/PositionChannel.h"
+#include "driver/channels/RawDataChannel.h"
+#include "driver/core/DriverRecords.h"
+#include "driver/ipc/HostLinkNames.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/ipc/MultiIPCBuffer.h"
+#include "foundation/settings/OrvRegistry.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/ObsDef.h"
+#include "project/header/DriverSettings.h"
+#include "project/header/HdrList.h"
+#include "tests/platform/CrossProcess.h"
+#include "tools/host_sim/lib/HostSession.h"
+#include "tools/kmall_builder/KmallBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Orv::HostSim;
+using namespace Orv::HostLink;
+using namespace Orv::Tools::KmallBuilder;
+using Orv::Project::SetFieldText;
+
+namespace {
+
+constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
+constexpr std::int32_t kSystemId = 4;
+
+template <typename T>
+std::vector<std::uint8_t> AsBytes(const T& value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    return {p, p + sizeof value};
+}
+
+std::vector<std::uint8_t> Zeros(std::size_t size, std::int32_t id) {
+    std::vector<std::uint8_t> bytes(size, 0);
+    std::memcpy(bytes.data(), &id, sizeof id);
+    return bytes;
+}
+
+sObsDef ObsDef(std::int32_t id, std::int32_t type, const std::string& slot, const std::string& name) {
+    sObsDef d{};
+    d.id = id;
+    d.systemId = kSystemId;
+    d.type = type;
+    d.velocity = 1490.0;
+    SetFieldText(d.name, name);
+    SetFieldText(d.slotId1, slot);
+    SetFieldText(d.tag, "KM" + std::to_string(::getpid() % 100000));
+    return d;
+}
+
+// The definitions carry the names the decoders give their channels:
+// multibeam and raw data "1" (receive transducer 0), position "0", motion
+// none; the heading's slot id is written by the driver.
+std::vector<sObsDef> Definitions() {
+    return {ObsDef(1, 54, "1", "Multibeam"), ObsDef(2, 30, "0", "Latitude"),  ObsDef(3, 31, "0", "Longitude"),
+            ObsDef(4, 32, "0", "Height"),    ObsDef(5, 46, "", "Pitch"),      ObsDef(6, 47, "", "Roll"),
+            ObsDef(7, 48, "", "Heave"),      ObsDef(8, 11, "HDG", "Heading"), ObsDef(9, 63, "1", "Raw MRZ"),
+            ObsDef(10, 110, "", "Clock")};
+}
+
+void SetRecords(BlockSpec& b, std::uint32_t recordSize, const std::vector<std::vector<std::uint8_t>>& records) {
+    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
+    b.recordSize = recordSize;
+    b.records.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
+    b.recordCount = static_cast<std::int32_t>(records.size());
+}
+
+void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, const std::vector<std::uint8_t>& payload) {
+    std::uint8_t image[kHdrEntryImageSize] = {};
+    const std::int32_t size = static_cast<std::int32_t>(payload.size());
+    std::memcpy(image + 4, &type, 4);
+    std::memcpy(image + 8, &size, 4);
+    out.insert(out.end(), image, image + sizeof image);
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+std::vector<std::uint8_t> DriverSetting(std::int32_t system, const std::string& name, const std::string& value) {
+    std::vector<std::uint8_t> record(kDriverSettingRecordSize, 0);
+    std::memcpy(record.data() + kDriverSettingSystemOffset, &system, 4);
+    std::memcpy(record.data() + kDriverSettingNameOffset, name.data(), name.size());
+    std::memcpy(record.data() + kDriverSettingValueOffset, value.data(), value.size());
+    return record;
+}
+
+bool CanBind(int type, const char* address, std::uint16_t port) {
+    const int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A base port p whose p, p+1, p+2, p+100 and p+101 are free now.
+std::uint16_t FreeBasePort(int type) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const std::uint16_t p =
+            static_cast<std::uint16_t>(20000 + (static_cast<unsigned>(::getpid()) * 131u + attempt * 997u) % 40000u);
+        bool free = true;
+        for (int offset : {0, 1, 2, 100, 101})
+            free = free && CanBind(type, "0.0.0.0", static_cast<std::uint16_t>(p + offset));
+        if (free) return p;
+    }
+    return 0;
+}
+
+sockaddr_in Endpoint(const char* address, std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
+    return a;
+}
+
+// A processing unit sending UDP from a loopback address.
+class UdpUnit {
+public:
+    explicit UdpUnit(const char* source) : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        const sockaddr_in a = Endpoint(source, 0);
+        bound_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~UdpUnit() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    bool Send(const Bytes& bytes, std::uint16_t port) const {
+        const sockaddr_in to = Endpoint("127.0.0.1", port);
+        return ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    bool Bound() const { return bound_; }
+
+private:
+    int socket_;
+    bool bound_ = false;
+};
+
+// One listening TCP socket of a fake processing unit.
+class TcpUnit {
+public:
+    TcpUnit(const char* address, std::uint16_t port) : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in a = Endpoint(address, port);
+        listening_ = ::bind(listener_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+                     ::listen(listener_, 4) == 0;
+    }
+    ~TcpUnit() {
+        Drop();
+        ::close(listener_);
+    }
+    bool Listening() const { return listening_; }
+    // Accepts one connection within the time.
+    bool Accept(int timeoutMs) {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) return false;
+        Drop();
+        connection_ = ::accept(listener_, nullptr, nullptr);
+        return connection_ >= 0;
+    }
+    bool Send(const std::uint8_t* data, std::size_t size) {
+        return connection_ >= 0 && ::send(connection_, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+    }
+    bool Send(const Bytes& bytes) { return Send(bytes.data(), bytes.size()); }
+    void Drop() {
+        if (connection_ >= 0) ::close(connection_);
+        connection_ = -1;
+    }
+
+private:
+    int listener_;
+    int connection_ = -1;
+    bool listening_ = false;
+};
+
+// "$" + body + "*hh\r\n" with the sentence's checksum.
+std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+std::uint32_t NowSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+Bytes MakeMrz(std::uint16_t pingCounter, std::size_t beams) {
+    Mrz m;
+    m.header.seconds = NowSeconds();
+    m.common.pingCounter = pingCounter;
+    m.soundings = MakeSoundings(beams);
+    return Build(m);
+}
+
+struct PingRead {
+    std::int32_t count = 0;  // ring records
+    MultibeamPingHeader header{};
+    std::vector<MultibeamBeam> beams;
+};
+
+class KmallDriverTest : public ::testing::Test {
+protected:
+    KmallDriverTest() : watchdog_(240) {
+        char folder[] = "/tmp/orv_kmall_test_XXXXXX";
+        if (mkdtemp(folder)) folder_ = folder;
+        // The driver's registry settings: logging with Info lines.
+        registry_ = folder_ + "/registry.db";
+        ::setenv("ORV_REGISTRY_PATH", registry_.c_str(), 1);
+        CORVRegistry settings("orv-driver\\EM 2040", 2, 3);
+        settings.Write("Log level", 2L);
+    }
+    ~KmallDriverTest() override {
+        host_.reset();
+        if (!folder_.empty() && !std::getenv("ORV_KMALL_KEEP")) std::filesystem::remove_all(folder_);
+    }
+
+    HostSession& Start(const char* word) {
+        HostOptions options;
+        options.driverCommandLine = {ORV_DRIVER_EXE, word};
+        options.currentFolder = folder_;  // the driver's log file is written there
+        options.environment = {{"XDG_DATA_HOME", folder_}, {"LOCALAPPDATA", folder_}, {"ORV_REGISTRY_PATH", registry_}};
+        host_ = std::make_unique<HostSession>(options);
+        return *host_;
+    }
+
+    BlockDescription Blocks(std::uint16_t port, const std::array<std::uint8_t, 4>& address,
+                            const std::vector<std::vector<std::uint8_t>>& driverSettings = {}) {
+        BlockDescription blocks;
+        blocks.AddSkeleton(DefaultOutputBufferName(host_->Prefix()));
+        DriverSettingsRecord settings{};
+        std::memcpy(settings.device0 + 8, address.data(), 4);
+        settings.devicePort = port;
+        std::strcpy(settings.driverName, "EM 2040");
+        blocks.Block(2).records[1] = AsBytes(settings);
+        std::vector<std::vector<std::uint8_t>> obs;
+        for (const sObsDef& d : Definitions()) obs.push_back(AsBytes(d));
+        SetRecords(blocks.Block(4), sizeof(sObsDef), obs);
+        SetRecords(blocks.Block(5), 128, {Zeros(128, 1), Zeros(128, 2)});
+        SetRecords(blocks.Block(19), 776, {Zeros(776, kSystemId)});
+        SetRecords(blocks.Block(20), 384, {Zeros(384, 6)});
+        std::vector<std::uint8_t> headers;
+        AppendHeader(headers, 139, {0, 0, 0x90, 0x41});
+        for (const auto& s : driverSettings) AppendHeader(headers, kHdrTypeDriverSetting, s);
+        SetRecords(blocks.Block(23), static_cast<std::uint32_t>(headers.size()), {headers});
+        // The count is that of the entries.
+        blocks.Block(23).recordCount = 1 + static_cast<std::int32_t>(driverSettings.size());
+        return blocks;
+    }
+
+    void StartDriver(const char* word, std::uint16_t port, const std::array<std::uint8_t, 4>& address,
+                     const std::vector<std::vector<std::uint8_t>>& driverSettings = {}) {
+        HostSession& host = Start(word);
+        host.WriteBlocks(Blocks(port, address, driverSettings));
+        ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    }
+
+    template <typename F>
+    void WithOutput(F f) {
+        const std::string name = host_->OutputBufferName();
+        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
+        CIpcBuffer output(name, CIpcBuffer::kReader);
+        ASSERT_TRUE(output.Lock());
+        f(output);
+        output.Unlock();
+    }
+    static int FindBlock(const CIpcBuffer& output, std::int32_t type) {
+        const int index = output.Buffer().FindBlock(type);
+        return index < output.Buffer().GetBlockCount() ? index : -1;
+    }
+    std::int32_t RecordCount(std::int32_t type) {
+        std::int32_t n = -1;
+        WithOutput([&](CIpcBuffer& output) {
+            const int index = FindBlock(output, type);
+            if (index >= 0) n = output.Buffer().GetRecordCount(index);
+        });
+        return n;
+    }
+    bool WaitForRecords(std::int32_t type, std::int32_t count) {
+        return OrvTest::WaitUntil([&] { return RecordCount(type) >= count; }, std::chrono::milliseconds(kWaitMs));
+    }
+    PingRead NewestPing() {
+        PingRead read;
+        WithOutput([&](CIpcBuffer& output) {
+            const int index = FindBlock(output, CDrvInputMultibeamX::kBlockType);
+            ASSERT_GE(index, 0);
+            const Orv::MultiIPCBuffer& b = output.Buffer();
+            read.count = b.GetRecordCount(index);
+            if (read.count < 1) return;
+            const std::uint8_t* record = b.GetRecordPointer(index, b.GetNewestRecordIndex(index));
+            std::memcpy(&read.header, record, sizeof read.header);
+            const auto beams = static_cast<std::size_t>(std::max(read.header.beamCount, 0));
+            read.beams.resize(beams);
+            if (beams) std::memcpy(read.beams.data(), record + sizeof read.header, beams * sizeof(MultibeamBeam));
+        });
+        return read;
+    }
+    // Every log file the driver wrote below the test's folder.
+    std::string Logs() {
+        std::string all;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder_, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (error) break;
+            if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            all += text.str();
+        }
+        return all;
+    }
+    bool WaitForLog(const std::string& part) {
+        return OrvTest::WaitUntil([&] { return Logs().find(part) != std::string::npos; },
+                                  std::chrono::milliseconds(kWaitMs));
+    }
+    void ExpectCleanExit() {
+        EXPECT_TRUE(host_->Send(CMD_EXIT, kWaitMs));
+        EXPECT_EQ(host_->Link().WaitForExit(kWaitMs), std::optional<int>(0));
+    }
+
+    OrvTest::Watchdog watchdog_;
+    std::string folder_;
+    std::string registry_;
+    std::unique_ptr<HostSession> host_;
+};
+
+TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    ASSERT_TRUE(WaitForLog("Opening sockets")) << Logs();
+    UdpUnit unit("127.0.0.1");
+    ASSERT_TRUE(unit.Bound());
+    // The set-up may still be binding: send until the first ping is there.
+    host_->Link().ResetEvent(kUpdateReady);
+    const Bytes mrz = MakeMrz(42, 300);
+    ASSERT_TRUE(OrvTest::WaitUntil(
+        [&] {
+            unit.Send(mrz, port);
+            return OrvTest::WaitUntil([&] { return NewestPing().count >= 1; }, std::chrono::milliseconds(500));
+        },
+        std::chrono::milliseconds(kWaitMs)));
+
+    const PingRead ping = NewestPing();
+    EXPECT_EQ(ping.count, 1);
+    EXPECT_EQ(ping.header.pingNumber, 42);
+    ASSERT_EQ(ping.header.beamCount, 300);
+    const auto soundings = MakeSoundings(300);
+    for (std::size_t i : {std::size_t(0), std::size_t(150), std::size_t(299)}) {
+        EXPECT_NEAR(ping.beams[i].v8, soundings[i].twoWayTravelTime * 0.5 * 10000.0, 1e-3) << i;
+        EXPECT_NEAR(ping.beams[i].v24, -soundings[i].beamAngleReRx, 1e-4) << i;
+        EXPECT_EQ(ping.beams[i].v44, static_cast<std::int32_t>(i));
+    }
+    // The raw #MRZ beside it.
+    ASSERT_TRUE(WaitForRecords(CDrvInputRaw::kBlockTypeRaw, 1));
+    WithOutput([&](CIpcBuffer& output) {
+        const int index = FindBlock(output, CDrvInputRaw::kBlockTypeRaw);
+        const Orv::MultiIPCBuffer& b = output.Buffer();
+        RawRecordHeader h{};
+        std::memcpy(&h, b.GetRecordPointer(index, b.GetNewestRecordIndex(index)), sizeof h);
+        EXPECT_EQ(h.packetType, 10214);
+        EXPECT_EQ(h.manufacturerId, 2);
+        EXPECT_EQ(h.dataSize, static_cast<std::int32_t>(mrz.size()));
+    });
+    // Pings alone report no new data.
+    EXPECT_FALSE(host_->Link().IsEventSignalled(kUpdateReady, 200));
+
+    // Attitude and heading from #SKM on the "Other" port.
+    Skm skm;
+    skm.header.seconds = NowSeconds();
+    skm.samples = MakeSamples(5, NowSeconds());
+    ASSERT_TRUE(unit.Send(Build(skm), static_cast<std::uint16_t>(port + 2)));
+    ASSERT_TRUE(WaitForRecords(40, 1));
+    ASSERT_TRUE(WaitForRecords(11, 1));
+    WithOutput([&](CIpcBuffer& output) {
+        const int index = FindBlock(output, 11);
+        NavObsRecord r{};
+        std::memcpy(&r, output.Buffer().GetRecordPointer(index, 0), sizeof r);
+        EXPECT_NEAR(r.value, skm.samples.back().heading, 1e-3);
+    });
+    EXPECT_FALSE(host_->Link().IsEventSignalled(kUpdateReady, 200));
+
+    // A position fills block 35 and makes the pass report new data.
+    Spo spo;
+    spo.header.seconds = NowSeconds();
+    spo.latitude = 59.91;
+    spo.longitude = 10.75;
+    spo.positionText = Sentence("GPGGA,120000.00,5954.6000,N,01045.0000,E,1,12,0.9,10.0,M,40.0,M,,");
+    ASSERT_TRUE(unit.Send(Build(spo), static_cast<std::uint16_t>(port + 2)));
+    ASSERT_TRUE(host_->WaitForUpdate(kWaitMs));
+    WithOutput([&](CIpcBuffer& output) {
+        const int index = FindBlock(output, 35);
+        ASSERT_GE(index, 0);
+        ASSERT_GE(output.Buffer().GetRecordCount(index), 1);
+        PosObsRecord r{};
+        std::memcpy(&r, output.Buffer().GetRecordPointer(index, 0), sizeof r);
+        EXPECT_NEAR(r.latitude, 59.91, 1e-6);
+        EXPECT_NEAR(r.longitude, 10.75, 1e-6);
+    });
+    ExpectCleanExit();
+}
+
+TEST_F(KmallDriverTest, BadAndRepeatedDatagramsAndStrangersAreSkippedAndGoodOnesArrive) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    UdpUnit unit("127.0.0.1");
+    ASSERT_TRUE(WaitForLog("Opening sockets")) << Logs();
+    const Bytes first = MakeMrz(1, 50);
+    ASSERT_TRUE(OrvTest::WaitUntil(
+        [&] {
+            unit.Send(first, port);
+            return OrvTest::WaitUntil([&] { return NewestPing().count >= 1; }, std::chrono::milliseconds(500));
+        },
+        std::chrono::milliseconds(kWaitMs)));
+    const std::int32_t before = NewestPing().count;
+
+    // Each bad form, then the same datagram again, then a stranger's ping.
+    Bytes truncated = MakeMrz(2, 50);
+    truncated.pop_back();
+    Bytes oversized = MakeMrz(3, 50);
+    const std::uint32_t claimed = static_cast<std::uint32_t>(oversized.size() + 1024);
+    std::memcpy(oversized.data(), &claimed, 4);
+    Bytes badTail = MakeMrz(4, 50);
+    badTail[badTail.size() - 4] ^= 1;
+    Bytes badStart = MakeMrz(5, 50);
+    badStart[4] = '$';
+    Bytes lowerCase = MakeMrz(6, 50);
+    lowerCase[5] = 'm';
+    lowerCase[6] = 'r';
+    for (const Bytes* bad : {&truncated, &oversized, &badTail, &badStart, &lowerCase}) ASSERT_TRUE(unit.Send(*bad, port));
+    ASSERT_TRUE(unit.Send(first, port));
+    UdpUnit stranger("127.0.0.9");
+    ASSERT_TRUE(stranger.Bound());
+    ASSERT_TRUE(stranger.Send(MakeMrz(7, 50), port));
+
+    const Bytes good = MakeMrz(8, 60);
+    ASSERT_TRUE(unit.Send(good, port));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 8; },
+                                   std::chrono::milliseconds(kWaitMs)));
+    const PingRead ping = NewestPing();
+    EXPECT_EQ(ping.count, before + 1) << "only the good ping is published";
+    EXPECT_EQ(ping.header.beamCount, 60);
+
+    const std::string logs = Logs();
+    EXPECT_NE(logs.find("Unexpected EMdgmHeader.dgmType"), std::string::npos);
+    EXPECT_NE(logs.find("Unexpected tail byte count"), std::string::npos);
+    EXPECT_NE(logs.find("repeats a recent one"), std::string::npos);
+    EXPECT_NE(logs.find("127.0.0.9"), std::string::npos);
+    ExpectCleanExit();
+}
+
+TEST_F(KmallDriverTest, AHeldUdpPortDoesNotCrashTheSettingsAndTheDriverRetries) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    // The "Other" port, held without address reuse.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in held = Endpoint("0.0.0.0", static_cast<std::uint16_t>(port + 2));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&held), sizeof held), 0);
+
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    ASSERT_TRUE(WaitForLog("Failed to open UDP socket 'KMALL UDP Other Primary'")) << Logs();
+    ASSERT_TRUE(WaitForLog("Setting up connection with unit did not work. Trying again")) << Logs();
+    EXPECT_FALSE(host_->Link().WaitForExit(0).has_value());
+    ::close(holder);
+
+    // A later retry binds all five and the data flows.
+    UdpUnit unit("127.0.0.1");
+    const Bytes mrz = MakeMrz(9, 20);
+    ASSERT_TRUE(OrvTest::WaitUntil(
+        [&] {
+            unit.Send(mrz, port);
+            return OrvTest::WaitUntil([&] { return NewestPing().count >= 1; }, std::chrono::milliseconds(500));
+        },
+        std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(NewestPing().header.pingNumber, 9);
+    ExpectCleanExit();
+}
+
+TEST_F(KmallDriverTest, TcpConnectsToBothUnitsAndAfterADropNothingOfTheOldConnectionIsMixedIn) {
+    const std::uint16_t port = FreeBasePort(SOCK_STREAM);
+    ASSERT_NE(port, 0);
+    TcpUnit other("127.0.0.1", port), mwc("127.0.0.1", static_cast<std::uint16_t>(port + 1)),
+        mrz("127.0.0.1", static_cast<std::uint16_t>(port + 2)),
+        secondaryOther("127.0.0.2", port), secondaryMwc("127.0.0.2", static_cast<std::uint16_t>(port + 1)),
+        secondaryMrz("127.0.0.2", static_cast<std::uint16_t>(port + 2));
+    for (TcpUnit* u : {&other, &mwc, &mrz, &secondaryOther, &secondaryMwc, &secondaryMrz})
+        ASSERT_TRUE(u->Listening());
+
+    StartDriver("KONGSBERG_KMALL_TCP", port, {127, 0, 0, 1}, {DriverSetting(kSystemId, "SECONDARY_PU", "1")});
+    for (TcpUnit* u : {&other, &mwc, &mrz, &secondaryMwc, &secondaryMrz})
+        EXPECT_TRUE(u->Accept(static_cast<int>(kWaitMs)));
+    EXPECT_FALSE(secondaryOther.Accept(500)) << "no \"Other\" connection to the secondary unit";
+
+    const Bytes first = MakeMrz(10, 40);
+    ASSERT_TRUE(mrz.Send(first));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 10; },
+                                   std::chrono::milliseconds(kWaitMs)));
+
+    // Half a ping, then the unit drops the connection; the driver connects
+    // again and the next whole ping arrives at once, alone.
+    const Bytes half = MakeMrz(11, 400);
+    ASSERT_TRUE(mrz.Send(half.data(), half.size() / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mrz.Drop();
+    ASSERT_TRUE(mrz.Accept(static_cast<int>(kWaitMs)));
+    const Bytes next = MakeMrz(12, 40);
+    ASSERT_TRUE(mrz.Send(next));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 12; },
+                                   std::chrono::milliseconds(kWaitMs)))
+        << "ping " << NewestPing().header.pingNumber;
+    EXPECT_EQ(NewestPing().count, 2);
+
+    // The secondary unit's pings flow too.
+    ASSERT_TRUE(secondaryMrz.Send(MakeMrz(13, 40)));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 13; },
+                                   std::chrono::milliseconds(kWaitMs)));
+    ExpectCleanExit();
+}
+
+}  // namespace
