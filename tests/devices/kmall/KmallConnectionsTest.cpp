@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,6 +338,47 @@ TEST(KmallConnectorUdp, APortHeldByAnotherSocketFailsTheSetUpWithoutThrowing) {
     EXPECT_FALSE(connector.HasProvider());
     EXPECT_EQ(log.Count("Failed to open UDP socket 'KMALL UDP Other Primary'"), 1);
     ::close(holder);
+}
+
+// The receive buffer size reaches the kernel: SO_RCVBUF of the server's
+// socket, found among this process's descriptors by its port.
+TEST(KmallConnectorUdp, TheServersKernelReceiveBufferIsRaisedToTheReceiveBufferSize) {
+    Orv::IO::Provider::CIOProviderFactory factory(nullptr, nullptr);
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::uint16_t port = ntohs(address.sin_port);
+    int defaultSize = 0;
+    socklen_t size = sizeof defaultSize;
+    ASSERT_EQ(::getsockopt(probe, SOL_SOCKET, SO_RCVBUF, &defaultSize, &size), 0);
+    ::close(probe);
+
+    auto server = factory.CreateUdpServer("rcvbuf", port, "", 262144);
+    long rmemMax = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%ld", &rmemMax) != 1) rmemMax = 0;
+        std::fclose(f);
+    }
+    int found = -1;
+    for (int fd = 3; fd < 1024 && found < 0; ++fd) {
+        sockaddr_in bound{};
+        socklen_t n = sizeof bound;
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &n) != 0 || bound.sin_family != AF_INET) continue;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_DGRAM) continue;
+        if (ntohs(bound.sin_port) == port) found = fd;
+    }
+    ASSERT_GE(found, 0);
+    int value = 0;
+    size = sizeof value;
+    ASSERT_EQ(::getsockopt(found, SOL_SOCKET, SO_RCVBUF, &value, &size), 0);
+    // Linux reports twice what was set, capped by rmem_max.
+    const long wanted = std::min<long>(262144, rmemMax > 0 ? rmemMax : 262144);
+    EXPECT_GE(value, std::max<long>(2 * wanted, defaultSize)) << "default " << defaultSize;
 }
 
 TEST(KmallHandlerSettings, ReceiveBufferSizeIsKeptWithinItsBounds) {
