@@ -235,6 +235,9 @@ protected:
     KmallDriverTest() : watchdog_(240) {
         char folder[] = "/tmp/orv_kmall_test_XXXXXX";
         if (mkdtemp(folder)) folder_ = folder;
+        // Without a project the import folder is "Import" below the driver's
+        // working folder (the test's folder); the heave logger needs it.
+        std::filesystem::create_directories(folder_ + "/Import");
         // The driver's registry settings: logging with Info lines.
         registry_ = folder_ + "/registry.db";
         ::setenv("ORV_REGISTRY_PATH", registry_.c_str(), 1);
@@ -342,6 +345,20 @@ protected:
         }
         return all;
     }
+    // Files below the test's folder whose name starts and ends so.
+    std::vector<std::string> FindFiles(const std::string& start, const std::string& end) {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder_, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (error) break;
+            const std::string name = it->path().filename().string();
+            if (it->is_regular_file() && name.rfind(start, 0) == 0 && name.size() >= end.size() &&
+                name.compare(name.size() - end.size(), end.size(), end) == 0)
+                found.push_back(it->path().string());
+        }
+        return found;
+    }
     bool WaitForLog(const std::string& part) {
         return OrvTest::WaitUntil([&] { return Logs().find(part) != std::string::npos; },
                                   std::chrono::milliseconds(kWaitMs));
@@ -412,6 +429,16 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
         EXPECT_NEAR(r.value, skm.samples.back().heading, 1e-3);
     });
     EXPECT_FALSE(host_->Link().IsEventSignalled(kUpdateReady, 200));
+    // The samples' delayed heave goes to the text log of the import folder.
+    EXPECT_TRUE(OrvTest::WaitUntil([&] { return !FindFiles("EM 2040 (", ".txt").empty(); },
+                                   std::chrono::milliseconds(kWaitMs)));
+
+    // A clock datagram becomes a time tag.
+    Scl scl;
+    scl.header.seconds = NowSeconds();
+    scl.clockText = "$ZDA clock";
+    ASSERT_TRUE(unit.Send(Build(scl), static_cast<std::uint16_t>(port + 2)));
+    EXPECT_TRUE(WaitForRecords(115, 1));
 
     // A position fills block 35 and makes the pass report new data.
     Spo spo;
@@ -431,6 +458,12 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
         EXPECT_NEAR(r.longitude, 10.75, 1e-6);
     });
     ExpectCleanExit();
+
+    // The receive buffer size is written back for editing.
+    CORVRegistry settings("orv-driver\\EM 2040", 2, 3);
+    std::uint32_t size = 0;
+    EXPECT_TRUE(settings.Read("ReceiveBufferSize", size, 1u));
+    EXPECT_EQ(size, 262144u);
 }
 
 TEST_F(KmallDriverTest, BadAndRepeatedDatagramsAndStrangersAreSkippedAndGoodOnesArrive) {
