@@ -17,6 +17,7 @@
 #include "project/header/DriverSettings.h"
 #include "project/header/HdrList.h"
 #include "tests/platform/CrossProcess.h"
+#include "tools/device_sim/lib/DeviceSim.h"
 #include "tools/host_sim/lib/HostSession.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 
@@ -581,6 +582,43 @@ TEST_F(KmallDriverTest, TcpConnectsToBothUnitsAndAfterADropNothingOfTheOldConnec
     ASSERT_TRUE(secondaryMrz.Send(MakeMrz(13, 40)));
     ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 13; },
                                    std::chrono::milliseconds(kWaitMs)));
+    ExpectCleanExit();
+}
+
+// The device simulator's survey line with partitions, repeats and
+// corrupted copies: every ping arrives once, whole.
+TEST_F(KmallDriverTest, TheSimulatedSurveyLineArrivesPingByPing) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    ASSERT_TRUE(WaitForLog("OpenSocket 0.0.0.0:" + std::to_string(static_cast<std::uint16_t>(port + 101))))
+        << Logs();
+
+    Orv::Tools::DeviceSim::Options options;
+    options.port = port;
+    options.source = "127.0.0.1";
+    options.count = 12;
+    options.rate = 40.0;
+    options.beams = 200;
+    options.partitions = 3;
+    options.duplicateEvery = 3;
+    options.corruptEvery = 4;
+    options.sclEvery = 5;
+    options.seconds = 30.0;
+    std::ostringstream log;
+    const auto stats = Orv::Tools::DeviceSim::Play(options, log);
+    ASSERT_FALSE(stats.failed) << log.str();
+    ASSERT_EQ(stats.pings, 12u) << log.str();
+    EXPECT_GT(stats.duplicates, 0u);
+    EXPECT_GT(stats.corrupted, 0u);
+
+    ASSERT_TRUE(WaitForRecords(CDrvInputMultibeamX::kBlockType, 12));
+    // A settling pause: nothing more may come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const PingRead ping = NewestPing();
+    EXPECT_EQ(ping.count, 12);
+    EXPECT_EQ(ping.header.beamCount, 200);
+    EXPECT_TRUE(host_->WaitForUpdate(kWaitMs)) << "positions report new data";
     ExpectCleanExit();
 }
 
