@@ -17,7 +17,10 @@
 #include "project/header/DriverSettings.h"
 #include "project/header/HdrList.h"
 #include "tests/platform/CrossProcess.h"
+#include "tests/support/DriverHostTest.h"
 #include "tools/device_sim/lib/DeviceSim.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 
@@ -51,30 +54,16 @@ using Orv::Project::SetFieldText;
 
 namespace {
 
+// The datagrams' bytes (records are Orv::HostSim::Bytes of a record).
+using Orv::Tools::KmallBuilder::Bytes;
+
 constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
 constexpr std::int32_t kSystemId = 4;
 
-template <typename T>
-std::vector<std::uint8_t> AsBytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
-}
-
-std::vector<std::uint8_t> Zeros(std::size_t size, std::int32_t id) {
-    std::vector<std::uint8_t> bytes(size, 0);
-    std::memcpy(bytes.data(), &id, sizeof id);
-    return bytes;
-}
-
 sObsDef ObsDef(std::int32_t id, std::int32_t type, const std::string& slot, const std::string& name) {
-    sObsDef d{};
-    d.id = id;
-    d.systemId = kSystemId;
-    d.type = type;
+    sObsDef d = ObsDefinition(id, kSystemId, type, slot, "KM" + std::to_string(::getpid() % 100000));
     d.velocity = 1490.0;
     SetFieldText(d.name, name);
-    SetFieldText(d.slotId1, slot);
-    SetFieldText(d.tag, "KM" + std::to_string(::getpid() % 100000));
     return d;
 }
 
@@ -86,23 +75,6 @@ std::vector<sObsDef> Definitions() {
             ObsDef(4, 32, "0", "Height"),    ObsDef(5, 46, "", "Pitch"),      ObsDef(6, 47, "", "Roll"),
             ObsDef(7, 48, "", "Heave"),      ObsDef(8, 11, "HDG", "Heading"), ObsDef(9, 63, "1", "Raw MRZ"),
             ObsDef(10, 110, "", "Clock")};
-}
-
-void SetRecords(BlockSpec& b, std::uint32_t recordSize, const std::vector<std::vector<std::uint8_t>>& records) {
-    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
-    b.recordSize = recordSize;
-    b.records.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
-    b.recordCount = static_cast<std::int32_t>(records.size());
-}
-
-void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, const std::vector<std::uint8_t>& payload) {
-    std::uint8_t image[kHdrEntryImageSize] = {};
-    const std::int32_t size = static_cast<std::int32_t>(payload.size());
-    std::memcpy(image + 4, &type, 4);
-    std::memcpy(image + 8, &size, 4);
-    out.insert(out.end(), image, image + sizeof image);
-    out.insert(out.end(), payload.begin(), payload.end());
 }
 
 std::vector<std::uint8_t> DriverSetting(std::int32_t system, const std::string& name, const std::string& value) {
@@ -254,7 +226,7 @@ protected:
         HostOptions options;
         options.driverCommandLine = {ORV_DRIVER_EXE, word};
         options.currentFolder = folder_;  // the driver's log file is written there
-        options.environment = {{"XDG_DATA_HOME", folder_}, {"LOCALAPPDATA", folder_}, {"ORV_REGISTRY_PATH", registry_}};
+        options.environment = DriverEnvironment(folder_, registry_);
         host_ = std::make_unique<HostSession>(options);
         return *host_;
     }
@@ -267,17 +239,17 @@ protected:
         std::memcpy(settings.device0 + 8, address.data(), 4);
         settings.devicePort = port;
         std::strcpy(settings.driverName, "EM 2040");
-        blocks.Block(2).records[1] = AsBytes(settings);
+        blocks.Block(2).records[1] = Orv::HostSim::Bytes(settings);
         std::vector<std::vector<std::uint8_t>> obs;
-        for (const sObsDef& d : Definitions()) obs.push_back(AsBytes(d));
-        SetRecords(blocks.Block(4), sizeof(sObsDef), obs);
-        SetRecords(blocks.Block(5), 128, {Zeros(128, 1), Zeros(128, 2)});
-        SetRecords(blocks.Block(19), 776, {Zeros(776, kSystemId)});
-        SetRecords(blocks.Block(20), 384, {Zeros(384, 6)});
+        for (const sObsDef& d : Definitions()) obs.push_back(Orv::HostSim::Bytes(d));
+        SetRecords(blocks, 4, sizeof(sObsDef), obs);
+        SetRecords(blocks, 5, 128, {Zeros(128, 1), Zeros(128, 2)});
+        SetRecords(blocks, 19, 776, {Zeros(776, kSystemId)});
+        SetRecords(blocks, 20, 384, {Zeros(384, 6)});
         std::vector<std::uint8_t> headers;
         AppendHeader(headers, 139, {0, 0, 0x90, 0x41});
         for (const auto& s : driverSettings) AppendHeader(headers, kHdrTypeDriverSetting, s);
-        SetRecords(blocks.Block(23), static_cast<std::uint32_t>(headers.size()), {headers});
+        SetRecords(blocks, 23, static_cast<std::uint32_t>(headers.size()), {headers});
         // The count is that of the entries.
         blocks.Block(23).recordCount = 1 + static_cast<std::int32_t>(driverSettings.size());
         return blocks;
@@ -293,21 +265,12 @@ protected:
 
     template <typename F>
     void WithOutput(F f) {
-        const std::string name = host_->OutputBufferName();
-        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
-        CIpcBuffer output(name, CIpcBuffer::kReader);
-        ASSERT_TRUE(output.Lock());
-        f(output);
-        output.Unlock();
-    }
-    static int FindBlock(const CIpcBuffer& output, std::int32_t type) {
-        const int index = output.Buffer().FindBlock(type);
-        return index < output.Buffer().GetBlockCount() ? index : -1;
+        OrvTest::WithOutput(*host_, f);
     }
     std::int32_t RecordCount(std::int32_t type) {
         std::int32_t n = -1;
         WithOutput([&](CIpcBuffer& output) {
-            const int index = FindBlock(output, type);
+            const int index = BlockIndex(output, type);
             if (index >= 0) n = output.Buffer().GetRecordCount(index);
         });
         return n;
@@ -318,7 +281,7 @@ protected:
     PingRead NewestPing() {
         PingRead read;
         WithOutput([&](CIpcBuffer& output) {
-            const int index = FindBlock(output, CDrvInputMultibeamX::kBlockType);
+            const int index = BlockIndex(output, CDrvInputMultibeamX::kBlockType);
             ASSERT_GE(index, 0);
             const Orv::MultiIPCBuffer& b = output.Buffer();
             read.count = b.GetRecordCount(index);
@@ -405,7 +368,7 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     // The raw #MRZ beside it.
     ASSERT_TRUE(WaitForRecords(CDrvInputRaw::kBlockTypeRaw, 1));
     WithOutput([&](CIpcBuffer& output) {
-        const int index = FindBlock(output, CDrvInputRaw::kBlockTypeRaw);
+        const int index = BlockIndex(output, CDrvInputRaw::kBlockTypeRaw);
         const Orv::MultiIPCBuffer& b = output.Buffer();
         RawRecordHeader h{};
         std::memcpy(&h, b.GetRecordPointer(index, b.GetNewestRecordIndex(index)), sizeof h);
@@ -424,7 +387,7 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     ASSERT_TRUE(WaitForRecords(40, 1));
     ASSERT_TRUE(WaitForRecords(11, 1));
     WithOutput([&](CIpcBuffer& output) {
-        const int index = FindBlock(output, 11);
+        const int index = BlockIndex(output, 11);
         NavObsRecord r{};
         std::memcpy(&r, output.Buffer().GetRecordPointer(index, 0), sizeof r);
         EXPECT_NEAR(r.value, skm.samples.back().heading, 1e-3);
@@ -450,7 +413,7 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     ASSERT_TRUE(unit.Send(Build(spo), static_cast<std::uint16_t>(port + 2)));
     ASSERT_TRUE(host_->WaitForUpdate(kWaitMs));
     WithOutput([&](CIpcBuffer& output) {
-        const int index = FindBlock(output, 35);
+        const int index = BlockIndex(output, 35);
         ASSERT_GE(index, 0);
         ASSERT_GE(output.Buffer().GetRecordCount(index), 1);
         PosObsRecord r{};

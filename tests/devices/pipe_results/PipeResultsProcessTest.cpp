@@ -4,8 +4,8 @@
 #include "driver/channels/MotionChannel.h"
 #include "driver/channels/NavigationChannel.h"
 #include "driver/channels/PositionChannel.h"
-#include "project/common/FixedText.h"
 #include "tests/devices/tide_admiralty/DriverHost.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,7 @@ using namespace Orv::HostLink;
 namespace {
 
 sObsDef Definition(std::int32_t id, std::int32_t type, const char* slot) {
-    sObsDef d{};
-    d.id = id;
-    d.systemId = 4;
-    d.type = type;
-    Orv::Project::SetFieldText(d.slotId1, slot);
-    return d;
+    return Orv::HostSim::ObsDefinition(id, 4, type, slot);
 }
 
 class PipeResultsProcessTest : public DriverHostTest {};

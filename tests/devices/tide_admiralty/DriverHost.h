@@ -13,6 +13,9 @@
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "tests/platform/CrossProcess.h"
+#include "tests/support/DriverHostTest.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +39,9 @@ struct HeaderRecord {
     std::vector<std::uint8_t> payload;
 };
 
-template <typename T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
-}
+using Orv::HostSim::BlockIndex;
+using Orv::HostSim::Bytes;
+using Orv::HostSim::CountBlocks;
 
 class DriverHostTest : public ::testing::Test {
 protected:
@@ -57,10 +58,7 @@ protected:
         Orv::HostSim::HostOptions options;
         options.driverCommandLine.push_back(ORV_DRIVER_EXE);
         options.driverCommandLine.insert(options.driverCommandLine.end(), words.begin(), words.end());
-        options.environment = {{Orv::Platform::PpsControl::kEnvironmentVariable, pps_.Name()},
-                               {"XDG_DATA_HOME", folder_},
-                               {"LOCALAPPDATA", folder_},
-                               {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
+        options.environment = Orv::HostSim::DriverEnvironment(folder_, folder_ + "/registry.db", pps_.Name());
         host_.reset();
         host_ = std::make_unique<Orv::HostSim::HostSession>(options);
         return *host_;
@@ -79,59 +77,27 @@ protected:
         blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
         std::vector<std::vector<std::uint8_t>> obs;
         for (const sObsDef& d : observations) obs.push_back(Bytes(d));
-        SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), obs);
+        // Empty lists leave the skeleton's blocks as they are.
+        using Orv::HostSim::EmptyRecords;
+        Orv::HostSim::SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), obs, EmptyRecords::Skip);
         std::vector<std::vector<std::uint8_t>> nodeRecords;
         for (const sNodeDef& n : nodes) nodeRecords.push_back(Bytes(n));
-        SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof(sNodeDef), nodeRecords);
-        // Header entries: a 28-byte image (type at 4, size at 8), then the payload.
+        Orv::HostSim::SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof(sNodeDef), nodeRecords, EmptyRecords::Skip);
         std::vector<std::uint8_t> image;
-        for (const HeaderRecord& h : headers) {
-            std::uint8_t entry[kHdrEntryImageSize] = {};
-            const auto size = static_cast<std::int32_t>(h.payload.size());
-            std::memcpy(entry + 4, &h.type, 4);
-            std::memcpy(entry + 8, &size, 4);
-            image.insert(image.end(), entry, entry + sizeof entry);
-            image.insert(image.end(), h.payload.begin(), h.payload.end());
-        }
+        for (const HeaderRecord& h : headers) Orv::HostSim::AppendHeader(image, h.type, h.payload);
         if (!image.empty()) {
-            SetRecords(blocks, Orv::Driver::kBlockHeaders, static_cast<std::uint32_t>(image.size()), {image});
+            Orv::HostSim::SetRecords(blocks, Orv::Driver::kBlockHeaders, static_cast<std::uint32_t>(image.size()),
+                                     {image});
             blocks.Block(Orv::Driver::kBlockHeaders).recordCount = static_cast<std::int32_t>(headers.size());
         }
         return blocks;
-    }
-
-    static void SetRecords(Orv::HostSim::BlockDescription& blocks, int number, std::uint32_t recordSize,
-                           const std::vector<std::vector<std::uint8_t>>& records) {
-        if (records.empty()) return;
-        Orv::HostSim::BlockSpec& b = blocks.Block(number);
-        b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
-        b.recordSize = recordSize;
-        b.records.clear();
-        for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
-        b.recordCount = static_cast<std::int32_t>(records.size());
     }
 
     // The output buffer, read under its shared lock; fails the test when it
     // does not exist.
     template <typename F>
     void WithOutput(F f) {
-        const std::string name = host_->OutputBufferName();
-        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
-        CIpcBuffer output(name, CIpcBuffer::kReader);
-        ASSERT_TRUE(output.Lock());
-        f(output);
-        output.Unlock();
-    }
-    static int CountBlocks(const CIpcBuffer& output, std::int32_t type) {
-        int n = 0;
-        for (int i = 0; i < output.Buffer().GetBlockCount(); ++i) n += output.Buffer().GetBlockType(i) == type;
-        return n;
-    }
-    // Index of the first block of the type, -1 when none.
-    static int BlockIndex(const CIpcBuffer& output, std::int32_t type) {
-        for (int i = 0; i < output.Buffer().GetBlockCount(); ++i)
-            if (output.Buffer().GetBlockType(i) == type) return i;
-        return -1;
+        OrvTest::WithOutput(*host_, f);
     }
 
     void ExpectCleanExit() {

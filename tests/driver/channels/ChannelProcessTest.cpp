@@ -20,11 +20,13 @@
 #include "driver/time/OrvTime.h"
 #include "driver/time/OrvTimeConversions.h"
 #include "platform/Pps.h"
-#include "project/common/FixedText.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "tests/driver/channels/channel_driver/ChannelStimulus.h"
 #include "tests/platform/CrossProcess.h"
+#include "tests/support/DriverHostTest.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -44,62 +46,18 @@ using namespace Orv::HostSim;
 using namespace Orv::HostLink;
 using namespace ChannelDriver;
 using Orv::Platform::PpsControl;
-using Orv::Project::SetFieldText;
+using OrvTest::ShortUniqueName;
 
 namespace {
 
 constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
 const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
 
-template <typename T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
-}
-
-std::vector<std::uint8_t> Zeros(std::size_t size, std::int32_t id) {
-    std::vector<std::uint8_t> bytes(size, 0);
-    std::memcpy(bytes.data(), &id, sizeof id);
-    return bytes;
-}
-
 sObsDef Def(std::int32_t id, std::int32_t type, const std::string& slot, std::int32_t system = 9,
             const std::string& systemName = {}) {
-    sObsDef d{};
-    d.id = id;
-    d.systemId = system;
-    d.type = type;
+    sObsDef d = ObsDefinition(id, system, type, slot, systemName);
     d.toNodeId = -1;
-    SetFieldText(d.slotId1, slot);
-    SetFieldText(d.tag, systemName);
     return d;
-}
-
-void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
-                const std::vector<std::vector<std::uint8_t>>& records) {
-    BlockSpec& b = blocks.Block(number);
-    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
-    b.recordSize = recordSize;
-    b.records.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
-    b.recordCount = static_cast<std::int32_t>(records.size());
-}
-
-// A header entry image (28 bytes) followed by its payload.
-void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, std::span<const std::uint8_t> payload) {
-    std::uint8_t image[kHdrEntryImageSize] = {};
-    const auto size = static_cast<std::int32_t>(payload.size());
-    std::memcpy(image + 4, &type, 4);
-    std::memcpy(image + 8, &size, 4);
-    out.insert(out.end(), image, image + sizeof image);
-    out.insert(out.end(), payload.begin(), payload.end());
-}
-
-// The system name field holds 13 characters: a hash of the unique name.
-std::string ShortUniqueName() {
-    char text[16];
-    std::snprintf(text, sizeof text, "S%012zx", std::hash<std::string>{}(OrvTest::UniqueName()) & 0xFFFFFFFFFFFFu);
-    return text;
 }
 
 template <std::size_t N>
@@ -148,10 +106,7 @@ protected:
                        int headerCount = 0) {
         HostOptions options;
         options.driverCommandLine = {ORV_CHANNEL_TEST_DRIVER_EXE, "GEOMETRICS_MFAM"};
-        options.environment = {{PpsControl::kEnvironmentVariable, pps_.Name()},
-                               {"XDG_DATA_HOME", folder_},
-                               {"LOCALAPPDATA", folder_},
-                               {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
+        options.environment = DriverEnvironment(folder_, folder_ + "/registry.db", pps_.Name());
         host_ = std::make_unique<HostSession>(options);
 
         BlockDescription blocks;
@@ -190,12 +145,7 @@ protected:
 
     template <typename F>
     void WithOutput(F f) {
-        const std::string name = host_->OutputBufferName();
-        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
-        CIpcBuffer output(name, CIpcBuffer::kReader);
-        ASSERT_TRUE(output.Lock());
-        f(output);
-        output.Unlock();
+        OrvTest::WithOutput(*host_, f);
     }
     // Numbers (from 1) of the blocks of a type; the lock is held.
     static std::vector<int> BlocksOfType(const CIpcBuffer& output, std::int32_t type) {

@@ -11,7 +11,6 @@
 #include "driver/ipc/IpcEvent.h"
 #include "driver/time/OrvTimeConversions.h"
 #include "platform/Pps.h"
-#include "project/common/FixedText.h"
 #include "project/definitions/AdjustDef.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
@@ -19,6 +18,9 @@
 #include "foundation/settings/OrvRegistry.h"
 #include "tests/platform/CrossProcess.h"
 #include "tests/platform/registry/RegistryTestStore.h"
+#include "tests/support/DriverHostTest.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -42,61 +44,16 @@
 using namespace Orv::HostSim;
 using namespace Orv::HostLink;
 using Orv::Platform::PpsControl;
-using Orv::Project::SetFieldText;
+using OrvTest::ShortUniqueName;
 
 namespace {
 
 constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
 
-template <typename T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
-}
-
-std::vector<std::uint8_t> Zeros(std::size_t size, std::int32_t id) {
-    std::vector<std::uint8_t> bytes(size, 0);
-    std::memcpy(bytes.data(), &id, sizeof id);
-    return bytes;
-}
-
 sObsDef ObsDef(std::int32_t id, std::int32_t type, const std::string& slot = {}, const std::string& system = {}) {
-    sObsDef d{};
-    d.id = id;
-    d.systemId = 4;
-    d.type = type;
+    sObsDef d = ObsDefinition(id, 4, type, slot, system);
     d.velocity = 1490.0;
-    SetFieldText(d.slotId1, slot);
-    SetFieldText(d.tag, system);
     return d;
-}
-
-// Fills a block of fixed-size records.
-void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
-                const std::vector<std::vector<std::uint8_t>>& records) {
-    BlockSpec& b = blocks.Block(number);
-    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
-    b.recordSize = recordSize;
-    b.records.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
-    b.recordCount = static_cast<std::int32_t>(records.size());
-}
-
-// A header entry image (28 bytes) followed by its payload.
-void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, std::int32_t size,
-                  const std::vector<std::uint8_t>& payload) {
-    std::uint8_t image[kHdrEntryImageSize] = {};
-    std::memcpy(image + 4, &type, 4);
-    std::memcpy(image + 8, &size, 4);
-    out.insert(out.end(), image, image + sizeof image);
-    out.insert(out.end(), payload.begin(), payload.end());
-}
-
-// The system name field holds 13 characters: a hash of the unique name.
-std::string ShortUniqueName() {
-    char text[16];
-    std::snprintf(text, sizeof text, "S%012zx", std::hash<std::string>{}(OrvTest::UniqueName()) & 0xFFFFFFFFFFFFu);
-    return text;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -127,10 +84,7 @@ protected:
         options.driverCommandLine.insert(options.driverCommandLine.end(), words.begin(), words.end());
         // The PPS time we set, and crash files, logs and settings kept to the
         // test's folder.
-        options.environment = {{PpsControl::kEnvironmentVariable, pps_.Name()},
-                               {"XDG_DATA_HOME", folder_},
-                               {"LOCALAPPDATA", folder_},
-                               {"ORV_REGISTRY_PATH", store_.Path()}};
+        options.environment = DriverEnvironment(folder_, store_.Path(), pps_.Name());
         host_.reset();  // one link of this prefix at a time
         host_ = std::make_unique<HostSession>(options);
         return *host_;
@@ -163,27 +117,12 @@ protected:
     // does not exist.
     template <typename F>
     void WithOutput(F f) {
-        const std::string name = host_->OutputBufferName();
-        ASSERT_TRUE(CIpcBuffer::Exists(name)) << name;
-        CIpcBuffer output(name, CIpcBuffer::kReader);
-        ASSERT_TRUE(output.Lock());
-        f(output);
-        output.Unlock();
-    }
-    // Number (from 1) of the first block of the type, 0 when none; the lock is held.
-    static int FindBlock(const CIpcBuffer& output, std::int32_t type) {
-        const int index = output.Buffer().FindBlock(type);
-        return index < output.Buffer().GetBlockCount() ? index + 1 : 0;
-    }
-    static int CountBlocks(const CIpcBuffer& output, std::int32_t type) {
-        int n = 0;
-        for (int i = 0; i < output.Buffer().GetBlockCount(); ++i) n += output.Buffer().GetBlockType(i) == type;
-        return n;
+        OrvTest::WithOutput(*host_, f);
     }
     TestReport Report() {
         TestReport report{};
         WithOutput([&](CIpcBuffer& output) {
-            const int number = FindBlock(output, kTestReportBlockType);
+            const int number = BlockNumber(output, kTestReportBlockType);
             ASSERT_GT(number, 0);
             ASSERT_EQ(output.ReadRecord(number, 1, &report, sizeof report), 1);
         });
@@ -265,7 +204,7 @@ TEST_F(DriverProcessTest, TimeRecordCarriesThePpsTimeAndTheNegatedSettingsValue)
     ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
     ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
     WithOutput([&](CIpcBuffer& output) {
-        const int number = FindBlock(output, 26);
+        const int number = BlockNumber(output, 26);
         ASSERT_EQ(number, 1);
         TimeRecord record{};
         ASSERT_EQ(output.ReadRecord(number, 1, &record, sizeof record), 1);
@@ -647,7 +586,7 @@ protected:
     }
     MultibeamPingHeader Header(CIpcBuffer& output, int slot) {
         MultibeamPingHeader h{};
-        const int number = FindBlock(output, 55);
+        const int number = BlockNumber(output, 55);
         EXPECT_GT(number, 0);
         if (number > 0) std::memcpy(&h, output.Buffer().GetRecordPointer(number - 1, slot), sizeof h);
         return h;
@@ -677,7 +616,7 @@ TEST_F(MultibeamProcessTest, APingBeyondTheMaximumIsPublishedCutAndSignalled) {
         EXPECT_EQ(h.beamCount, 1500);
         EXPECT_EQ(h.pingNumber, 1);
         EXPECT_EQ(h.obsId, 5);
-        const int number = FindBlock(output, 55);
+        const int number = BlockNumber(output, 55);
         EXPECT_EQ(output.Buffer().GetRecordSize(number - 1), 128u + 48u * 1500u);
         MultibeamBeam last{};
         std::memcpy(&last, output.Buffer().GetRecordPointer(number - 1, 0) + 128 + 48 * 1499, sizeof last);
@@ -703,7 +642,7 @@ TEST_F(MultibeamProcessTest, TheRingWrapsAtTwentyFive) {
         ASSERT_TRUE(host.WaitForUpdate(kWaitMs)) << ping;
     }
     WithOutput([&](CIpcBuffer& output) {
-        const int index = FindBlock(output, 55) - 1;
+        const int index = BlockNumber(output, 55) - 1;
         ASSERT_GE(index, 0);
         EXPECT_TRUE(output.Buffer().IsRingBlock(index));
         EXPECT_EQ(output.Buffer().GetRingCapacity(index), 25u);

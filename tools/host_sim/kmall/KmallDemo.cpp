@@ -6,6 +6,8 @@
 #include "project/common/FixedText.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/SysDef.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -39,35 +41,14 @@ constexpr std::int32_t kSystemId = 1;
 constexpr std::int32_t kNodeId = 1;
 constexpr std::uint16_t kPortOffsets[] = {0, 1, 2, 100, 101};
 
-template <typename T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
-}
-
-void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
-                const std::vector<std::vector<std::uint8_t>>& records) {
-    BlockSpec& b = blocks.Block(number);
-    b.byteSize = recordSize * static_cast<std::uint32_t>(records.size());
-    b.recordSize = recordSize;
-    b.records.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
-    b.recordCount = static_cast<std::int32_t>(records.size());
-}
-
 sObsDef Definition(std::int32_t id, std::int32_t type, const char* name, const char* slot,
                    const std::string& system) {
-    sObsDef d{};
-    d.id = id;
-    d.systemId = kSystemId;
+    sObsDef d = ObsDefinition(id, kSystemId, type, slot, system);
     d.nodeId = kNodeId;
-    d.type = type;
     d.velocity = 1500.0;
     d.nominalVelocity = 1500.0;
     d.stdDev = -1.0f;
     SetFieldText(d.name, name);
-    SetFieldText(d.slotId1, slot);
-    SetFieldText(d.tag, system);
     return d;
 }
 
@@ -301,9 +282,7 @@ KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options)
     host.driverCommandLine = {driver, "KONGSBERG_KMALL_UDP"};
     if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
     host.linkIndex = options.linkIndex;
-    host.environment = {{"XDG_DATA_HOME", folder_},
-                        {"LOCALAPPDATA", folder_},
-                        {"ORV_REGISTRY_PATH", folder_ + "/registry.db"}};
+    host.environment = DriverEnvironment(folder_, folder_ + "/registry.db");
     try {
         host_ = std::make_unique<HostSession>(host);
     } catch (...) {
