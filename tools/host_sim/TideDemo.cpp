@@ -8,6 +8,7 @@
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <unistd.h>
@@ -36,12 +37,6 @@ const char* const kStation = "DEMO HARBOUR";
 template <typename T>
 void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, T value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
-
-template <typename T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    return {p, p + sizeof value};
 }
 
 // A made-up semidiurnal station at 50 N 1 W, UTC phases, metres, mean level
@@ -86,11 +81,7 @@ BlockDescription DemoBlocks(const std::string& prefix) {
     blocks.Block(kBlockDriverSettings).records[1] = Bytes(settings);
 
     auto single = [&](int number, const std::vector<std::uint8_t>& record) {
-        BlockSpec& b = blocks.Block(number);
-        b.byteSize = static_cast<std::uint32_t>(record.size());
-        b.recordSize = b.byteSize;
-        b.records[1] = record;
-        b.recordCount = 1;
+        SetRecords(blocks, number, static_cast<std::uint32_t>(record.size()), {record});
     };
     sObsDef tide{};
     tide.id = kObservationId;
@@ -106,12 +97,8 @@ BlockDescription DemoBlocks(const std::string& prefix) {
     std::strcpy(node.name, "Tide gauge");
     single(kBlockNodes, Bytes(node));
 
-    // A header entry: its 28-byte image (type at 4, size at 8), then the payload.
-    const std::vector<std::uint8_t> payload = StationRecord();
-    std::vector<std::uint8_t> header(kHdrEntryImageSize, 0);
-    Put<std::int32_t>(header, 4, kSimplifiedAtt);
-    Put<std::int32_t>(header, 8, static_cast<std::int32_t>(payload.size()));
-    header.insert(header.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> header;
+    AppendHeader(header, kSimplifiedAtt, StationRecord());
     single(kBlockHeaders, header);
     return blocks;
 }
