@@ -3,6 +3,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "platform/Pps.h"
 #include "platform/SystemTime.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <dirent.h>
@@ -51,15 +52,19 @@ int RunDriverDemo(int argc, char** argv) {
     ReclaimLinksOfEndedHosts();
     int failures = 0;
 
+    // A device word whose handler has no device to talk to, so the passes
+    // show the command loop and the time block alone; the driver's settings
+    // and any log stay in a folder of the run.
+    const RunFolder folder("orv_driver_demo");
     HostOptions options;
-    options.driverCommandLine = {driver, "KONGSBERG_KMALL_UDP", "UTC"};
+    options.driverCommandLine = {driver, "GEOMETRICS_MFAM", "UTC"};
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     {
         Platform::PpsControl pps(prefix + "_PPS");
         SYSTEMTIME given = Platform::GetSystemTime();
         given.wMilliseconds = 0;
         pps.SetFixedTime(given);
-        options.environment = {{Platform::PpsControl::kEnvironmentVariable, pps.Name()}};
+        options.environment = folder.Environment(pps.Name());
 
         HostSession host(options);
         BlockDescription blocks;
@@ -100,6 +105,7 @@ int RunDriverDemo(int argc, char** argv) {
         HostOptions bare;
         bare.driverCommandLine = {driver};
         bare.linkIndex = 1;
+        bare.environment = folder.Environment();
         HostSession host(bare);
         const auto code = host.Link().WaitForExit(kTimeoutMs);
         std::printf("host: %s without a device word: exit code %s\n", driver.c_str(),

@@ -9,6 +9,7 @@
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "tools/host_sim/lib/BlockBuilders.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <unistd.h>
@@ -132,8 +133,11 @@ int RunTideDemo(int argc, char** argv) {
         return 2;
     }
     ReclaimLinksOfEndedHosts();
+    // The driver's settings and logs stay in a folder of this run.
+    const RunFolder folder("orv_tide_demo");
     HostOptions options;
     options.driverCommandLine = {argv[1], "TIDE_ADMIRALTY"};
+    options.environment = folder.Environment();
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     int failures = 0;
     {

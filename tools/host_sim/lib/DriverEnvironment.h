@@ -14,4 +14,22 @@ namespace Orv::HostSim {
 CChildProcess::Environment DriverEnvironment(const std::string& folder, const std::string& registryPath,
                                              const std::string& ppsControl = {});
 
+// A folder of one run below /tmp, removed with everything in it when the
+// object goes; the environment of a driver that keeps its files there.
+class RunFolder {
+public:
+    // `stem`: the start of the folder's name. Path() is empty when the folder
+    // could not be made; Environment() then names only the PPS control.
+    explicit RunFolder(const std::string& stem);
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    CChildProcess::Environment Environment(const std::string& ppsControl = {}) const;
+
+private:
+    std::string path_;
+};
+
 }  // namespace Orv::HostSim
