@@ -23,7 +23,6 @@
 #include <cstdarg>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -267,9 +266,7 @@ KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options)
                                                            : FindFreeKmallPorts();
     if (!port) throw std::runtime_error("no free UDP ports for the driver");
     port_ = *port;
-    char folder[] = "/tmp/orv_kmall_demo_XXXXXX";
-    if (!mkdtemp(folder)) throw std::runtime_error(std::string("cannot make a folder: ") + std::strerror(errno));
-    folder_ = folder;
+    if (folder_.Path().empty()) throw std::runtime_error("cannot make a folder for the driver below /tmp");
     prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     // 13 characters at most: the system name names the multibeam update
     // event, which is not under the link's prefix, so it is made unique here.
@@ -282,20 +279,13 @@ KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options)
     host.driverCommandLine = {driver, "KONGSBERG_KMALL_UDP"};
     if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
     host.linkIndex = options.linkIndex;
-    host.environment = DriverEnvironment(folder_, folder_ + "/registry.db");
-    try {
-        host_ = std::make_unique<HostSession>(host);
-    } catch (...) {
-        std::filesystem::remove_all(folder_);
-        throw;
-    }
+    host.environment = folder_.Environment();
+    host_ = std::make_unique<HostSession>(host);
 }
 
 KmallHost::~KmallHost() {
     output_.reset();
     host_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 bool KmallHost::Start(std::uint32_t timeoutMs, std::string& error) {

@@ -15,6 +15,7 @@
 #include "project/definitions/ObsDef.h"
 #include "tools/host_sim/kmall/KmallOutput.h"
 #include "tools/host_sim/lib/BlockDescription.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
 
 #include <sys/types.h>
@@ -112,7 +113,7 @@ public:
     const std::string& Prefix() const { return prefix_; }
     const std::string& SystemName() const { return systemName_; }
     const std::vector<sObsDef>& Definitions() const { return definitions_; }
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
 
     // Writes the command buffer and sends CMD_INIT and CMD_SETTINGS; false
     // (with the reason) when one is not acknowledged in time.
@@ -125,7 +126,7 @@ public:
     std::optional<int> Finish(std::uint32_t timeoutMs);
 
 private:
-    std::string folder_;
+    RunFolder folder_{"orv_kmall_demo"};  // goes last, after the driver
     std::string prefix_;
     std::string systemName_;
     std::uint16_t port_ = 0;
