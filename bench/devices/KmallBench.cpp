@@ -1,9 +1,9 @@
 // KMALL decoding speed: framing 64 KiB TCP reads of about 200 #SKM each,
 // reassembling an #MWC from four partitions, and parsing an #MRZ of 1,024
 // soundings, each in bytes and datagrams per second.
-#include "devices/decode.kongsberg.kmall/Parser.h"
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
-#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "devices/kmall/decode/Parser.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
+#include "devices/kmall/decode/StreamFramer.h"
 #include "driver/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/kmall_builder/KmallBuilder.h"

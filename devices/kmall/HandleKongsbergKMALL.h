@@ -66,11 +66,11 @@
 //
 // Everything runs on the driver thread.
 
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
-#include "devices/decode.kongsberg.kmall/StreamFramer.h"
-#include "devices/decode.kongsberg.kmall/translation/Translator.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
+#include "devices/kmall/decode/StreamFramer.h"
+#include "devices/kmall/translation/Translator.h"
 #include "devices/kmall/KmallConnections.h"
-#include "devices/kmall_logging/DelayedHeaveLogger.h"
+#include "devices/kmall/logging/DelayedHeaveLogger.h"
 #include "driver/core/DrvORVFreeBase.h"
 #include "foundation/bytes/ByteArray.h"
 

@@ -4,9 +4,9 @@
 // (partitioned, reordered, then damaged at chosen bytes), so that the deep
 // paths are reached too. Every read must stay inside its datagram, nothing
 // may loop, and no sender may hold more bytes than the framing allows.
-#include "devices/decode.kongsberg.kmall/Parser.h"
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
-#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "devices/kmall/decode/Parser.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
+#include "devices/kmall/decode/StreamFramer.h"
 #include "driver/logging/ILogger.h"
 #include "driver/logging/KLog.h"
 #include "io/DataChunk.h"

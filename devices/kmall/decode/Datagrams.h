@@ -5,7 +5,7 @@
 // one that does not fit. "The end of the datagram" is the end of the bytes
 // handed in, whatever the header's length field says.
 
-#include "devices/decode.kongsberg.kmall/Elements.h"
+#include "devices/kmall/decode/Elements.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "devices/kmall/decode/StreamFramer.h"
 
 #include "io/EndpointDefinition.h"
 #include "io/Events.h"
-#include "tests/devices/decode.kongsberg.kmall/KmallTestSupport.h"
+#include "tests/devices/kmall/decode/KmallTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "devices/decode.kongsberg.kmall/StreamFramer.h"
+#include "devices/kmall/decode/StreamFramer.h"
 
-#include "devices/decode.kongsberg.kmall/ByteOrder.h"
+#include "devices/kmall/decode/ByteOrder.h"
 #include "driver/logging/ILogger.h"
 #include "foundation/text/StringUtils.h"
 #include "io/DataChunk.h"

@@ -12,7 +12,7 @@
 // except RawMultibeam (two) and the navigation side of Motion (ten); other
 // indexes are answered as for index 0 unless a table says otherwise.
 
-#include "devices/decode.kongsberg.kmall/Datagrams.h"
+#include "devices/kmall/decode/Datagrams.h"
 #include "driver/channels/DecoderInterfaces.h"
 #include "driver/time/OrvTime.h"
 #include "nmea/NmeaGGA.h"

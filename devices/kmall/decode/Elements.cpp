@@ -1,4 +1,4 @@
-#include "devices/decode.kongsberg.kmall/Elements.h"
+#include "devices/kmall/decode/Elements.h"
 
 namespace Orv::Decode::Kongsberg::KMALL {
 

@@ -2,8 +2,8 @@
 // A translator listener for the translation tests: it records the order of
 // the calls and copies out what each decoder offers while it is alive.
 
-#include "devices/decode.kongsberg.kmall/translation/Translator.h"
-#include "tests/devices/decode.kongsberg.kmall/KmallTestSupport.h"
+#include "devices/kmall/translation/Translator.h"
+#include "tests/devices/kmall/decode/KmallTestSupport.h"
 
 #include <functional>
 #include <string>

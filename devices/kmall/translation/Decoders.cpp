@@ -1,4 +1,4 @@
-#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "devices/kmall/translation/Decoders.h"
 
 #include "driver/logging/KLog.h"
 #include "foundation/text/StringUtils.h"

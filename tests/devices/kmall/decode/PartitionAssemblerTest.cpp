@@ -1,6 +1,6 @@
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
 
-#include "tests/devices/decode.kongsberg.kmall/KmallTestSupport.h"
+#include "tests/devices/kmall/decode/KmallTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
 
-#include "devices/decode.kongsberg.kmall/ByteOrder.h"
+#include "devices/kmall/decode/ByteOrder.h"
 #include "driver/logging/ILogger.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 // carry), the use-message-time flag and the raw slot ids before it hands the
 // datagram to GetParser().Parse.
 
-#include "devices/decode.kongsberg.kmall/Parser.h"
+#include "devices/kmall/decode/Parser.h"
 #include "driver/channels/DecoderInterfaces.h"
 #include "driver/time/OrvTime.h"
 

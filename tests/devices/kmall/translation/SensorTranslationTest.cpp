@@ -1,6 +1,6 @@
-#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "devices/kmall/translation/Decoders.h"
 #include "nmea/Nmea0183.h"
-#include "tests/devices/kmall_translation/TranslationTestSupport.h"
+#include "tests/devices/kmall/translation/TranslationTestSupport.h"
 
 #include <gtest/gtest.h>
 

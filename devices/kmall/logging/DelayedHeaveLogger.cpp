@@ -1,4 +1,4 @@
-#include "devices/kmall_logging/DelayedHeaveLogger.h"
+#include "devices/kmall/logging/DelayedHeaveLogger.h"
 
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/text/StringUtils.h"

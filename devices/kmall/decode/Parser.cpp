@@ -1,4 +1,4 @@
-#include "devices/decode.kongsberg.kmall/Parser.h"
+#include "devices/kmall/decode/Parser.h"
 
 #include "driver/logging/KLog.h"
 #include "foundation/text/StringUtils.h"

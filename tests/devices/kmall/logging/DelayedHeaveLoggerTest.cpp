@@ -1,7 +1,7 @@
-#include "devices/kmall_logging/DelayedHeaveLogger.h"
+#include "devices/kmall/logging/DelayedHeaveLogger.h"
 
 #include "foundation/settings/OrvRegistry.h"
-#include "tests/devices/kmall_translation/TranslationTestSupport.h"
+#include "tests/devices/kmall/translation/TranslationTestSupport.h"
 #include "tests/platform/registry/RegistryTestStore.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 // and throws ParseError "Insufficient data to parse <name> object" otherwise.
 // Offsets are from the element's start; all numbers are little-endian.
 
-#include "devices/decode.kongsberg.kmall/ByteOrder.h"
-#include "devices/decode.kongsberg.kmall/ParseError.h"
+#include "devices/kmall/decode/ByteOrder.h"
+#include "devices/kmall/decode/ParseError.h"
 #include "driver/time/OrvTime.h"
 
 #include <cstddef>

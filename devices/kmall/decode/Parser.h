@@ -5,7 +5,7 @@
 // traced. A ParseError, from the views or from the listener, is logged
 // (KLog, Error) and the datagram dropped; other exceptions pass.
 
-#include "devices/decode.kongsberg.kmall/Datagrams.h"
+#include "devices/kmall/decode/Datagrams.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
-#include "tests/devices/kmall_translation/TranslationTestSupport.h"
+#include "devices/kmall/translation/Decoders.h"
+#include "tests/devices/kmall/translation/TranslationTestSupport.h"
 
 #include <gtest/gtest.h>
 

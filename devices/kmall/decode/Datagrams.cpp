@@ -1,4 +1,4 @@
-#include "devices/decode.kongsberg.kmall/Datagrams.h"
+#include "devices/kmall/decode/Datagrams.h"
 
 namespace Orv::Decode::Kongsberg::KMALL {
 

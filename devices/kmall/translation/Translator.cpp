@@ -1,6 +1,6 @@
-#include "devices/decode.kongsberg.kmall/translation/Translator.h"
+#include "devices/kmall/translation/Translator.h"
 
-#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "devices/kmall/translation/Decoders.h"
 #include "io/DataChunk.h"
 
 namespace Orv::Decode::Kongsberg::KMALL::Translation {

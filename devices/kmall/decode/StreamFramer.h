@@ -16,7 +16,7 @@
 // Messages go to the logger (may be null) with the handler's operation name.
 // The callback must not call back into the framer.
 
-#include "devices/decode.kongsberg.kmall/PartitionAssembler.h"
+#include "devices/kmall/decode/PartitionAssembler.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // simulator's library) and the processing units (loopback UDP and TCP
 // sockets sending datagrams of the KMALL builder) for the real orv-driver.
 
-#include "devices/decode.kongsberg.kmall/translation/Decoders.h"
+#include "devices/kmall/translation/Decoders.h"
 #include "driver/channels/MultibeamChannel.h"
 #include "driver/channels/ObservationRecords.h"
 #include "driver/channels/PositionChannel.h"
