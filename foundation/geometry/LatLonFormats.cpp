@@ -362,8 +362,7 @@ double DmsToRadians(const sDmsAngle& angle) { return DmsToDegrees(angle) * kDegr
 
 double DmsPartsToDegrees(int deg, int min, float sec, char hemisphere)
 {
-    const double value = deg + min / 60.0 + static_cast<double>(sec) / 3600.0;
-    return IsNegativeHemisphere(hemisphere) ? -value : value;
+    return DmsToDegreesSigned(deg, min, static_cast<double>(sec), hemisphere);
 }
 
 double DmsPartsToRadians(double deg, double min, double sec, char sign)
