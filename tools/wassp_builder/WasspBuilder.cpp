@@ -167,18 +167,22 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 
 Bytes Build(const Sidescan& m)
 {
-    const std::size_t samples =
-        m.samplesPerChannel ? *m.samplesPerChannel : (m.channels.empty() ? 0 : m.channels.front().size());
-    Body b(At(108) + 2 * m.channels.size() * samples);
+    std::size_t total = 0;
+    for (const auto& channel : m.channels) total += channel.size();
+    Body b(At(108) + 2 * total);
     b.U64(At(32), m.timeStamp);
     b.U32(At(40), m.pingNumber);
     b.F32(At(64), m.sampleRate);
     b.F32(At(68), m.soundVelocity);
     b.U32(At(80), m.channelCount ? *m.channelCount : static_cast<std::uint32_t>(m.channels.size()));
-    b.U32(At(84), static_cast<std::uint32_t>(samples));
-    for (std::size_t c = 0; c < m.channels.size(); ++c)
-        for (std::size_t k = 0; k < samples && k < m.channels[c].size(); ++k)
-            b.U16(At(108) + 2 * (c * samples + k), m.channels[c][k]);
+    b.U32(At(84), m.samplesPerChannel ? *m.samplesPerChannel
+                                      : static_cast<std::uint32_t>(m.channels.empty() ? 0 : m.channels[0].size()));
+    std::size_t at = At(108);
+    for (const auto& channel : m.channels)
+        for (const std::uint16_t sample : channel) {
+            b.U16(at, sample);
+            at += 2;
+        }
     return Build("SIDEDATA", b.bytes());
 }
 

@@ -146,14 +146,14 @@ struct Sidescan {
     std::uint32_t pingNumber = 0;
     float sampleRate = 10000.0f;
     float soundVelocity = 1500.0f;
-    // Channel after channel; each written with the samples per channel,
-    // cut or padded with zeros.
+    // Written as given, channel after channel; with channels of equal size
+    // and no overrides that is the layout the counts describe.
     std::vector<std::vector<std::uint16_t>> channels;
     std::optional<std::uint32_t> channelCount;       // stated; default channels.size()
     std::optional<std::uint32_t> samplesPerChannel;  // stated; default the first channel's size
 };
 
-// 112 + 2 x channels x samples bytes (the channels given, not the stated count).
+// 112 + 2 x (the samples given) bytes.
 Bytes Build(const Sidescan& message);
 
 // `channels` channels of `samples` samples with distinct values.
