@@ -366,6 +366,23 @@ TEST(WasspS3Messages, SidescanDataGetters)
     EXPECT_FALSE(m.GetChannel(3).has_value());
 }
 
+// The subscription the system sends, as the remote control will compare it.
+TEST(WasspS3Builder, SubscriptionLayout)
+{
+    W::MessageRequest request;
+    request.ids = {"BATHYRAW", "RAW_SENS", "PING"};
+    const Bytes m = W::Build(request);
+    ASSERT_EQ(m.size(), 76u + 8 * 3);
+    EXPECT_EQ(W::ReadU32(m, 0), 0xD4C3B2A1u);
+    EXPECT_EQ(W::ReadU32(m, 4), m.size());
+    EXPECT_EQ(std::string(m.begin() + 8, m.begin() + 16), "MSG_REQ_");
+    EXPECT_EQ(W::ReadU32(m, 20), 0x0000A001u);
+    EXPECT_TRUE(std::all_of(m.begin() + 24, m.begin() + 66, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(Bytes(m.begin() + 66, m.begin() + 72), (Bytes{1, 0, 0, 0, 3, 0}));
+    EXPECT_EQ(std::string(m.begin() + 72, m.begin() + 96), std::string("BATHYRAWRAW_SENSPING\0\0\0\0", 24));
+    EXPECT_EQ(W::ReadU32(m, 96), 0x2B3C4D5Eu);
+}
+
 // ---- the builder's damage ---------------------------------------------------------------------
 
 TEST(WasspS3Builder, DamagedForms)
