@@ -1,5 +1,7 @@
 #include "tides/TideCalculators.h"
 
+#include "foundation/geometry/DisplayUnits.h"
+
 #include <cmath>
 
 namespace Orv::Tides {
@@ -11,8 +13,6 @@ constexpr double kDegToRad = kPi / 180.0;
 constexpr double kRadToDeg = 180.0 / kPi;
 
 constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerYard = 0.9144;
-constexpr double kMetresPerUsSurveyFoot = 0.304800609601219;
 
 // A phase into [0, 360), a factor to its magnitude with 0 read as 1.
 double CleanPhase(double phase)
@@ -37,12 +37,9 @@ double ZoneOffsetDays(double zoneHours)
 
 double MetresPerRequestedUnit(int unit)
 {
-    switch (unit) {
-    case 2: return kMetresPerFoot;
-    case 3: return kMetresPerYard;
-    case 4: return kMetresPerUsSurveyFoot;
-    default: return 1.0;
-    }
+    // Feet, yards and US survey feet as the display units have them; every
+    // other code asks for metres.
+    return unit >= 2 && unit <= 4 ? Orv::DisplayUnits(unit).GetLinearFactor() : 1.0;
 }
 
 double MetresPerEntryUnit(std::int32_t unit)
