@@ -30,6 +30,7 @@ struct ContractCase {
     std::uint32_t fullFlags;
     std::string empty;         // every field empty
     int emptyResult;
+    std::uint32_t emptyFlags = 0;  // bits that empty fields set (XDR's unit)
 };
 
 inline void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }

@@ -37,7 +37,7 @@ TEST_P(NmeaContract, DecodeChecksumEmptyFieldsClearFlagsAndClassRecord) {
 
     EXPECT_EQ(DecodeInto(*object, c.full), 1);
     EXPECT_EQ(DecodeInto(*object, c.empty), c.emptyResult);
-    EXPECT_EQ(object->GetFieldFlags(), 0u);
+    EXPECT_EQ(object->GetFieldFlags(), c.emptyFlags);
 
     EXPECT_EQ(DecodeInto(*object, c.full), 1);
     object->ClearFlags();
