@@ -1,5 +1,7 @@
 #include "nmea/NmeaRRT.h"
 
+#include <utility>
+
 #include "foundation/text/StringUtils.h"
 
 ORV_NMEA_IMPLEMENT_RUNTIME_CLASS(CNmeaRRT, CNmeaBase)
@@ -59,10 +61,14 @@ void CNmeaRRT::SetThirdText(std::string_view text) { m_thirdText = Cut(text, kTh
 
 void CNmeaRRT::Set(std::int32_t messageKind, std::string_view firstText, std::string_view secondText,
                    std::string_view thirdText, std::int32_t firstState, std::int32_t secondState) {
+    // The texts are cut before any is stored: they may view this object's own.
+    std::string first = Cut(firstText, kFirstTextWidth);
+    std::string second = Cut(secondText, kSecondTextWidth);
+    std::string third = Cut(thirdText, kThirdTextWidth);
     m_messageKind = messageKind;
-    SetFirstText(firstText);
-    SetSecondText(secondText);
-    SetThirdText(thirdText);
+    m_firstText = std::move(first);
+    m_secondText = std::move(second);
+    m_thirdText = std::move(third);
     m_firstState = firstState;
     m_secondState = secondState;
 }

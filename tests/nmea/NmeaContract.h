@@ -1,16 +1,22 @@
 #pragma once
-// The sentence class contract as one parameterized test: each file of
-// sentence classes instantiates NmeaContract with a table of its classes.
+// The sentence class contract as one parameterized test (each file of
+// sentence classes instantiates NmeaContract with a table of its classes),
+// tables of sentences against the values of their getters, and the checks of
+// a written sentence.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "nmea/NmeaBase.h"
+#include "tests/nmea/NmeaReaders.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 namespace NmeaTest {
@@ -50,6 +56,50 @@ inline CNmea0183 ExpectWrittenSentence(const std::string& text, std::int32_t id)
     EXPECT_EQ(sentence.GetSentence(), text) << "the whole text is one sentence";
     EXPECT_TRUE(sentence.IsChecksumValid()) << text;
     return sentence;
+}
+
+// ---- tables of sentences --------------------------------------------------
+
+// got holds exactly the values of expected; every other getter answers false.
+inline void ExpectFields(const Fields& got, const Fields& expected) {
+    for (const auto& [key, value] : expected) EXPECT_EQ(got.count(key), 1u) << "no getter " << key;
+    for (const auto& [key, value] : got) {
+        const auto it = expected.find(key);
+        if (it == expected.end() || !it->second) {
+            EXPECT_FALSE(value.has_value()) << key << " should be absent";
+            continue;
+        }
+        if (!value) {
+            ADD_FAILURE() << key << " should be present";
+            continue;
+        }
+        const Field& want = *it->second;
+        if (!want.isText && !value->isText) {
+            EXPECT_NEAR(value->number, want.number, 1e-9 * std::max(1.0, std::fabs(want.number))) << key;
+        } else {
+            EXPECT_EQ(*value, want) << key;
+        }
+    }
+}
+
+// One sentence of a table: its body (framed with its checksum when decoded),
+// Decode's answer, the presence bits and the values of the set bits.
+struct Row {
+    std::string body;
+    std::uint32_t flags;
+    Fields values;
+    int result = 1;
+};
+
+template <class T>
+void CheckRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        T object;
+        EXPECT_EQ(DecodeInto(object, row.body), row.result);
+        EXPECT_EQ(object.GetFieldFlags(), row.flags);
+        ExpectFields(Read(object), row.values);
+    }
 }
 
 }  // namespace NmeaTest

@@ -2,20 +2,17 @@
 // Every getter of a sentence class read into one map, by key: a value when
 // the getter answers true, none when it answers false. Numbers and characters
 // (as their code) are doubles, times seconds of the day, dates yyyymmdd,
-// names and texts strings. The tables of the sentence tests and the
-// differential test compare these maps.
+// names and texts strings. The tables of the sentence tests, the
+// differential test and the fuzz target read the classes through these.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
+#include <ostream>
+#include <type_traits>
+#include <utility>
 
 #include "nmea/NmeaDBT.h"
 #include "nmea/NmeaDPT.h"
@@ -35,11 +32,23 @@
 #include "nmea/NmeaVHW.h"
 #include "nmea/NmeaVTG.h"
 #include "nmea/NmeaXDR.h"
-#include "tests/nmea/NmeaContract.h"
 
 namespace NmeaTest {
 
-using Field = std::variant<double, std::string>;
+// A number or a text; implicit, so that tables write plain values.
+struct Field {
+    Field(double value) : number(value) {}
+    Field(std::string value) : isText(true), text(std::move(value)) {}
+    Field(const char* value) : Field(std::string(value)) {}
+    bool operator==(const Field& other) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Field& f) {
+        return f.isText ? os << '"' << f.text << '"' : os << f.number;
+    }
+
+    bool isText = false;
+    double number = 0.0;
+    std::string text;
+};
 using Fields = std::map<std::string, std::optional<Field>>;
 
 // The outputs are taken by reference so that they are read after the getter
@@ -229,51 +238,6 @@ inline Fields Read(const CNmeaXDR& x) {
             {"value", Got(x.GetValue(o.d), o.d)},
             {"unit", Got(x.GetUnit(o.c), o.c)},
             {"name", Got(x.GetName(o.text), o.text)}};
-}
-
-// ---- tables of sentences --------------------------------------------------
-
-// got holds exactly the values of expected; every other getter answers false.
-inline void ExpectFields(const Fields& got, const Fields& expected) {
-    for (const auto& [key, value] : expected) EXPECT_EQ(got.count(key), 1u) << "no getter " << key;
-    for (const auto& [key, value] : got) {
-        const auto it = expected.find(key);
-        if (it == expected.end() || !it->second) {
-            EXPECT_FALSE(value.has_value()) << key << " should be absent";
-            continue;
-        }
-        if (!value) {
-            ADD_FAILURE() << key << " should be present";
-            continue;
-        }
-        const Field& want = *it->second;
-        if (const double* number = std::get_if<double>(&want)) {
-            ASSERT_TRUE(std::holds_alternative<double>(*value)) << key;
-            EXPECT_NEAR(std::get<double>(*value), *number, 1e-9 * std::max(1.0, std::fabs(*number))) << key;
-        } else {
-            EXPECT_EQ(*value, want) << key;
-        }
-    }
-}
-
-// One sentence of a table: its body (framed with its checksum when decoded),
-// Decode's answer, the presence bits and the values of the set bits.
-struct Row {
-    std::string body;
-    std::uint32_t flags;
-    Fields values;
-    int result = 1;
-};
-
-template <class T>
-void CheckRows(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.body);
-        T object;
-        EXPECT_EQ(DecodeInto(object, row.body), row.result);
-        EXPECT_EQ(object.GetFieldFlags(), row.flags);
-        ExpectFields(Read(object), row.values);
-    }
 }
 
 }  // namespace NmeaTest

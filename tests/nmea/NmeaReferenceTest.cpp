@@ -33,6 +33,7 @@
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
 #include "nmea/NmeaZDA.h"
+#include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaReaders.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
@@ -677,8 +678,8 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
             if (g.ignored.count(key)) continue;
             EXPECT_EQ(b.has_value(), present) << key << ": the reference";
             if (a && b) {
-                if (std::holds_alternative<double>(*a) && std::holds_alternative<double>(*b)) {
-                    EXPECT_NEAR(std::get<double>(*a), std::get<double>(*b), Tolerance(key)) << key;
+                if (!a->isText && !b->isText) {
+                    EXPECT_NEAR(a->number, b->number, Tolerance(key)) << key;
                 } else {
                     EXPECT_EQ(*a, *b) << key;
                 }

@@ -209,6 +209,10 @@ TEST(NmeaRRT, SettersCutAndFormatDecodesAgain) {
     rrt.SetSecondText(long40);
     rrt.SetThirdText(long40);
     ExpectRrt(rrt, {0, std::string(30, 'L'), std::string(20, 'L'), std::string(10, 'L'), 0, 0});
+    // Set may be given the object's own texts, here rotated.
+    rrt.Set(1, "FIRST", "SECOND", "THIRD", 1, 2);
+    rrt.Set(rrt.GetMessageKind(), rrt.GetThirdText(), rrt.GetFirstText(), rrt.GetSecondText(), 2, 1);
+    ExpectRrt(rrt, {1, "THIRD", "FIRST", "SECOND", 2, 1});
 
     struct Case {
         RrtValues set;
