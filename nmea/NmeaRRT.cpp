@@ -47,10 +47,12 @@ int CNmeaRRT::Decode(CNmea0183& sentence) {
 }
 
 std::string CNmeaRRT::Format(const std::string& talker) const {
-    std::string text = Orv::printf_to_string(
-        "$%sRRT,%s,%s,%s,%s,%s,%s", talker.c_str(), LetterOf(m_messageKind, kKinds, "M").c_str(),
-        m_firstText.c_str(), m_secondText.c_str(), m_thirdText.c_str(), LetterOf(m_firstState, kFirstStates, "").c_str(),
-        LetterOf(m_secondState, kSecondStates, "").c_str());
+    const std::string kind = LetterOf(m_messageKind, kKinds, "M");
+    const std::string firstState = LetterOf(m_firstState, kFirstStates, "");
+    const std::string secondState = LetterOf(m_secondState, kSecondStates, "");
+    std::string text = Orv::printf_to_string("$%sRRT,%s,%s,%s,%s,%s,%s", talker.c_str(), kind.c_str(),
+                                             m_firstText.c_str(), m_secondText.c_str(), m_thirdText.c_str(),
+                                             firstState.c_str(), secondState.c_str());
     CNmea0183::AppendChecksum(text);
     return text;
 }

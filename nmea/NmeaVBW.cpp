@@ -27,7 +27,9 @@ bool CNmeaVBW::GetWaterSpeedLongitudinal(double& knots) const {
 bool CNmeaVBW::GetWaterSpeedTransverse(double& knots) const {
     return GetField(kWaterSpeedTransverse, m_waterSpeedTransverse, knots);
 }
-bool CNmeaVBW::GetWaterSpeedStatus(char& status) const { return GetField(kWaterSpeedStatus, m_waterSpeedStatus, status); }
+bool CNmeaVBW::GetWaterSpeedStatus(char& status) const {
+    return GetField(kWaterSpeedStatus, m_waterSpeedStatus, status);
+}
 bool CNmeaVBW::GetGroundSpeedLongitudinal(double& knots) const {
     return GetField(kGroundSpeedLongitudinal, m_groundSpeedLongitudinal, knots);
 }

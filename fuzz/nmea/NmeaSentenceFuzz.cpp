@@ -161,7 +161,8 @@ void ExerciseNewClasses(CNmea0183& s) {
     CheckWritten(rrt.Format("EC"), NMEA_SENTENCE_RRT, rrtPlain);
     rrt.Set(rrt.GetMessageKind(), rrt.GetThirdText(), rrt.GetFirstText(), rrt.GetSecondText(), rrt.GetSecondState(),
             rrt.GetFirstState());
-    Check(rrt.GetFirstText().size() <= CNmeaRRT::kFirstTextWidth && rrt.GetThirdText().size() <= CNmeaRRT::kThirdTextWidth);
+    Check(rrt.GetFirstText().size() <= CNmeaRRT::kFirstTextWidth);
+    Check(rrt.GetThirdText().size() <= CNmeaRRT::kThirdTextWidth);
 }
 
 void Exercise(CNmea0183& s) {

@@ -225,8 +225,13 @@ TEST(NmeaMWD, Pairs) {
 
 TEST(NmeaMWV, FieldsAndSpeedConversions) {
     CheckRows<CNmeaMWV>({
-        {"$WIMWV,045.0,R,10.0,N,A", 0x1F, {{"angle", 45.0}, {"reference", Letter('R')}, {"speed", 10.0}, {"units", Letter('N')}, {"status", Letter('A')}}},
-        {"$WIMWV,045.0,T,10.0,,V", 0x17, {{"angle", 45.0}, {"reference", Letter('T')}, {"speed", 10.0}, {"status", Letter('V')}}},
+        {"$WIMWV,045.0,R,10.0,N,A",
+         0x1F,
+         {{"angle", 45.0}, {"reference", Letter('R')}, {"speed", 10.0}, {"units", Letter('N')},
+          {"status", Letter('A')}}},
+        {"$WIMWV,045.0,T,10.0,,V",
+         0x17,
+         {{"angle", 45.0}, {"reference", Letter('T')}, {"speed", 10.0}, {"status", Letter('V')}}},
         {"$WIMWV,,,10.0,K,", 0xC, {{"speed", 10.0}, {"units", Letter('K')}}},
     });
 
@@ -315,9 +320,11 @@ TEST(NmeaVBW, WaterAndGroundSpeeds) {
     CheckRows<CNmeaVBW>({
         {"$VMVBW,12.3,-0.4,A,12.1,0.2,V,,,,",
          0x3F,
-         {{"waterlon", 12.3}, {"watertrans", -0.4}, {"waterstatus", Letter('A')}, {"groundlon", 12.1}, {"groundtrans", 0.2},
-          {"groundstatus", Letter('V')}}},
-        {"$VMVBW,,,V,12.1,0.2,A", 0x3C, {{"waterstatus", Letter('V')}, {"groundlon", 12.1}, {"groundtrans", 0.2}, {"groundstatus", Letter('A')}}},
+         {{"waterlon", 12.3}, {"watertrans", -0.4}, {"waterstatus", Letter('A')}, {"groundlon", 12.1},
+          {"groundtrans", 0.2}, {"groundstatus", Letter('V')}}},
+        {"$VMVBW,,,V,12.1,0.2,A",
+         0x3C,
+         {{"waterstatus", Letter('V')}, {"groundlon", 12.1}, {"groundtrans", 0.2}, {"groundstatus", Letter('A')}}},
         {"$VMVBW,12.3,-0.4,A", 0x7, {{"waterlon", 12.3}, {"watertrans", -0.4}, {"waterstatus", Letter('A')}}},
     });
 }

@@ -104,9 +104,11 @@ TEST(NmeaRDID, AnswersItsBitsWithoutChecksumTest) {
 
 TEST(NmeaXDR, FirstMeasurementAndEmptyUnit) {
     CheckRows<CNmeaXDR>({
-        {"$IIXDR,C,19.52,C,TEMP", 0xF, {{"type", Letter('C')}, {"value", 19.52}, {"unit", Letter('C')}, {"name", "TEMP"}}},
+        {"$IIXDR,C,19.52,C,TEMP", 0xF,
+         {{"type", Letter('C')}, {"value", 19.52}, {"unit", Letter('C')}, {"name", "TEMP"}}},
         // An empty unit field is the unit 0, with its bit set.
-        {"$IIXDR,C,19.52,,TEMP", 0xF, {{"type", Letter('C')}, {"value", 19.52}, {"unit", Letter('\0')}, {"name", "TEMP"}}},
+        {"$IIXDR,C,19.52,,TEMP", 0xF,
+         {{"type", Letter('C')}, {"value", 19.52}, {"unit", Letter('\0')}, {"name", "TEMP"}}},
         // Only the first quadruple is read.
         {"$IIXDR,P,1.02,B,BARO,C,19.5,C,TEMP", 0xF,
          {{"type", Letter('P')}, {"value", 1.02}, {"unit", Letter('B')}, {"name", "BARO"}}},

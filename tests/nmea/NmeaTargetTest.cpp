@@ -52,7 +52,8 @@ TEST(NmeaTLL, FieldsAndNames) {
         {"$RATLL,02,,,,,ABCDEFGHIJKLMNO,,,", 0x9, {{"target", 2.0}, {"name", "ABCDEFGHIJKLMNO"}}},
         {"$RATLL,02,,,,,ABCDEFGHIJKLMNOP,,,", 0x9, {{"target", 2.0}, {"name", "ABCDEFGHIJKLMNO"}}},
         {"$RATLL,02,,,,,A TARGET NAME OF 30 CHARACTERS,,,", 0x9, {{"target", 2.0}, {"name", "A TARGET NAME O"}}},
-        {"$RATLL,03,,,,,X,12351,T,R", 0x69, {{"target", 3.0}, {"name", "X"}, {"status", Letter('T')}, {"reference", Letter('R')}}},
+        {"$RATLL,03,,,,,X,12351,T,R", 0x69,
+         {{"target", 3.0}, {"name", "X"}, {"status", Letter('T')}, {"reference", Letter('R')}}},
     });
 }
 
