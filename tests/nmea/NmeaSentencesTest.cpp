@@ -14,10 +14,10 @@
 #include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
+using NmeaTest::ContractCase;
 using NmeaTest::DecodeInto;
 using NmeaTest::Framed;
 using NmeaTest::NmeaContract;
-using NmeaTest::ContractCase;
 
 namespace {
 
