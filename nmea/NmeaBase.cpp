@@ -117,3 +117,8 @@ bool CNmeaFieldCursor::ReadChar(char& value) const {
     const char* p = FieldBegin();
     return Scan::Char(p, TextEnd(), value);
 }
+
+std::string_view CNmeaFieldCursor::Text() const {
+    if (!Present()) return {};
+    return std::string_view(FieldBegin(), static_cast<std::size_t>(m_length));
+}

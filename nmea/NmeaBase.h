@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/geometry/AngleNumberHelpers.h"
 #include "nmea/Nmea0183.h"
@@ -46,6 +47,10 @@ protected:
         out = member;
         return true;
     }
+    // A character member as the text of a written field: a zero character,
+    // never read, is an empty field (a "%c" of it would put a NUL byte inside
+    // the sentence).
+    static std::string CharField(char c) { return c == 0 ? std::string() : std::string(1, c); }
 
     std::uint32_t m_flags = 0;
 };
@@ -81,6 +86,10 @@ public:
     bool ReadInt(std::int32_t& value) const;  // "%d"
     bool ReadHex(std::uint32_t& value) const; // "%X"
     bool ReadChar(char& value) const;       // "%1c"
+    // The field's characters (empty when the field is empty or missing).
+    std::string_view Text() const;
+    // The field exists, empty or not (the sentence has not ended before it).
+    bool Exists() const { return m_start >= 0; }
 
     // The field's first character and the end of the sentence text.
     const char* FieldBegin() const;

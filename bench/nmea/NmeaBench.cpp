@@ -1,16 +1,20 @@
-// Sentences per second through the tokenizer and the position and time
-// classes, for a mixed stream as a GNSS receiver sends it.
+// Sentences per second through the tokenizer and the sentence classes, for a
+// mixed stream as a GNSS receiver with heading, course and depth sentences
+// sends it.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "nmea/NmeaDBT.h"
 #include "nmea/NmeaGGA.h"
 #include "nmea/NmeaGLL.h"
 #include "nmea/NmeaGNS.h"
 #include "nmea/NmeaGST.h"
+#include "nmea/NmeaHDT.h"
 #include "nmea/NmeaRMC.h"
+#include "nmea/NmeaVTG.h"
 #include "nmea/NmeaZDA.h"
 
 namespace {
@@ -23,7 +27,11 @@ std::vector<std::string> MixedStream() {
         "$GPGST,123519.00,0.006,0.023,0.020,273.6,0.023,0.020,0.031",
         "$GNGNS,123519.00,4807.0381234,N,01131.0004567,E,RRN,24,0.6,545.412,46.903,1.2,0031,S",
         "$GPGLL,4807.0381234,N,01131.0004567,E,123519.00,A,R",
-        "$GPHDT,274.07,T",                // identified, no class here
+        "$GPHDT,274.07,T",
+        "$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A",
+        "$SDDBT,0036.8,f,0011.2,M,0006.1,F",
+        "$HEHDT,274.12,T",
+        "$GPVTG,,,,,005.5,N,,,D",  // only the knots pair and the mode
         "$GPGGA,123520.00,4807.03,N,,,",  // short, with empty fields
     };
     std::vector<std::string> stream;
@@ -44,6 +52,9 @@ void BM_MixedStream(benchmark::State& state) {
     CNmeaGST gst;
     CNmeaGNS gns;
     CNmeaGLL gll;
+    CNmeaHDT hdt;
+    CNmeaVTG vtg;
+    CNmeaDBT dbt;
     CNmea0183 sentence(true);
     std::int64_t count = 0;
     for (auto _ : state) {
@@ -56,6 +67,9 @@ void BM_MixedStream(benchmark::State& state) {
                 case NMEA_SENTENCE_GST: decoded = gst.Decode(sentence); break;
                 case NMEA_SENTENCE_GNS: decoded = gns.Decode(sentence); break;
                 case NMEA_SENTENCE_GLL: decoded = gll.Decode(sentence); break;
+                case NMEA_SENTENCE_HDT: decoded = hdt.Decode(sentence); break;
+                case NMEA_SENTENCE_VTG: decoded = vtg.Decode(sentence); break;
+                case NMEA_SENTENCE_DBT: decoded = dbt.Decode(sentence); break;
                 default: decoded = sentence.IsChecksumValid(); break;
             }
             benchmark::DoNotOptimize(decoded);

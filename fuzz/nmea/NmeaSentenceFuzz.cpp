@@ -1,21 +1,25 @@
-// Fuzz target: the sentence tokenizer and the GGA, GLL, GNS, GST, RMC and ZDA
-// classes. The input is used twice: as raw bytes, and framed as a sentence of
-// one of the six kinds (with a right checksum half of the time) so that random
-// bytes also reach the field readers. Properties: nothing crashes or reads
-// out of bounds; fields lie inside the text; a written RMC sentence frames
-// and verifies.
+// Fuzz target: the sentence tokenizer and every sentence class. The input is
+// used twice: as raw bytes, and framed as a sentence of one of the kinds
+// (with a right checksum half of the time) so that random bytes also reach
+// the field readers. Properties: nothing crashes or reads out of bounds;
+// fields lie inside the text; every getter answers; the written RMC, HDT,
+// ROT, XDR and RRT sentences hold no NUL byte, and frame and verify when the
+// decoded texts hold no framing characters.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "nmea/NmeaGGA.h"
 #include "nmea/NmeaGLL.h"
 #include "nmea/NmeaGNS.h"
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
+#include "nmea/NmeaRRT.h"
 #include "nmea/NmeaZDA.h"
+#include "tests/nmea/NmeaReaders.h"
 
 namespace {
 
@@ -43,6 +47,122 @@ void DecodeAll(T& object, CNmea0183& s) {
     const int result = object.Decode(s);
     Check(result == 0 || result == 1);
     if (!s.IsChecksumValid()) Check(result == 0 && object.GetFieldFlags() == 0);
+}
+
+// A written sentence: no NUL byte; when plain is true (nothing decoded into
+// it can move the frame) it frames as the given id and verifies.
+void CheckWritten(const std::string& text, std::int32_t id, bool plain) {
+    Check(text.find('\0') == std::string::npos);
+    Check(text.size() >= 8 && text[0] == '$' && text.compare(text.size() - 2, 2, "\r\n") == 0);
+    if (!plain) return;
+    CNmea0183 written(true);
+    Check(written.SetSentence(text) == id);
+    Check(written.IsChecksumValid());
+}
+
+// Characters that a decoded member can carry into a written sentence without
+// changing where its frame, fields or checksum are found.
+bool Plain(std::string_view text) {
+    for (const char c : text) {
+        if (c == '$' || c == '*' || c == '\r' || c == '\n' || c == ',') return false;
+    }
+    return true;
+}
+
+bool PlainChar(bool present, char c) { return !present || Plain(std::string_view(&c, 1)); }
+
+// Decodes with the class and reads every getter.
+template <class T>
+void DecodeAndRead(T& object, CNmea0183& s) {
+    const int result = object.Decode(s);
+    Check(result == 0 || result == 1);
+    if (!s.IsChecksumValid()) Check(result == 0 && object.GetFieldFlags() == 0);
+    const NmeaTest::Fields fields = NmeaTest::Read(object);
+    std::size_t present = 0;
+    for (const auto& entry : fields) present += entry.second.has_value();
+    Check((present == 0) == (object.GetFieldFlags() == 0));
+}
+
+void ExerciseNewClasses(CNmea0183& s) {
+    double d = 0, e = 0;
+    char c = 0;
+    std::string text;
+
+    CNmeaDBT dbt;
+    DecodeAndRead(dbt, s);
+    CNmeaDPT dpt;
+    DecodeAndRead(dpt, s);
+    CNmeaHDM hdm;
+    DecodeAndRead(hdm, s);
+    CNmeaHDG hdg;
+    DecodeAndRead(hdg, s);
+    hdg.GetMagneticHeading(d);
+    hdg.GetTrueHeading(d);
+    CNmeaMWD mwd;
+    DecodeAndRead(mwd, s);
+    CNmeaMWV mwv;
+    DecodeAndRead(mwv, s);
+    mwv.GetSpeedKnots(d);
+    mwv.GetSpeedMetresPerSecond(d);
+    mwv.GetSpeedKmh(d);
+    mwv.GetTrueWind(10.0, 45.0, 50.0, d, e);
+    CNmeaVBW vbw;
+    DecodeAndRead(vbw, s);
+    CNmeaVHW vhw;
+    DecodeAndRead(vhw, s);
+    CNmeaVTG vtg;
+    DecodeAndRead(vtg, s);
+    CNmeaTLL tll;
+    DecodeAndRead(tll, s);
+    char name[CNmeaTLL::kNameSize];
+    if (tll.GetName(name)) Check(name[CNmeaTLL::kNameSize - 1] == '\0');
+    CNmeaTTM ttm;
+    DecodeAndRead(ttm, s);
+    if (ttm.GetFieldFlags() != 0) Check(s.IsSentenceType("TTM"));
+    ttm.GetStatusText(text);
+    CNmeaTMQ tmq;
+    DecodeAndRead(tmq, s);
+    CNmeaTID tid;
+    DecodeAndRead(tid, s);
+    CNmeaTXT txt;
+    DecodeAndRead(txt, s);
+
+    CNmeaRDID rdid;
+    const int bits = rdid.Decode(s);
+    Check(bits == static_cast<int>(rdid.GetFieldFlags()) && bits >= 0 && bits <= 7);
+    NmeaTest::Read(rdid);
+
+    CNmeaHDT hdt;
+    DecodeAndRead(hdt, s);
+    CheckWritten(hdt.Format("GP"), NMEA_SENTENCE_HDT, true);
+
+    CNmeaROT rot;
+    DecodeAndRead(rot, s);
+    const bool rotPlain = PlainChar(rot.GetStatus(c), c);
+    CheckWritten(rot.Format("TI", true), NMEA_SENTENCE_ROT, rotPlain);
+    CheckWritten(rot.Format("TI", false), NMEA_SENTENCE_ROT, rotPlain);
+
+    CNmeaXDR xdr;
+    DecodeAndRead(xdr, s);
+    bool xdrPlain = PlainChar(xdr.GetType(c), c) && PlainChar(xdr.GetUnit(c), c);
+    if (xdr.GetName(text)) xdrPlain = xdrPlain && Plain(text);
+    CheckWritten(xdr.Format("II"), NMEA_SENTENCE_XDR, xdrPlain);
+
+    CNmeaRRT rrt;
+    const int rrtResult = rrt.Decode(s);
+    Check((rrtResult == 0 || rrtResult == 1) && rrt.GetFieldFlags() == 0);
+    Check(rrt.GetFirstText().size() <= CNmeaRRT::kFirstTextWidth);
+    Check(rrt.GetSecondText().size() <= CNmeaRRT::kSecondTextWidth);
+    Check(rrt.GetThirdText().size() <= CNmeaRRT::kThirdTextWidth);
+    bool rrtPlain = true;
+    for (const std::string* t : {&rrt.GetFirstText(), &rrt.GetSecondText(), &rrt.GetThirdText()}) {
+        rrtPlain = rrtPlain && Plain(*t);
+    }
+    CheckWritten(rrt.Format("EC"), NMEA_SENTENCE_RRT, rrtPlain);
+    rrt.Set(rrt.GetMessageKind(), rrt.GetThirdText(), rrt.GetFirstText(), rrt.GetSecondText(), rrt.GetSecondState(),
+            rrt.GetFirstState());
+    Check(rrt.GetFirstText().size() <= CNmeaRRT::kFirstTextWidth);
+    Check(rrt.GetThirdText().size() <= CNmeaRRT::kThirdTextWidth);
 }
 
 void Exercise(CNmea0183& s) {
@@ -99,6 +219,8 @@ void Exercise(CNmea0183& s) {
     }
     CNmea0183::FormatLatitude(d);
     CNmea0183::FormatLongitude(sec);
+
+    ExerciseNewClasses(s);
 }
 
 }  // namespace
@@ -112,8 +234,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size == 0) return 0;
 
-    static const char* const kHeads[] = {"$GPGGA,", "$GNGLL,", "$GNGNS,", "$GPGST,", "$GPRMC,", "$GPZDA,"};
-    std::string framed = kHeads[data[0] % 6];
+    static const char* const kHeads[] = {
+        "$GPGGA,", "$GNGLL,", "$GNGNS,", "$GPGST,", "$GPRMC,", "$GPZDA,", "$SDDBT,", "$SDDPT,",
+        "$HEHDT,", "$HCHDM,", "$HCHDG,", "$TIROT,", "$WIMWD,", "$WIMWV,", "$VMVBW,", "$VWVHW,",
+        "$GPVTG,", "$RATLL,", "$RATTM,", "$GPTMQ,", "$SPTID,", "$GPTXT,", "$PRDID,", "$IIXDR,",
+        "$ECRRT,",
+    };
+    constexpr std::size_t kHeadCount = sizeof kHeads / sizeof kHeads[0];
+    std::string framed = kHeads[(data[0] & 0x7F) % kHeadCount];
     framed.append(text + 1, size - 1);
     if (data[0] & 0x80) {
         CNmea0183::AppendChecksum(framed);

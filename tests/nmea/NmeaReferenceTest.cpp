@@ -1,7 +1,9 @@
 // Differential test against pynmea2, an independent NMEA parser: generated
-// GGA, GLL, GNS, GST, RMC and ZDA sentences with random and empty fields must
-// decode to the same values, and the presence bits must match the empty
-// fields. The sentences stay inside the domain where both parsers agree; the
+// GGA, GLL, GNS, GST, RMC, ZDA, DBT, DPT, HDG, HDM, HDT, MWD, MWV, ROT, VBW,
+// VHW, VTG, TLL, TTM, TXT, XDR and RDID sentences with random and empty fields
+// must decode to the same values, and the presence bits must match the empty
+// fields. The HDT, ROT and XDR writers' sentences go through both parsers as
+// well. The sentences stay inside the domain where both parsers agree; the
 // rules where ours differ on purpose are tested on their own below.
 
 #include <gtest/gtest.h>
@@ -17,8 +19,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,17 +33,20 @@
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
 #include "nmea/NmeaZDA.h"
+#include "tests/nmea/NmeaContract.h"
+#include "tests/nmea/NmeaReaders.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 namespace {
 
-using Values = std::map<std::string, std::optional<double>>;
+using Values = NmeaTest::Fields;
 
 // One generated sentence: its text and which values it carries.
 struct Generated {
     std::string sentence;
     std::string kind;
     std::map<std::string, bool> present;
+    std::set<std::string> ignored;  // values where the two parsers differ on purpose
 };
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -138,6 +145,173 @@ public:
         return End();
     }
 
+
+    // ---- heading, depth, speed and wind ----
+    Generated Dbt() {
+        Begin("DBT", "SD");
+        const double metres = Real(0.5, 500.0);
+        Pair("feet", Printf("%.1f", metres * 3.28084), "f");
+        Pair("metres", Printf("%.2f", metres), "M");
+        Pair("fathoms", Printf("%.1f", metres / 1.8288), "F");
+        return End();
+    }
+
+    Generated Dpt() {
+        Begin("DPT", "SD");
+        Field("depth", Printf("%.2f", Real(0.5, 500.0)));
+        Field("offset", Printf("%.1f", Real(-5.0, 5.0)));
+        Field("range", Printf("%d", Int(10, 1000)));
+        return End();
+    }
+
+    Generated Hdt() {
+        Begin("HDT", OneOf({"GP", "HE", "IN"}));
+        Pair("heading", Printf("%.*f", Int(0, 3), Real(0.0, 359.9)), "T");
+        return End();
+    }
+
+    Generated Hdm() {
+        Begin("HDM", "HC");
+        Pair("heading", Printf("%.1f", Real(0.0, 359.9)), "M");
+        return End();
+    }
+
+    Generated Hdg() {
+        Begin("HDG", "HC");
+        Field("heading", Printf("%.1f", Real(0.0, 359.9)));
+        for (const char* key : {"deviation", "variation"}) {
+            const bool present = Field(key, Printf("%.1f", Real(0.0, 20.0)));
+            m_fields.push_back(present || Int(0, 1) ? Pick("EW") : "");
+        }
+        return End();
+    }
+
+    Generated Rot() {
+        Begin("ROT", "TI");
+        const double rate = Real(-300.0, 300.0);
+        Field("rate", Int(0, 1) ? Printf("%+.1f", rate) : Printf("%.2f", rate));
+        Field("status", Pick("AV"));
+        return End();
+    }
+
+    Generated Mwd() {
+        Begin("MWD", "WI");
+        Pair("dirtrue", Printf("%.1f", Real(0.0, 359.9)), "T");
+        Pair("dirmag", Printf("%.1f", Real(0.0, 359.9)), "M");
+        const double knots = Real(0.0, 60.0);
+        Pair("knots", Printf("%.1f", knots), "N");
+        Pair("mps", Printf("%.1f", knots * 0.5144), "M");
+        return End();
+    }
+
+    Generated Mwv() {
+        Begin("MWV", "WI");
+        Field("angle", Printf("%.1f", Real(0.0, 359.9)));
+        Field("reference", Pick("RT"));
+        Field("speed", Printf("%.1f", Real(0.0, 60.0)));
+        Field("units", Pick("KMN"));
+        Field("status", Pick("AV"));
+        return End();
+    }
+
+    Generated Vbw() {
+        Begin("VBW", "VM");
+        Field("waterlon", Printf("%.2f", Real(-5.0, 25.0)));
+        Field("watertrans", Printf("%.2f", Real(-3.0, 3.0)));
+        Field("waterstatus", Pick("AV"));
+        Field("groundlon", Printf("%.2f", Real(-5.0, 25.0)));
+        Field("groundtrans", Printf("%.2f", Real(-3.0, 3.0)));
+        Field("groundstatus", Pick("AV"));
+        return End();
+    }
+
+    Generated Vhw() {
+        Begin("VHW", "VW");
+        Pair("headtrue", Printf("%.1f", Real(0.0, 359.9)), "T");
+        Pair("headmag", Printf("%.1f", Real(0.0, 359.9)), "M");
+        const double knots = Real(0.0, 30.0);
+        Pair("knots", Printf("%.2f", knots), "N");
+        Pair("kmh", Printf("%.2f", knots * 1.852), "K");
+        return End();
+    }
+
+    Generated Vtg() {
+        Begin("VTG", OneOf({"GP", "GN", "GL"}));
+        Pair("coursetrue", Printf("%.1f", Real(0.0, 359.9)), "T");
+        Pair("coursemag", Printf("%.1f", Real(0.0, 359.9)), "M");
+        const double knots = Real(0.0, 30.0);
+        Pair("knots", Printf("%.3f", knots), "N");
+        Pair("kmh", Printf("%.3f", knots * 1.852), "K");
+        Field("mode", Pick("ADEN"));
+        return End();
+    }
+
+    // ---- targets ----
+    Generated Tll() {
+        Begin("TLL", "RA");
+        Field("target", Printf("%02d", Int(0, 99)));
+        LatLon();
+        Field("name", Name(15));
+        Time("time");
+        Field("status", Pick("LQT"));
+        Field("reference", "R");
+        return End();
+    }
+
+    Generated Ttm() {
+        Begin("TTM", "RA");
+        Field("target", Printf("%02d", Int(0, 99)));
+        Field("distance", Printf("%.2f", Real(0.0, 24.0)));
+        Field("bearing", Printf("%.1f", Real(0.0, 359.9)));
+        Field("bearingunits", Pick("TR"));
+        Field("speed", Printf("%.1f", Real(0.0, 40.0)));
+        Field("course", Printf("%.1f", Real(0.0, 359.9)));
+        Field("courseunits", Pick("TR"));
+        Field("cpadistance", Printf("%.2f", Real(0.0, 24.0)));
+        Field("cpatime", Printf("%.1f", Real(-60.0, 60.0)));
+        Field("speedunits", Pick("KNS"));
+        Field("name", Name(20));
+        Field("status", Pick("LQT"));
+        Field("reference", "R");
+        Time("time");
+        Field("acquisition", Pick("AM"));
+        return End();
+    }
+
+    // ---- text, transducer and attitude report ----
+    Generated Txt() {
+        Begin("TXT", "GP");
+        const int count = Int(1, 9);
+        Field("count", Printf("%02d", count));
+        Field("number", Printf("%02d", Int(1, count)));
+        Field("text", Int(0, 1) ? Printf("%02d", Int(0, 99)) : Name(12));
+        m_fields.push_back(Name(30));  // a fourth field that ours does not read
+        return End();
+    }
+
+    Generated Xdr() {
+        Begin("XDR", OneOf({"II", "YX", "WI"}));
+        Field("type", Pick("ACDGHPTU"));
+        Field("value", Printf("%.*f", Int(0, 3), Real(-1000.0, 1000.0)));
+        // An empty unit reads as unit 0 here and as none there.
+        Field("unit", Pick("BCDHMPV"), /*mayBeEmpty=*/false);
+        Field("name", Name(10));
+        if (Int(0, 1)) {  // a second measurement, not read
+            for (const std::string& f : {Pick("CP"), Printf("%.1f", Real(0.0, 50.0)), Pick("CB"), Name(6)}) {
+                m_fields.push_back(f);
+            }
+        }
+        return End();
+    }
+
+    Generated Rdid() {
+        Begin("RDID", "$PRDID");
+        for (const char* key : {"pitch", "roll", "heading"}) {
+            Field(key, Printf("%.2f", key[0] == 'h' ? Real(0.0, 359.99) : Real(-45.0, 45.0)));
+        }
+        return End();
+    }
+
 private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
@@ -149,6 +323,32 @@ private:
         m_out = Generated{};
         m_out.kind = code;
         m_fields.assign(1, std::string("$") + kTalkers[Int(0, 3)] + code);
+    }
+
+    // A sentence of a given talker, or (a head with its '$') of no talker.
+    void Begin(const char* code, const std::string& talker) {
+        m_out = Generated{};
+        m_out.kind = code;
+        m_fields.assign(1, talker[0] == '$' ? talker : "$" + talker + code);
+    }
+
+    std::string OneOf(std::initializer_list<const char*> talkers) {
+        return *(talkers.begin() + Int(0, static_cast<int>(talkers.size()) - 1));
+    }
+
+    // A value and its unit letter. The letter is always there after a value
+    // (the reference ignores it); after an empty value it may be missing.
+    void Pair(const std::string& key, const std::string& value, const char* letter) {
+        const bool present = Field(key, value);
+        m_fields.push_back(present || Int(0, 1) ? letter : "");
+    }
+
+    // A name of 1 to max characters: letters, digits, blanks and a few signs.
+    std::string Name(int max) {
+        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -._/#";
+        std::string name;
+        for (int n = Int(1, max); n > 0; --n) name += kChars[Int(0, static_cast<int>(sizeof kChars) - 2)];
+        return name;
     }
 
     // Adds a field, empty one time in five; returns whether it has text.
@@ -210,7 +410,26 @@ std::optional<double> Value(bool ok, const T& v) {
     return static_cast<double>(v);
 }
 
+template <class T>
+Values DecodeWith(CNmea0183& s) {
+    T x;
+    const int result = x.Decode(s);
+    // RDID answers its presence bits, the others 1.
+    const int expected = std::is_same_v<T, CNmeaRDID> ? static_cast<int>(x.GetFieldFlags()) : 1;
+    EXPECT_EQ(result, expected);
+    return NmeaTest::Read(x);
+}
+
 Values DecodeOurs(const std::string& kind, CNmea0183& s) {
+    static const std::map<std::string, Values (*)(CNmea0183&)> kReaders = {
+        {"DBT", DecodeWith<CNmeaDBT>}, {"DPT", DecodeWith<CNmeaDPT>}, {"HDG", DecodeWith<CNmeaHDG>},
+        {"HDM", DecodeWith<CNmeaHDM>}, {"HDT", DecodeWith<CNmeaHDT>}, {"MWD", DecodeWith<CNmeaMWD>},
+        {"MWV", DecodeWith<CNmeaMWV>}, {"ROT", DecodeWith<CNmeaROT>}, {"VBW", DecodeWith<CNmeaVBW>},
+        {"VHW", DecodeWith<CNmeaVHW>}, {"VTG", DecodeWith<CNmeaVTG>}, {"TLL", DecodeWith<CNmeaTLL>},
+        {"TTM", DecodeWith<CNmeaTTM>}, {"TXT", DecodeWith<CNmeaTXT>}, {"XDR", DecodeWith<CNmeaXDR>},
+        {"RDID", DecodeWith<CNmeaRDID>},
+    };
+    if (const auto reader = kReaders.find(kind); reader != kReaders.end()) return reader->second(s);
     Values v;
     int h = 0, m = 0, i = 0;
     double sec = 0, d = 0;
@@ -316,8 +535,18 @@ Values ParseLine(const std::string& line) {
             ADD_FAILURE() << "pynmea2 rejected the sentence: " << value;
             continue;
         }
-        if (value == "none") v[key] = std::nullopt;
-        else v[key] = std::strtod(value.c_str(), nullptr);
+        if (value == "none") {
+            v[key] = std::nullopt;
+        } else if (value[0] == 's') {
+            // A text, as the hexadecimal codes of its bytes.
+            std::string text;
+            for (std::size_t i = 1; i + 1 < value.size(); i += 2) {
+                text += static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16));
+            }
+            v[key] = NmeaTest::Field(text);
+        } else {
+            v[key] = NmeaTest::Field(std::strtod(value.c_str(), nullptr));
+        }
     }
     return v;
 }
@@ -327,9 +556,66 @@ double Tolerance(const std::string& key) {
     return key == "time" ? 2e-6 : 1e-9;
 }
 
+constexpr int kNewKindSamples = 60;
+
+// The writers' sentences join the batch: for every generated HDT, ROT and
+// XDR, the sentence our class writes after decoding it, carrying the same
+// fields (the writers write every value; HDT writes its letter). Then the
+// sentences of objects never decoded and an XDR with an empty unit, which
+// ours reads back as unit 0 and the reference as none.
+void AddWrittenSentences(std::vector<Generated>& sentences) {
+    const std::size_t generated = sentences.size();
+    for (std::size_t n = 0; n < generated; ++n) {
+        const Generated& g = sentences[n];
+        CNmea0183 sentence(true);
+        sentence.SetSentence(g.sentence);
+        Generated written = g;
+        if (g.kind == "HDT") {
+            CNmeaHDT hdt;
+            hdt.Decode(sentence);
+            written.sentence = hdt.Format("HE");
+            written.present["heading"] = true;
+        } else if (g.kind == "ROT") {
+            CNmeaROT rot;
+            rot.Decode(sentence);
+            written.sentence = rot.Format("TI", n % 2 == 0);
+            written.present["rate"] = true;
+        } else if (g.kind == "XDR") {
+            CNmeaXDR xdr;
+            xdr.Decode(sentence);
+            written.sentence = xdr.Format("YX");
+            written.present["value"] = true;
+        } else {
+            continue;
+        }
+        sentences.push_back(written);
+    }
+
+    Generated rot;
+    rot.kind = "ROT";
+    rot.sentence = CNmeaROT().Format("TI", true);
+    rot.present = {{"rate", true}, {"status", false}};
+    sentences.push_back(rot);
+
+    Generated xdr;
+    xdr.kind = "XDR";
+    CNmea0183 emptyUnit(true);
+    emptyUnit.SetSentence(NmeaTest::Framed("$YXXDR,C,19.52,,TEMP"));
+    CNmeaXDR decoded;
+    decoded.Decode(emptyUnit);
+    xdr.sentence = decoded.Format("YX");
+    xdr.present = {{"type", true}, {"value", true}, {"unit", true}, {"name", true}};
+    xdr.ignored = {"unit"};
+    sentences.push_back(xdr);
+}
+
 TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
     const std::string python = FindPython();
-    if (python.empty()) GTEST_SKIP() << "no python3 with pynmea2 (Debian package python3-nmea2); skipped";
+    if (python.empty()) {
+        // In CI the oracle is part of the machine: its absence is a failure.
+        if (std::getenv("CI") != nullptr) FAIL() << "no python3 with pynmea2 (Debian package python3-nmea2)";
+        GTEST_SKIP() << "no python3 with pynmea2 (Debian package python3-nmea2); skipped";
+    }
 
     Generator generator(20240519u);
     std::vector<Generated> sentences;
@@ -341,6 +627,15 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
         sentences.push_back(generator.Rmc());
         sentences.push_back(generator.Zda());
     }
+    for (int i = 0; i < kNewKindSamples; ++i) {
+        for (Generated (Generator::*kind)() : {&Generator::Dbt, &Generator::Dpt, &Generator::Hdg, &Generator::Hdm,
+                                               &Generator::Hdt, &Generator::Mwd, &Generator::Mwv, &Generator::Rot,
+                                               &Generator::Vbw, &Generator::Vhw, &Generator::Vtg, &Generator::Tll,
+                                               &Generator::Ttm, &Generator::Txt, &Generator::Xdr, &Generator::Rdid}) {
+            sentences.push_back((generator.*kind)());
+        }
+    }
+    AddWrittenSentences(sentences);
 
     const std::string templ = std::filesystem::temp_directory_path().string() + "/orv_nmea_reference_XXXXXX";
     std::vector<char> dirBuffer(templ.begin(), templ.end());
@@ -364,7 +659,7 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(lines.size(), sentences.size());
 
-    std::map<std::string, int> compared;
+    std::map<std::string, int> compared, comparedKeys;
     for (std::size_t n = 0; n < sentences.size(); ++n) {
         const Generated& g = sentences[n];
         SCOPED_TRACE(g.sentence);
@@ -380,25 +675,36 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
             const auto& a = ours.at(key);
             const auto& b = theirs.at(key);
             EXPECT_EQ(a.has_value(), present) << key << ": our presence bit";
+            if (g.ignored.count(key)) continue;
             EXPECT_EQ(b.has_value(), present) << key << ": the reference";
             if (a && b) {
-                EXPECT_NEAR(*a, *b, Tolerance(key)) << key;
+                if (!a->isText && !b->isText) {
+                    EXPECT_NEAR(a->number, b->number, Tolerance(key)) << key;
+                } else {
+                    EXPECT_EQ(*a, *b) << key;
+                }
                 ++compared[g.kind];
+                ++comparedKeys[g.kind + "." + key];
             }
         }
     }
     for (const char* kind : {"GGA", "GLL", "GNS", "GST", "RMC", "ZDA"}) {
         EXPECT_GT(compared[kind], 300) << kind << ": values compared";
     }
+    // Every value of the newer kinds was compared in most of its sentences.
+    const std::set<std::string> oldKinds = {"GGA", "GLL", "GNS", "GST", "RMC", "ZDA"};
+    std::set<std::string> keys;
+    for (const Generated& g : sentences) {
+        if (oldKinds.count(g.kind)) continue;
+        for (const auto& entry : g.present) keys.insert(g.kind + "." + entry.first);
+    }
+    EXPECT_EQ(keys.size(), 69u) << "every getter of the sixteen kinds";
+    for (const std::string& key : keys) EXPECT_GE(comparedKeys[key], kNewKindSamples / 2) << key;
 }
 
 // ---- where our rules differ from the reference ----------------------------------
 
-int DecodeInto(CNmeaBase& object, const std::string& body) {
-    CNmea0183 sentence(true);
-    sentence.SetSentence(NmeaTest::Framed(body));
-    return object.Decode(sentence);
-}
+using NmeaTest::DecodeInto;
 
 TEST(NmeaReferenceDifferences, RmcYearsUpTo80AreThisCentury) {
     // The reference pivots two-digit years at 69 (69 is 1969); ours at 80.
@@ -454,6 +760,31 @@ TEST(NmeaReferenceDifferences, HemisphereLetters) {
     ASSERT_TRUE(gll.GetLongitude(lon));
     EXPECT_NEAR(lat, 49 + 16.45 / 60, 1e-12);
     EXPECT_NEAR(lon, -(123 + 11.12 / 60), 1e-12);
+}
+
+TEST(NmeaReferenceDifferences, UnitLettersAreCaseSensitive) {
+    // The reference ignores the unit fields; ours takes a value only with its
+    // exact letter. (The MWV conversions, the TTM code check, RDID without a
+    // checksum test and XDR's empty unit are tested with their classes.)
+    struct Case {
+        std::unique_ptr<CNmeaBase> object;
+        const char* body;
+        std::uint32_t flags;
+    };
+    Case cases[] = {
+        {std::make_unique<CNmeaDBT>(), "$SDDBT,12.3,F,3.75,m,2.05,f", 0x0},
+        {std::make_unique<CNmeaHDT>(), "$GPHDT,274.07,t", 0x0},
+        {std::make_unique<CNmeaHDM>(), "$HCHDM,238.5,m", 0x0},
+        {std::make_unique<CNmeaMWD>(), "$WIMWD,270.0,t,265.5,m,12.4,n,6.4,m", 0x0},
+        {std::make_unique<CNmeaVHW>(), "$VWVHW,090.0,t,085.0,m,6.5,n,12.0,k", 0x0},
+        {std::make_unique<CNmeaVTG>(), "$GPVTG,054.7,t,034.4,m,005.5,n,010.2,k,A", CNmeaVTG::kMode},
+        {std::make_unique<CNmeaTID>(), "$SPTID,012,15122026,123456,1.234,m,0,12.6,v,1013.2,hpa", 0x17},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(DecodeInto(*c.object, c.body), 1);
+        EXPECT_EQ(c.object->GetFieldFlags(), c.flags);
+    }
 }
 
 }  // namespace

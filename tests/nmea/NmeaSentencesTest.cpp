@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "nmea/NmeaGGA.h"
@@ -13,34 +11,15 @@
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
 #include "nmea/NmeaZDA.h"
+#include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
+using NmeaTest::ContractCase;
+using NmeaTest::DecodeInto;
 using NmeaTest::Framed;
+using NmeaTest::NmeaContract;
 
 namespace {
-
-// Decodes body (framed with its checksum) into object and returns Decode's answer.
-int DecodeInto(CNmeaBase& object, const std::string& body) {
-    CNmea0183 sentence(true);
-    sentence.SetSentence(Framed(body));
-    return object.Decode(sentence);
-}
-
-// ---- the contract, for every class ------------------------------------------
-
-struct ContractCase {
-    const char* name;
-    std::function<std::unique_ptr<CNmeaBase>()> make;
-    const char* className;
-    std::string full;          // every field present
-    std::uint32_t fullFlags;
-    std::string empty;         // every field empty
-    int emptyResult;
-};
-
-void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }
-
-class NmeaContract : public ::testing::TestWithParam<ContractCase> {};
 
 TEST_P(NmeaContract, DecodeChecksumEmptyFieldsClearFlagsAndClassRecord) {
     const ContractCase& c = GetParam();
@@ -58,7 +37,7 @@ TEST_P(NmeaContract, DecodeChecksumEmptyFieldsClearFlagsAndClassRecord) {
 
     EXPECT_EQ(DecodeInto(*object, c.full), 1);
     EXPECT_EQ(DecodeInto(*object, c.empty), c.emptyResult);
-    EXPECT_EQ(object->GetFieldFlags(), 0u);
+    EXPECT_EQ(object->GetFieldFlags(), c.emptyFlags);
 
     EXPECT_EQ(DecodeInto(*object, c.full), 1);
     object->ClearFlags();
@@ -98,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "$GPRMC,,,,,,,,,,,,", 1},
         ContractCase{"ZDA", [] { return std::make_unique<CNmeaZDA>(); }, "CNmeaZDA",
                      "$GPZDA,201530.00,04,07,2002,-05,00", 0x3F, "$GPZDA,,,,,,", 1}),
-    [](const ::testing::TestParamInfo<ContractCase>& info) { return std::string(info.param.name); });
+    NmeaTest::ContractCaseName);
 
 TEST(NmeaContract, EmptyFieldLeavesGetterFalseAndOutputUntouched) {
     CNmeaGGA gga;

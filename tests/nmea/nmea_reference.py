@@ -5,8 +5,9 @@ Usage: nmea_reference.py INPUT OUTPUT
 
 INPUT holds one sentence per line. OUTPUT gets one line per sentence:
 space-separated key=value pairs, every value a number (characters as their
-code, times as seconds of the day, dates as yyyymmdd) or "none" for an empty
-field. A sentence pynmea2 cannot parse gives a line "error=<reason>".
+code, times as seconds of the day, dates as yyyymmdd), a text as "s" and the
+hexadecimal codes of its bytes, or "none" for an empty field. A sentence
+pynmea2 cannot parse gives a line "error=<reason>".
 """
 import sys
 
@@ -37,6 +38,22 @@ def raw(msg, index):
     return msg.data[index] if index < len(msg.data) else ''
 
 
+def num(value):
+    """A field pynmea2 converted (Decimal, float, int) or left as text."""
+    if value is None or value == '':
+        return None
+    return float(value)
+
+
+def text(value):
+    return value if value else None
+
+
+def signed(value, direction):
+    value = num(value)
+    return -value if value is not None and direction == 'W' else value
+
+
 def latitude(msg):
     return msg.latitude if msg.lat else None
 
@@ -46,7 +63,69 @@ def longitude(msg):
 
 
 def decode(msg):
+    if isinstance(msg, pynmea2.ProprietarySentence):
+        if msg.manufacturer == 'RDI' and raw(msg, 0) == 'D':
+            return {'pitch': num(msg.pitch), 'roll': num(msg.roll), 'heading': num(msg.heading)}
+        raise ValueError('unexpected proprietary sentence P' + msg.manufacturer)
     kind = msg.sentence_type
+    if kind == 'DBT':
+        return {'feet': num(msg.depth_feet), 'metres': num(msg.depth_meters), 'fathoms': num(msg.depth_fathoms)}
+    if kind == 'DPT':
+        return {'depth': num(msg.depth), 'offset': num(msg.offset), 'range': num(msg.range)}
+    if kind in ('HDT', 'HDM'):
+        return {'heading': num(msg.heading)}
+    if kind == 'HDG':
+        return {
+            'heading': num(msg.heading), 'deviation': signed(msg.deviation, msg.dev_dir),
+            'variation': signed(msg.variation, msg.var_dir),
+        }
+    if kind == 'ROT':
+        return {'rate': num(msg.rate_of_turn), 'status': char(msg.status)}
+    if kind == 'MWD':
+        return {
+            'dirtrue': num(msg.direction_true), 'dirmag': num(msg.direction_magnetic),
+            'knots': num(msg.wind_speed_knots), 'mps': num(msg.wind_speed_meters),
+        }
+    if kind == 'MWV':
+        return {
+            'angle': num(msg.wind_angle), 'reference': char(msg.reference), 'speed': num(msg.wind_speed),
+            'units': char(msg.wind_speed_units), 'status': char(msg.status),
+        }
+    if kind == 'VBW':
+        return {
+            'waterlon': num(msg.lon_water_spd), 'watertrans': num(msg.trans_water_spd),
+            'waterstatus': char(msg.data_validity_water_spd), 'groundlon': num(msg.lon_grnd_spd),
+            'groundtrans': num(msg.trans_grnd_spd), 'groundstatus': char(msg.data_validity_grnd_spd),
+        }
+    if kind == 'VHW':
+        return {
+            'headtrue': num(msg.heading_true), 'headmag': num(msg.heading_magnetic),
+            'knots': num(msg.water_speed_knots), 'kmh': num(msg.water_speed_km),
+        }
+    if kind == 'VTG':
+        return {
+            'coursetrue': num(msg.true_track), 'coursemag': num(msg.mag_track),
+            'knots': num(msg.spd_over_grnd_kts), 'kmh': num(msg.spd_over_grnd_kmph), 'mode': char(msg.faa_mode),
+        }
+    if kind == 'TLL':
+        return {
+            'target': num(msg.target_number), 'lat': latitude(msg), 'lon': longitude(msg),
+            'name': text(msg.target_name), 'time': seconds_of_day(msg.timestamp),
+            'status': char(msg.target_status), 'reference': char(msg.reference),
+        }
+    if kind == 'TTM':
+        return {
+            'target': num(msg.target_number), 'distance': num(msg.distance), 'bearing': num(msg.bearing),
+            'bearingunits': char(msg.brg_ref), 'speed': num(msg.speed), 'course': num(msg.cog),
+            'courseunits': char(msg.cog_unit), 'cpadistance': num(msg.dist_cpa), 'cpatime': num(msg.time_cpa),
+            'speedunits': char(msg.dist_unit), 'name': text(msg.name), 'status': char(msg.status),
+            'reference': char(msg.reference), 'time': seconds_of_day(msg.timestamp),
+            'acquisition': char(msg.acquisition),
+        }
+    if kind == 'TXT':
+        return {'count': number(msg.num_msg, int), 'number': number(msg.msg_num, int), 'text': text(msg.msg_type)}
+    if kind == 'XDR':
+        return {'type': char(msg.type), 'value': num(msg.value), 'unit': char(msg.units), 'name': text(msg.id)}
     if kind == 'GGA':
         return {
             'time': seconds_of_day(msg.timestamp), 'lat': latitude(msg), 'lon': longitude(msg),
@@ -103,6 +182,14 @@ def decode(msg):
     raise ValueError('unexpected sentence type ' + kind)
 
 
+def show(value):
+    if value is None:
+        return 'none'
+    if isinstance(value, str):
+        return 's' + value.encode('latin-1').hex()
+    return repr(value)
+
+
 def main():
     source, target = sys.argv[1], sys.argv[2]
     with open(source, encoding='ascii', newline='') as lines, open(target, 'w', encoding='ascii') as out:
@@ -110,7 +197,7 @@ def main():
             line = line.rstrip('\r\n')
             try:
                 values = decode(pynmea2.parse(line, check=True))
-                out.write(' '.join('%s=%s' % (k, 'none' if v is None else repr(v)) for k, v in values.items()))
+                out.write(' '.join('%s=%s' % (k, show(v)) for k, v in values.items()))
             except Exception as error:  # reported to the test, which fails on it
                 out.write('error=' + type(error).__name__)
             out.write('\n')
