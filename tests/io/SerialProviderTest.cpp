@@ -62,6 +62,20 @@ public:
         }
     }
 
+    // Everything still on its way to the device end, until 200 ms pass without a byte.
+    void DrainUntilQuiet() const
+    {
+        std::vector<uint8_t> stale;
+        auto quietSince = Clock::now();
+        while (Clock::now() - quietSince < std::chrono::milliseconds(200)) {
+            const std::size_t before = stale.size();
+            Drain(stale);
+            if (stale.size() != before)
+                quietSince = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
 private:
     OrvTest::Fd m_master;
     OrvTest::Fd m_slave;
@@ -356,8 +370,7 @@ TEST_F(SerialProviderTest, ResetReturnsWithinThePauseAndReopens)
         provider->Reset();
         EXPECT_LT(Clock::now() - start, kLongPause / 4);
         ASSERT_TRUE(WaitEstablished(events, 2));
-        std::vector<uint8_t> stale;
-        pty.Drain(stale);
+        pty.DrainUntilQuiet();  // what the reset cut off
         ASSERT_TRUE(Exchange(*provider, events, pty, Pattern(3000, 14), Pattern(3000, 15)));
         EXPECT_TRUE(events.lost.empty());
     }
