@@ -1,6 +1,7 @@
 #include "foundation/geometry/LatLonFormats.h"
 
 #include "foundation/geometry/AngleNumberHelpers.h"
+#include "foundation/text/TextParsing.h"
 #include "foundation/text/TextFields.h"
 #include "foundation/text/Utf.h"
 
@@ -297,28 +298,7 @@ int ParseDms(const std::string& text, sDmsAngle& angle, bool latitude)
     return 1;
 }
 
-double ParseDmsTextToDegrees(const char* text)
-{
-    if (!text) return 0.0;
-    const std::size_t length = std::strlen(text);
-    const char* end = text + length;
-    bool negative = false;
-    if (const char* sign = std::strpbrk(text, "nNeEsSwW+-")) negative = *sign == '-' || IsNegativeHemisphere(*sign);
-
-    double parts[3] = {0.0, 0.0, 0.0};
-    const char* p = text;
-    for (int i = 0; i < 3; ++i) {
-        while (p < end && !(*p >= '0' && *p <= '9')) ++p;
-        if (p == end) break;
-        double value = 0.0;
-        const auto [next, ec] = std::from_chars(p, end, value, std::chars_format::general);
-        if (ec == std::errc::result_out_of_range) value = HUGE_VAL;
-        parts[i] = value;
-        p = next > p ? next : p + 1;
-    }
-    const double value = (parts[2] / 60.0 + parts[1]) / 60.0 + parts[0];
-    return negative ? -value : value;
-}
+double ParseDmsTextToDegrees(const char* text) { return text ? Orv::parse_dms_text(text) : 0.0; }
 
 double ParseDmsTextToRadians(const char* text) { return ParseDmsTextToDegrees(text) * kDegreesToRadians; }
 

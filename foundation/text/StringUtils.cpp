@@ -1,6 +1,8 @@
 #include "foundation/text/StringUtils.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <limits>
@@ -224,6 +226,30 @@ std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback)
 {
     return read_integer<std::int64_t>(narrow_for_number(text).c_str(), fallback);
 }
+double classic_strtod(const char* text, const char** end)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* last = p;
+    while (*last != '\0') ++last;
+    double value = 0.0;
+    const auto [next, ec] = std::from_chars(p, last, value, std::chars_format::general);
+    if (next == p) {
+        if (end) *end = text;
+        return 0.0;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the range as strtod has it: HUGE_VAL, or 0 for a negative exponent.
+        value = HUGE_VAL;
+        for (const char* q = p; q + 1 < next; ++q)
+            if ((*q == 'e' || *q == 'E') && q[1] == '-') value = 0.0;
+    }
+    if (end) *end = next;
+    return negative ? -value : value;
+}
+
 double string_to_double(const std::string& text, double fallback) { return read_double(text.c_str(), fallback); }
 double wstring_to_double(const std::u16string& text, double fallback)
 {

@@ -41,6 +41,10 @@ std::int32_t wstring_to_int(const std::u16string& text, std::int32_t fallback);
 std::int64_t string_to_int64(const std::string& text, std::int64_t fallback);
 std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback);
 double string_to_double(const std::string& text, double fallback);
+// strtod in the classic locale: white space, an optional sign, then a decimal
+// number, "inf" or "nan"; *end (when given) past what was read, or at text
+// when nothing was. 0 when nothing is read, +-HUGE_VAL beyond the range.
+double classic_strtod(const char* text, const char** end);
 double wstring_to_double(const std::u16string& text, double fallback);
 
 // The last run of decimal digits in the text, as a 32-bit number.

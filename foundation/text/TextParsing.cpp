@@ -1,5 +1,7 @@
 #include "foundation/text/TextParsing.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,9 +112,11 @@ std::string format_dms_text(double degrees, int decimals, bool latitude)
 {
     const char letter = degrees >= 0.0 ? (latitude ? 'N' : 'E') : (latitude ? 'S' : 'W');
     const double x = std::fabs(degrees);
-    int deg = static_cast<int>(std::floor(x));
-    const double m = (x - deg) * 60.0;
-    int min = static_cast<int>(std::floor(m));
+    // Saturated, so that a garbage angle prints instead of overflowing the cast.
+    const double whole = std::floor(x);
+    int deg = whole < 2147483647.0 ? static_cast<int>(whole) : 2147483647;
+    const double m = whole < 2147483647.0 ? (x - whole) * 60.0 : 0.0;
+    int min = m >= 0.0 && m < 60.0 ? static_cast<int>(std::floor(m)) : 0;
     double sec = (m - min) * 60.0;
 
     const int p = decimals > 0 ? decimals : 0;
@@ -139,16 +143,18 @@ double parse_dms_text(const std::string& text)
         const char c = text[s];
         sign = (c == 's' || c == 'S' || c == 'w' || c == 'W' || c == '-') ? -1.0 : 1.0;
     }
+    // Each number from the next digit on, in the classic locale.
     double parts[3] = {0.0, 0.0, 0.0};
-    const char* p = text.c_str();
+    const char* p = text.data();
+    const char* const end = p + text.size();
     for (double& part : parts) {
-        while (*p != '\0' && (*p < '0' || *p > '9')) ++p;
-        if (*p == '\0') break;
-        char* end = nullptr;
-        part = std::strtod(p, &end);
-        p = end;
+        while (p < end && (*p < '0' || *p > '9')) ++p;
+        if (p == end) break;
+        const auto [next, ec] = std::from_chars(p, end, part, std::chars_format::general);
+        if (ec == std::errc::result_out_of_range) part = HUGE_VAL;
+        p = next > p ? next : p + 1;
     }
-    return (parts[1] / 60.0 + parts[0] + parts[2] / 3600.0) * sign;
+    return (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0) * sign;
 }
 
 std::string wildcard_to_regex(const std::string& pattern)
