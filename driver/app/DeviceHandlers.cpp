@@ -1,5 +1,6 @@
 #include "driver/app/DeviceHandlers.h"
 
+#include "devices/imagenex_d1p/HandleImagenexD1P.h"
 #include "devices/kmall/HandleKongsbergKMALL.h"
 #include "devices/pipe_results/HandlePipeResults.h"
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
@@ -16,9 +17,10 @@ std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line)
     case kDeviceKongsbergKmallUdp:
     case kDeviceKongsbergKmallTcp:
         return std::make_unique<CHandleKongsbergKMALL>(line.type, line.useMessageTime, line.active);
+    case kDeviceImagenexD1P:
+        return std::make_unique<CHandleImagenexD1P>(line.type, line.useMessageTime, line.active);
     case kDeviceUSDigitalT7:
     case kDeviceWasspS3:
-    case kDeviceImagenexD1P:
     case kDeviceGeometricsMfam:
     case kDeviceForsseaVloc:
         return std::make_unique<CMinimalHandler>(line.type, line.useMessageTime, line.active);

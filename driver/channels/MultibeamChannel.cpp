@@ -35,6 +35,12 @@ const CDrvInputMultibeamX::PingEntry* CDrvInputMultibeamX::FindEntry(const std::
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+CDrvInputMultibeamX::PingEntry* CDrvInputMultibeamX::SystemEntry(std::size_t k) {
+    if (k >= order_.size()) return nullptr;
+    const auto it = entries_.find(order_[k]);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
 bool CDrvInputMultibeamX::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* output, int maxBeams) {
     for (const sObsDef& d : definitions) {
         if (!updateEvent_ && (d.type == kObsTypeMultibeam || d.type == kObsTypeFlsData))
@@ -44,6 +50,7 @@ bool CDrvInputMultibeamX::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* 
         auto [it, inserted] = entries_.try_emplace(name);
         PingEntry& entry = it->second;
         if (inserted) {
+            order_.push_back(name);
             entry.header.version = 1;
             entry.header.obsId = d.id;
             entry.header.soundVelocity = d.velocity;

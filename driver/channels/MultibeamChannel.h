@@ -43,7 +43,9 @@ struct MultibeamPingHeader {
     float optionalValues[4];          //  56
     std::uint8_t reserved72[22];
     std::uint16_t optionalPresence;   //  94: bits 1, 2, 4, 8
-    std::uint8_t reserved96[20];
+    double frequency;                 //  96: Hz
+    std::uint8_t reserved104[8];
+    std::int32_t statusWord;          // 112
     std::int32_t valueInt1;           // 116
     std::int32_t pingNumber;          // 120
     std::int32_t beamCount;           // 124: beam entries that follow
@@ -56,6 +58,8 @@ static_assert(offsetof(MultibeamPingHeader, soundVelocity) == 32);
 static_assert(offsetof(MultibeamPingHeader, pingFlags) == 44);
 static_assert(offsetof(MultibeamPingHeader, optionalValues) == 56);
 static_assert(offsetof(MultibeamPingHeader, optionalPresence) == 94);
+static_assert(offsetof(MultibeamPingHeader, frequency) == 96);
+static_assert(offsetof(MultibeamPingHeader, statusWord) == 112);
 static_assert(offsetof(MultibeamPingHeader, valueInt1) == 116);
 static_assert(offsetof(MultibeamPingHeader, beamCount) == 124);
 
@@ -66,7 +70,7 @@ struct MultibeamBeam {
     double v24;       // beam angle
     double v32;
     std::uint8_t v40; // quality 0..255
-    std::uint8_t reserved41;
+    std::uint8_t v41;
     std::uint8_t v42;
     std::uint8_t v43;
     std::int32_t v44; // beam (sounding) number
@@ -113,6 +117,10 @@ public:
     int MaxBeams() const { return maxBeams_; }
     const PingEntry* FindEntry(const std::string& name) const;
     const std::map<std::string, PingEntry>& Entries() const { return entries_; }
+    // The multibeam systems in the order of their definitions (the first
+    // registration's order): for decoders that fill the k-th system's ping.
+    std::size_t SystemCount() const { return order_.size(); }
+    PingEntry* SystemEntry(std::size_t k);
     // The update event's name; empty until one was created.
     std::string UpdateEventName() const;
 
@@ -123,4 +131,5 @@ private:
     std::unique_ptr<CIpcEvent> updateEvent_;
     int maxBeams_ = kDefaultMaxBeams;
     std::map<std::string, PingEntry> entries_;
+    std::vector<std::string> order_;
 };

@@ -6,8 +6,10 @@
 //   orv-host-sim driver-demo <driver>               host of the real driver
 //   orv-host-sim tide-demo <driver>                 host of the tide driver
 //   orv-host-sim kmall-demo <driver> <device-sim>   host of the KMALL driver fed by the device simulator
+//   orv-host-sim d1p-demo <driver> <device-sim>     host of the Imagenex D1P driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
+#include "tools/host_sim/D1pDemoCommand.h"
 #include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/KmallDemoCommand.h"
@@ -33,6 +35,7 @@ constexpr SubCommand kCommands[] = {
     {"driver-demo", &Orv::HostSim::RunDriverDemo, "run the host against the real driver, showing its time block"},
     {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
     {"kmall-demo", &Orv::HostSim::RunKmallDemoCommand, "run the host against the KMALL driver fed by the device simulator"},
+    {"d1p-demo", &Orv::HostSim::RunD1pDemoCommand, "run the host against the Imagenex D1P driver fed by the device simulator"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 

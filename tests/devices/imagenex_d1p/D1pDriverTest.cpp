@@ -1,0 +1,280 @@
+// The D1P handler end to end: this process plays the host (the host
+// simulator's D1P library) and the sonar (a loopback UDP socket sending
+// datagrams of the builder, or orv-device-sim --device d1p) for the real
+// orv-driver IMAGENEX_D1P.
+
+#include "driver/channels/MultibeamChannel.h"
+#include "driver/ipc/HostLinkNames.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "driver/ipc/MultiIPCBuffer.h"
+#include "driver/time/OrvTimeConversions.h"
+#include "foundation/settings/OrvRegistry.h"
+#include "platform/Pps.h"
+#include "tests/platform/CrossProcess.h"
+#include "tools/d1p_builder/D1pBuilder.h"
+#include "tools/host_sim/d1p/D1pDemo.h"
+#include "tools/host_sim/kmall/KmallDemo.h"
+#include "tools/host_sim/kmall/KmallOutput.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Orv::Tools::D1pBuilder;
+using namespace Orv::HostLink;
+namespace D1p = Orv::HostSim::D1p;
+namespace Kmall = Orv::HostSim::Kmall;
+
+namespace {
+
+constexpr std::uint32_t kWaitMs = 20000;
+
+SYSTEMTIME Time(int h, int mi, int s, int ms) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 15;
+    t.wHour = static_cast<std::uint16_t>(h);
+    t.wMinute = static_cast<std::uint16_t>(mi);
+    t.wSecond = static_cast<std::uint16_t>(s);
+    t.wMilliseconds = static_cast<std::uint16_t>(ms);
+    return t;
+}
+std::string Text(const SYSTEMTIME& t) { return t.wYear ? FormatDateTime(t, 3) : "no time"; }
+
+const std::string kStamp = TimeText(2026, 12, 15, 12, 0, 0, 500);
+
+// A ping of 8 beams; with `gga` and the other lines in its external section.
+Bytes Ping(std::int32_t number, bool gga = true, std::uint8_t head = 0) {
+    Datagram d;
+    d.sonarType = head;
+    d.pingNumber = number;
+    d.timeText = TimeText(2026, 12, 15, 12, 0, 0, 123);
+    d.beams.assign(8, Beam{15.0f, 3, 1, 0});
+    SensorSection s;
+    if (gga) s.position.push_back(SensorLine(kStamp, GgaSentence("GN", "120000.400", 52.5, 4.9, 4, 11, 1.0, 45.0)));
+    s.position.push_back(SensorLine(kStamp, ZdaSentence("GP", "120000.00", 15, 12, 2026)));
+    s.motion.push_back(SensorLine(kStamp, MotionString(0.25, 1.5, -0.75)));
+    s.heading.push_back(SensorLine(kStamp, HdtSentence("HE", 88.5)));
+    d.external = s;
+    return Build(d);
+}
+
+class Sonar {
+public:
+    Sonar() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~Sonar() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Send(const Bytes& b, std::uint16_t port) const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        return ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+               static_cast<ssize_t>(b.size());
+    }
+
+private:
+    int fd_;
+};
+
+struct PingRead {
+    bool present = false;
+    MultibeamPingHeader header{};
+    SYSTEMTIME blockTime{};
+};
+
+class D1pDriverTest : public ::testing::Test {
+protected:
+    D1pDriverTest() : pps_(OrvTest::UniqueName("pps")) { pps_.SetFixedTime(kPps); }
+    ~D1pDriverTest() override {
+        if (host_) host_->Finish(kWaitMs);
+    }
+
+    void StartDriver(bool utc, int heads = 1, long logLevel = 0) {
+        D1p::HostOptionsD1p options;
+        options.useMessageTime = utc;
+        options.heads = heads;
+        options.ppsControl = pps_.Name();
+        options.linkIndex = 40 + link_++;
+        host_ = std::make_unique<D1p::D1pHost>(ORV_DRIVER_EXE, options);
+        if (logLevel) {
+            ::setenv("ORV_REGISTRY_PATH", host_->RegistryPath().c_str(), 1);
+            CORVRegistry settings((std::string("orv-driver\\") + D1p::kDriverName).c_str(), 2, 3);
+            settings.Write("Log level", logLevel);
+        }
+        std::string error;
+        ASSERT_TRUE(host_->Start(kWaitMs, error)) << error;
+    }
+
+    // Block 55 of system k (0 the first).
+    PingRead Newest(int system = 0) {
+        PingRead read;
+        host_->WithOutput([&](CIpcBuffer& output) {
+            const Orv::MultiIPCBuffer& b = output.Buffer();
+            int seen = 0;
+            for (int i = 0; i < b.GetBlockCount(); ++i) {
+                if (b.GetBlockType(i) != CDrvInputMultibeamX::kBlockType || seen++ != system) continue;
+                if (b.GetRecordCount(i) < 1) return;
+                std::memcpy(&read.header, b.GetRecordPointer(i, b.GetNewestRecordIndex(i)), sizeof read.header);
+                output.GetBlockTime(i + 1, read.blockTime);
+                read.present = true;
+            }
+        });
+        return read;
+    }
+    bool WaitForPing(std::int32_t number, int system = 0) {
+        return OrvTest::WaitUntil([&] { return Newest(system).header.pingNumber == number; },
+                                  std::chrono::milliseconds(kWaitMs));
+    }
+    Kmall::KmallSummary Read() {
+        Kmall::KmallOutput output(host_->Definitions());
+        host_->ReadOutput(output);
+        return output.Summary();
+    }
+    // Ends the driver and gives its log.
+    std::string FinishAndLogs() {
+        EXPECT_EQ(host_->Finish(kWaitMs), 0);
+        const std::string logs = host_->Logs();
+        host_.reset();
+        return logs;
+    }
+
+    const SYSTEMTIME kPps = Time(10, 0, 0, 0);
+    static inline int link_ = 0;
+    OrvTest::Watchdog watchdog_{240};
+    Orv::Platform::PpsControl pps_;
+    std::unique_ptr<D1p::D1pHost> host_;
+    Sonar sonar_;
+};
+
+TEST_F(D1pDriverTest, APingWithItsSensorLinesFillsEveryBlockAndOnlyAGgaReportsNewData) {
+    StartDriver(false);
+    ASSERT_TRUE(sonar_.Send(Ping(1), host_->Port()));
+    EXPECT_TRUE(host_->Host().WaitForUpdate(kWaitMs));
+    ASSERT_TRUE(WaitForPing(1));
+    const PingRead ping = Newest();
+    EXPECT_EQ(ping.header.beamCount, 8);
+    // Without "UTC": the PPS time the loop read, flag 0.
+    EXPECT_EQ(Text(ping.header.time), Text(kPps));
+    EXPECT_EQ(ping.header.pingFlags, 0);
+
+    const Kmall::KmallSummary s = Read();
+    ASSERT_EQ(s.positions.size(), 1u);
+    EXPECT_NEAR(s.positions[0].latitude, 52.5, 1e-6);
+    EXPECT_NEAR(s.positions[0].height, 46.0, 1e-6);
+    EXPECT_EQ(s.positions[0].fixQuality, 4);
+    ASSERT_FALSE(s.motion.empty());
+    EXPECT_NEAR(s.motion.back().roll, 1.5, 1e-6);
+    ASSERT_TRUE(s.Heading());
+    EXPECT_NEAR(s.Heading()->value, 88.5, 1e-6);
+    ASSERT_EQ(s.timetags.size(), 1u);
+    EXPECT_EQ(s.timetags[0].text.rfind("$GPZDA,120000.00", 0), 0u) << s.timetags[0].text;
+    // Altitude and sound velocity reached their definitions too.
+    EXPECT_EQ(s.navigation.size(), 3u);
+
+    // Without a GGA: the ping is written, the pass reports nothing.
+    ASSERT_TRUE(sonar_.Send(Ping(2, false), host_->Port()));
+    ASSERT_TRUE(WaitForPing(2));
+    EXPECT_FALSE(host_->Host().WaitForUpdate(500));
+
+    // 1023 bytes as nTotalBytes says: ignored; the next one arrives.
+    Bytes small = Ping(3);
+    small.resize(1023);
+    small[4] = 0xFF;
+    small[5] = 0x03;
+    small[6] = small[7] = 0;
+    ASSERT_TRUE(sonar_.Send(small, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(4), host_->Port()));
+    ASSERT_TRUE(WaitForPing(4));
+    EXPECT_NE(FinishAndLogs().find("Datagram dropped: 1023 bytes, fewer than 1024"), std::string::npos);
+}
+
+TEST_F(D1pDriverTest, WithUtcAndAValidPpsThePingCarriesItsOwnTime) {
+    StartDriver(true);
+    ASSERT_TRUE(sonar_.Send(Ping(1), host_->Port()));
+    ASSERT_TRUE(WaitForPing(1));
+    const PingRead ping = Newest();
+    EXPECT_EQ(Text(ping.header.time), "2026-12-15 12:00:00.123");
+    EXPECT_EQ(ping.header.pingFlags, 2);
+    const Kmall::KmallSummary s = Read();
+    ASSERT_EQ(s.positions.size(), 1u);
+    EXPECT_EQ(Text(s.positions[0].time), "2026-12-15 12:00:00.400");
+}
+
+TEST_F(D1pDriverTest, ByteThreeChoosesTheSecondHead) {
+    StartDriver(false, 2);
+    ASSERT_TRUE(sonar_.Send(Ping(1, true, 0), host_->Port()));
+    ASSERT_TRUE(WaitForPing(1, 0));
+    const PingRead first = Newest(0);
+    pps_.SetFixedTime(Time(10, 0, 5, 0));
+    ASSERT_TRUE(sonar_.Send(Ping(2, true, 1), host_->Port()));
+    ASSERT_TRUE(WaitForPing(2, 1));
+    EXPECT_EQ(Text(Newest(1).header.time), "2026-12-15 10:00:05.000");
+    const PingRead after = Newest(0);
+    EXPECT_EQ(after.header.pingNumber, 1);
+    EXPECT_EQ(Text(after.header.time), Text(first.header.time));
+    // Not written again: its block keeps the time of its own pass.
+    EXPECT_EQ(Text(after.blockTime), Text(first.blockTime));
+}
+
+TEST_F(D1pDriverTest, AnUnknownHeadIsDroppedAndTheDumpIsWrittenAtLevelTwo) {
+    StartDriver(false, 1, 2);
+    ASSERT_TRUE(sonar_.Send(Ping(1, true, 1), host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(2), host_->Port()));
+    ASSERT_TRUE(WaitForPing(2));
+    const std::string logs = FinishAndLogs();
+    EXPECT_NE(logs.find("Datagram dropped: byte 3 is 1, and 1 multibeam systems are defined"), std::string::npos);
+    for (const char* line : {"------------- Ping Header -------------", "nSonarType                          1",
+                             "nBeamCount                          8",
+                             "DDMMYYYYHHMMSSmmm(h)           15-12-2026 12:00:00.123 (0)",
+                             "nByteOffetToProfileData             1024, Length 80",
+                             "fSoundVelo                       1500.000", "nPingNumber                             2",
+                             "cBeamformingProgramVersion     D1P beamformer 1.0",
+                             "cStatusByte1..8:               4 0 0 0 0 0 0 0"})
+        EXPECT_NE(logs.find(line), std::string::npos) << line;
+}
+
+TEST_F(D1pDriverTest, BadDatagramsBetweenGoodOnesAreLoggedAndEveryGoodOneArrives) {
+    StartDriver(false);
+    D1p::PlayOptions play;
+    play.pings = 14;
+    play.rate = 10;
+    play.badEvery = 1;
+    play.beams = 64;
+    std::set<std::int32_t> seen;
+    {
+        Kmall::Subprocess sim(D1p::DeviceSimCommand(ORV_DEVICE_SIM_EXE, host_->Port(), play), true);
+        while (sim.Running()) {
+            host_->Host().WaitForUpdate(20);
+            seen.insert(Newest().header.pingNumber);
+        }
+        EXPECT_EQ(sim.Wait(0), 0);
+    }
+    OrvTest::WaitUntil([&] {
+        seen.insert(Newest().header.pingNumber);
+        return seen.count(14) == 1;
+    });
+    for (std::int32_t n = 1; n <= 14; ++n) EXPECT_EQ(seen.count(n), 1u) << "ping " << n;
+    const std::string logs = FinishAndLogs();
+    for (const char* line : {"bytes of an incomplete datagram were cut off", "fewer than 1024",
+                             "nTotalBytes 2147483632 outside", "the profile data lies outside the datagram",
+                             "the beam records do not fit inside the profile data", "byte 3 is 7",
+                             "do not begin with \"D1P\""})
+        EXPECT_NE(logs.find(line), std::string::npos) << line;
+}
+
+}  // namespace
