@@ -1,14 +1,28 @@
 #include "tools/device_sim/lib/DeviceSim.h"
+#include "tools/device_sim/lib/UdpDevices.h"
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     using namespace Orv::Tools::DeviceSim;
     try {
+        // --device selects the device; KMALL is the default.
+        const std::string device = SelectedDevice(argc, argv);
+        if (device == "vloc" || device == "mfam") return RunUdpDevice(argc, argv);
+        if (device != "kmall") {
+            std::cerr << "orv-device-sim: unknown device '" << device << "' (kmall, vloc, mfam)\n";
+            return 2;
+        }
+        const std::vector<std::string> args = WithoutDeviceOption(argc, argv);
+        std::vector<const char*> kmallArgv;
+        for (const std::string& a : args) kmallArgv.push_back(a.c_str());
         std::string error;
-        const std::optional<Options> options = ParseOptions(argc, argv, error);
+        const std::optional<Options> options =
+            ParseOptions(static_cast<int>(kmallArgv.size()), kmallArgv.data(), error);
         if (!options) {
             if (error.empty()) {
                 std::cout << Usage();
