@@ -82,17 +82,22 @@ void CHandleForsseaVLOC::SetupConnection() {
 bool CHandleForsseaVLOC::HandleData(bool force) {
     if (force) {
         SetupConnection();
+        // The loop reads only its own pass's answer: the next one reports it.
+        forced_ = true;
         return true;
     }
-    if (!provider_) return false;
-    try {
-        provider_->ProcessEvents();
-    } catch (const std::exception& e) {
-        Logger().Log(kError, (boost::format("%1% Processing received data failed: %2%") %
-                              "CHandleForsseaVLOC::HandleData" % e.what())
-                                 .str());
+    if (provider_) {
+        try {
+            provider_->ProcessEvents();
+        } catch (const std::exception& e) {
+            Logger().Log(kError, (boost::format("%1% Processing received data failed: %2%") %
+                                  "CHandleForsseaVLOC::HandleData" % e.what())
+                                     .str());
+        }
     }
-    return false;
+    const bool forced = forced_;
+    forced_ = false;
+    return forced;
 }
 
 void CHandleForsseaVLOC::OnData(const Orv::IO::Provider::Event::DataReceived& event) {

@@ -20,8 +20,9 @@
 // slot ids "<id>" + "SDX", "SDY", "SDZ", "SDPITCH", "SDROLL", "SDYAW", and
 // the heading "<id>" + "YAW".
 //
-// HandleData reports new data only for the pass after a reset, so the
-// command loop writes its time block and sets the update events then only.
+// HandleData reports new data only for the pass after a reset (and so after
+// CMD_INIT, which resets too), so the command loop writes its time block and
+// sets the update events then only.
 // A datagram is logged (Info "Received %1% bytes of data."); one that does
 // not parse is logged by the parser and writes nothing. A port that cannot
 // be opened is logged (Fatal) and the handler runs without a provider until
@@ -68,6 +69,7 @@ private:
     void OnData(const Orv::IO::Provider::Event::DataReceived& event);
 
     bool connectionWanted_ = false;
+    bool forced_ = false;  // a reset (or init) since the last pass
     Orv::Decode::Forssea::VLOC::CVLocParser parser_;
     std::unique_ptr<Orv::IO::Provider::IIOProvider> provider_;
     // After the provider, so that it goes first: a subscription ends with

@@ -116,7 +116,7 @@ UdpDeviceHost::~UdpDeviceHost() {
     host_.reset();
 }
 
-bool UdpDeviceHost::Start(std::uint32_t timeoutMs, std::string& error) {
+void UdpDeviceHost::WriteBlocks() {
     BlockDescription blocks;
     blocks.AddSkeleton(DefaultOutputBufferName(prefix_));
     DriverSettingsRecord settings{};
@@ -142,7 +142,10 @@ bool UdpDeviceHost::Start(std::uint32_t timeoutMs, std::string& error) {
     SetFieldText(system.name, driverName_);
     SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
     host_->WriteBlocks(blocks);
+}
 
+bool UdpDeviceHost::Start(std::uint32_t timeoutMs, std::string& error) {
+    WriteBlocks();
     for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
         if (!host_->Send(code, timeoutMs)) {
             error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";

@@ -60,8 +60,10 @@ public:
     Orv::Platform::PpsControl& Pps() { return *pps_; }
     const std::vector<sObsDef>& Definitions() const { return definitions_; }
 
-    // Writes the command buffer and sends CMD_INIT and CMD_SETTINGS; false
-    // (with the reason) when one is not acknowledged in time.
+    // Writes the command buffer: the settings record and the definitions.
+    void WriteBlocks();
+    // WriteBlocks, then CMD_INIT and CMD_SETTINGS; false (with the reason)
+    // when one is not acknowledged in time.
     bool Start(std::uint32_t timeoutMs, std::string& error);
     // Sends one command; false when not acknowledged in time.
     bool Send(std::int32_t code, std::uint32_t timeoutMs);
