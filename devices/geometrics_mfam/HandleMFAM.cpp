@@ -1,5 +1,6 @@
 #include "devices/geometrics_mfam/HandleMFAM.h"
 
+#include "devices/geometrics_mfam/MfamBlock.h"
 #include "devices/geometrics_mfam/MfamSensors.h"
 #include "devices/geometrics_mfam/UdpPoller.h"
 #include "driver/channels/InputChannel.h"
@@ -127,11 +128,7 @@ void CHandleMFAM::WriteSample(const MfamSample& sample) {
     {
         Orv::Channels::BufferUnlocker unlock(*output);
         try {
-            int record = 1;
-            for (const auto& [number, sensor] : sensors_)
-                output->WriteRecord(blockNumber_, record++, &sensor, sizeof sensor);
-            output->SetBlockTime(blockNumber_, now);
-            output->Buffer().SetRecordCount(blockNumber_ - 1, static_cast<int>(sensors_.size()));
+            WriteSensorBlock(*output, blockNumber_, sensors_, now);
             WriteTimeBlockLocked();
         } catch (const std::exception& e) {
             Logger().Log(kError, (boost::format("%1% Block %2% could not be written: %3%") %
