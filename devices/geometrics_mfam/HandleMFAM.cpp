@@ -106,6 +106,11 @@ bool CHandleMFAM::OnCmdExit() {
     ready_ = false;
     stream_.Flush();
     pacer_.Flush();
+    Logger().Log(kInfo, (boost::format("%1% %2% packets written, %3% other datagrams dropped, %4% pauses skipped "
+                                       "while behind") %
+                         "CHandleMFAM::OnCmdExit" % stream_.Packets() % stream_.Dropped() %
+                         pacer_.TotalSkippedPauses())
+                            .str());
     return CDrvORVFreeBase::OnCmdExit();
 }
 

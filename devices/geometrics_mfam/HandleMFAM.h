@@ -16,7 +16,8 @@
 //                 itself: the adapter list leaves loopback out), joining
 //                 the address when it is a multicast group.
 //   CMD_RESET     opens the socket again when it is closed.
-//   CMD_EXIT      closes the socket.
+//   CMD_EXIT      closes the socket and logs (Info) the packets written,
+//                 the other datagrams dropped and the pauses skipped.
 // Output is written only while ready: socket, block 48, time block and
 // update event all exist.
 //
