@@ -12,7 +12,6 @@
 #include "tools/host_sim/lib/BlockBuilders.h"
 #include "tools/host_sim/udp_devices/MfamDemo.h"
 #include "tools/host_sim/udp_devices/UdpDeviceHost.h"
-#include "tools/host_sim/udp_devices/VlocDemo.h"
 #include "project/common/FixedText.h"
 
 #include <gtest/gtest.h>

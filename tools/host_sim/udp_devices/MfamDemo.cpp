@@ -8,7 +8,6 @@
 #include "tools/host_sim/kmall/KmallDemo.h"
 #include "tools/host_sim/lib/BlockBuilders.h"
 #include "tools/host_sim/udp_devices/UdpDeviceHost.h"
-#include "tools/host_sim/udp_devices/VlocDemo.h"
 
 #include <unistd.h>
 
@@ -178,7 +177,8 @@ MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
         for (const std::string& line : FormatMfam(result.seen, updateName)) Print(out, "  %s\n", line.c_str());
 
         result.driverExit = host.Finish(kCommandMs);
-        result.droppedLines = Occurrences(host.Logs(), "not an MFAM packet") + Occurrences(host.Logs(), "more datagrams that are not");
+        const std::string logs = host.Logs();
+        result.droppedLines = Occurrences(logs, "not an MFAM packet") + Occurrences(logs, "more datagrams that are not");
         if (options.malformedEvery)
             Print(out, "host: the driver log has %zu lines on dropped datagrams\n", result.droppedLines);
         Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());

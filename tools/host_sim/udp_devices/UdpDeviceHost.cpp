@@ -78,6 +78,12 @@ std::optional<std::uint16_t> FindFreeUdpPort() {
     return std::nullopt;
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {

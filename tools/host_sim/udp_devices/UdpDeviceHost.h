@@ -88,6 +88,9 @@ private:
     std::unique_ptr<CIpcBuffer> output_;
 };
 
+// The number of times `part` occurs in `text` (a driver log).
+std::size_t Occurrences(const std::string& text, const std::string& part);
+
 // Waits until pred() holds, checking every 20 ms; false at the time-out.
 bool WaitUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs);
 

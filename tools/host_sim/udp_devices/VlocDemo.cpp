@@ -52,12 +52,6 @@ T RecordAt(const CIpcBuffer& output, int index, int record) {
 
 }  // namespace
 
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 std::vector<sObsDef> VlocDefinitions(const std::string& target) {
     return {
         Definition(1, 43, "Target dX", target, ""),    Definition(2, 44, "Target dY", target, ""),

@@ -63,7 +63,4 @@ struct VlocDemoResult {
 
 VlocDemoResult RunVlocDemo(const VlocDemoOptions& options, std::FILE* out);
 
-// The number of times `part` occurs in `text`.
-std::size_t Occurrences(const std::string& text, const std::string& part);
-
 }  // namespace Orv::HostSim::UdpDevices
