@@ -43,8 +43,7 @@ std::string ExitText(const std::optional<int>& code) { return code ? std::to_str
 std::vector<sObsDef> MfamDefinitions(const std::string& systemName) {
     std::vector<sObsDef> definitions;
     for (const std::int32_t sensor : {1, 2}) {
-        sObsDef d = ObsDefinition(sensor, 1, 50,
-                                  std::to_string(sensor), systemName);
+        sObsDef d = ObsDefinition(sensor, 1, Orv::Devices::Mfam::kMagnetometerType, std::to_string(sensor), systemName);
         d.nodeId = 1;
         SetFieldText(d.name, "Magnetometer " + std::to_string(sensor));
         definitions.push_back(d);

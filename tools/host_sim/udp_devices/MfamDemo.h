@@ -7,6 +7,7 @@
 // "_TRIGGER_DSP" and "EVT_MBE_UPDATE_<name>" were set.
 
 #include "devices/geometrics_mfam/MfamPacket.h"
+#include "devices/geometrics_mfam/MfamSensors.h"
 #include "driver/core/DriverRecords.h"
 #include "project/definitions/ObsDef.h"
 
