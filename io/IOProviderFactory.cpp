@@ -1,6 +1,7 @@
 #include "io/IOProviderFactory.h"
 
 #include "driver/logging/ILogger.h"
+#include "io/SerialIOProvider.h"
 #include "io/TcpClientIOProvider.h"
 #include "io/TcpServerIOProvider.h"
 #include "io/UdpIOProvider.h"
@@ -75,6 +76,14 @@ std::unique_ptr<IIOProvider> CIOProviderFactory::CreateTcpClient(const std::stri
     const std::string address = host.empty() ? std::string() : ResolveHostName(host);
     return std::make_unique<Network::CTcpClientIOProvider>(name, m_timeProvider, m_logger, port, address,
                                                            receiveBufferSize);
+}
+
+std::unique_ptr<IIOProvider> CIOProviderFactory::CreateSerial(const std::string& name, const std::string& portName,
+                                                              unsigned baudRate, int dataBits, int parity,
+                                                              int stopBits, std::size_t receiveBufferSize) const
+{
+    return std::make_unique<Serial::CSerialIOProvider>(name, m_timeProvider, m_logger, portName, baudRate, dataBits,
+                                                       parity, stopBits, receiveBufferSize);
 }
 
 std::string CIOProviderFactory::ResolveHostName(const std::string& host) const

@@ -44,6 +44,10 @@ public:
     // Starts connecting at once and reconnects by itself after a loss.
     std::unique_ptr<IIOProvider> CreateTcpClient(const std::string& name, uint16_t port, const std::string& host,
                                                  std::size_t receiveBufferSize) const;
+    // portName: the tty device path; the line settings as the serial provider takes them.
+    std::unique_ptr<IIOProvider> CreateSerial(const std::string& name, const std::string& portName, unsigned baudRate,
+                                              int dataBits, int parity, int stopBits,
+                                              std::size_t receiveBufferSize) const;
 
     // The first IPv4 address of the host as text; throws
     // Exceptions::InvalidHostName. Several results give a warning.

@@ -3,6 +3,7 @@
 #include "foundation/system/SysInfo.h"
 #include "foundation/text/TextFields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -10,13 +11,13 @@
 bool IsMulticastAddress(const std::string& address)
 {
     const std::size_t dot = address.find('.');
-    if (dot == std::string::npos || dot < 1 || dot > 3)
+    if (dot == std::string::npos || dot < 1)
         return false;
     int value = 0;
     for (std::size_t i = 0; i < dot; ++i) {
         if (address[i] < '0' || address[i] > '9')
             return false;
-        value = value * 10 + (address[i] - '0');
+        value = std::min(value * 10 + (address[i] - '0'), 1000);  // saturates: only 224..239 matter
     }
     return value >= 224 && value <= 239;
 }

@@ -33,6 +33,9 @@ TEST(SocketAddress, MulticastAndNumberAgreeWithTheCLibrary)
         {"239.x.1.1", true, 0, Throws::InvalidArgument},
         {"192..1.20", false, 0, Throws::InvalidArgument},
         {"239", false, 0, Throws::No},
+        {"0239.1.2.3", true, 0xEF010203u, Throws::No},
+        {"239x.1.2.3", false, 0xEF010203u, Throws::No},
+        {"99999999999.1.1.1", false, 0, Throws::OutOfRange},
         {".239.1.1", false, 0, Throws::InvalidArgument},
         {"10.99999999999.0.1", false, 0, Throws::OutOfRange},
     };
