@@ -31,12 +31,15 @@ struct SentenceCase {
     std::string text;
     // Empty: parses; else a part of the error line.
     std::string error;
+    // The channels offered afterwards: navigation, motion.
+    int navigation = 0;
+    int motion = 0;
 };
 
 TEST(VLocParser, SentencesParseOrFailWithTheirReason) {
     const std::vector<SentenceCase> cases = {
-        {"plain", kPlain, ""},
-        {"absolute", kAbsolute, ""},
+        {"plain", kPlain, "", 6, 0},
+        {"absolute", kAbsolute, "", 7, 1},
         {"plain with 17 tokens", WithoutLastToken(kPlain),
          "Invalid number of tokens found in input string: " + WithoutLastToken(kPlain)},
         {"plain with 19 tokens", kPlain + ",0.7", "Invalid number of tokens found in input string: " + kPlain + ",0.7"},
@@ -58,17 +61,23 @@ TEST(VLocParser, SentencesParseOrFailWithTheirReason) {
         {"bad escape", "$VLOC,123456.789,05,17,2024,3,1\\q5,-2.25,30.0,0.5,-0.25,45.0,0.1,0.2,0.3,0.4,0.5,0.6",
          "Failed to parse data: "},
         {"ends in the escape character", kPlain + "\\", "Failed to parse data: "},
-        {"checksum and line end after the last number", kPlain + "*3A\r\n", ""},
+        {"checksum and line end after the last number", kPlain + "*3A\r\n", "", 6, 0},
         {"quoted token holding a comma",
-         "$VLOC,123456.789,05,17,2024,3,\"1,5\",-2.25,30.0,0.5,-0.25,45.0,0.1,0.2,0.3,0.4,0.5,0.6", ""},
+         "$VLOC,123456.789,05,17,2024,3,\"1,5\",-2.25,30.0,0.5,-0.25,45.0,0.1,0.2,0.3,0.4,0.5,0.6", "", 6, 0},
     };
     for (const SentenceCase& c : cases) {
         SCOPED_TRACE(c.name);
         OrvTest::TestLogger logger;
         CVLocParser parser(&logger);
+        // A good fix first: a failed sentence must leave nothing of it.
+        ASSERT_TRUE(parser.Parse(Chunk(kAbsolute), true));
         const bool ok = parser.Parse(Chunk(c.text), true);
         EXPECT_EQ(ok, c.error.empty());
         EXPECT_EQ(parser.Fix().has_value(), ok);
+        EXPECT_EQ(parser.Navigation().GetCount(), c.navigation);
+        EXPECT_EQ(parser.Motion().GetCount(), c.motion);
+        EXPECT_EQ(parser.Target().IsValid(0), ok);
+        EXPECT_EQ(parser.Navigation().IsValid(0), ok);
         if (ok) {
             EXPECT_TRUE(logger.Entries().empty());
             continue;
@@ -158,13 +167,6 @@ TEST(VLocParser, TheViewsOfARelativeAndAnAbsoluteFix) {
     EXPECT_DOUBLE_EQ(motion.GetRollStdDev(0), 0.4);
     EXPECT_DOUBLE_EQ(motion.GetPitchStdDev(0), 0.5);
     EXPECT_FALSE(motion.HasHeave(0));
-
-    // A failed sentence after a good one: nothing is offered any more.
-    EXPECT_FALSE(parser.Parse(Chunk("$VLOC,broken"), true));
-    EXPECT_EQ(nav.GetCount(), 0);
-    EXPECT_EQ(motion.GetCount(), 0);
-    EXPECT_FALSE(target.IsValid(0));
-    EXPECT_FALSE(nav.IsValid(0));
 }
 
 TEST(VLocParser, TheFixTimeIsTheSentencesOwnOrTheArrival) {
