@@ -79,7 +79,7 @@ protected:
     }
 
     // extraDefinitions: type-50 definitions beside sensors 1 and 2.
-    void Start(const std::vector<sObsDef>& extraDefinitions = {}) {
+    void Start(const std::vector<sObsDef>& extraDefinitions = {}, bool waitForSocket = true) {
         UdpDeviceHostOptions options;
         options.word = "GEOMETRICS_MFAM";
         options.definitions = MfamDefinitions(system_);
@@ -87,13 +87,16 @@ protected:
         options.driverName = "MFAM";
         options.folderStem = "orv_mfam_test";
         options.linkIndex = runs_;
+        options.port = portOverride_;
         host_ = std::make_unique<UdpDeviceHost>(ORV_DRIVER_EXE, options);
         host_->Pps().SetFixedTime(pps_);
         update_ = std::make_unique<CIpcEvent>("EVT_MBE_UPDATE_" + system_);
         update_->Reset();
         std::string error;
         ASSERT_TRUE(host_->Start(kWaitMs, error)) << error;
-        ASSERT_TRUE(WaitForLog("Listening on UDP port " + std::to_string(host_->Port()))) << host_->Logs();
+        if (waitForSocket) {
+            ASSERT_TRUE(WaitForLog("Listening on UDP port " + std::to_string(host_->Port()))) << host_->Logs();
+        }
     }
     bool WaitForLog(const std::string& part, std::size_t count = 1) {
         return WaitUntil([&] { return Occurrences(host_->Logs(), part) >= count; }, kWaitMs);
@@ -119,6 +122,7 @@ protected:
     OrvTest::Watchdog watchdog_;
     std::string system_;
     SYSTEMTIME pps_{};
+    std::uint16_t portOverride_ = 0;  // 0: a free one
     std::unique_ptr<UdpDeviceHost> host_;
     std::unique_ptr<CIpcEvent> update_;
     Sender sender_;
@@ -190,6 +194,29 @@ TEST_F(MfamDriverTest, BadDatagramsBetweenGoodOnesAreLoggedAndEveryGoodOneArrive
     // Each run: the first datagram's size, then the count of the rest.
     EXPECT_EQ(Occurrences(host_->Logs(), "Dropped a datagram of 700 bytes: not an MFAM packet"), 3u);
     EXPECT_EQ(Occurrences(host_->Logs(), "Dropped 5 more datagrams that are not MFAM packets"), 3u);
+    EXPECT_EQ(host_->Finish(kWaitMs), std::optional<int>(0));
+}
+
+TEST_F(MfamDriverTest, APortHeldElsewhereLeavesTheDriverNotReadyUntilAResetAfterItsRelease) {
+    // The port, held without address reuse: the driver's bind fails.
+    const std::optional<std::uint16_t> port = FindFreeUdpPort();
+    ASSERT_TRUE(port);
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(*port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    portOverride_ = *port;
+    Start({}, false);
+    ASSERT_TRUE(WaitForLog("Could not bind UDP port " + std::to_string(*port))) << host_->Logs();
+    EXPECT_FALSE(host_->Host().Link().WaitForExit(0).has_value()) << "the driver goes on";
+    ::close(holder);
+
+    ASSERT_TRUE(host_->Send(CMD_RESET, kWaitMs));
+    ASSERT_TRUE(WaitForLog("Listening on UDP port " + std::to_string(*port))) << host_->Logs();
+    ASSERT_TRUE(sender_.Send(Sim::MfamPacket(2), *port));
+    EXPECT_TRUE(WaitForPacket(2));
     EXPECT_EQ(host_->Finish(kWaitMs), std::optional<int>(0));
 }
 
