@@ -1,6 +1,8 @@
 #include "driver/app/DeviceHandlers.h"
 
 #include "devices/imagenex_d1p/HandleImagenexD1P.h"
+#include "devices/forssea_vloc/HandleForsseaVLOC.h"
+#include "devices/geometrics_mfam/HandleMFAM.h"
 #include "devices/kmall/HandleKongsbergKMALL.h"
 #include "devices/pipe_results/HandlePipeResults.h"
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
@@ -21,9 +23,11 @@ std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line)
         return std::make_unique<CHandleImagenexD1P>(line.type, line.useMessageTime, line.active);
     case kDeviceUSDigitalT7:
     case kDeviceWasspS3:
-    case kDeviceGeometricsMfam:
-    case kDeviceForsseaVloc:
         return std::make_unique<CMinimalHandler>(line.type, line.useMessageTime, line.active);
+    case kDeviceGeometricsMfam:
+        return std::make_unique<CHandleMFAM>(line.type, line.useMessageTime, line.active);
+    case kDeviceForsseaVloc:
+        return std::make_unique<CHandleForsseaVLOC>(line.type, line.useMessageTime, line.active);
     default:
         return nullptr;
     }

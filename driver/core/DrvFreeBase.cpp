@@ -277,13 +277,29 @@ void CDrvFreeBase::WriteTimeBlock() {
     if (cycle.wYear == 0 || !outputBuffer_ || timeBlockNumber_ <= 0) return;
     if (!outputBuffer_->Lock()) return;
     BufferUnlocker unlock(*outputBuffer_);
+    timeRecord_.time = cycle;
+    WriteTimeBlockLocked();
+}
+
+bool CDrvFreeBase::WriteTimeBlockLocked() {
+    if (!outputBuffer_ || timeBlockNumber_ <= 0) return false;
     try {
-        timeRecord_.time = cycle;
-        if (!outputBuffer_->WriteRecord(timeBlockNumber_, 1, &timeRecord_, sizeof timeRecord_)) return;
+        if (!outputBuffer_->WriteRecord(timeBlockNumber_, 1, &timeRecord_, sizeof timeRecord_)) return false;
         outputBuffer_->SetBlockTime(timeBlockNumber_, passSystemTime_);
         outputBuffer_->Buffer().SetRecordCount(timeBlockNumber_ - 1, 1);
+        return true;
     } catch (const std::exception& e) {
         KLog::Log(KLog::Error, "Output buffer \"%s\": the time block could not be written: %s",
                   outputBufferName_.c_str(), e.what());
+        return false;
     }
+}
+
+void CDrvFreeBase::SetPassTimes(const SYSTEMTIME& ppsTime, const SYSTEMTIME& systemTime) {
+    {
+        std::lock_guard<std::mutex> lock(cycleTimeMutex_);
+        cycleTime_ = ppsTime;
+        lastPpsTime_ = ppsTime;
+    }
+    passSystemTime_ = systemTime;
 }

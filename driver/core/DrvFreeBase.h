@@ -140,6 +140,16 @@ protected:
     // True when the command buffer has block `number` (from 1); the lock is held.
     bool HasCommandBlock(int number);
 
+    // For a handler that writes samples between the loop's own writes: the
+    // PPS time (the cycle time) and the UTC system time of the pass, the
+    // time record, and the time block written under the output buffer's
+    // lock that the caller holds (the time record as record 1, stamped with
+    // the pass system time). False without a time block or when the write
+    // fails. The loop itself still sets and writes them as before.
+    void SetPassTimes(const SYSTEMTIME& ppsTime, const SYSTEMTIME& systemTime);
+    TimeRecord& MutableTimeRecord() { return timeRecord_; }
+    bool WriteTimeBlockLocked();
+
 private:
     void ReadInitBlocks();
     bool OpenOutputBuffer();

@@ -1,5 +1,6 @@
 #include "tools/device_sim/d1p/D1pSim.h"
 #include "tools/device_sim/lib/DeviceSim.h"
+#include "tools/device_sim/lib/UdpDevices.h"
 
 #include <cstring>
 #include <exception>
@@ -32,9 +33,23 @@ struct Device {
     const char* name;
     int (*run)(int argc, char** argv);
 };
+// VLOC and MFAM read their device from the command line: it goes back in.
+int RunUdpDeviceNamed(const char* device, int argc, char** argv)
+{
+    std::vector<const char*> args(argv, argv + argc);
+    args.push_back("--device");
+    args.push_back(device);
+    return Orv::Tools::DeviceSim::RunUdpDevice(static_cast<int>(args.size()), args.data());
+}
+
+int RunVloc(int argc, char** argv) { return RunUdpDeviceNamed("vloc", argc, argv); }
+int RunMfam(int argc, char** argv) { return RunUdpDeviceNamed("mfam", argc, argv); }
+
 constexpr Device kDevices[] = {
     {"kmall", &RunKmall},
     {"d1p", &Orv::Tools::DeviceSim::D1p::Main},
+    {"vloc", &RunVloc},
+    {"mfam", &RunMfam},
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ int RunDriverDemo(int argc, char** argv) {
     // and any log stay in a folder of the run.
     const RunFolder folder("orv_driver_demo");
     HostOptions options;
-    options.driverCommandLine = {driver, "GEOMETRICS_MFAM", "UTC"};
+    options.driverCommandLine = {driver, "PIPE_RESULTS", "UTC"};
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     {
         Platform::PpsControl pps(prefix + "_PPS");
@@ -91,7 +91,8 @@ int RunDriverDemo(int argc, char** argv) {
             const bool update = host.WaitForUpdate(50);
             std::printf("  pass: %s; the time block:\n",
                         update ? "new data (\"_UPDATE_READY\", \"_TRIGGER_DSP\")"
-                               : "no new data (the minimal handler reports none), the time record stays unwritten");
+                               : "no new data (the pipe results handler has no device and reports none), "
+                                 "the time record stays unwritten");
             PrintTimeBlock(host);
         }
         if (!host.Send(CMD_EXIT, kTimeoutMs)) ++failures;

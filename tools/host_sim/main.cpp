@@ -7,6 +7,8 @@
 //   orv-host-sim tide-demo <driver>                 host of the tide driver
 //   orv-host-sim kmall-demo <driver> <device-sim>   host of the KMALL driver fed by the device simulator
 //   orv-host-sim d1p-demo <driver> <device-sim>     host of the Imagenex D1P driver fed by the device simulator
+//   orv-host-sim vloc-demo <driver> <device-sim>    host of the VLOC driver fed by the device simulator
+//   orv-host-sim mfam-demo <driver> <device-sim>    host of the MFAM driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/D1pDemoCommand.h"
@@ -15,6 +17,7 @@
 #include "tools/host_sim/KmallDemoCommand.h"
 #include "tools/host_sim/StandInDriver.h"
 #include "tools/host_sim/TideDemo.h"
+#include "tools/host_sim/UdpDemoCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,8 @@ constexpr SubCommand kCommands[] = {
     {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
     {"kmall-demo", &Orv::HostSim::RunKmallDemoCommand, "run the host against the KMALL driver fed by the device simulator"},
     {"d1p-demo", &Orv::HostSim::RunD1pDemoCommand, "run the host against the Imagenex D1P driver fed by the device simulator"},
+    {"vloc-demo", &Orv::HostSim::RunVlocDemoCommand, "run the host against the VLOC driver fed by the device simulator"},
+    {"mfam-demo", &Orv::HostSim::RunMfamDemoCommand, "run the host against the MFAM driver fed by the device simulator"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 

@@ -1,0 +1,151 @@
+#include "devices/forssea_vloc/VLocParser.h"
+
+#include "driver/logging/ILogger.h"
+#include "driver/time/OrvTimeConversions.h"
+#include "io/DataChunk.h"
+
+#include <boost/tokenizer.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+namespace Orv::Decode::Forssea::VLOC {
+
+namespace {
+
+constexpr int kError = 4;
+
+constexpr const char* kPlainHeader = "$VLOC";
+constexpr const char* kAbsoluteHeader = "$VLOC_ABS";
+
+// The suffixes of the navigation channels after the target id.
+constexpr const char* kNavSuffixes[CVLocParser::kNavChannels] = {"SDX",    "SDY",   "SDZ", "SDPITCH",
+                                                                   "SDROLL", "SDYAW", "YAW"};
+
+std::string Quoted(const std::string& token) { return "'" + token + "'"; }
+
+// strtod/strtol: leading white space skipped, the longest number read, what
+// follows it ignored; nothing read or out of range fails.
+double ToDouble(const std::string& token, std::size_t index) {
+    const char* begin = token.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin) throw ParseError("Token " + std::to_string(index) + " is not a number: " + Quoted(token));
+    if (errno == ERANGE) throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
+    return value;
+}
+
+std::int32_t ToInt(const std::string& token, std::size_t index) {
+    const char* begin = token.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin) throw ParseError("Token " + std::to_string(index) + " is not an integer: " + Quoted(token));
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+CVLocParser::CVLocParser(Orv::Logging::ILogger* logger) : logger_(logger) {}
+
+std::string CVLocParser::Name() const { return fix_ ? std::to_string(fix_->targetId) : std::string(); }
+
+VLocFix CVLocParser::ParseSentence(const std::string& text) {
+    using Separator = boost::escaped_list_separator<char>;
+    const boost::tokenizer<Separator> tokenizer(text, Separator('\\', ',', '"'));
+    // The tokenizer's own errors (a bad escape, a text ending in the escape
+    // character) are std::exceptions and pass through.
+    const std::vector<std::string> t(tokenizer.begin(), tokenizer.end());
+    if (t.empty()) throw ParseError("Can't split input string: " + text);
+
+    VLocFix fix;
+    if (t[0] == kAbsoluteHeader)
+        fix.absolute = true;
+    else if (t[0] != kPlainHeader)
+        throw ParseError("Invalid header: " + t[0]);
+    if (t.size() != (fix.absolute ? kAbsoluteTokens : kPlainTokens))
+        throw ParseError("Invalid number of tokens found in input string: " + text);
+
+    // Year, month, day, 'T', time of day: 20240517T123456.789.
+    fix.time = CORVTime(t[4] + t[2] + t[3] + "T" + t[1]);
+    fix.targetId = ToInt(t[5], 5);
+    fix.x = ToDouble(t[6], 6);
+    fix.y = ToDouble(t[7], 7);
+    fix.z = ToDouble(t[8], 8);
+    fix.roll = ToDouble(t[9], 9);
+    fix.pitch = ToDouble(t[10], 10);
+    fix.yaw = ToDouble(t[11], 11);
+    std::size_t next = 12;
+    if (fix.absolute) {
+        fix.absRoll = ToDouble(t[12], 12);
+        fix.absPitch = ToDouble(t[13], 13);
+        fix.absYaw = ToDouble(t[14], 14);
+        next = 15;
+    }
+    fix.sdX = ToDouble(t[next], next);
+    fix.sdY = ToDouble(t[next + 1], next + 1);
+    fix.sdZ = ToDouble(t[next + 2], next + 2);
+    fix.sdRoll = ToDouble(t[next + 3], next + 3);
+    fix.sdPitch = ToDouble(t[next + 4], next + 4);
+    fix.sdYaw = ToDouble(t[next + 5], next + 5);
+    return fix;
+}
+
+bool CVLocParser::Parse(const Orv::IO::CDataChunk& chunk, bool useMessageTime) {
+    const std::string text(chunk.bytes.begin(), chunk.bytes.end());
+    try {
+        VLocFix fix = ParseSentence(text);
+        fixTime_ = CORVTimeToSystemTime(useMessageTime ? fix.time : chunk.time);
+        fix_ = fix;
+        return true;
+    } catch (const std::exception& e) {
+        fix_.reset();
+        fixTime_ = SYSTEMTIME{};
+        if (logger_) logger_->Log(kError, std::string("Failed to parse data: ") + e.what());
+        return false;
+    }
+}
+
+// ---- navigation view
+
+int CVLocParser::NavigationView::GetCount() {
+    if (!p_.fix_) return 0;
+    return p_.fix_->absolute ? kNavChannels : kNavChannels - 1;
+}
+
+std::string CVLocParser::NavigationView::GetName(int channel) {
+    if (channel < 0 || channel >= kNavChannels) return {};
+    return p_.Name() + kNavSuffixes[channel];
+}
+
+double CVLocParser::NavigationView::GetValue(int channel) {
+    if (!p_.fix_) return 0.0;
+    const VLocFix& f = *p_.fix_;
+    switch (channel) {
+    case 0: return f.sdX;
+    case 1: return f.sdY;
+    case 2: return f.sdZ;
+    case 3: return f.sdPitch;
+    case 4: return f.sdRoll;
+    case 5: return f.sdYaw;
+    case 6: return f.absYaw;
+    default: return 0.0;
+    }
+}
+
+double CVLocParser::NavigationView::GetStdDev(int channel) {
+    return p_.fix_ && channel == 6 ? p_.fix_->sdYaw : 0.0;
+}
+
+bool CVLocParser::NavigationView::IsValid(int channel) {
+    if (!p_.fix_ || channel < 0 || channel >= kNavChannels) return false;
+    return channel < 6 || p_.fix_->absolute;
+}
+
+}  // namespace Orv::Decode::Forssea::VLOC

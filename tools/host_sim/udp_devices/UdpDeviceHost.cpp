@@ -1,0 +1,205 @@
+#include "tools/host_sim/udp_devices/UdpDeviceHost.h"
+
+#include "driver/core/DriverRecords.h"
+#include "driver/ipc/HostLinkNames.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "foundation/settings/OrvRegistry.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/NodeDef.h"
+#include "project/definitions/SysDef.h"
+#include "tools/host_sim/lib/BlockBuilders.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace Orv::HostSim::UdpDevices {
+
+namespace {
+
+using namespace Orv::HostLink;
+using Clock = std::chrono::steady_clock;
+using Orv::Project::SetFieldText;
+
+bool UdpPortFree(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// "Log level" 2 (Info lines) in the run's store, for the drivers that read
+// their logging settings from the registry.
+void WriteLogLevel(const std::string& store, const std::string& driver, const std::string& driverName) {
+    const char* before = std::getenv("ORV_REGISTRY_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("ORV_REGISTRY_PATH", store.c_str(), 1);
+    try {
+        const std::string key = std::filesystem::path(driver).filename().string() + "\\" + driverName;
+        CORVRegistry settings(key.c_str(), 2, 3);
+        settings.Write("Log level", 2L);
+    } catch (const std::exception&) {
+        // Logging stays at its default level.
+    }
+    if (before)
+        ::setenv("ORV_REGISTRY_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("ORV_REGISTRY_PATH");
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> FindFreeUdpPort() {
+    std::mt19937 random(static_cast<std::uint32_t>(getpid()) ^
+                        static_cast<std::uint32_t>(Clock::now().time_since_epoch().count()));
+    // Below the usual ephemeral range, so that no other program's socket
+    // takes it between this test and the driver's bind.
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(pick(random));
+        if (UdpPortFree(port)) return port;
+    }
+    return std::nullopt;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+UdpDeviceHost::UdpDeviceHost(const std::string& driver, const UdpDeviceHostOptions& options)
+    : folder_(options.folderStem),
+      address_(options.address),
+      driverName_(options.driverName),
+      definitions_(options.definitions) {
+    const std::optional<std::uint16_t> port =
+        options.port ? std::optional<std::uint16_t>(options.port) : FindFreeUdpPort();
+    if (!port) throw std::runtime_error("no free UDP port for the driver");
+    port_ = *port;
+    if (folder_.Path().empty()) throw std::runtime_error("cannot make a folder for the driver below /tmp");
+    prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
+    pps_ = std::make_unique<Orv::Platform::PpsControl>(prefix_ + "_PPS");
+    WriteLogLevel(folder_.Path() + "/registry.db", driver, driverName_);
+
+    HostOptions host;
+    // The driver runs in the run folder: a relative path would not name it there.
+    host.driverCommandLine = {std::filesystem::absolute(driver).string(), options.word};
+    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
+    host.linkIndex = options.linkIndex;
+    host.currentFolder = folder_.Path();  // no project: the logs go below it
+    host.environment = folder_.Environment(pps_->Name());
+    host_ = std::make_unique<HostSession>(host);
+}
+
+UdpDeviceHost::~UdpDeviceHost() {
+    output_.reset();
+    host_.reset();
+}
+
+void UdpDeviceHost::WriteBlocks() {
+    BlockDescription blocks;
+    blocks.AddSkeleton(DefaultOutputBufferName(prefix_));
+    DriverSettingsRecord settings{};
+    std::memcpy(settings.device0 + 8, address_.data(), address_.size());
+    settings.devicePort = port_;
+    SetFieldText(settings.driverName, driverName_);
+    blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
+
+    std::vector<std::vector<std::uint8_t>> observations;
+    for (const sObsDef& d : definitions_) observations.push_back(Bytes(d));
+    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
+    sNodeDef node{};
+    node.id = 1;
+    node.number = 1;
+    SetFieldText(node.name, "Vessel");
+    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
+    sSysDef system{};
+    system.recordSize = sizeof system;
+    system.version = 2;
+    system.systemId = 1;
+    system.useSlotIds = 1;
+    system.enabled = 1;
+    SetFieldText(system.name, driverName_);
+    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
+    host_->WriteBlocks(blocks);
+}
+
+bool UdpDeviceHost::Start(std::uint32_t timeoutMs, std::string& error) {
+    WriteBlocks();
+    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
+        if (!host_->Send(code, timeoutMs)) {
+            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UdpDeviceHost::Send(std::int32_t code, std::uint32_t timeoutMs) { return host_->Send(code, timeoutMs); }
+
+bool UdpDeviceHost::WithOutput(const std::function<void(const CIpcBuffer&)>& f) {
+    if (!output_) {
+        const std::string name = host_->OutputBufferName();
+        if (name.empty() || !CIpcBuffer::Exists(name)) return false;
+        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
+    }
+    if (!output_->Lock()) return false;
+    try {
+        f(*output_);
+    } catch (...) {
+        output_->Unlock();
+        throw;
+    }
+    output_->Unlock();
+    return true;
+}
+
+std::string UdpDeviceHost::Logs() const {
+    std::string all;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    return all;
+}
+
+std::optional<int> UdpDeviceHost::Finish(std::uint32_t timeoutMs) {
+    output_.reset();
+    const std::optional<int> code = host_->Finish(timeoutMs);
+    host_.reset();
+    return code;
+}
+
+}  // namespace Orv::HostSim::UdpDevices
