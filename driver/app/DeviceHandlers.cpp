@@ -3,6 +3,7 @@
 #include "devices/kmall/HandleKongsbergKMALL.h"
 #include "devices/pipe_results/HandlePipeResults.h"
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
+#include "devices/usdigital_t7/HandleUSDigitalT7.h"
 #include "driver/core/MinimalHandler.h"
 
 std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line) {
@@ -17,6 +18,7 @@ std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line)
     case kDeviceKongsbergKmallTcp:
         return std::make_unique<CHandleKongsbergKMALL>(line.type, line.useMessageTime, line.active);
     case kDeviceUSDigitalT7:
+        return std::make_unique<CHandleUSDigitalT7>(line.type, line.useMessageTime, line.active);
     case kDeviceWasspS3:
     case kDeviceImagenexD1P:
     case kDeviceGeometricsMfam:
