@@ -1,4 +1,5 @@
 #include "tools/device_sim/lib/DeviceSim.h"
+#include "tools/device_sim/t7/T7Sim.h"
 
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     using namespace Orv::Tools::DeviceSim;
     try {
+        if (T7::Selected(argc, argv)) return T7::Main(argc, argv);
         std::string error;
         const std::optional<Options> options = ParseOptions(argc, argv, error);
         if (!options) {
