@@ -6,12 +6,14 @@
 //   orv-host-sim driver-demo <driver>               host of the real driver
 //   orv-host-sim tide-demo <driver>                 host of the tide driver
 //   orv-host-sim kmall-demo <driver> <device-sim>   host of the KMALL driver fed by the device simulator
+//   orv-host-sim t7-demo <driver> <device-sim>      host of the T7 inclinometer driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/KmallDemoCommand.h"
 #include "tools/host_sim/StandInDriver.h"
+#include "tools/host_sim/T7DemoCommand.h"
 #include "tools/host_sim/TideDemo.h"
 
 #include <cstdio>
@@ -33,6 +35,7 @@ constexpr SubCommand kCommands[] = {
     {"driver-demo", &Orv::HostSim::RunDriverDemo, "run the host against the real driver, showing its time block"},
     {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
     {"kmall-demo", &Orv::HostSim::RunKmallDemoCommand, "run the host against the KMALL driver fed by the device simulator"},
+    {"t7-demo", &Orv::HostSim::RunT7DemoCommand, "run the host against the T7 inclinometer driver fed by the device simulator"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 
