@@ -199,6 +199,7 @@ DemoResult RunT7Demo(const DemoOptions& options, std::FILE* out) {
     run.script = {"1 3 angle 1.50 step 0.05", "1 4 angle -2.00 step -0.10"};
     run.updateInterval = 0.2f;
     run.verbose = options.verbose;
+    run.linkIndex = options.linkIndex;
     T7Run t7(options.driver, options.deviceSim, run);
     Print(out, "device: orv-device-sim --device t7 on 127.0.0.1:%u plays unit 3 (pitch, from 1.50 degrees) and "
                "unit 4 (roll, from -2.00 degrees) on COM%u\n",

@@ -92,6 +92,7 @@ struct DemoOptions {
     std::string driver;     // orv-driver
     std::string deviceSim;  // orv-device-sim
     std::uint32_t updates = 10;
+    int linkIndex = 0;
     bool verbose = false;
 };
 
