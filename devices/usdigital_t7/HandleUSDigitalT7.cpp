@@ -57,7 +57,7 @@ std::uint32_t CHandleUSDigitalT7::BoundTimeOut(std::uint32_t value) {
     return std::min<std::uint32_t>(value, 300);
 }
 
-std::uint32_t CHandleUSDigitalT7::ReadTimeOut(const std::string& keyName) {
+std::uint32_t CHandleUSDigitalT7::ReadTimeOut(const std::string& keyName, std::string* error) {
     try {
         CORVRegistry settings(keyName.c_str(), kDriverSettingsProduct, kDriverSettingsArea);
         std::uint32_t value = kDefaultTimeOut;
@@ -65,7 +65,8 @@ std::uint32_t CHandleUSDigitalT7::ReadTimeOut(const std::string& keyName) {
         value = BoundTimeOut(value);
         settings.Write(kTimeOutValue, value);
         return value;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return kDefaultTimeOut;
     }
 }
@@ -114,7 +115,11 @@ bool CHandleUSDigitalT7::OnCmdSettings() {
     if (!CDrvORVFreeBase::OnCmdSettings()) return false;
     if (SettingsApplied()) return true;
 
-    timeOut_ = ReadTimeOut(SettingsKeyName());
+    std::string error;
+    timeOut_ = ReadTimeOut(SettingsKeyName(), &error);
+    if (!error.empty())
+        Logger().Log(kError, std::string("CHandleUSDigitalT7::OnCmdSettings \"") + kTimeOutValue +
+                                 "\" could not be read: " + error);
     updateInterval_ = FieldAt<float>(SettingsRecord(), kUpdateIntervalOffset);
     ConfigureSensors(ObsDefs(), SettingsRecord(), static_cast<std::int32_t>(timeOut_), decoder_);
     InputResult(kInputMotion) = CDrvInputVruObs::OnCmdInit(ObsDefs(), OutputBuffer()) ? 1 : 0;

@@ -54,8 +54,8 @@ public:
     // Values below 3 become 2, values from 300 up 300.
     static std::uint32_t BoundTimeOut(std::uint32_t value);
     // "TimeOut" of the key (default 50), bounded and written back; the default
-    // when the settings cannot be opened.
-    static std::uint32_t ReadTimeOut(const std::string& keyName);
+    // (and the reason in `error`) when the settings cannot be opened.
+    static std::uint32_t ReadTimeOut(const std::string& keyName, std::string* error = nullptr);
     // For every motion definition (46, 47, 48) whose first slot id, upper-
     // cased, has a 'P' or an 'R': the slot id becomes the definition number
     // (a heave definition's becomes empty), and a pitch definition (46 with
