@@ -132,7 +132,8 @@ private:
         const std::uint32_t sequence = ++sequence_;
         T7Request request{kT7RequestMagic, sequence, ordinal, comPort, unit, value, angle};
         Drain();
-        if (::send(socket_, &request, sizeof request, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof request)) {
+        const ssize_t sent = ::send(socket_, &request, sizeof request, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent != static_cast<ssize_t>(sizeof request)) {
             Log("T7 stand-in: " + what + ": not sent: " + std::strerror(errno));
             return kT7StatusNoAnswer;
         }

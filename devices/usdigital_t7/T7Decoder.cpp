@@ -17,7 +17,9 @@ std::int32_t CT7Decoder::BaudCode(std::uint32_t baudRate) {
     }
 }
 
-bool CT7Decoder::IsValidUnitAddress(std::int64_t unit) { return (unit >= 1 && unit <= 100) || unit == 126 || unit == 127; }
+bool CT7Decoder::IsValidUnitAddress(std::int64_t unit) {
+    return (unit >= 1 && unit <= 100) || unit == 126 || unit == 127;
+}
 
 void CT7Decoder::AddSensor(std::uint8_t comPort, std::uint32_t baudRate, std::int32_t definition, std::int64_t unit,
                            std::int32_t timeOut, std::uint32_t mode) {

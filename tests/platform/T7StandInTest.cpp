@@ -137,7 +137,8 @@ public:
     };
     using Answer = std::function<std::vector<Send>(const T7Request&)>;
 
-    explicit Peer(Answer answer) : answer_(std::move(answer)), socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    explicit Peer(Answer answer)
+        : answer_(std::move(answer)), socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -173,7 +174,8 @@ private:
             std::uint8_t buffer[128];
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t n =
+                ::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
             T7Request request{};
             if (n < 0 || !ReadT7Request(buffer, static_cast<std::size_t>(n), request)) continue;
             {
@@ -269,7 +271,13 @@ TEST_F(T7ForwardingTest, ShortOversizedAndGarbledAnswersGiveANonZeroStatusAndALo
         const char* logged;
     };
     const Case cases[] = {
-        {"short", [](const T7Request& r) { Bytes b = Peer::Reply(r, 0); b.resize(20); return b; }, "short answer of 20"},
+        {"short",
+         [](const T7Request& r) {
+             Bytes b = Peer::Reply(r, 0);
+             b.resize(20);
+             return b;
+         },
+         "short answer of 20"},
         {"empty", [](const T7Request&) { return Bytes(); }, "short answer of 0"},
         {"oversized", [](const T7Request& r) { Bytes b = Peer::Reply(r, 0); b.resize(4000, 0); return b; },
          "oversized answer of 4000"},
