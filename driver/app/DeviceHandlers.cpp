@@ -6,6 +6,7 @@
 #include "devices/kmall/HandleKongsbergKMALL.h"
 #include "devices/pipe_results/HandlePipeResults.h"
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
+#include "devices/usdigital_t7/HandleUSDigitalT7.h"
 #include "driver/core/MinimalHandler.h"
 
 std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line) {
@@ -22,6 +23,7 @@ std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line)
     case kDeviceImagenexD1P:
         return std::make_unique<CHandleImagenexD1P>(line.type, line.useMessageTime, line.active);
     case kDeviceUSDigitalT7:
+        return std::make_unique<CHandleUSDigitalT7>(line.type, line.useMessageTime, line.active);
     case kDeviceWasspS3:
         return std::make_unique<CMinimalHandler>(line.type, line.useMessageTime, line.active);
     case kDeviceGeometricsMfam:

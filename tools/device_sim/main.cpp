@@ -1,6 +1,7 @@
 #include "tools/device_sim/d1p/D1pSim.h"
 #include "tools/device_sim/lib/DeviceSim.h"
 #include "tools/device_sim/lib/UdpDevices.h"
+#include "tools/device_sim/t7/T7Sim.h"
 
 #include <cstring>
 #include <exception>
@@ -50,6 +51,7 @@ constexpr Device kDevices[] = {
     {"d1p", &Orv::Tools::DeviceSim::D1p::Main},
     {"vloc", &RunVloc},
     {"mfam", &RunMfam},
+    {"t7", &Orv::Tools::DeviceSim::T7::Main},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 //   orv-host-sim d1p-demo <driver> <device-sim>     host of the Imagenex D1P driver fed by the device simulator
 //   orv-host-sim vloc-demo <driver> <device-sim>    host of the VLOC driver fed by the device simulator
 //   orv-host-sim mfam-demo <driver> <device-sim>    host of the MFAM driver fed by the device simulator
+//   orv-host-sim t7-demo <driver> <device-sim>      host of the T7 inclinometer driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/D1pDemoCommand.h"
@@ -16,6 +17,7 @@
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/KmallDemoCommand.h"
 #include "tools/host_sim/StandInDriver.h"
+#include "tools/host_sim/T7DemoCommand.h"
 #include "tools/host_sim/TideDemo.h"
 #include "tools/host_sim/UdpDemoCommands.h"
 
@@ -41,6 +43,7 @@ constexpr SubCommand kCommands[] = {
     {"d1p-demo", &Orv::HostSim::RunD1pDemoCommand, "run the host against the Imagenex D1P driver fed by the device simulator"},
     {"vloc-demo", &Orv::HostSim::RunVlocDemoCommand, "run the host against the VLOC driver fed by the device simulator"},
     {"mfam-demo", &Orv::HostSim::RunMfamDemoCommand, "run the host against the MFAM driver fed by the device simulator"},
+    {"t7-demo", &Orv::HostSim::RunT7DemoCommand, "run the host against the T7 inclinometer driver fed by the device simulator"},
     {"stub-driver", &Orv::HostSim::RunStandInDriver, "the stand-in driver (reads \"Prefix\")"},
 };
 
