@@ -2,8 +2,8 @@
 // classes. The input is used twice: as raw bytes, and framed as a sentence of
 // one of the six kinds (with a right checksum half of the time) so that random
 // bytes also reach the field readers. Properties: nothing crashes or reads
-// out of bounds; fields lie inside the text; a written RMC sentence frames
-// and verifies.
+// out of bounds; fields lie inside the text, each after the last; a written
+// RMC sentence frames and verifies.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +31,9 @@ void WalkFields(const CNmea0183& s) {
             Check(end == -1 && length == 0);
             break;
         }
-        Check(start < s.GetLength() && end < s.GetLength());
+        // Every field found lies after the last one: stepping to its end advances.
+        Check(start >= index && end > start && end < s.GetLength());
         Check(length == end - start - 1);
-        if (end <= index) break;  // a closing '*' before the field: the walk would repeat
         index = end;
     }
 }
