@@ -29,6 +29,7 @@
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
 #include "nmea/NmeaZDA.h"
+#include "tests/support/MissingFixture.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 namespace {
@@ -329,7 +330,7 @@ double Tolerance(const std::string& key) {
 
 TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
     const std::string python = FindPython();
-    if (python.empty()) GTEST_SKIP() << "no python3 with pynmea2 (Debian package python3-nmea2); skipped";
+    if (python.empty()) return OrvTest::SkipOrFailUnderCi("no python3 with pynmea2 (Debian package python3-nmea2)");
 
     Generator generator(20240519u);
     std::vector<Generated> sentences;
