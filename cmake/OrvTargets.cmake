@@ -13,6 +13,10 @@
 
 set(ORV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 
+if(ORV_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ORV_BUILD_FUZZ needs clang (scripts/fuzz configures it)")
+endif()
+
 function(orv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   # GCC 12 misreports std::string concatenation as overlapping memcpy at -O3
@@ -23,7 +27,13 @@ function(orv_warnings target)
 endfunction()
 
 function(orv_sanitize target)
-  if(ORV_SANITIZE)
+  if(ORV_BUILD_FUZZ)
+    # Every target of a fuzz build: libFuzzer's coverage feedback and ASan
+    # and UBSan reach the libraries a fuzz target links, not only its own file.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(ORV_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
@@ -138,7 +148,9 @@ endfunction()
 
 #   orv_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [SECONDS <n>])
 #     A fuzz target defining LLVMFuzzerTestOneInput. With ORV_BUILD_FUZZ (clang)
-#     it links libFuzzer; otherwise it links a standalone driver that feeds it
+#     it links libFuzzer, and every other target of the build is instrumented
+#     for it (see orv_sanitize); scripts/fuzz runs them with the seeds of
+#     fuzz/corpus/<name>/. Otherwise it links a standalone driver that feeds it
 #     deterministic pseudo-random and mutated inputs, registered with ctest so
 #     that every sanitizer build runs it for a bounded number of inputs.
 function(orv_fuzz name)
@@ -151,13 +163,16 @@ function(orv_fuzz name)
   target_include_directories(${name} PRIVATE "${ORV_SOURCE_ROOT}")
   orv_warnings(${name})
   if(ORV_BUILD_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
     target_sources(${name} PRIVATE "${ORV_SOURCE_ROOT}/fuzz/StandaloneFuzzMain.cpp")
     orv_sanitize(${name})
     if(ORV_BUILD_TESTS)
-      add_test(NAME fuzz.${name} COMMAND ${name} -runs=${ARG_RUNS})
+      # The seeds first, then inputs made from them and at random.
+      file(GLOB seeds CONFIGURE_DEPENDS "${ORV_SOURCE_ROOT}/fuzz/corpus/${name}/*")
+      add_test(NAME fuzz.${name} COMMAND ${name} -runs=${ARG_RUNS} ${seeds})
       set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600)
     endif()
   endif()

@@ -73,7 +73,7 @@ private:
     std::vector<uint8_t> m_syncPattern;
     uint32_t m_lengthOffset;
     int32_t m_lengthAdjustment;
-    int32_t m_littleEndian;
+    [[maybe_unused]] int32_t m_littleEndian;
     std::unique_ptr<Signal> m_signal;
     State m_state = SearchSync;
     uint32_t m_packetLength = 0;

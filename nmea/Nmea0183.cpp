@@ -204,11 +204,14 @@ std::int32_t CNmea0183::NextField(int index, int& start, int& end) const {
     end = -1;
     const std::size_t n = m_text.size();
     if (index < 0 || !FitsInt(n) || static_cast<std::size_t>(index) >= n) return 0;
+    // The first '*' (or LF) ends the fields: a comma after it opens no field,
+    // so a field never closes before it opens.
+    const std::size_t stop = m_text.find_first_of("*\n");
     const std::size_t first = m_text.find(',', static_cast<std::size_t>(index));
-    if (first == kNpos || first == n - 1) return 0;
+    if (first == kNpos || first == n - 1 || (stop != kNpos && first > stop)) return 0;
     std::size_t close = m_text.find(',', first + 1);
-    if (close == kNpos) {
-        close = m_text.find_first_of("*\n");
+    if (close == kNpos || close > stop) {
+        close = stop;
         if (close == kNpos) return 0;
     }
     start = static_cast<int>(first);

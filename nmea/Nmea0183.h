@@ -106,8 +106,10 @@ public:
 
     // The field after the first comma at or after index: start is that comma,
     // end the next comma (or, for the last field, the first '*' or LF of the
-    // text). Returns end - start - 1, so an empty field gives 0 with start and
-    // end set; a missing field gives 0 with both -1.
+    // text). The first '*' or LF ends the fields: no field lies after it.
+    // Returns end - start - 1, never negative, so an empty field gives 0 with
+    // start and end set (end > start >= index); a missing field gives 0 with
+    // both -1.
     std::int32_t NextField(int index, int& start, int& end) const;
 
     // The characters just before the first comma equal code (case-sensitive).

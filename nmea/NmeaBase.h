@@ -14,7 +14,7 @@
 // CNmeaFieldCursor is that walk: First() is field 1, Next() the field after
 // the current one, Skip() the one after that (stepping over a unit or
 // hemisphere letter already read with its value). Once a field is missing
-// (the sentence ended), every further field is missing too.
+// (the sentence ended, or its first '*' did), every further field is missing.
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,18 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#define ORV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORV_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef ORV_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace Orv::Platform {
 
 struct NamedMutex::State {
@@ -36,6 +48,23 @@ NamedMutex NamedMutex::CreateOrOpen(std::string_view name, bool* created) {
                                              detail::SharedObject::SizeRule::Exact, &InitState, nullptr, created);
     return m;
 }
+
+namespace {
+
+// GCC 12's ThreadSanitizer does not intercept pthread_mutex_clocklock; unless
+// told of the lock it takes the unlock that follows for a misuse.
+int ClockLock(pthread_mutex_t* mutex, const timespec* deadline) {
+#ifdef ORV_THREAD_SANITIZER
+    __tsan_mutex_pre_lock(mutex, 0);
+    const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline);
+    __tsan_mutex_post_lock(mutex, (rc == 0 || rc == EOWNERDEAD) ? 0 : __tsan_mutex_try_lock_failed, 0);
+    return rc;
+#else
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline);
+#endif
+}
+
+}  // namespace
 
 NamedMutex NamedMutex::Open(std::string_view name) {
     NamedMutex m;
@@ -78,7 +107,7 @@ std::uint32_t NamedMutex::Wait(std::uint32_t timeoutMs) noexcept {
         rc = pthread_mutex_trylock(&s->mutex);  // no clock read when it is free
         if (rc == EBUSY) {
             const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
-            rc = pthread_mutex_clocklock(&s->mutex, CLOCK_MONOTONIC, deadline.Get());
+            rc = ClockLock(&s->mutex, deadline.Get());
         }
     }
     switch (rc) {

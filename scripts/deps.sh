@@ -9,8 +9,9 @@ ORV_PACKAGES=(
   libboost-program-options1.81-dev
   libsqlite3-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-nmea2 xtide-data
+  python3 python3-nmea2 xtide-data tzdata
   libgeographiclib-dev python3-mpmath
+  iproute2
 )
 
 orv_install_deps() {

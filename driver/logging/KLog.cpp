@@ -1,7 +1,9 @@
 // GCC 12 reports a false maybe-uninitialized inside boost::optional as
 // Boost.Signals2 instantiates it; the pragma must precede every include so
 // that it covers the library headers where the warning is located.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "driver/logging/KLog.h"
 

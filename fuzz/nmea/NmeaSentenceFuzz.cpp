@@ -2,9 +2,9 @@
 // used twice: as raw bytes, and framed as a sentence of one of the kinds
 // (with a right checksum half of the time) so that random bytes also reach
 // the field readers. Properties: nothing crashes or reads out of bounds;
-// fields lie inside the text; every getter answers; the written RMC, HDT,
-// ROT, XDR and RRT sentences hold no NUL byte, and frame and verify when the
-// decoded texts hold no framing characters.
+// fields lie inside the text, each after the last; every getter answers; the
+// written RMC, HDT, ROT, XDR and RRT sentences hold no NUL byte, and frame and
+// verify when the decoded texts hold no framing characters.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +35,9 @@ void WalkFields(const CNmea0183& s) {
             Check(end == -1 && length == 0);
             break;
         }
-        Check(start < s.GetLength() && end < s.GetLength());
+        // Every field found lies after the last one: stepping to its end advances.
+        Check(start >= index && end > start && end < s.GetLength());
         Check(length == end - start - 1);
-        if (end <= index) break;  // a closing '*' before the field: the walk would repeat
         index = end;
     }
 }

@@ -6,12 +6,10 @@
 #include "io/UdpIOProvider.h"
 
 #include "IoTestSupport.h"
+#include "tests/support/LoopbackMulticast.h"
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <cstring>
-#include <sys/ioctl.h>
 
 using namespace Orv::IO::Provider;
 using namespace Orv::IO::Provider::Network;
@@ -34,14 +32,6 @@ std::string TestGroup(int salt)
 {
     const int pid = ::getpid();
     return "239.255." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid + salt) & 0xFF);
-}
-
-bool LoopbackHasMulticastFlag()
-{
-    OrvTest::Fd fd(::socket(AF_INET, SOCK_DGRAM, 0));
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    return ::ioctl(fd.Get(), SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_MULTICAST) != 0;
 }
 
 bool SendMulticast(const std::string& group, uint16_t port, const std::vector<uint8_t>& bytes)
@@ -155,6 +145,7 @@ TEST_F(Factory, EmptyHostMeansAnyAddressAndEmptyInterfaceListAnEmptyCollection)
 
 TEST_F(Factory, MulticastReceiverJoinedOnLoopbackHearsItsGroupOnly)
 {
+    if (!OrvTest::RunWithLoopbackMulticast()) return;
     const uint16_t port = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
     const std::string group = TestGroup(0), otherGroup = TestGroup(1);
     std::unique_ptr<CCollectionIOProvider> receivers;
@@ -162,7 +153,7 @@ TEST_F(Factory, MulticastReceiverJoinedOnLoopbackHearsItsGroupOnly)
         receivers = factory.CreateMulticastCollection("mc", {"127.0.0.1"}, port, group, 1000);
         receivers->Add(factory.CreateUdpMulticastServer("other", port, otherGroup, "127.0.0.1", 1000));
     } catch (const CUdpInterfaceCreationFailedException& e) {
-        GTEST_SKIP() << "no multicast on the loopback interface here: " << e.what();
+        FAIL() << "joining on the loopback interface: " << e.what();
     }
     EXPECT_TRUE(logger.Contains("CUdpMulticastServerIOProvider::OpenSocket " + group + ":" + std::to_string(port) +
                                 " on 127.0.0.1"));
@@ -171,13 +162,9 @@ TEST_F(Factory, MulticastReceiverJoinedOnLoopbackHearsItsGroupOnly)
         got.emplace_back(p.GetName(), e.GetData()->bytes);
         EXPECT_EQ(e.GetSource()->ToString().rfind("127.0.0.1:", 0), 0u);
     });
-    if (!SendMulticast(group, port, {1, 2, 3}))
-        GTEST_SKIP() << "no multicast route on the loopback interface here";
-    const bool arrived = WaitUntil([&] { return !got.empty(); }, [&] { receivers->ProcessEvents(); },
-                                   std::chrono::seconds(5));
-    if (!arrived && !LoopbackHasMulticastFlag())
-        GTEST_SKIP() << "the loopback interface carries no multicast here";
-    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(SendMulticast(group, port, {1, 2, 3}));
+    ASSERT_TRUE(WaitUntil([&] { return !got.empty(); }, [&] { receivers->ProcessEvents(); },
+                          std::chrono::seconds(5)));
     ASSERT_TRUE(SendMulticast(otherGroup, port, {4}));
     ASSERT_TRUE(WaitUntil([&] { return got.size() >= 2; }, [&] { receivers->ProcessEvents(); }));
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> expected{{"mc", {1, 2, 3}}, {"other", {4}}};
@@ -186,12 +173,14 @@ TEST_F(Factory, MulticastReceiverJoinedOnLoopbackHearsItsGroupOnly)
 
 TEST_F(Factory, MulticastWithoutInterfaceLogsItAsGiven)
 {
+    // In a namespace of its own the route of 224.0.0.0/4 on lo is the default.
+    if (!OrvTest::RunWithLoopbackMulticast()) return;
     const uint16_t port = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
     const std::string group = TestGroup(2);
     try {
         auto receiver = factory.CreateUdpMulticastServer("mc", port, group, "", 100);
     } catch (const CUdpInterfaceCreationFailedException& e) {
-        GTEST_SKIP() << "no default multicast interface here: " << e.what();
+        return OrvTest::SkipOrFailUnderCi(std::string("no default multicast interface here: ") + e.what());
     }
     const std::string expected = "Orv::IO::Provider::Network::CUdpMulticastServerIOProvider::OpenSocket " + group + ":" +
                                  std::to_string(port) + " on ";

@@ -121,9 +121,12 @@ TEST_F(TcpClient, RefusedConnectsRetryAndAStopCutsThePause)
     auto client = MakeClient(port);
     EventRecorder events(*client);
     ASSERT_TRUE(WaitUntil([&] { return events.ErrorsContaining("Connect error") >= 1; }, [&] { events.Pump(); }));
-    EXPECT_TRUE(logger.Contains("CTcpClientIOProvider::handle_connect_complete 127.0.0.1:" + std::to_string(port) +
-                                    " Connect error: '",
-                                4));
+    // The error is queued before it is logged.
+    EXPECT_TRUE(WaitUntil([&] {
+        return logger.Contains("CTcpClientIOProvider::handle_connect_complete 127.0.0.1:" + std::to_string(port) +
+                                   " Connect error: '",
+                               4);
+    }));
     // Now in the pause between attempts.
     const auto start = std::chrono::steady_clock::now();
     client->Reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nmea/Nmea0183.h"
+#include "nmea/NmeaGGA.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 using NmeaTest::Bare;
@@ -149,31 +150,80 @@ TEST(Nmea0183Fields, NextFieldWalk) {
     EXPECT_EQ(s.NextField(1000, start, end), 0);
 }
 
-TEST(Nmea0183Fields, LastFieldWithoutStarIncludesCr) {
-    CNmea0183 s(true);
-    s.SetSentence(Bare(kHdt));
-    int start = 0, end = 0;
-    s.NextField(0, start, end);
-    EXPECT_EQ(s.NextField(end, start, end), 2);
-    EXPECT_EQ(s.GetSentence().substr(start + 1, 2), "T\r");
-}
+// A caller stepping from each field's end to the next: the fields it sees,
+// in order, before the first missing one.
+struct FieldWalkCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> fields;
+};
 
-TEST(Nmea0183Fields, CommaAsLastCharacterHasNoField) {
+void PrintTo(const FieldWalkCase& c, std::ostream* os) { *os << c.name; }
+
+class Nmea0183FieldWalk : public ::testing::TestWithParam<FieldWalkCase> {};
+
+TEST_P(Nmea0183FieldWalk, FieldsUpToTheFirstStarThenMissing) {
+    const FieldWalkCase& c = GetParam();
     CNmea0183 s(true);
-    s.SetSentence("$GPHDT,1,");  // fails the frame but keeps the text
-    int start = 0, end = 0;
-    EXPECT_EQ(s.NextField(7, start, end), 0);
+    s.SetSentence(c.text);
+    const std::string& text = s.GetSentence();
+    std::vector<std::string> seen;
+    int index = 0, start = 0, end = 0;
+    // Bounded, so that a walk that does not advance fails instead of hanging.
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        const int length = s.NextField(index, start, end);
+        ASSERT_GE(length, 0) << "after " << seen.size() << " fields";
+        if (start < 0) {
+            EXPECT_EQ(end, -1);
+            EXPECT_EQ(length, 0);
+            break;
+        }
+        ASSERT_GE(start, index);
+        ASSERT_GT(end, start);
+        ASSERT_LT(end, static_cast<int>(text.size()));
+        EXPECT_EQ(length, end - start - 1);
+        seen.push_back(text.substr(static_cast<std::size_t>(start) + 1, static_cast<std::size_t>(length)));
+        index = end;
+    }
+    EXPECT_EQ(seen, c.fields);
+    EXPECT_EQ(s.NextField(index, start, end), 0) << "a missing field stays missing";
     EXPECT_EQ(start, -1);
 }
 
-TEST(Nmea0183Fields, StarInsideFieldEndsTheLastField) {
+const std::string kGgaStarInLatitude = "$GPGGA,123519,48*07.038,N,01131.000,E,1*79";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Nmea0183FieldWalk,
+    ::testing::Values(
+        FieldWalkCase{"EmptyAndLastField", Framed("$GPGGA,12,,abc"), {"12", "", "abc"}},
+        FieldWalkCase{"LastFieldWithoutStarIncludesCr", Bare(kHdt), {"123.4", "T\r"}},
+        FieldWalkCase{"CommaAsLastCharacterHasNoField", "$GPHDT,1,", {"1"}},
+        FieldWalkCase{"LastFieldWithoutEndIsMissing", "$GPHDT,1,T", {"1"}},
+        FieldWalkCase{"StarInsideAFieldEndsTheFields", Framed("$GPTXT,a*b,c"), {"a"}},
+        FieldWalkCase{"StarInsideGgaLatitude", kGgaStarInLatitude + "\r\n", {"123519", "48"}},
+        FieldWalkCase{"StarInsideGgaWithoutCrLf", kGgaStarInLatitude, {"123519", "48"}},
+        FieldWalkCase{"EmptyFieldBeforeStar", "$GPGGA,1,*00\r\n", {"1", ""}},
+        FieldWalkCase{"CommaRightAfterStar", "$GPXXX,1*,2,3\r\n", {"1"}},
+        FieldWalkCase{"LfInsideAFieldEndsTheFields", "$GPTXT,a\nb,c*00\r\n", {"a"}},
+        FieldWalkCase{"StarBeforeFirstComma", "$GP*GA,1,2\r\n", {}},
+        FieldWalkCase{"NoCommaAtAll", "$GPGGA*00\r\n", {}},
+        FieldWalkCase{"EmptyText", "", {}}),
+    [](const ::testing::TestParamInfo<FieldWalkCase>& info) { return std::string(info.param.name); });
+
+TEST(Nmea0183Fields, StarInsideAFieldLeavesLaterGgaFieldsUnset) {
     CNmea0183 s(true);
-    s.SetSentence(Framed("$GPTXT,a*b,c"));
-    EXPECT_TRUE(s.IsChecksumValid()) << "the XOR runs up to the last '*'";
-    int start = 0, end = 0;
-    EXPECT_EQ(s.NextField(0, start, end), 3);
-    // The last field's close is the first '*' of the text, before the field.
-    EXPECT_LE(s.NextField(end, start, end), 0);
+    ASSERT_EQ(s.SetSentence(kGgaStarInLatitude + "\r\n"), NMEA_SENTENCE_GGA);
+    ASSERT_TRUE(s.IsChecksumValid()) << "the XOR runs up to the last '*'";
+    CNmeaGGA gga;
+    ASSERT_EQ(gga.Decode(s), 1);
+    std::int32_t h = 0, m = 0, quality = 0;
+    double sec = 0, value = 0;
+    EXPECT_TRUE(gga.GetTime(h, m, sec));
+    EXPECT_EQ(h * 10000 + m * 100, 123500);
+    EXPECT_FALSE(gga.GetLatitude(value)) << value;
+    EXPECT_FALSE(gga.GetLongitude(value)) << value;
+    EXPECT_FALSE(gga.GetQuality(quality)) << quality;
+    EXPECT_FALSE(gga.GetHdop(value)) << "read from a field after the '*': " << value;
 }
 
 TEST(Nmea0183Text, SentenceTypeCharAtAndAssignment) {

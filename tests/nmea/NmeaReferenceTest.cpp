@@ -35,6 +35,7 @@
 #include "nmea/NmeaZDA.h"
 #include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaReaders.h"
+#include "tests/support/MissingFixture.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 namespace {
@@ -611,11 +612,7 @@ void AddWrittenSentences(std::vector<Generated>& sentences) {
 
 TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
     const std::string python = FindPython();
-    if (python.empty()) {
-        // In CI the oracle is part of the machine: its absence is a failure.
-        if (std::getenv("CI") != nullptr) FAIL() << "no python3 with pynmea2 (Debian package python3-nmea2)";
-        GTEST_SKIP() << "no python3 with pynmea2 (Debian package python3-nmea2); skipped";
-    }
+    if (python.empty()) return OrvTest::SkipOrFailUnderCi("no python3 with pynmea2 (Debian package python3-nmea2)");
 
     Generator generator(20240519u);
     std::vector<Generated> sentences;

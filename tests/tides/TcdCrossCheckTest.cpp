@@ -6,6 +6,7 @@
 // constituents, which is what is compared here.
 
 #include "tests/tides/TcdReader.h"
+#include "tests/support/MissingFixture.h"
 #include "tides/TidalHarmonics.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ protected:
     void SetUp() override
     {
         if (s_tcd == nullptr) {
-            GTEST_SKIP() << "no harmonics-*.tcd in /usr/share/xtide (package xtide-data)";
+            return OrvTest::SkipOrFailUnderCi("no harmonics-*.tcd in /usr/share/xtide (package xtide-data)");
         }
         m_harmonics.Init(1);
     }

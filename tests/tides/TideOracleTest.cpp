@@ -11,6 +11,7 @@
 
 #include "tests/tides/TcdReader.h"
 #include "tests/tides/TcdStations.h"
+#include "tests/support/MissingFixture.h"
 #include "tides/TideCalculators.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,8 @@ protected:
     void SetUp() override
     {
         if (s_tcd == nullptr || s_station == nullptr) {
-            GTEST_SKIP() << "no harmonics-*.tcd with the Boston station in /usr/share/xtide (package xtide-data)";
+            return OrvTest::SkipOrFailUnderCi(
+                "no harmonics-*.tcd with the Boston station in /usr/share/xtide (package xtide-data)");
         }
         ASSERT_EQ(s_station->levelUnits, "feet");
         ASSERT_EQ(s_station->zoneOffset, 0);  // epochs refer to UTC

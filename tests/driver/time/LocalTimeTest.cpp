@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/time/OrvTime.h"
+#include "tests/support/MissingFixture.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ TEST_F(LocalTime, FixedOffsetZone) {
 }
 
 TEST_F(LocalTime, ZoneFromTzdata) {
-    if (access("/usr/share/zoneinfo/Europe/Amsterdam", R_OK) != 0) GTEST_SKIP() << "no tzdata";
+    if (access("/usr/share/zoneinfo/Europe/Amsterdam", R_OK) != 0)
+        return OrvTest::SkipOrFailUnderCi("no /usr/share/zoneinfo/Europe/Amsterdam (package tzdata)");
     UseZone("Europe/Amsterdam");
     EXPECT_EQ(Text(UtcToLocal(St(2021, 3, 28, 1, 0))), "2021-03-28 03:00:00.000");
     EXPECT_EQ(Text(UtcToLocal(St(2021, 10, 31, 1, 30))), "2021-10-31 02:30:00.000");

@@ -1,5 +1,6 @@
 #include "tools/device_sim/lib/DeviceSim.h"
 #include "tools/kmall_builder/KmallBuilder.h"
+#include "tests/support/LoopbackMulticast.h"
 
 #include <gtest/gtest.h>
 
@@ -424,8 +425,9 @@ TEST(DeviceSimUdp, EveryDatagramArrivesOnItsPortFromItsUnit)
 
 TEST(DeviceSimUdp, MulticastOnTheLoopbackInterface)
 {
+    if (!OrvTest::RunWithLoopbackMulticast()) return;
     UdpReceiver receiver("239.255.42.99");
-    if (receiver.joinFailed) GTEST_SKIP() << "this machine cannot join a group on the loopback interface";
+    ASSERT_FALSE(receiver.joinFailed) << "joining a group on the loopback interface";
     ASSERT_NE(receiver.port, 0);
     Options o = Base();
     o.transport = Transport::Multicast;
