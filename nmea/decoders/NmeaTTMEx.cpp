@@ -7,7 +7,13 @@
 
 namespace {
 
-bool IsRelative(bool present, char letter) { return !present || letter == 'R'; }
+// A reference letter 'R' or none.
+template <class Getter>
+bool IsRelative(const CNmeaTTM& ttm, Getter getter)
+{
+    char letter = 0;
+    return !(ttm.*getter)(letter) || letter == 'R';
+}
 
 }  // namespace
 
@@ -81,12 +87,10 @@ SYSTEMTIME CNmeaTTMEx::GetTime(int)
 
 bool CNmeaTTMEx::IsBearingRelative(int)
 {
-    char letter = 0;
-    return IsRelative(GetBearingUnits(letter), letter);
+    return IsRelative(*this, &CNmeaTTM::GetBearingUnits);
 }
 
 bool CNmeaTTMEx::IsCourseRelative(int)
 {
-    char letter = 0;
-    return IsRelative(GetCourseUnits(letter), letter);
+    return IsRelative(*this, &CNmeaTTM::GetCourseUnits);
 }
