@@ -19,14 +19,16 @@ constexpr std::size_t kPashrTokenCount = 14;
 // Sensor codes whose data are decoded.
 bool IsDecodedSensor(std::uint8_t code) { return (code >= 1 && code <= 16) || (code >= 33 && code <= 80); }
 
-// A whole token as a finite decimal number, locale-free and without exceptions.
+// A whole token as a finite decimal number with an optional sign ("+1.25" as
+// attitude sensors write it), locale-free and without exceptions.
 bool ReadNumber(const std::string& token, double& value)
 {
     const char* first = token.data();
     const char* last = first + token.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
     double parsed = 0.0;
     const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::fixed);
-    if (error != std::errc() || end != last || token.empty() || !std::isfinite(parsed)) return false;
+    if (token.empty() || error != std::errc() || end != last || !std::isfinite(parsed)) return false;
     value = parsed;
     return true;
 }
