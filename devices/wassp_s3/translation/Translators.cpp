@@ -259,7 +259,10 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
     m_gga.Reset();
     m_gga.Decode(sentence);
     SYSTEMTIME none{};
-    return m_gga.Decode(none, true);
+    if (!m_gga.Decode(none, true)) return false;
+    // A time of day that no clock shows cannot stamp the position.
+    const SYSTEMTIME t = Gga().GetTime(0);
+    return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 && t.wMilliseconds <= 999;
 }
 
 SYSTEMTIME RawSensorDataTranslator::MessageTime() { return NanosecondsToSystemTime(m_message.GetTimeStamp(), m_clock()); }
@@ -371,7 +374,6 @@ SYSTEMTIME RawSensorDataTranslator::PosTime(int channel)
 {
     if (channel != 0 || m_decodedFormat != RawSensorData::kFormatGga) return SYSTEMTIME{};
     const SYSTEMTIME t = Gga().GetTime(0);
-    if (t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 || t.wMilliseconds > 999) return SYSTEMTIME{};
     return SecondsOfDayToSystemTime(t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond + t.wMilliseconds * 0.001,
                                     m_clock());
 }

@@ -229,7 +229,10 @@ bool ReadPashr(const PashrTokens& tokens, PashrValues& values);
 // "RAW_SENS": the relayed sensor text decoded by its data format (10 GGA, 21
 // HDT, 32 PASHR, 100 TSS motion string) when the sensor code is 1 to 16 or
 // 33 to 80. The decoded format is 0 when nothing was decoded, and then every
-// channel of the three interfaces is invalid.
+// channel of the three interfaces is invalid. NMEA sentences of any talker
+// are taken; a checksum, when present, must hold. A GGA or PASHR time of day
+// out of range (hour 24, minute or second 60) is not decoded either; a valid
+// one is placed on the day nearest to the clock's now.
 //
 // Motion: "TSS1" (format 100) and "PASHR" (32). Navigation: "TSS1" (100),
 // "PASHR" (32) and "HDT" (21); GetStdDev is the TSS decoder's status, the

@@ -126,6 +126,8 @@ const Row kRows[] = {
      kGgaOnly},
     {"GgaBadChecksum", BadChecksum(kGga), 10, 1, 0, kNone},
     {"GgaWithoutTime", Framed("$GPGGA,,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
+    {"GgaTimeHour24", Framed("$GPGGA,240000.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
+    {"GgaTimeSecond60", Framed("$GPGGA,235960.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
     {"HdtAsGga", kHdt, 10, 1, 0, kNone},
     {"Hdt", kHdt, 21, 1, 21, kHdtOnly},
     {"HdtBadChecksum", BadChecksum(kHdt), 21, 1, 0, kNone},
