@@ -28,7 +28,10 @@ using namespace Orv::Decode::WASSP::S3::Translation;
 volatile double g_sink = 0.0;
 
 void Sink(double v) { g_sink = g_sink + v; }
-void Sink(const SYSTEMTIME& t) { Sink(t.wYear + t.wMonth + t.wDay + t.wHour + t.wMinute + t.wSecond + t.wMilliseconds); }
+void Sink(const SYSTEMTIME& t)
+{
+    Sink(t.wYear + t.wMonth + t.wDay + t.wHour + t.wMinute + t.wSecond + t.wMilliseconds);
+}
 
 class DiscardingLogger : public Orv::Logging::ILogger {
 public:

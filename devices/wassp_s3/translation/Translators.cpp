@@ -265,7 +265,10 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
     return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 && t.wMilliseconds <= 999;
 }
 
-SYSTEMTIME RawSensorDataTranslator::MessageTime() { return NanosecondsToSystemTime(m_message.GetTimeStamp(), m_clock()); }
+SYSTEMTIME RawSensorDataTranslator::MessageTime()
+{
+    return NanosecondsToSystemTime(m_message.GetTimeStamp(), m_clock());
+}
 
 SYSTEMTIME RawSensorDataTranslator::PashrTime()
 {
@@ -308,7 +311,10 @@ double RawSensorDataTranslator::GetHeave(int channel)
     return channel == 0 ? TssMotion().GetHeave(0) : channel == 1 ? m_pashrValues.heave : 0.0;
 }
 
-double RawSensorDataTranslator::GetHeaveStdDev(int channel) { return channel == 0 ? TssMotion().GetHeaveStdDev(0) : 0.0; }
+double RawSensorDataTranslator::GetHeaveStdDev(int channel)
+{
+    return channel == 0 ? TssMotion().GetHeaveStdDev(0) : 0.0;
+}
 
 SYSTEMTIME RawSensorDataTranslator::VruTime(int channel)
 {
@@ -413,7 +419,10 @@ double RawSensorDataTranslator::GetSemiMinor(int channel) { return channel == 0 
 double RawSensorDataTranslator::GetOrientation(int channel) { return channel == 0 ? Gga().GetOrientation(0) : 0.0; }
 int RawSensorDataTranslator::GetSatelliteCount(int channel) { return channel == 0 ? Gga().GetSatelliteCount(0) : 0; }
 
-int RawSensorDataTranslator::GetSatelliteId(int channel, int k) { return channel == 0 ? Gga().GetSatelliteId(0, k) : 0; }
+int RawSensorDataTranslator::GetSatelliteId(int channel, int k)
+{
+    return channel == 0 ? Gga().GetSatelliteId(0, k) : 0;
+}
 int RawSensorDataTranslator::GetDopType(int channel, int k) { return channel == 0 ? Gga().GetDopType(0, k) : 0; }
 double RawSensorDataTranslator::GetDopValue(int channel, int k) { return channel == 0 ? Gga().GetDopValue(0, k) : 0.0; }
 
@@ -422,6 +431,9 @@ int RawSensorDataTranslator::GetReferenceStationId(int channel, int k)
     return channel == 0 ? Gga().GetReferenceStationId(0, k) : 0;
 }
 
-SYSTEMTIME RawSensorDataTranslator::GetFixTime(int channel) { return channel == 0 ? Gga().GetFixTime(0) : SYSTEMTIME{}; }
+SYSTEMTIME RawSensorDataTranslator::GetFixTime(int channel)
+{
+    return channel == 0 ? Gga().GetFixTime(0) : SYSTEMTIME{};
+}
 
 }  // namespace Orv::Decode::WASSP::S3::Translation

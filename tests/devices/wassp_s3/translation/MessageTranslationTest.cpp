@@ -230,7 +230,8 @@ TEST(StatusTranslation, PpsChannelsStampedWithTheArrivalTime)
     MiscellaneousPpsStatusTranslator t(p.message);
     ASSERT_EQ(t.GetCount(), 5);
     const NavCopy c = Copy(t, 1);
-    EXPECT_EQ(c.names, (std::vector<std::string>{"PPS_FREQ", "PPS_JITTER", "PPS_STATUS", "PULSE_TIME", "MSG_TIME", ""}));
+    EXPECT_EQ(c.names,
+              (std::vector<std::string>{"PPS_FREQ", "PPS_JITTER", "PPS_STATUS", "PULSE_TIME", "MSG_TIME", ""}));
     EXPECT_EQ(c.values, (std::vector<double>{1.5, 0.25, 6.0, 1000.0, 2000.0, 0.0}));
     EXPECT_EQ(c.valid, (std::vector<bool>{true, true, true, true, true, false}));
     EXPECT_FALSE(t.IsValid(-1));
@@ -289,7 +290,8 @@ struct HubFixture : testing::Test {
         hub.SetMultibeamCallback([this](IMultibeamDecoder& d) { calls.push_back("multibeam " + d.GetName(0)); });
         hub.SetSidescanCallback(
             [this](ISidescanDecoder& d) { calls.push_back("sidescan " + std::to_string(d.GetLineValue(0))); });
-        hub.SetTimetagCallback([this](ITimetagDecoder& d) { calls.push_back("timetag " + std::to_string(d.IsValid(0))); });
+        hub.SetTimetagCallback(
+            [this](ITimetagDecoder& d) { calls.push_back("timetag " + std::to_string(d.IsValid(0))); });
         hub.SetNavObsCallback([this](INavObsDecoder& d) { calls.push_back("nav " + d.GetName(d.GetCount() - 1)); });
         hub.SetVruObsCallback([this](IVruObsDecoder& d) { calls.push_back("vru " + d.GetName(1)); });
         hub.SetPosObsCallback([this](IPosObsDecoder& d) {
