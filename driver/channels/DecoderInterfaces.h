@@ -154,27 +154,32 @@ protected:
     ~ITimetagDecoder() = default;
 };
 
-// Tracked targets (radar target sentences). No input channel reads it; the
-// meaning of the slots belongs to the target decoder.
+// Tracked targets (radar target sentences). No input channel reads it. Like
+// ITimetagDecoder it has no destructor of its own: objects are never deleted
+// through it.
 class ITargetObsDecoder {
 public:
-    virtual ~ITargetObsDecoder() = default;
     virtual int GetCount() = 0;
-    virtual std::string GetName(int channel) = 0;
-    virtual double GetValue1(int channel) = 0;
-    virtual double GetValue2(int channel) = 0;
-    virtual double GetValue3(int channel) = 0;
-    virtual double GetValue4(int channel) = 0;
-    virtual double GetValue5(int channel) = 0;
-    virtual double GetValue6(int channel) = 0;
-    virtual double GetValue7(int channel) = 0;
-    virtual double GetValue8(int channel) = 0;
-    virtual int GetStatus(int channel) = 0;
+    virtual int GetTargetNumber(int channel) = 0;
+    virtual std::string GetDescription(int channel) = 0;
+    // 2: range and bearing.
+    virtual int GetPositionKind(int channel) = 0;
+    virtual double GetRange(int channel) = 0;    // metres
+    virtual double GetBearing(int channel) = 0;  // degrees
+    virtual double GetCoordinateA(int channel) = 0;
+    virtual double GetCoordinateB(int channel) = 0;
+    virtual double GetCourse(int channel) = 0;
+    virtual double GetHeading(int channel) = 0;
+    virtual double GetSpeed(int channel) = 0;
+    virtual double GetQualityA(int channel) = 0;
+    virtual double GetQualityB(int channel) = 0;
     virtual SYSTEMTIME GetTime(int channel) = 0;
-    virtual bool IsValid(int channel) = 0;
-    virtual bool HasOption1(int channel) { return false; }
-    virtual bool HasOption2(int channel) { return false; }
-    virtual bool IsTracked(int channel) { return true; }
+    virtual bool IsBearingRelative(int channel) { return false; }
+    virtual bool IsCourseRelative(int channel) { return false; }
+    virtual bool IsValid(int channel) { return true; }
+
+protected:
+    ~ITargetObsDecoder() = default;
 };
 
 // The beam data kinds of a multibeam ping (GetBeamDataKind).
