@@ -34,6 +34,7 @@
 #include <vector>
 
 class C6041SideScanDevice;
+class CMBEImage;
 
 namespace Orv::Sidescan {
 
@@ -98,6 +99,46 @@ public:
     // side's samples (44 + 2n, 44 + 4n), or 0 when nothing was imported.
     std::size_t ImportHRecord(int side, std::span<const std::uint8_t> record, int version);
 
+    // ---- sample processing. n is the sample count, or the stored count when
+    // that is 0; with an amplitude container each sample operation goes to it.
+    void FillSamples(std::uint16_t value);
+    // Samples scaled (rounded) or offset, clipped to 0..65535; returns n.
+    std::size_t ScaleSamples(double factor);
+    std::size_t OffsetSamples(std::int32_t value);
+    // Samples per second; the samples the start delay spans.
+    double GetSampleRate() const;
+    int GetDelaySampleCount() const;
+    // Slant range of a sample (the last lies at the slant range), the sample
+    // at a slant range (0 for a slant range of 0), and horizontal ranges.
+    double GetSampleRange(int index) const;
+    int GetSampleIndex(double slantRange) const;
+    double GetHorizontalRange(int index, double height) const;
+    double GetMaxHorizontalRange(double height) const;
+    double GetHorizontalRangeAtFraction(double fraction, double height) const;
+    // Slant range of the first sample above 0.4 of the peak; 0 for none.
+    double FindFirstReturnRange(int first, int last) const;
+    double GetMaxSample(int first, int last) const;
+    double GetMaxSampleWithIndex(int& index, int first, int last) const;
+    double GetMinSample(int a, int b) const;
+    double GetMeanSample(int a, int b) const;
+    int Reverse();
+    // 1 when resampled to count (1 to 65535) by linear interpolation, else 0.
+    int Resample(int count);
+    // A new count with the same sample interval (at most 65535); 1 when changed.
+    int SetSampleCountKeepInterval(int count);
+    // Count, delay, duration and range from a sample rate (Hz), start delay
+    // (s) and sound velocity; a rate of 0 or below gives a duration of 0.
+    std::uint16_t SetTiming(int count, double sampleRate, double startDelaySeconds, std::uint16_t soundVelocity);
+    // The channel as side 0 (port) or 1 (starboard) of a beam image, by
+    // slant-range or ground-range stacking or by its beams in sequence.
+    // Nothing changes for a null image or another side. Return 0.
+    int BuildSlantFromImage(int side, const CMBEImage* image);
+    int BuildGroundRangeFromImage(int side, const CMBEImage* image);
+    int BuildFromBeamSequence(int side, const CMBEImage* image);
+    // The sample count the processing uses.
+    std::size_t ProcessingCount() const;
+    int SampleIndexFor(double slantRange, double count) const;
+
     std::uint16_t channelNumber = 0;
     std::uint16_t channelId = 0;
     std::uint32_t startDelay = 0;  // us from transmission to the first sample
@@ -158,6 +199,24 @@ public:
     // Writes the ping number into a serialised line record (lines of
     // version 1 or 2 only); 1 when written.
     int SetRecordPingNumber(std::span<std::uint8_t> record, std::uint32_t pingNumber) const;
+
+    // ---- sample processing over the channels.
+    std::size_t GetTotalSampleCount() const;
+    std::size_t GetMaxSampleCount() const;
+    // Every channel to the largest count, or to count, keeping the interval.
+    int EqualiseSampleCounts();
+    int SetAllSampleCounts(int count);
+    int ResampleChannels(int count);
+    // Start delays become leading zero samples (at most 65535 in all).
+    void ExpandDelays();
+    double FindFirstReturnRange(bool allChannels, double startRange) const;
+    // Gaps of samples at or below threshold shorter than maxGap are filled
+    // linearly; 0 for a maxGap below 1.
+    int FillGaps(int maxGap, double threshold);
+    void ScaleRanges(double factor);
+    // A two-channel line from a beam image: method 0 slant, 1 ground range,
+    // 2 beam sequence. 0 for a null image.
+    int BuildFromImage(const CMBEImage* image, int method);
 
     bool HasSecondarySamples() const { return (flags & Orv::Sidescan::kLineFlagSecondary) != 0; }
     bool GetFlag2() const { return (flags & Orv::Sidescan::kLineFlagFromBeamImage) != 0; }
