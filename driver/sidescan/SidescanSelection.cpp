@@ -83,7 +83,9 @@ void AppendDeviceSelections(std::vector<SidescanSelection>& list, const std::str
     for (const sH920n& c : device.GetChannels()) groups[c.frequency].push_back(&c);
     const bool showFrequency = groups.size() > 1;
 
-    for (auto& [frequency, members] : groups) {
+    for (auto& group : groups) {
+        // A named reference, not a structured binding: clang before 16 cannot capture those in a lambda.
+        std::vector<const sH920n*>& members = group.second;
         // Takes the first descriptor of each of two sides out of the group
         // when both are there.
         auto takePair = [&](std::int32_t sideA, std::int32_t sideB) {
