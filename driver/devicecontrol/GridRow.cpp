@@ -450,6 +450,11 @@ bool KGridRowString::SetValueText(const std::string& text) {
     return changed;
 }
 
+bool KGridRowString::Equals(const KGridRowBase& other) const {
+    const auto* o = dynamic_cast<const KGridRowString*>(&other);
+    return o && KGridRowBase::Equals(other) && Default == o->Default && Value == o->Value;
+}
+
 void KGridRowString::SetValue(std::uint32_t value) { Value = FormatClassic("%d", static_cast<int>(value)); }
 void KGridRowString::SetValue(double value) { Value = FormatClassic("%.6f", value); }
 void KGridRowString::SetValue(std::int32_t value) { Value = FormatClassic("%d", value); }

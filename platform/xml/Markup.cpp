@@ -271,6 +271,11 @@ CMarkup::CMarkup(const std::string& text) : CMarkup() { SetDoc(text); }
 CMarkup::~CMarkup() = default;
 
 bool CMarkup::SetDoc(const std::string& text) {
+    // No XML text holds a NUL; Expat would take "<\0" as UTF-16.
+    if (text.find('\0') != std::string::npos) {
+        error_ = "NUL character in the text";
+        return false;
+    }
     ParseState s;
     s.document->kind = Node::Kind::Document;
     s.open = s.document.get();

@@ -15,8 +15,8 @@
 // attribute value or element data is kept as it is, whatever the document's
 // declaration names. A character reference beyond U+00FF reads as '?'.
 //
-// The parser refuses a document type declaration (no entity expansion) and
-// nesting deeper than kMaxDepth elements. Comments and processing
+// The parser refuses a document type declaration (no entity expansion), a
+// NUL byte and nesting deeper than kMaxDepth elements. Comments and processing
 // instructions are kept; CDATA sections and entities become plain data.
 // GetDoc writes one element per line, indented by tabs, lines ended by CR LF;
 // an element whose content mixes text and elements is written on one line.

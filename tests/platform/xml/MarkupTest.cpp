@@ -107,6 +107,8 @@ TEST(Markup, MalformedTextIsRefusedAndTheDocumentKept) {
     };
     CMarkup doc;
     ASSERT_TRUE(doc.SetDoc("<kept a=\"1\"/>"));
+    EXPECT_FALSE(doc.SetDoc(std::string("<\0a\0/\0>\0", 8))) << "UTF-16 is no 8-bit text";
+    EXPECT_FALSE(doc.SetDoc(std::string("<a>\0</a>", 8)));
     ASSERT_TRUE(doc.FindElem());
     const std::string before = doc.GetDoc();
     for (const char* text : cases) {
