@@ -12,6 +12,7 @@
 
 #include "driver/devicecontrol/GridRowContainer.h"
 #include "driver/devicecontrol/KMarkup.h"
+#include "driver/logging/KLog.h"
 #include "foundation/system/ShellOpen.h"
 #include "tests/driver/devicecontrol/GridRowSamples.h"
 
@@ -387,6 +388,25 @@ TEST_F(GridRowFiles, SaveAndLoadTheEncodings) {
     ASSERT_TRUE(back.LoadFromFile(out, 0));
     EXPECT_EQ(Ids(back), Ids(saved));
     EXPECT_FALSE(saved.SaveToFile((folder_ / "no" / "such" / "folder.xml").string()));
+}
+
+// A file error fails the load with an error line in the log; nothing throws.
+TEST_F(GridRowFiles, FileErrorsAreLogged) {
+    KLog::Configure(1, KLog::kFlagSignal, 0, nullptr, false, 0, false, false);
+    std::vector<std::string> errors;
+    auto connection = KLog::LogSignal.connect([&](KLog::eSeverity severity, const std::string& text) {
+        if (severity == KLog::Error) errors.push_back(text);
+    });
+    const std::string missing = (folder_ / "missing.xml").string();
+    CGridRowContainer c;
+    EXPECT_FALSE(c.LoadFromFile(missing, 0));
+    CKMarkup doc;
+    EXPECT_EQ(doc.Load(folder_.string()), 0) << "a folder is no file";
+    EXPECT_EQ(doc.Save((folder_ / "none" / "x.xml").string()), 0);
+    connection.disconnect();
+    KLog::Shutdown();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
 }
 
 TEST_F(GridRowFiles, DocumentFileOperations) {
