@@ -91,6 +91,10 @@ std::size_t CGridRowContainer::CountVisibleRows() const {
 }
 
 CGridRowContainer CGridRowContainer::Merge(const CGridRowContainer& source, unsigned flags) {
+    if (&source == this) {
+        const CGridRowContainer copy(source);
+        return Merge(copy, flags);
+    }
     if (flags & ClearFirst) rows_.clear();
     CGridRowContainer result;
     for (const auto& s : source.rows_) {
