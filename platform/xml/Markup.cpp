@@ -47,7 +47,8 @@ bool IsBlank(const std::string& text) {
 
 // Name characters of XML 1.0 as far as one byte of Latin-1 can carry them.
 bool IsNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 bool IsNameChar(unsigned char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7;
@@ -134,7 +135,8 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
     if (++s.depth > CMarkup::kMaxDepth) return s.Stop("elements nested too deeply");
     auto node = std::make_unique<Node>();
     node->name = ToBytes(name);
-    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) node->attributes.emplace_back(ToBytes(a[0]), ToBytes(a[1]));
+    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2)
+        node->attributes.emplace_back(ToBytes(a[0]), ToBytes(a[1]));
     s.open = s.open->Append(std::move(node));
     s.sawElement = true;
 }

@@ -59,7 +59,8 @@ TEST(GridRowPacked, VersionZeroHasNoFlagAndIsFourBytesShorter) {
         row->KGridRowBase::WritePacked(base);
         CByteArray v0 = bytes;
         std::memset(v0.data(), 0, 4);
-        v0.erase(v0.begin() + static_cast<std::ptrdiff_t>(base.size() - 4), v0.begin() + static_cast<std::ptrdiff_t>(base.size()));
+        const auto flagEnd = v0.begin() + static_cast<std::ptrdiff_t>(base.size());
+        v0.erase(flagEnd - 4, flagEnd);
 
         auto back = CGridRowContainer::CreateRow(row->Type);
         ASSERT_EQ(back->ReadPacked(v0.data(), v0.size()), bytes.size() - 4) << label;
@@ -89,7 +90,8 @@ TEST(GridRowPacked, ShortOrHostileBytesFailTheRow) {
     const std::size_t countAt = bytes.size() - 4 - 4 - 4;  // "one\0" and the value follow the count
     for (std::int32_t count : {-1, 2, 1000000, std::numeric_limits<std::int32_t>::max()}) {
         CByteArray hostile = bytes;
-        for (int i = 0; i < 4; ++i) hostile[countAt + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(count) >> (8 * i));
+        const auto u = static_cast<std::uint32_t>(count);
+        for (int i = 0; i < 4; ++i) hostile[countAt + i] = static_cast<std::uint8_t>(u >> (8 * i));
         KGridRowEnum back;
         EXPECT_EQ(back.ReadPacked(hostile.data(), hostile.size()), 0u) << count;
     }
