@@ -11,6 +11,7 @@ ORV_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-nmea2 xtide-data
   libgeographiclib-dev python3-mpmath
+  locales
 )
 
 orv_install_deps() {
