@@ -1,6 +1,7 @@
 #include "driver/devicecontrol/GridRow.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "driver/devicecontrol/GridRowDetail.h"
 #include "driver/devicecontrol/KMarkup.h"
