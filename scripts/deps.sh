@@ -11,7 +11,7 @@ ORV_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-nmea2 xtide-data tzdata
   libgeographiclib-dev python3-mpmath
-  iproute2
+  iproute2 locales
 )
 
 orv_install_deps() {

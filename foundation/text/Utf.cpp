@@ -325,6 +325,20 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return out;
 }
 
+std::string WideToAnsi(const std::u16string& wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t u = wide[i];
+        if (u == 0) continue;
+        // A surrogate pair is one character beyond the code page.
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) ++i;
+        const int b = (u >= 0xD800 && u <= 0xDFFF) ? -1 : Orv::cp1252_byte(u);
+        out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+    }
+    return out;
+}
+
 std::u16string AnsiToWide(const std::string& text, unsigned codePage) {
     switch (codePage) {
         case kCodePageAnsi:

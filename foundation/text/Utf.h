@@ -70,6 +70,10 @@ std::string AnsiToUtf8(const std::string& ansi);
 // Malformed UTF-8 sequences and characters that Windows-1252 lacks become '?',
 // the code page's replacement character.
 std::string Utf8ToAnsi(const std::string& utf8);
+// UTF-16 into the ANSI code page: a character it cannot hold (an unpaired
+// surrogate included) becomes one '?'; NUL characters are dropped as by
+// Utf8ToAnsi. Never throws.
+std::string WideToAnsi(const std::u16string& wide);
 
 // Code pages understood by AnsiToWide besides 0 (the ANSI code page).
 inline constexpr unsigned kCodePageAnsi = 0;

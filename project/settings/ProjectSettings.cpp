@@ -132,23 +132,6 @@ void SetFixedText(std::array<char, N>& field, const std::string& text) {
     std::memcpy(field.data(), text.data(), std::min(text.size(), N - 1));
 }
 
-// One UTF-16 string into the ANSI code page; what it cannot hold becomes '?'.
-std::string WideToAnsi(const std::u16string& wide) {
-    try {
-        return Utf8ToAnsi(Orv::utf16_to_utf8(wide));
-    } catch (const std::exception&) {
-        std::string out;
-        for (char16_t unit : wide) {
-            try {
-                out += Utf8ToAnsi(Orv::utf16_to_utf8(std::u16string(1, unit)));
-            } catch (const std::exception&) {
-                out += '?';
-            }
-        }
-        return out;
-    }
-}
-
 // The settings file's string: the length prefix of the archive string codec,
 // where 0xFF 0xFFFE marks UTF-16 units and starts the prefix again.
 void ReadSettingsString(Orv::IArchive& archive, std::string& text) {

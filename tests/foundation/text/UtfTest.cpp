@@ -158,3 +158,27 @@ TEST(Utf, IsValidUtf8) {
 }
 
 }  // namespace
+
+// UTF-16 into the code page never throws: what it cannot hold is one '?'.
+TEST(AnsiConversions, WideToAnsi) {
+    struct Case {
+        std::u16string wide;
+        std::string ansi;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"Az\u00E9\u00FF", "Az\xE9\xFF"},
+        {u"\u20AC\u2122", "\x80\x99"},
+        {u"a\u4E2Db", "a?b"},
+        {u"\U0001F600x", "?x"},                                    // a pair is one character
+        {std::u16string(u"a\xD800" u"b"), "a?b"},                 // unpaired high surrogate
+        {std::u16string(u"\xDC00\xD800"), "??"},                  // reversed pair, high one last
+        {std::u16string(u"n\0m", 3), "nm"},                       // NUL dropped as by Utf8ToAnsi
+    };
+    for (const Case& c : cases) EXPECT_EQ(WideToAnsi(c.wide), c.ansi) << c.ansi;
+    std::u16string all;
+    for (int b = 1; b <= 0xFF; ++b) all.push_back(Orv::cp1252_code_point(static_cast<unsigned char>(b)));
+    std::string bytes;
+    for (int b = 1; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
+    EXPECT_EQ(WideToAnsi(all), bytes);
+}
