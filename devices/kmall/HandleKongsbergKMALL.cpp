@@ -59,6 +59,8 @@ CHandleKongsbergKMALL::CHandleKongsbergKMALL(DeviceType type, bool useMessageTim
       connector_(std::make_unique<KmallConnector>(
           &Logger(), KmallConnector::FactoryMaker(&GetTimeProvider(), &Logger()), [] { return GetUtcNow(); })) {
     SetRingMode(true);
+    // Over UDP each received event is one packet, and no datagram spans two.
+    framer_.SetPacketMode(type != kDeviceKongsbergKmallTcp);
 }
 
 CHandleKongsbergKMALL::~CHandleKongsbergKMALL() {
@@ -226,9 +228,10 @@ bool CHandleKongsbergKMALL::HandleData(bool force) {
         }
         return true;
     }
-    if (connector_->HasProvider())
+    if (connector_->HasProvider()) {
         connector_->ProcessEvents();
-    else if (SettingsApplied() && connector_->RetryDue())
+        ExpireFramerWaits();
+    } else if (SettingsApplied() && connector_->RetryDue())
         SetupConnection();
 
     const bool position = newPosition_;
@@ -243,6 +246,14 @@ void CHandleKongsbergKMALL::OnNewData(const Orv::IO::Provider::Event::DataReceiv
     } catch (const std::exception& e) {
         // One datagram's failure; the buffers are consistent again.
         Log(kError, (boost::format("%1% %2%") % "CHandleKongsbergKMALL::OnNewData" % e.what()).str());
+    }
+}
+
+void CHandleKongsbergKMALL::ExpireFramerWaits() {
+    try {
+        framer_.ExpireWaits();
+    } catch (const std::exception& e) {
+        Log(kError, (boost::format("%1% %2%") % "CHandleKongsbergKMALL::HandleData" % e.what()).str());
     }
 }
 

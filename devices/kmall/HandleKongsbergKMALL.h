@@ -133,6 +133,8 @@ private:
     std::array<std::uint8_t, 4> UnitAddress() const;
 
     void OnNewData(const Orv::IO::Provider::Event::DataReceived& event);
+    // Gives up a TCP sender's wrong stated length once it has waited too long.
+    void ExpireFramerWaits();
     void OnConnectionChanged(const Orv::IO::Provider::IEndpointDefinition* endpoint, const std::string& what);
     void OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram);
 

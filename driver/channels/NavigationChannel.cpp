@@ -68,6 +68,7 @@ bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
             if (!entry->ring) continue;
             entry->ringBlock.Ensure(*output, kRingBlockType, sizeof(NavObsRecord) * kRingCapacity,
                                     sizeof(NavObsRecord), false);
+            entry->ringBlockRevision.reset();
         }
     } catch (const std::exception& e) {
         KLog::Log(KLog::Error, "Navigation blocks could not be added: %s", e.what());

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,7 @@ public:
         sObsDef definition{};
         std::unique_ptr<CNavRingBuffer> ring;  // none for types without history
         Orv::Channels::ChannelBlock ringBlock;
+        std::optional<std::uint64_t> ringBlockRevision;  // of the ring the block holds; none: unknown
     };
 
     CDrvInputNavObs();

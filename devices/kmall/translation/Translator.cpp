@@ -37,9 +37,20 @@ void Translator::OnSPO(const SPODatagram& datagram)
 void Translator::OnSKM(const SKMDatagram& datagram)
 {
     if (!m_listener) return;
+    // With the framing time the last sample takes it and each earlier one
+    // that time less its own distance from the last, so that the samples
+    // keep distinct, ordered times. A distance that is not a plausible one
+    // (samples out of order, wild times) leaves the framing time.
     const CORVTime stored = StoredTime();
-    for (const SKMSample& sample : datagram.GetSamples()) {
-        Motion motion(sample, stored, UseStoredTime());
+    const auto& samples = datagram.GetSamples();
+    const CORVTime last = samples.empty() ? CORVTime() : samples[samples.size() - 1].data.GetTime();
+    for (const SKMSample& sample : samples) {
+        CORVTime stamp = stored;
+        if (UseStoredTime()) {
+            const double before = last - sample.data.GetTime();
+            if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
+        }
+        Motion motion(sample, stamp, UseStoredTime());
         m_listener->OnMotion(motion.AsMotion());
         m_listener->OnNavigation(motion.AsNavigation());
     }

@@ -59,7 +59,10 @@ public:
     void SetCurrentDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram) { m_current = std::move(datagram); }
     const std::shared_ptr<Orv::IO::CDataChunk>& GetCurrentDatagram() const { return m_current; }
     // Off: the decoders give the framing time instead of the datagram's own
-    // (the #SCL time tag and the delayed-heave times are always the datagram's).
+    // (the #SCL time tag and the delayed-heave times are always the datagram's);
+    // of an #SKM the last sample takes it and each earlier sample it less
+    // that sample's distance from the last (at most kMaxSampleSpan).
+    static constexpr double kMaxSampleSpan = 60.0;  // seconds
     void SetUseMessageTime(bool useMessageTime) { m_useMessageTime = useMessageTime; }
     bool GetUseMessageTime() const { return m_useMessageTime; }
     // The slot ids of the raw-data observations.

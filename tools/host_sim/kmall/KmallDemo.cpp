@@ -255,6 +255,10 @@ std::vector<std::string> DeviceSimCommand(const std::string& deviceSim, std::uin
                                      std::to_string(play.beams),    "--skm-samples",
                                      std::to_string(play.skmSamples), "--seconds",
                                      seconds,      "--delay",       delay};
+    if (play.mwcSamples > 0) {
+        argv.push_back("--mwc-samples");
+        argv.push_back(std::to_string(play.mwcSamples));
+    }
     if (play.verbose) argv.push_back("--verbose");
     return argv;
 }

@@ -83,6 +83,7 @@ struct PlayOptions {
     double rate = 10.0;  // pings per second; 0 as fast as it can
     std::uint32_t beams = 256;
     std::uint32_t skmSamples = 10;
+    std::uint32_t mwcSamples = 0;  // per #MWC beam; 0: no #MWC
     double delay = 0.3;  // seconds before the first datagram
     bool verbose = false;
 };
