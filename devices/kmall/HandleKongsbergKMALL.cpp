@@ -369,6 +369,10 @@ void CHandleKongsbergKMALL::OnTimetag(ITimetagDecoder& decoder) {
 }
 
 void CHandleKongsbergKMALL::OnDelayedHeave(IDelayedHeaveDecoder& decoder) {
+    // One datagram's samples in one batch: one attempt to open the files and
+    // one write to each, not two per sample.
+    heaveRecords_.clear();
+    scratch_.clear();
     for (int i = 0; i < decoder.GetCount(); ++i) {
         if (!decoder.IsValid(i)) continue;
         sDelayedHeaveRecord record;
@@ -377,10 +381,10 @@ void CHandleKongsbergKMALL::OnDelayedHeave(IDelayedHeaveDecoder& decoder) {
         if (decoder.HasValue2(i)) record.realHeave = decoder.GetValue2(i);
         if (decoder.HasValue3(i)) record.realHeaveRms = decoder.GetValue3(i);
         record.time = decoder.GetTime(i);
+        heaveRecords_.push_back(record);
         std::size_t length = 0;
         const std::uint8_t* raw = decoder.GetRawSample(i, length);
-        if (!raw) length = 0;
-        scratch_.assign(raw, raw + length);
-        heaveLogger_.Write(&record, scratch_, length);
+        if (raw) scratch_.insert(scratch_.end(), raw, raw + length);
     }
+    heaveLogger_.WriteBatch(heaveRecords_, scratch_);
 }

@@ -159,7 +159,8 @@ private:
     bool ready_ = false;
     bool newPosition_ = false;
     CDelayedHeaveLogger heaveLogger_;
-    CByteArray scratch_;
+    std::vector<sDelayedHeaveRecord> heaveRecords_;  // of the current #SKM
+    CByteArray scratch_;                              // their raw bytes
     bool secondaryPu_ = false;
     std::uint32_t receiveBufferSize_ = kDefaultReceiveBufferSize;
     bool receiveBufferSizeRead_ = false;

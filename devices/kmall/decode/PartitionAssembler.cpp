@@ -180,7 +180,8 @@ void PartitionAssembler::Add(std::shared_ptr<Orv::IO::CDataChunk> datagram)
     case PartitionCollector::Status::Collected:
     case PartitionCollector::Status::Completed: break;
     case PartitionCollector::Status::Duplicate:
-        Log(kDebug, Describe(key, number, count) + " already collected. Ignored");
+        if (m_logger && m_logger->IsEnabled(kDebug))
+            Log(kDebug, Describe(key, number, count) + " already collected. Ignored");
         break;
     case PartitionCollector::Status::CountMismatch:
         Log(kError, Describe(key, number, count) + " does not match the " +
