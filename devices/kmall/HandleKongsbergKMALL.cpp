@@ -17,9 +17,9 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <set>
-#include <string_view>
 #include <utility>
 
 using Orv::Devices::Kmall::KmallConnector;
@@ -264,21 +264,21 @@ void CHandleKongsbergKMALL::OnConnectionChanged(const Orv::IO::Provider::IEndpoi
     if (endpoint) framer_.OnConnectionEvent(*endpoint);
 }
 
-bool CHandleKongsbergKMALL::IsRepeated(const Orv::IO::CDataChunk& datagram) {
-    const auto& bytes = datagram.bytes;
-    const DatagramDigest digest{
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-        bytes.size()};
-    for (const DatagramDigest& d : recent_)
-        if (d.length == digest.length && d.hash == digest.hash && d.length != 0) return true;
-    recent_[recentNext_] = digest;
+bool CHandleKongsbergKMALL::IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk>& datagram) {
+    const auto& bytes = datagram->bytes;
+    if (bytes.empty()) return false;
+    for (const auto& recent : recent_)
+        if (recent && recent->bytes.size() == bytes.size() &&
+            std::memcmp(recent->bytes.data(), bytes.data(), bytes.size()) == 0)
+            return true;
+    recent_[recentNext_] = datagram;
     recentNext_ = (recentNext_ + 1) % kRecentDatagrams;
     return false;
 }
 
 void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram) {
     if (!datagram) return;
-    if (IsRepeated(*datagram)) {
+    if (IsRepeated(datagram)) {
         const auto& bytes = datagram->bytes;
         const std::string type = bytes.size() >= 8 ? std::string(reinterpret_cast<const char*>(bytes.data()) + 4, 4)
                                                    : std::string();

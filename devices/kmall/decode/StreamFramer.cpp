@@ -102,7 +102,7 @@ void StreamFramer::OnNewData(const Orv::IO::Provider::Event::DataReceived& event
     const auto chunk = event.GetData();
     const auto source = event.GetSource();
     if (!chunk) return;
-    OnNewData(source ? source->ToString() : std::string(), chunk->bytes.data(), chunk->bytes.size());
+    Receive(source ? source->ToString() : std::string(), chunk->bytes.data(), chunk->bytes.size(), &chunk);
 }
 
 void StreamFramer::OnConnectionEvent(const Orv::IO::Provider::IEndpointDefinition& endpoint)
@@ -121,6 +121,11 @@ void StreamFramer::ClearSender(const std::string& sender)
 }
 
 void StreamFramer::OnNewData(const std::string& sender, const std::uint8_t* data, std::size_t size)
+{
+    Receive(sender, data, size, nullptr);
+}
+
+void StreamFramer::Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole)
 {
     auto it = m_senders.find(sender);
     if (it == m_senders.end()) {
@@ -148,10 +153,10 @@ void StreamFramer::OnNewData(const std::string& sender, const std::uint8_t* data
         // Kept bytes are only those a throwing callback left: a packet of
         // their own.
         if (!bytes.empty()) FrameKept(sender, buffer);
-        FrameFragment(sender, buffer, data, size);
+        FrameFragment(sender, buffer, data, size, whole);
     } else if (bytes.empty()) {
         // Nothing waits: frame straight from the fragment, keep the rest.
-        FrameFragment(sender, buffer, data, size);
+        FrameFragment(sender, buffer, data, size, whole);
     } else {
         bytes.insert(bytes.end(), data, data + size);
         FrameKept(sender, buffer);
@@ -169,12 +174,12 @@ void StreamFramer::ExpireWaits()
 // What was cut out is gone from the buffer even when the callback throws, so
 // that no datagram is delivered twice and none is lost.
 void StreamFramer::FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data,
-                                 std::size_t size)
+                                 std::size_t size, const Chunk* whole)
 {
     std::size_t used = 0;
     const auto keep = [&] { buffer.bytes.assign(data + used, data + size); };
     try {
-        Frame(sender, buffer, data, size, false, used);
+        Frame(sender, buffer, data, size, false, whole, used);
     } catch (...) {
         keep();
         throw;
@@ -191,7 +196,7 @@ void StreamFramer::FrameKept(const std::string& sender, SenderBuffer& buffer)
         if (bytes.capacity() > kShrinkAbove && bytes.size() < bytes.capacity() / 4) bytes.shrink_to_fit();
     };
     try {
-        Frame(sender, buffer, bytes.data(), bytes.size(), true, used);
+        Frame(sender, buffer, bytes.data(), bytes.size(), true, nullptr, used);
     } catch (...) {
         keep();
         throw;
@@ -200,7 +205,7 @@ void StreamFramer::FrameKept(const std::string& sender, SenderBuffer& buffer)
 }
 
 void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data,
-                         std::size_t size, bool kept, std::size_t& head)
+                         std::size_t size, bool kept, const Chunk* whole, std::size_t& head)
 {
     const bool debug = Enabled(kDebug);
     const bool errors = Enabled(kError);
@@ -283,7 +288,15 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
 
         CORVTime now;
         now.SetNowUtc();
-        auto datagram = std::make_shared<Orv::IO::CDataChunk>(d, length, now, 0.0);
+        Chunk datagram;
+        if (whole && *whole && head == 0 && length == size) {
+            datagram = *whole;
+            datagram->time = now;
+            datagram->timePerByte = 0.0;
+            datagram->hasTimePerByte = false;
+        } else {
+            datagram = std::make_shared<Orv::IO::CDataChunk>(d, length, now, 0.0);
+        }
         head += length;
         m_onDatagram(std::move(datagram));
     }

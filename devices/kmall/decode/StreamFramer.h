@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     void ExpireWaits();
 
     // One received-data event; its source endpoint's text names the sender.
+    // An event that holds exactly one datagram hands on its own chunk,
+    // stamped as a copy would be, instead of a copy.
     void OnNewData(const Orv::IO::Provider::Event::DataReceived& event);
     void OnNewData(const std::string& sender, const std::uint8_t* data, std::size_t size);
 
@@ -85,15 +88,19 @@ private:
         Clock::time_point waitingSince;
     };
 
-    // Frames the fragment; what is left of it is kept.
-    void FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data, std::size_t size);
+    using Chunk = std::shared_ptr<Orv::IO::CDataChunk>;
+    void Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole);
+    // Frames the fragment; what is left of it is kept. `whole`: the chunk
+    // that holds the fragment, handed on when it is one datagram.
+    void FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data, std::size_t size,
+                       const Chunk* whole);
     // Frames the kept bytes; what was used goes.
     void FrameKept(const std::string& sender, SenderBuffer& buffer);
     // Frames what it can of data[0, size); `used` counts the bytes cut out
     // or dropped so far, also when the callback throws. `kept`: data starts
     // with the sender's kept bytes.
     void Frame(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data, std::size_t size,
-               bool kept, std::size_t& used);
+               bool kept, const Chunk* whole, std::size_t& used);
     bool Enabled(int severity) const;
     void Log(int severity, const std::string& text) const;
 

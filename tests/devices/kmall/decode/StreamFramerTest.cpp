@@ -260,6 +260,35 @@ TEST(KmallStreamFramer, ReceivedDataEventNamesTheSender)
     EXPECT_EQ(f.logger.Count("CHandleKongsbergKMALL::OnNewData 127.0.0.1:5000 Added map entry"), 1u);
 }
 
+// An event of exactly one datagram hands on its own chunk, stamped like a
+// copy; an event of two datagrams gives copies and keeps its own.
+TEST(KmallStreamFramer, AnEventOfOneDatagramHandsOnItsChunkStamped)
+{
+    for (const bool packets : {true, false}) {
+        SCOPED_TRACE(packets ? "packets" : "stream");
+        Framing f(packets);
+        auto source = std::make_shared<Orv::IO::Provider::Network::CIPEndpointDefinition>(
+            Orv::IO::Provider::Network::IPAddress::FromV4(127, 0, 0, 1), 5000);
+        const Bytes a = SmallSkm();
+        const Orv::IO::Provider::Event::DataReceived one(CORVTime(1.7e9), a.data(), a.size(), source);
+        CORVTime before;
+        before.SetNowUtc();
+        f.framer.OnNewData(one);
+        ASSERT_EQ(f.delivered.size(), 1u);
+        EXPECT_EQ(f.delivered[0], one.GetData());
+        EXPECT_GE(f.delivered[0]->time - before, 0.0);
+        EXPECT_EQ(f.delivered[0]->timePerByte, 0.0);
+
+        const Bytes two = B::Concat({a, SmallSpo()});
+        const Orv::IO::Provider::Event::DataReceived both(CORVTime(1.7e9), two.data(), two.size(), source);
+        f.framer.OnNewData(both);
+        ASSERT_EQ(f.delivered.size(), 3u);
+        EXPECT_NE(f.delivered[1], both.GetData());
+        EXPECT_EQ(both.GetData()->time, CORVTime(1.7e9));
+        EXPECT_EQ(f.delivered[1]->bytes, a);
+    }
+}
+
 TEST(KmallStreamFramer, SenderCountIsBoundedDroppingTheLeastRecentlyUsed)
 {
     Framing f;
