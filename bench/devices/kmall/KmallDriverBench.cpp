@@ -9,7 +9,7 @@
 //
 // The water-column case adds to every ping an #MWC of 512 beams of
 // kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
-// then lossless when every #MWC reached the raw block (73) too, and
+// then lossless when every #MWC reached the water-column block (110) too, and
 // mwc_mb_per_s gives the #MWC bytes per second at it.
 //
 // Build it without sanitizers for figures worth comparing:
@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,6 +83,7 @@ struct Trial {
     double cpuSeconds = 0.0;
     double playSeconds = 0.0;
     bool simulatorOk = false;
+    std::string simulatorText;  // its exit and summary when it failed
     bool driverOk = false;
     std::string error;
 
@@ -112,9 +114,9 @@ public:
         if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
         ReadWaterColumn(b);
     }
-    // The #MWC raw records of block 73 not seen before.
+    // The #MWC records of the water-column block (110) not seen before.
     void ReadWaterColumn(const Orv::MultiIPCBuffer& b) {
-        const int index = b.FindBlock(CDrvInputRaw::kBlockTypeRaw);
+        const int index = b.FindBlock(CDrvInputRaw::kBlockTypeWaterColumn);
         if (index >= b.GetBlockCount()) return;
         const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
         int fresh = 0;
@@ -179,7 +181,11 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
                     read();
                 }
             }
-            trial.simulatorOk = sim.Wait(0) == 0;
+            const std::optional<int> exit = sim.Wait(0);
+            trial.simulatorOk = exit == 0;
+            if (!trial.simulatorOk)
+                trial.simulatorText = "orv-device-sim ended with " + (exit ? std::to_string(*exit) : "none") + ": " +
+                                      sim.Output();
         }
         // The last pings may still be in the driver.
         auto quietSince = Clock::now();
@@ -217,7 +223,7 @@ void Report(benchmark::State& state, const Trial& t) {
         state.counters["mwc_mb_per_s"] = t.mwcReceived ? t.reachedRate * t.mwcBytes / t.mwcReceived / 1e6 : 0.0;
     }
     if (!t.error.empty()) state.SkipWithError(t.error.c_str());
-    else if (!t.simulatorOk) state.SkipWithError("orv-device-sim failed");
+    else if (!t.simulatorOk) state.SkipWithError(t.simulatorText.c_str());
     else if (!t.driverOk) state.SkipWithError("orv-driver did not end with 0");
 }
 

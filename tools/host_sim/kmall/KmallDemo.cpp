@@ -107,6 +107,7 @@ std::vector<sObsDef> KmallDefinitions(const std::string& systemName) {
         Definition(17, 101, "Acceleration Z", "", s),
         Definition(18, 110, "PPS time tag", "", s),
         Definition(19, 63, "Raw data", "1", s),
+        Definition(20, 96, "Water column", "1", s),
     };
 }
 

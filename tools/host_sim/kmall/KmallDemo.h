@@ -32,8 +32,8 @@ namespace Orv::HostSim::Kmall {
 // The definitions a KMALL driver serves, named as its decoders name their
 // channels: the multibeam system "1" (system name `systemName`, which also
 // names its update event), the position "0", the motion without a name, the
-// navigation values by type (the driver names them), the time tag and raw
-// data of system "1".
+// navigation values by type (the driver names them), the time tag, raw
+// data and water column of system "1".
 std::vector<sObsDef> KmallDefinitions(const std::string& systemName);
 
 // The command buffer: the fixed layout, the settings record (address
