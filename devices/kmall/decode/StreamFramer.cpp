@@ -7,6 +7,7 @@
 #include "io/EndpointDefinition.h"
 #include "io/Events.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Orv::Decode::Kongsberg::KMALL {
@@ -59,21 +60,30 @@ std::size_t Resynchronise(const std::uint8_t* data, std::size_t size, std::size_
 
 // The first position at or after `from` that starts a complete datagram in
 // data[0, size): start, plausible length and matching repeated length; size
-// when there is none.
-std::size_t NextCompleteDatagram(const std::uint8_t* data, std::size_t size, std::size_t from)
+// when there is none. `open` is where a later search may resume: the first
+// start that may still complete with more bytes, or where too few bytes
+// were left to tell.
+std::size_t NextCompleteDatagram(const std::uint8_t* data, std::size_t size, std::size_t from, std::size_t& open)
 {
     std::size_t q = from;
+    open = size;
     while (size > q && size - q >= StreamFramer::kMinDatagramLength) {
         const void* hash = std::memchr(data + q + 4, '#', size - q - 4);
-        if (hash == nullptr) break;
+        if (hash == nullptr) {
+            q = size - std::min(size, StreamFramer::kMinDatagramLength - 1);
+            break;
+        }
         q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hash) - data) - 4;
         if (size - q < StreamFramer::kMinDatagramLength) break;
         const std::uint8_t* d = data + q;
         const std::uint32_t length = LittleEndian::U32(d);
-        if (StartOk(d) && LengthOk(length) && size - q >= length && LittleEndian::U32(d + length - 4) == length)
-            return q;
+        if (StartOk(d) && LengthOk(length)) {
+            if (size - q < length) open = std::min(open, q);
+            else if (LittleEndian::U32(d + length - 4) == length) return q;
+        }
         ++q;
     }
+    open = std::min(open, std::max(q, from));
     return size;
 }
 
@@ -242,7 +252,8 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
             if (m_packets) {
                 // It cannot complete: go on at the next complete datagram
                 // of the packet, if any.
-                const std::size_t next = NextCompleteDatagram(data, size, head + 1);
+                std::size_t open = 0;
+                const std::size_t next = NextCompleteDatagram(data, size, head + 1, open);
                 if (errors)
                     Log(kError, prefix() + "Datagram '" + TypeText(d) + "' incomplete at the end of the packet. "
                                            "Discarding " + std::to_string(next - head) + " bytes");
@@ -250,10 +261,18 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
                 continue;
             }
             const auto now = Clock::now();
-            if (!(wasWaiting && head == 0)) buffer.waitingSince = now;
+            const bool same = wasWaiting && head == 0;
+            if (!same) {
+                buffer.waitingSince = now;
+                buffer.searchFrom = 0;
+            }
             buffer.waiting = true;
             if (now - buffer.waitingSince >= kResyncWait || available >= kResyncBytes) {
-                const std::size_t next = NextCompleteDatagram(data, size, head + 1);
+                // What an earlier search of these bytes ruled out is not searched again.
+                const std::size_t from = std::max(head + 1, head + buffer.searchFrom);
+                std::size_t open = 0;
+                const std::size_t next = NextCompleteDatagram(data, size, from, open);
+                buffer.searchFrom = open - head;
                 if (next < size) {
                     if (errors)
                         Log(kError, prefix() + "Datagram '" + TypeText(d) + "' of " + std::to_string(length) +

@@ -86,6 +86,7 @@ private:
         std::uint64_t lastUse = 0;
         bool waiting = false;        // bytes[0] starts a stated datagram not complete yet
         Clock::time_point waitingSince;
+        std::size_t searchFrom = 0;  // while waiting: where the search for a datagram behind it resumes
     };
 
     using Chunk = std::shared_ptr<Orv::IO::CDataChunk>;

@@ -463,7 +463,9 @@ TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpAfterTheWaitAndTheDatagram
 
 TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpOnceEnoughBytesFollow)
 {
+    // Two bogus starts: the second, itself waiting, goes with the first.
     Framing f;
+    f.Feed(BogusHeader());
     f.Feed(BogusHeader());
     std::vector<Bytes> good;
     std::size_t bytes = 0;
