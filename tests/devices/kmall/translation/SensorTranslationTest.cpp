@@ -212,7 +212,8 @@ TEST(KmallSensorTranslation, SampleTimesWithMessageTime)
 
 // Without the message time the samples count back from the framing time by
 // their own distance from the last sample; a distance that is negative or
-// beyond a minute leaves that sample the framing time.
+// beyond a minute leaves that sample the framing time, and a time not later
+// than the sample before becomes that one's plus a millisecond.
 TEST(KmallSensorTranslation, SampleTimesWithoutMessageTimeCountBackFromTheFramingTime)
 {
     struct Case {
@@ -223,8 +224,8 @@ TEST(KmallSensorTranslation, SampleTimesWithoutMessageTimeCountBackFromTheFramin
     const std::vector<Case> cases = {
         {"10 ms apart", {0.00, 0.01, 0.02}, {0.02, 0.01, 0.0}},
         {"irregular", {0.0, 0.003, 0.25, 0.251}, {0.251, 0.248, 0.001, 0.0}},
-        {"one later than the last", {0.0, 0.5, 0.2}, {0.2, 0.0, 0.0}},
-        {"one more than a minute before the last", {0.0, 100.0, 100.01}, {0.0, 0.01, 0.0}},
+        {"one later than the last", {0.0, 0.5, 0.2}, {0.2, 0.0, -0.001}},
+        {"one more than a minute before the last", {0.0, 100.0, 100.01}, {0.0, -0.001, -0.002}},
         {"one sample", {0.3}, {0.0}},
     };
     for (const Case& c : cases) {
@@ -247,6 +248,28 @@ TEST(KmallSensorTranslation, SampleTimesWithoutMessageTimeCountBackFromTheFramin
             const CORVTime expected = kFramed - c.expectedBefore[i];
             EXPECT_NEAR(CORVTime(SystemTimeToMjdTime(motion[i])) - expected, 0.0, 0.0011) << i;
             EXPECT_NEAR(CORVTime(SystemTimeToMjdTime(navigation[i])) - expected, 0.0, 0.0011) << i;
+        }
+    }
+}
+
+// A datagram framed early after one framed late would start at or before
+// the previous datagram's last sample: those samples go a millisecond after
+// the sample before them, and the order holds over both datagrams.
+TEST(KmallSensorTranslation, SampleTimesStayLaterThanThePreviousDatagramsWithoutMessageTime)
+{
+    Translation t;
+    std::vector<CORVTime> times;
+    t.recorder.onMotion = [&](IVruObsDecoder& d) { times.emplace_back(SystemTimeToMjdTime(d.GetTime(0))); };
+    B::Skm skm;
+    skm.samples = B::MakeSamples(3, 1700000000);  // 10 ms apart
+    t.Feed(B::Build(skm), kFramed);
+    t.Feed(B::Build(skm), kFramed + 0.015);  // its first sample would lie 5 ms before the last one
+    ASSERT_EQ(times.size(), 6u);
+    const double expected[] = {-0.020, -0.010, 0.0, 0.001, 0.005, 0.015};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i] - kFramed, expected[i], 0.0011) << i;
+        if (i > 0) {
+            EXPECT_GT(times[i] - times[i - 1], 0.0) << i;
         }
     }
 }
