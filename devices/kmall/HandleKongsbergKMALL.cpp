@@ -17,9 +17,9 @@
 #include <boost/format.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <set>
-#include <string_view>
 #include <utility>
 
 using Orv::Devices::Kmall::KmallConnector;
@@ -59,6 +59,8 @@ CHandleKongsbergKMALL::CHandleKongsbergKMALL(DeviceType type, bool useMessageTim
       connector_(std::make_unique<KmallConnector>(
           &Logger(), KmallConnector::FactoryMaker(&GetTimeProvider(), &Logger()), [] { return GetUtcNow(); })) {
     SetRingMode(true);
+    // Over UDP each received event is one packet, and no datagram spans two.
+    framer_.SetPacketMode(type != kDeviceKongsbergKmallTcp);
 }
 
 CHandleKongsbergKMALL::~CHandleKongsbergKMALL() {
@@ -226,9 +228,10 @@ bool CHandleKongsbergKMALL::HandleData(bool force) {
         }
         return true;
     }
-    if (connector_->HasProvider())
+    if (connector_->HasProvider()) {
         connector_->ProcessEvents();
-    else if (SettingsApplied() && connector_->RetryDue())
+        ExpireFramerWaits();
+    } else if (SettingsApplied() && connector_->RetryDue())
         SetupConnection();
 
     const bool position = newPosition_;
@@ -246,6 +249,14 @@ void CHandleKongsbergKMALL::OnNewData(const Orv::IO::Provider::Event::DataReceiv
     }
 }
 
+void CHandleKongsbergKMALL::ExpireFramerWaits() {
+    try {
+        framer_.ExpireWaits();
+    } catch (const std::exception& e) {
+        Log(kError, (boost::format("%1% %2%") % "CHandleKongsbergKMALL::HandleData" % e.what()).str());
+    }
+}
+
 void CHandleKongsbergKMALL::OnConnectionChanged(const Orv::IO::Provider::IEndpointDefinition* endpoint,
                                                 const std::string& what) {
     Log(kInfo, (boost::format("%1% %2%") % "CHandleKongsbergKMALL::OnConnectionChanged" % what).str());
@@ -253,21 +264,21 @@ void CHandleKongsbergKMALL::OnConnectionChanged(const Orv::IO::Provider::IEndpoi
     if (endpoint) framer_.OnConnectionEvent(*endpoint);
 }
 
-bool CHandleKongsbergKMALL::IsRepeated(const Orv::IO::CDataChunk& datagram) {
-    const auto& bytes = datagram.bytes;
-    const DatagramDigest digest{
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-        bytes.size()};
-    for (const DatagramDigest& d : recent_)
-        if (d.length == digest.length && d.hash == digest.hash && d.length != 0) return true;
-    recent_[recentNext_] = digest;
+bool CHandleKongsbergKMALL::IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk>& datagram) {
+    const auto& bytes = datagram->bytes;
+    if (bytes.empty()) return false;
+    for (const auto& recent : recent_)
+        if (recent && recent->bytes.size() == bytes.size() &&
+            std::memcmp(recent->bytes.data(), bytes.data(), bytes.size()) == 0)
+            return true;
+    recent_[recentNext_] = datagram;
     recentNext_ = (recentNext_ + 1) % kRecentDatagrams;
     return false;
 }
 
 void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram) {
     if (!datagram) return;
-    if (IsRepeated(*datagram)) {
+    if (IsRepeated(datagram)) {
         const auto& bytes = datagram->bytes;
         const std::string type = bytes.size() >= 8 ? std::string(reinterpret_cast<const char*>(bytes.data()) + 4, 4)
                                                    : std::string();
@@ -358,6 +369,10 @@ void CHandleKongsbergKMALL::OnTimetag(ITimetagDecoder& decoder) {
 }
 
 void CHandleKongsbergKMALL::OnDelayedHeave(IDelayedHeaveDecoder& decoder) {
+    // One datagram's samples in one batch: one attempt to open the files and
+    // one write to each, not two per sample.
+    heaveRecords_.clear();
+    scratch_.clear();
     for (int i = 0; i < decoder.GetCount(); ++i) {
         if (!decoder.IsValid(i)) continue;
         sDelayedHeaveRecord record;
@@ -366,10 +381,10 @@ void CHandleKongsbergKMALL::OnDelayedHeave(IDelayedHeaveDecoder& decoder) {
         if (decoder.HasValue2(i)) record.realHeave = decoder.GetValue2(i);
         if (decoder.HasValue3(i)) record.realHeaveRms = decoder.GetValue3(i);
         record.time = decoder.GetTime(i);
+        heaveRecords_.push_back(record);
         std::size_t length = 0;
         const std::uint8_t* raw = decoder.GetRawSample(i, length);
-        if (!raw) length = 0;
-        scratch_.assign(raw, raw + length);
-        heaveLogger_.Write(&record, scratch_, length);
+        if (raw) scratch_.insert(scratch_.end(), raw, raw + length);
     }
+    heaveLogger_.WriteBatch(heaveRecords_, scratch_);
 }

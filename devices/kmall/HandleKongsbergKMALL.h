@@ -133,13 +133,15 @@ private:
     std::array<std::uint8_t, 4> UnitAddress() const;
 
     void OnNewData(const Orv::IO::Provider::Event::DataReceived& event);
+    // Gives up a TCP sender's wrong stated length once it has waited too long.
+    void ExpireFramerWaits();
     void OnConnectionChanged(const Orv::IO::Provider::IEndpointDefinition* endpoint, const std::string& what);
     void OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram);
 
     // Runs `write` under the output buffer's lock; false when there is no
     // buffer, the lock fails or the write fails (logged).
     // True when the datagram equals one of the recent ones; remembers it.
-    bool IsRepeated(const Orv::IO::CDataChunk& datagram);
+    bool IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk>& datagram);
     bool Publish(const char* what, const std::function<bool(CIpcBuffer&)>& write);
     void Log(int severity, const std::string& text);
 
@@ -148,16 +150,16 @@ private:
     Orv::Decode::Kongsberg::KMALL::StreamFramer framer_;
     Orv::Devices::Kmall::SenderFilter senderFilter_;
     static constexpr std::size_t kRecentDatagrams = 64;
-    struct DatagramDigest {
-        std::size_t hash = 0;
-        std::size_t length = 0;
-    };
-    std::array<DatagramDigest, kRecentDatagrams> recent_{};
+    // Compared byte for byte: datagrams of one length differ early (their
+    // time), so a comparison costs little where hashing each whole datagram
+    // did not.
+    std::array<std::shared_ptr<const Orv::IO::CDataChunk>, kRecentDatagrams> recent_{};
     std::size_t recentNext_ = 0;
     bool ready_ = false;
     bool newPosition_ = false;
     CDelayedHeaveLogger heaveLogger_;
-    CByteArray scratch_;
+    std::vector<sDelayedHeaveRecord> heaveRecords_;  // of the current #SKM
+    CByteArray scratch_;                              // their raw bytes
     bool secondaryPu_ = false;
     std::uint32_t receiveBufferSize_ = kDefaultReceiveBufferSize;
     bool receiveBufferSizeRead_ = false;

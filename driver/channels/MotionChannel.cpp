@@ -69,9 +69,11 @@ bool CDrvInputVruObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
     try {
         const std::uint64_t bytes = sizeof(VruObsRecord) * entries_.size();
         block_.Ensure(*output, kBlockType, bytes, sizeof(VruObsRecord), false);
-        for (auto& entry : entries_)
+        for (auto& entry : entries_) {
             entry->ringBlock.Ensure(*output, kRingBlockType, sizeof(VruObsRecord) * kRingCapacity,
                                     sizeof(VruObsRecord), false);
+            entry->ringBlockRevision.reset();
+        }
     } catch (const std::exception& e) {
         KLog::Log(KLog::Error, "Motion blocks could not be added: %s", e.what());
     }

@@ -45,6 +45,7 @@ public:
         std::optional<sObsDef> heaveDefinition;
         std::unique_ptr<CVRURingBuffer> ring;  // from the key's first definition
         Orv::Channels::ChannelBlock ringBlock;
+        std::optional<std::uint64_t> ringBlockRevision;  // of the ring the block holds; none: unknown
     };
 
     CDrvInputVruObs();

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <utility>
 
 using namespace Orv::Channels;
 
@@ -68,6 +71,7 @@ bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
             if (!entry->ring) continue;
             entry->ringBlock.Ensure(*output, kRingBlockType, sizeof(NavObsRecord) * kRingCapacity,
                                     sizeof(NavObsRecord), false);
+            entry->ringBlockRevision.reset();
         }
     } catch (const std::exception& e) {
         KLog::Log(KLog::Error, "Navigation blocks could not be added: %s", e.what());
@@ -75,32 +79,45 @@ bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
     return static_cast<bool>(block_);
 }
 
-std::map<int, CDrvInputNavObs::NavEntry*> CDrvInputNavObs::BuildChannelMap(INavObsDecoder& decoder) {
-    std::map<int, NavEntry*> channels;
+const CDrvInputNavObs::ChannelMap& CDrvInputNavObs::BuildChannelMap(INavObsDecoder& decoder) {
+    channels_.clear();
     if (decoder.SupportsKeyLookup()) {
         for (auto& entry : entries_) {
             int index = -1;
-            if (decoder.FindIndex(entry->key, index) && decoder.IsValid(index)) channels.emplace(index, entry.get());
+            if (decoder.FindIndex(entry->key, index) && decoder.IsValid(index)) channels_.emplace_back(index, entry.get());
         }
+        std::stable_sort(channels_.begin(), channels_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        channels_.erase(std::unique(channels_.begin(), channels_.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        channels_.end());
     } else {
         const int count = decoder.GetCount();
         for (int index = 0; index < count; ++index) {
             NavEntry* entry = Find(decoder.GetName(index));
-            if (entry && decoder.IsValid(index)) channels.emplace(index, entry);
+            if (entry && decoder.IsValid(index)) channels_.emplace_back(index, entry);
         }
     }
-    return channels;
+    return channels_;
 }
 
 bool CDrvInputNavObs::Update(INavObsDecoder& decoder, const IDatumTrafo* trafo) {
     if (decoder.GetCount() < 1) return false;
-    const std::map<int, NavEntry*> channels = BuildChannelMap(decoder);
+    const ChannelMap& channels = BuildChannelMap(decoder);
     if (channels.empty()) return false;
     const CORVTime now = ReferenceNow();
+    // The channels of one decoder mostly share a time: resolved once.
+    std::optional<std::pair<SYSTEMTIME, SYSTEMTIME>> resolved;
     for (const auto& [index, entry] : channels) {
         NavObsRecord& r = entry->record;
         const SYSTEMTIME t = decoder.GetTime(index);
-        r.time = resolveDay_ ? ResolveDecoderTime(t, now) : t;
+        if (resolveDay_) {
+            if (!resolved || std::memcmp(&resolved->first, &t, sizeof t) != 0)
+                resolved.emplace(t, ResolveDecoderTime(t, now));
+            r.time = resolved->second;
+        } else {
+            r.time = t;
+        }
         r.value = decoder.GetValue(index);
         r.stdDev = static_cast<float>(decoder.GetStdDev(index));
         if (entry->definition.type == kFlagType) r.value = std::clamp(r.value, 0.0, 1.0);

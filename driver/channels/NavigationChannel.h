@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CIpcBuffer;
@@ -49,6 +51,7 @@ public:
         sObsDef definition{};
         std::unique_ptr<CNavRingBuffer> ring;  // none for types without history
         Orv::Channels::ChannelBlock ringBlock;
+        std::optional<std::uint64_t> ringBlockRevision;  // of the ring the block holds; none: unknown
     };
 
     CDrvInputNavObs();
@@ -71,9 +74,11 @@ public:
     // without the lock, or at the first failed write.
     bool UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest);
 
-    // Decoder channel index -> entry, for the channels of `decoder` that are
-    // valid and match a key.
-    std::map<int, NavEntry*> BuildChannelMap(INavObsDecoder& decoder);
+    // (decoder channel index, entry) by rising index, for the channels of
+    // `decoder` that are valid and match a key (the first entry of an index
+    // found). Valid until the next call.
+    using ChannelMap = std::vector<std::pair<int, NavEntry*>>;
+    const ChannelMap& BuildChannelMap(INavObsDecoder& decoder);
 
     const NavEntry* FindEntry(const std::string& key) const;
     // In registration order.
@@ -89,6 +94,7 @@ private:
 
     std::vector<std::unique_ptr<NavEntry>> entries_;
     std::unordered_map<std::string, NavEntry*> byKey_;
+    ChannelMap channels_;  // kept: one per decoder, many decoders a second
     Orv::Channels::ChannelBlock block_;
     bool resolveDay_ = true;
 };

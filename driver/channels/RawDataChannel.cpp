@@ -229,6 +229,10 @@ std::set<CDrvInputRaw::Key> CDrvInputRaw::Update(IRawDataDecoder& decoder) {
         Entry* entry = FindTarget(decoder.GetName(index), decoder.GetCategory(index));
         if (!entry) continue;
         Packet packet;
+        if (!spareBytes_.empty()) {
+            packet.bytes = std::move(spareBytes_.back());
+            spareBytes_.pop_back();
+        }
         RawRecordHeader& h = packet.header;
         h.obsId = entry->definition.id;
         h.manufacturerId = decoder.GetManufacturerId(index);
@@ -253,6 +257,7 @@ std::set<CDrvInputRaw::Key> CDrvInputRaw::Update(IRawDataDecoder& decoder) {
         const int size = decoder.GetDataSize(index);
         const std::uint8_t* data = decoder.GetData(index);
         if (size > 0 && data) packet.bytes.assign(data, data + size);
+        else packet.bytes.clear();
         h.dataSize = static_cast<std::int32_t>(packet.bytes.size());
 
         // More than the ring holds would overwrite each other there anyway.
@@ -274,6 +279,9 @@ bool CDrvInputRaw::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTim
         Entry& entry = it->second;
         while (!entry.pending.empty()) {
             if (Publish(output, entry, entry.pending.front(), blockTime)) published = true;
+            std::vector<std::uint8_t>& bytes = entry.pending.front().bytes;
+            if (spareBytes_.size() < kSpareBuffers && bytes.capacity() <= kSpareBufferBytes)
+                spareBytes_.push_back(std::move(bytes));
             entry.pending.pop_front();
         }
     }

@@ -116,4 +116,9 @@ private:
     bool Publish(CIpcBuffer& output, Entry& entry, const Packet& packet, const SYSTEMTIME& blockTime);
 
     std::map<Key, Entry> entries_;
+    // Byte buffers of published packets, taken again by the next ones so
+    // that a packet of tens of kilobytes costs no allocation.
+    std::vector<std::vector<std::uint8_t>> spareBytes_;
+    static constexpr std::size_t kSpareBuffers = 4;
+    static constexpr std::size_t kSpareBufferBytes = 4u * 1024u * 1024u;
 };

@@ -92,8 +92,8 @@ void CRingBuffer::Allocate(int capacity)
     newest_ = CORVTime();
     storage_.assign(static_cast<std::size_t>(capacity_) * recordSize_, 0);
     times_.assign(static_cast<std::size_t>(capacity_), CORVTime());
-    order_.clear();
-    order_.reserve(static_cast<std::size_t>(capacity_));
+    oldestSlot_ = 0;
+    ++revision_;
 }
 
 void CRingBuffer::Release()
@@ -104,7 +104,8 @@ void CRingBuffer::Release()
     storage_.clear();
     storage_.shrink_to_fit();
     times_.clear();
-    order_.clear();
+    oldestSlot_ = 0;
+    ++revision_;
     oldest_ = CORVTime();
     newest_ = CORVTime();
 }
@@ -117,25 +118,23 @@ void CRingBuffer::Clear()
     newest_ = CORVTime();
     std::fill(storage_.begin(), storage_.end(), 0);
     std::fill(times_.begin(), times_.end(), CORVTime());
-    order_.clear();
+    oldestSlot_ = 0;
+    ++revision_;
 }
 
 void CRingBuffer::Sort()
 {
-    // Slots from the write index to the last held one, then from 0: while
-    // the ring has not wrapped the write index is the number held and this is
-    // simply 0 .. held - 1.
-    order_.clear();
-    const int start = writeIndex_ < held_ ? writeIndex_ : held_;
-    for (int s = start; s < held_; ++s) order_.push_back(s);
-    for (int s = 0; s < start; ++s) order_.push_back(s);
+    // From the write index to the last held slot, then from 0: while the ring
+    // has not wrapped the write index is the number held and this is simply
+    // 0 .. held - 1.
+    oldestSlot_ = writeIndex_ < held_ ? writeIndex_ : 0;
     if (held_ == 0) {
         oldest_ = CORVTime();
         newest_ = CORVTime();
         return;
     }
-    oldest_ = times_[static_cast<std::size_t>(order_.front())];
-    newest_ = times_[static_cast<std::size_t>(order_.back())];
+    oldest_ = times_[static_cast<std::size_t>(SlotOf(0))];
+    newest_ = times_[static_cast<std::size_t>(SlotOf(held_ - 1))];
 }
 
 void CRingBuffer::Reindex()
@@ -196,6 +195,7 @@ bool CRingBuffer::AddRecord(const void* record, bool valid, bool* stored)
     ++writeIndex_;
     held_ = std::min(held_ + 1, capacity_);
     Sort();
+    ++revision_;
     if (stored) *stored = true;
     return !((flags_ & kFlagCheckDeviations) && !valid);
 }
@@ -215,6 +215,7 @@ void CRingBuffer::LoadRecords(const void* records, int count)
         ++kept;
     }
     held_ = kept;
+    ++revision_;
     Reindex();
 }
 

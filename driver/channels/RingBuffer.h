@@ -131,6 +131,14 @@ public:
     // The storage as a ring block holds it: Count() records in slot order.
     const std::uint8_t* StorageData() const { return storage_.data(); }
     std::size_t StorageBytes() const { return static_cast<std::size_t>(held_) * recordSize_; }
+    // Counts the changes to the storage. An add that stores a record into the
+    // ring as it was raises it by exactly one and changes only the newest
+    // record's slot (with the count), so a copy of the storage taken at
+    // revision n is brought to n + 1 by copying that slot alone; any other
+    // change (clear, load, allocate) raises it too.
+    std::uint64_t Revision() const { return revision_; }
+    // Slot of the newest record; -1 when empty.
+    int NewestSlot() const { return held_ > 0 ? SlotOf(held_ - 1) : -1; }
 
 protected:
     explicit CRingBuffer(std::size_t recordSize);
@@ -156,7 +164,11 @@ protected:
                          void* record) const;
     // Counted version of Covers for the derived rings.
     bool CoversCount(const CORVTime& time, int count) const;
-    int SlotOf(int position) const { return order_[static_cast<std::size_t>(position)]; }
+    int SlotOf(int position) const
+    {
+        const int slot = oldestSlot_ + position;
+        return slot < held_ ? slot : slot - held_;
+    }
 
 private:
     static CORVTime RecordTime(const std::uint8_t* record);
@@ -180,7 +192,8 @@ private:
     CORVTime newest_;
     std::vector<std::uint8_t> storage_;
     std::vector<CORVTime> times_;    // per slot
-    std::vector<int> order_;         // slots from oldest to newest
+    int oldestSlot_ = 0;             // the time order runs from here round the held slots
+    std::uint64_t revision_ = 0;
 };
 
 // Lookups common to the typed rings.

@@ -1,7 +1,10 @@
 #pragma once
 // The publication step the navigation and motion channels share: each filled
 // record is written to the channel's block, then added to its history ring,
-// whose whole contents replace the ring's block. Entries are walked in
+// whose ring block follows it. A block that holds the ring as it was before
+// the add gets the newest record's slot and the count only; otherwise (first
+// publication, blocks made again, the ring cleared) the whole storage. Either
+// way a reader under the lock finds the ring's storage. Entries are walked in
 // insertion order. The caller holds the output buffer's exclusive lock.
 
 #include "driver/channels/InputChannel.h"
@@ -9,12 +12,16 @@
 #include "driver/logging/KLog.h"
 
 #include <exception>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Orv::Channels {
 
-// Entry: { Record record; std::unique_ptr<Ring> ring; ChannelBlock ringBlock; }
+// Entry: { Record record; std::unique_ptr<Ring> ring; ChannelBlock ringBlock;
+//          std::optional<std::uint64_t> ringBlockRevision; }
 // with Record starting with its SYSTEMTIME `time`. `what` names the channel in
 // the log line. On success `latest` is raised to the newest record time.
 template <class Entry>
@@ -38,15 +45,24 @@ bool PublishRecordsWithRings(CIpcBuffer& output, const ChannelBlock& block,
             ++written;
             RaiseLatestTime(newest, r.time);
             if (!entry->ring || !entry->ringBlock) continue;
-            entry->ring->Add(r);  // refuses a time not later than its newest
+            auto& history = *entry->ring;
+            const std::uint64_t before = history.Revision();
+            history.Add(r);  // refuses a time not later than its newest
             const int ring = entry->ringBlock.Number();
-            if (output.WriteBlockData(ring, entry->ring->StorageData(), entry->ring->StorageBytes()) !=
-                entry->ring->StorageBytes()) {
-                ok = false;
-                break;
+            if (history.Revision() != entry->ringBlockRevision) {
+                const bool oneSlot = entry->ringBlockRevision == before && history.Revision() == before + 1;
+                entry->ringBlockRevision.reset();
+                const std::size_t size = history.RecordSize();
+                const std::size_t offset = oneSlot ? static_cast<std::size_t>(history.NewestSlot()) * size : 0;
+                const std::size_t bytes = oneSlot ? size : history.StorageBytes();
+                if (!output.WriteBlockDataAt(ring, offset, history.StorageData() + offset, bytes)) {
+                    ok = false;
+                    break;
+                }
+                output.Buffer().SetRecordCount(entry->ringBlock.Index(), history.Count());
+                entry->ringBlockRevision = history.Revision();
             }
             output.SetBlockTime(ring, blockTime);
-            output.Buffer().SetRecordCount(entry->ringBlock.Index(), entry->ring->Count());
         }
         output.Buffer().SetRecordCount(block.Index(), written);
         output.SetBlockTime(block.Number(), blockTime);

@@ -87,6 +87,10 @@ void KavexLogger::Configure(const std::string& name, ISettingsProvider* settings
     configured_.store(true, std::memory_order_release);
 }
 
+bool KavexLogger::IsEnabled(int severity) const {
+    return !IsConfigured() || KLog::IsSeverityEnabled(MapSeverity(severity));
+}
+
 void KavexLogger::Log(int severity, const std::string& text) {
     if (!IsConfigured()) Configure({}, nullptr, false, kDefaultFlags);
     const KLog::eSeverity mapped = MapSeverity(severity);

@@ -207,8 +207,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (c.U8() == 0xFF) framer.ClearSender("10.0.0.2:2");
             at += n;
         }
+        framer.ExpireWaits();
         Check(framer.GetSenderCount() <= StreamFramer::kMaxSenders);
         Check(assembler.GetCollectorCount() <= PartitionAssembler::kMaxCollectors);
+    }
+
+    // 4. The raw input as UDP packets of 1 to 4096 bytes: nothing is kept.
+    {
+        framer.SetPacketMode(true);
+        std::size_t at = 0;
+        while (at < size) {
+            const std::size_t n = std::min<std::size_t>(size - at, 1 + (data[at] * 16u) % 4096u);
+            framer.OnNewData("10.0.0.3:3", data + at, n);
+            at += n;
+            Check(framer.GetBufferedBytes("10.0.0.3:3") == 0);
+        }
     }
     return 0;
 }

@@ -7,12 +7,19 @@
 // and system time from /proc/<pid>/stat) in per cent of one core and in
 // microseconds per ping.
 //
+// The water-column case adds to every ping an #MWC of 512 beams of
+// kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
+// then lossless when every #MWC reached the water-column block (110) too, and
+// mwc_mb_per_s gives the #MWC bytes per second at it.
+//
 // Build it without sanitizers for figures worth comparing:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF
 //   cmake --build build-rel --target orv_bench_kmall_driver orv-driver orv-device-sim
 //   build-rel/bench/devices/kmall/orv_bench_kmall_driver
 
+#include "devices/kmall/translation/Decoders.h"
 #include "driver/channels/MultibeamChannel.h"
+#include "driver/channels/RawDataChannel.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcEvent.h"
 #include "tools/host_sim/kmall/KmallDemo.h"
@@ -26,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,6 +48,7 @@ constexpr std::uint32_t kCommandMs = 10000;
 constexpr double kTrialSeconds = 1.5;  // of playing, per trial
 constexpr std::uint32_t kMinPings = 40;
 constexpr std::uint32_t kMaxPings = 6000;
+constexpr std::uint32_t kMwcSamples = 300;
 
 // User plus system time of a process, in seconds; 0 when it cannot be read.
 double CpuSeconds(pid_t pid) {
@@ -66,16 +75,21 @@ struct Trial {
     double rateAsked = 0.0;
     std::uint32_t pings = 0;
     std::uint32_t received = 0;
+    std::uint32_t mwcExpected = 0;     // #MWC played (0 without water column)
+    std::uint32_t mwcReceived = 0;
+    double mwcBytes = 0.0;             // of the #MWC received
     std::uint32_t readerOverruns = 0;  // reads that found the whole ring new: pings may have passed unread
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
     double playSeconds = 0.0;
     bool simulatorOk = false;
+    std::string simulatorText;  // its exit and summary when it failed
     bool driverOk = false;
     std::string error;
 
     bool Lossless() const {
-        return error.empty() && simulatorOk && driverOk && received == pings && readerOverruns == 0;
+        return error.empty() && simulatorOk && driverOk && received == pings && mwcReceived == mwcExpected &&
+               readerOverruns == 0;
     }
 };
 
@@ -98,21 +112,44 @@ public:
             last_ = std::max(last_, t);
         }
         if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
+        ReadWaterColumn(b);
+    }
+    // The #MWC records of the water-column block (110) not seen before.
+    void ReadWaterColumn(const Orv::MultiIPCBuffer& b) {
+        const int index = b.FindBlock(CDrvInputRaw::kBlockTypeWaterColumn);
+        if (index >= b.GetBlockCount()) return;
+        const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
+        int fresh = 0;
+        for (int r = 0; r < held; ++r) {
+            RawRecordHeader h{};
+            std::memcpy(&h, b.GetRecordPointer(index, r), sizeof h);
+            if (h.packetType != Orv::Decode::Kongsberg::KMALL::Translation::kPacketTypeMwc) continue;
+            if (!mwcSeen_.insert(h.pingNumber).second) continue;
+            ++fresh;
+            mwcBytes_ += h.dataSize;
+        }
+        if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
     }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(seen_.size()); }
+    std::uint32_t MwcCount() const { return static_cast<std::uint32_t>(mwcSeen_.size()); }
+    double MwcBytes() const { return mwcBytes_; }
     std::uint32_t Overruns() const { return overruns_; }
     double Span() const { return seen_.size() > 1 ? last_ - first_ : 0.0; }
 
 private:
     std::set<std::int32_t> seen_;
+    std::set<std::int32_t> mwcSeen_;
+    double mwcBytes_ = 0.0;
     std::uint32_t overruns_ = 0;
     double first_ = 1e30, last_ = -1e30;
 };
 
-Trial RunTrial(double rate) {
+// mwcSamples: samples per #MWC beam, 0 for pings without water column.
+Trial RunTrial(double rate, std::uint32_t mwcSamples) {
     Trial trial;
     trial.rateAsked = rate;
     trial.pings = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(rate * kTrialSeconds), kMinPings, kMaxPings);
+    trial.mwcExpected = mwcSamples ? trial.pings : 0;
     try {
         HostOptionsKmall options;
         options.linkIndex = 90;
@@ -132,6 +169,7 @@ Trial RunTrial(double rate) {
         play.pings = trial.pings;
         play.rate = rate;
         play.beams = kBeams;
+        play.mwcSamples = mwcSamples;
         play.delay = 0.2;
         const double cpuBefore = CpuSeconds(driver);
         const auto start = Clock::now();
@@ -143,7 +181,11 @@ Trial RunTrial(double rate) {
                     read();
                 }
             }
-            trial.simulatorOk = sim.Wait(0) == 0;
+            const std::optional<int> exit = sim.Wait(0);
+            trial.simulatorOk = exit == 0;
+            if (!trial.simulatorOk)
+                trial.simulatorText = "orv-device-sim ended with " + (exit ? std::to_string(*exit) : "none") + ": " +
+                                      sim.Output();
         }
         // The last pings may still be in the driver.
         auto quietSince = Clock::now();
@@ -156,6 +198,8 @@ Trial RunTrial(double rate) {
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.cpuSeconds = CpuSeconds(driver) - cpuBefore;
         trial.received = reader.Count();
+        trial.mwcReceived = reader.MwcCount();
+        trial.mwcBytes = reader.MwcBytes();
         trial.readerOverruns = reader.Overruns();
         trial.reachedRate = reader.Span() > 0 ? (trial.received - 1) / reader.Span() : 0.0;
         trial.driverOk = host.Finish(kCommandMs) == 0;
@@ -173,15 +217,20 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["reader_overruns"] = t.readerOverruns;
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
     state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
+    if (t.mwcExpected) {
+        state.counters["mwc_lost"] = static_cast<double>(t.mwcExpected) - t.mwcReceived;
+        state.counters["mwc_bytes_per_ping"] = t.mwcReceived ? t.mwcBytes / t.mwcReceived : 0.0;
+        state.counters["mwc_mb_per_s"] = t.mwcReceived ? t.reachedRate * t.mwcBytes / t.mwcReceived / 1e6 : 0.0;
+    }
     if (!t.error.empty()) state.SkipWithError(t.error.c_str());
-    else if (!t.simulatorOk) state.SkipWithError("orv-device-sim failed");
+    else if (!t.simulatorOk) state.SkipWithError(t.simulatorText.c_str());
     else if (!t.driverOk) state.SkipWithError("orv-driver did not end with 0");
 }
 
 // One trial at the rate of the argument.
 void BM_KmallPingsAtRate(benchmark::State& state) {
     Trial t;
-    for (auto _ : state) t = RunTrial(static_cast<double>(state.range(0)));
+    for (auto _ : state) t = RunTrial(static_cast<double>(state.range(0)), 0);
     Report(state, t);
 }
 BENCHMARK(BM_KmallPingsAtRate)->Arg(20)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -193,14 +242,14 @@ BENCHMARK(BM_KmallPingsAtRate)->Arg(20)->Arg(200)->Arg(1000)->Iterations(1)->Uni
 // stops there (simulator_limited 1) and what it found is a lower bound. The
 // counters are those of the best trial; highest_lossless_rate is the rate at
 // which its pings reached block 55.
-void BM_KmallHighestLosslessRate(benchmark::State& state) {
+void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
     Trial best;
     int trials = 0;
     bool limited = false;
     for (auto _ : state) {
         double good = 0.0, bad = 0.0;
         for (double rate = 50.0; rate <= 12800.0; rate *= 2.0) {
-            const Trial t = RunTrial(rate);
+            const Trial t = RunTrial(rate, mwcSamples);
             ++trials;
             if (!t.error.empty() || !t.simulatorOk || !t.driverOk) {
                 best = t;
@@ -219,7 +268,7 @@ void BM_KmallHighestLosslessRate(benchmark::State& state) {
         }
         for (int step = 0; step < 3 && good > 0.0 && bad > 0.0; ++step) {
             const double rate = std::round((good + bad) / 2.0);
-            const Trial t = RunTrial(rate);
+            const Trial t = RunTrial(rate, mwcSamples);
             ++trials;
             if (t.Lossless()) {
                 good = rate;
@@ -235,7 +284,14 @@ void BM_KmallHighestLosslessRate(benchmark::State& state) {
     state.counters["trials"] = trials;
     Report(state, best);
 }
+
+void BM_KmallHighestLosslessRate(benchmark::State& state) { HighestLosslessRate(state, 0); }
 BENCHMARK(BM_KmallHighestLosslessRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same search with an #MWC of 512 beams and kMwcSamples samples per beam
+// in every ping.
+void BM_KmallWaterColumnHighestLosslessRate(benchmark::State& state) { HighestLosslessRate(state, kMwcSamples); }
+BENCHMARK(BM_KmallWaterColumnHighestLosslessRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

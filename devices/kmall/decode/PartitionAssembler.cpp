@@ -32,15 +32,6 @@ std::string Describe(const PartitionKey& key, std::uint16_t number, std::uint16_
            " partition " + std::to_string(number) + " of " + std::to_string(count);
 }
 
-// A piece of a partition, cut as CDataChunk::Split would cut it (the time
-// belongs to the last byte kept) without touching the collected partition.
-std::shared_ptr<Orv::IO::CDataChunk> Cut(const Orv::IO::CDataChunk& chunk, std::size_t from, std::size_t to)
-{
-    const std::size_t size = chunk.bytes.size();
-    const CORVTime time = chunk.time - static_cast<double>(size - to) * chunk.timePerByte;
-    return std::make_shared<Orv::IO::CDataChunk>(chunk.bytes.data() + from, to - from, time, chunk.timePerByte);
-}
-
 }  // namespace
 
 // ---- PartitionCollector --------------------------------------------------------------------
@@ -74,18 +65,30 @@ std::shared_ptr<Orv::IO::CDataChunk> PartitionCollector::Assemble()
         // The first partition without its length copy, then every further
         // one without its partition header and, but for the last, without
         // its length copy. The partition information stays the first one's.
-        auto it = m_partitions.begin();
-        const Orv::IO::CDataChunk& first = *it->second;
-        result = Cut(first, 0, first.bytes.size() - 4);
-        std::vector<std::shared_ptr<Orv::IO::CDataChunk>> pieces;
-        pieces.reserve(m_partitions.size() - 1);
-        for (++it; it != m_partitions.end(); ++it) {
-            const Orv::IO::CDataChunk& part = *it->second;
+        // Sized once and copied once: an #MWC runs to megabytes.
+        struct Piece {
+            const std::uint8_t* data;
+            std::size_t size;
+        };
+        std::vector<Piece> pieces;
+        pieces.reserve(m_partitions.size());
+        std::size_t size = 0;
+        for (auto it = m_partitions.begin(); it != m_partitions.end(); ++it) {
+            const std::vector<std::uint8_t>& part = it->second->bytes;
+            const bool first = it == m_partitions.begin();
             const bool last = std::next(it) == m_partitions.end();
-            const std::size_t header = PartitionAssembler::PartitionHeaderSize(part.bytes.data());
-            pieces.push_back(Cut(part, header, part.bytes.size() - (last ? 0 : 4)));
+            const std::size_t from = first ? 0 : PartitionAssembler::PartitionHeaderSize(part.data());
+            const std::size_t to = part.size() - (last ? 0 : 4);
+            pieces.push_back({part.data() + from, to - from});
+            size += to - from;
         }
-        result->Append(pieces);  // takes the time of the last partition
+        const Orv::IO::CDataChunk& first = *m_partitions.begin()->second;
+        // The time of the last partition, as the last byte is its last.
+        result = std::make_shared<Orv::IO::CDataChunk>(nullptr, 0, m_partitions.rbegin()->second->time,
+                                                       first.timePerByte);
+        result->bytes.reserve(size);
+        for (const Piece& piece : pieces)
+            result->bytes.insert(result->bytes.end(), piece.data, piece.data + piece.size);
         const auto total = static_cast<std::uint32_t>(result->bytes.size());
         LittleEndian::PutU32(result->bytes.data(), total);
         LittleEndian::PutU32(result->bytes.data() + total - 4, total);
@@ -180,7 +183,8 @@ void PartitionAssembler::Add(std::shared_ptr<Orv::IO::CDataChunk> datagram)
     case PartitionCollector::Status::Collected:
     case PartitionCollector::Status::Completed: break;
     case PartitionCollector::Status::Duplicate:
-        Log(kDebug, Describe(key, number, count) + " already collected. Ignored");
+        if (m_logger && m_logger->IsEnabled(kDebug))
+            Log(kDebug, Describe(key, number, count) + " already collected. Ignored");
         break;
     case PartitionCollector::Status::CountMismatch:
         Log(kError, Describe(key, number, count) + " does not match the " +

@@ -7,6 +7,7 @@
 #include "io/EndpointDefinition.h"
 #include "io/Events.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Orv::Decode::Kongsberg::KMALL {
@@ -57,12 +58,43 @@ std::size_t Resynchronise(const std::uint8_t* data, std::size_t size, std::size_
     return q;
 }
 
+// The first position at or after `from` that starts a complete datagram in
+// data[0, size): start, plausible length and matching repeated length; size
+// when there is none. `open` is where a later search may resume: the first
+// start that may still complete with more bytes, or where too few bytes
+// were left to tell.
+std::size_t NextCompleteDatagram(const std::uint8_t* data, std::size_t size, std::size_t from, std::size_t& open)
+{
+    std::size_t q = from;
+    open = size;
+    while (size > q && size - q >= StreamFramer::kMinDatagramLength) {
+        const void* hash = std::memchr(data + q + 4, '#', size - q - 4);
+        if (hash == nullptr) {
+            q = size - std::min(size, StreamFramer::kMinDatagramLength - 1);
+            break;
+        }
+        q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hash) - data) - 4;
+        if (size - q < StreamFramer::kMinDatagramLength) break;
+        const std::uint8_t* d = data + q;
+        const std::uint32_t length = LittleEndian::U32(d);
+        if (StartOk(d) && LengthOk(length)) {
+            if (size - q < length) open = std::min(open, q);
+            else if (LittleEndian::U32(d + length - 4) == length) return q;
+        }
+        ++q;
+    }
+    open = std::min(open, std::max(q, from));
+    return size;
+}
+
 }  // namespace
 
 StreamFramer::StreamFramer(DatagramCallback onDatagram, Orv::Logging::ILogger* logger)
     : m_onDatagram(std::move(onDatagram)), m_logger(logger)
 {
 }
+
+bool StreamFramer::Enabled(int severity) const { return m_logger && m_logger->IsEnabled(severity); }
 
 void StreamFramer::Log(int severity, const std::string& text) const
 {
@@ -80,7 +112,7 @@ void StreamFramer::OnNewData(const Orv::IO::Provider::Event::DataReceived& event
     const auto chunk = event.GetData();
     const auto source = event.GetSource();
     if (!chunk) return;
-    OnNewData(source ? source->ToString() : std::string(), chunk->bytes.data(), chunk->bytes.size());
+    Receive(source ? source->ToString() : std::string(), chunk->bytes.data(), chunk->bytes.size(), &chunk);
 }
 
 void StreamFramer::OnConnectionEvent(const Orv::IO::Provider::IEndpointDefinition& endpoint)
@@ -92,7 +124,7 @@ void StreamFramer::ClearSender(const std::string& sender)
 {
     const auto it = m_senders.find(sender);
     if (it == m_senders.end()) return;
-    if (!it->second.bytes.empty())
+    if (!it->second.bytes.empty() && Enabled(kInfo))
         Log(kInfo, std::string(kOperation) + " " + sender + " Connection changed. Discarding " +
                        std::to_string(it->second.bytes.size()) + " bytes");
     m_senders.erase(it);
@@ -100,59 +132,97 @@ void StreamFramer::ClearSender(const std::string& sender)
 
 void StreamFramer::OnNewData(const std::string& sender, const std::uint8_t* data, std::size_t size)
 {
+    Receive(sender, data, size, nullptr);
+}
+
+void StreamFramer::Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole)
+{
     auto it = m_senders.find(sender);
     if (it == m_senders.end()) {
         if (m_senders.size() >= kMaxSenders) {
             auto oldest = m_senders.begin();
             for (auto s = m_senders.begin(); s != m_senders.end(); ++s)
                 if (s->second.lastUse < oldest->second.lastUse) oldest = s;
-            Log(kInfo, std::string(kOperation) + " " + oldest->first + " Removed map entry. Discarding " +
-                           std::to_string(oldest->second.bytes.size()) + " bytes");
+            if (Enabled(kInfo))
+                Log(kInfo, std::string(kOperation) + " " + oldest->first + " Removed map entry. Discarding " +
+                               std::to_string(oldest->second.bytes.size()) + " bytes");
             m_senders.erase(oldest);
         }
         it = m_senders.emplace(sender, SenderBuffer{}).first;
-        Log(kInfo, std::string(kOperation) + " " + sender + " Added map entry");
+        if (Enabled(kInfo)) Log(kInfo, std::string(kOperation) + " " + sender + " Added map entry");
     }
     SenderBuffer& buffer = it->second;
     buffer.lastUse = ++m_uses;
     std::vector<std::uint8_t>& bytes = buffer.bytes;
-    if (m_logger)
+    if (Enabled(kDebug))
         Log(kDebug, std::string(kOperation) + " " + sender + " Fragment size " + std::to_string(size) +
                         " Datagram size " + std::to_string(bytes.size() + size) + " bytes");
     if (size == 0) return;
 
-    // What was cut out is gone from the buffer even when the callback
-    // throws, so that no datagram is delivered twice and none is lost.
-    std::size_t used = 0;
-    if (bytes.empty()) {
+    if (m_packets) {
+        // Kept bytes are only those a throwing callback left: a packet of
+        // their own.
+        if (!bytes.empty()) FrameKept(sender, buffer);
+        FrameFragment(sender, buffer, data, size, whole);
+    } else if (bytes.empty()) {
         // Nothing waits: frame straight from the fragment, keep the rest.
-        const auto keep = [&] { bytes.assign(data + used, data + size); };
-        try {
-            Frame(sender, data, size, used);
-        } catch (...) {
-            keep();
-            throw;
-        }
-        keep();
+        FrameFragment(sender, buffer, data, size, whole);
     } else {
         bytes.insert(bytes.end(), data, data + size);
-        const auto keep = [&] {
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
-            if (bytes.capacity() > kShrinkAbove && bytes.size() < bytes.capacity() / 4) bytes.shrink_to_fit();
-        };
-        try {
-            Frame(sender, bytes.data(), bytes.size(), used);
-        } catch (...) {
-            keep();
-            throw;
-        }
-        keep();
+        FrameKept(sender, buffer);
     }
 }
 
-void StreamFramer::Frame(const std::string& sender, const std::uint8_t* data, std::size_t size, std::size_t& head)
+void StreamFramer::ExpireWaits()
 {
-    const std::string prefix = m_logger ? std::string(kOperation) + " " + sender + " " : std::string();
+    if (m_packets) return;
+    const auto now = Clock::now();
+    for (auto& [sender, buffer] : m_senders)
+        if (buffer.waiting && now - buffer.waitingSince >= kResyncWait) FrameKept(sender, buffer);
+}
+
+// What was cut out is gone from the buffer even when the callback throws, so
+// that no datagram is delivered twice and none is lost.
+void StreamFramer::FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data,
+                                 std::size_t size, const Chunk* whole)
+{
+    std::size_t used = 0;
+    const auto keep = [&] { buffer.bytes.assign(data + used, data + size); };
+    try {
+        Frame(sender, buffer, data, size, false, whole, used);
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
+}
+
+void StreamFramer::FrameKept(const std::string& sender, SenderBuffer& buffer)
+{
+    std::vector<std::uint8_t>& bytes = buffer.bytes;
+    std::size_t used = 0;
+    const auto keep = [&] {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+        if (bytes.capacity() > kShrinkAbove && bytes.size() < bytes.capacity() / 4) bytes.shrink_to_fit();
+    };
+    try {
+        Frame(sender, buffer, bytes.data(), bytes.size(), true, nullptr, used);
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
+}
+
+void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data,
+                         std::size_t size, bool kept, const Chunk* whole, std::size_t& head)
+{
+    const bool debug = Enabled(kDebug);
+    const bool errors = Enabled(kError);
+    const auto prefix = [&] { return std::string(kOperation) + " " + sender + " "; };
+    // The kept bytes start with the stated datagram that was waiting.
+    const bool wasWaiting = kept && buffer.waiting;
+    buffer.waiting = false;
     head = 0;
     while (size - head > kExamineAbove) {
         const std::uint8_t* d = data + head;
@@ -160,8 +230,8 @@ void StreamFramer::Frame(const std::string& sender, const std::uint8_t* data, st
 
         if (!StartOk(d)) {
             const std::size_t next = Resynchronise(data, size, head + 1);
-            if (m_logger)
-                Log(kError, prefix + "Unexpected EMdgmHeader.dgmType. Discarding " + std::to_string(next - head) +
+            if (errors)
+                Log(kError, prefix() + "Unexpected EMdgmHeader.dgmType. Discarding " + std::to_string(next - head) +
                                 " bytes");
             head = next;
             continue;
@@ -169,33 +239,67 @@ void StreamFramer::Frame(const std::string& sender, const std::uint8_t* data, st
         const std::uint32_t length = LittleEndian::U32(d);
         if (!LengthOk(length)) {
             const std::size_t next = Resynchronise(data, size, head + 1);
-            if (m_logger)
-                Log(kError, prefix + "Datagram '" + TypeText(d) + "' Unexpected byte count = '" +
+            if (errors)
+                Log(kError, prefix() + "Datagram '" + TypeText(d) + "' Unexpected byte count = '" +
                                 std::to_string(length) + "'. Discarding " + std::to_string(next - head) + " bytes");
             head = next;
             continue;
         }
         if (available < length) {
-            if (m_logger)
-                Log(kDebug, prefix + "Datagram '" + TypeText(d) + "' incomplete. Available " +
+            if (debug)
+                Log(kDebug, prefix() + "Datagram '" + TypeText(d) + "' incomplete. Available " +
                                 std::to_string(available) + " bytes. Required " + std::to_string(length) + " bytes");
+            if (m_packets) {
+                // It cannot complete: go on at the next complete datagram
+                // of the packet, if any.
+                std::size_t open = 0;
+                const std::size_t next = NextCompleteDatagram(data, size, head + 1, open);
+                if (errors)
+                    Log(kError, prefix() + "Datagram '" + TypeText(d) + "' incomplete at the end of the packet. "
+                                           "Discarding " + std::to_string(next - head) + " bytes");
+                head = next;
+                continue;
+            }
+            const auto now = Clock::now();
+            const bool same = wasWaiting && head == 0;
+            if (!same) {
+                buffer.waitingSince = now;
+                buffer.searchFrom = 0;
+            }
+            buffer.waiting = true;
+            if (now - buffer.waitingSince >= kResyncWait || available >= kResyncBytes) {
+                // What an earlier search of these bytes ruled out is not searched again.
+                const std::size_t from = std::max(head + 1, head + buffer.searchFrom);
+                std::size_t open = 0;
+                const std::size_t next = NextCompleteDatagram(data, size, from, open);
+                buffer.searchFrom = open - head;
+                if (next < size) {
+                    if (errors)
+                        Log(kError, prefix() + "Datagram '" + TypeText(d) + "' of " + std::to_string(length) +
+                                        " bytes did not complete, a datagram follows within it. Discarding " +
+                                        std::to_string(next - head) + " bytes");
+                    buffer.waiting = false;
+                    head = next;
+                    continue;
+                }
+            }
             return;
         }
-        if (m_logger)
-            Log(kDebug, prefix + "Datagram '" + TypeText(d) + "' complete. Available " + std::to_string(available) +
+        if (debug)
+            Log(kDebug, prefix() + "Datagram '" + TypeText(d) + "' complete. Available " + std::to_string(available) +
                             " bytes. Required " + std::to_string(length) + " bytes");
 
         const std::uint32_t tail = LittleEndian::U32(d + length - 4);
         if (tail != length) {
             const std::size_t next = Resynchronise(data, size, head + 1);
-            if (m_logger)
-                Log(kError, prefix + "Datagram '" + TypeText(d) + "' Unexpected tail byte count = '" +
+            if (errors)
+                Log(kError, prefix() + "Datagram '" + TypeText(d) + "' Unexpected tail byte count = '" +
                                 std::to_string(tail) + "'. Discarding " + std::to_string(next - head) + " bytes");
             head = next;
             continue;
         }
 
-        if (m_logger)
+        if (Enabled(kInfo))
             Log(kInfo, Orv::printf_to_string("%s %s Datagram '%s' version %d system %d sounder %d size %d bytes",
                                              kOperation, sender.c_str(), TypeText(d).c_str(),
                                              static_cast<int>(d[8]), static_cast<int>(d[9]),
@@ -203,11 +307,25 @@ void StreamFramer::Frame(const std::string& sender, const std::uint8_t* data, st
 
         CORVTime now;
         now.SetNowUtc();
-        auto datagram = std::make_shared<Orv::IO::CDataChunk>(d, length, now, 0.0);
+        Chunk datagram;
+        if (whole && *whole && head == 0 && length == size) {
+            datagram = *whole;
+            datagram->time = now;
+            datagram->timePerByte = 0.0;
+            datagram->hasTimePerByte = false;
+        } else {
+            datagram = std::make_shared<Orv::IO::CDataChunk>(d, length, now, 0.0);
+        }
         head += length;
         m_onDatagram(std::move(datagram));
     }
-    if (m_logger)
+    if (m_packets && head < size) {
+        if (errors)
+            Log(kError, prefix() + "Incomplete datagram at the end of the packet. Discarding " +
+                            std::to_string(size - head) + " bytes");
+        head = size;
+    }
+    if (debug)
         Log(kDebug, std::string(kOperation) + " Remaining datagram size " + std::to_string(size - head) + " bytes");
 }
 

@@ -13,14 +13,26 @@
 // type, a plausible length and (once the bytes are there) a matching
 // repeated length agree. Fewer than 21 bytes are never examined; they wait.
 //
+// A plausible but wrong length must not hold the sender back either:
+// - In packet mode (UDP) a datagram never spans packets, so a stated
+//   datagram that does not fit in the rest of its packet is no datagram:
+//   framing goes on at the next complete datagram of the packet, and what is
+//   left at the end of a packet is discarded.
+// - On a stream (TCP) a stated start that has waited kResyncWait, or has
+//   kResyncBytes behind it, without completing is dropped once the bytes
+//   after it hold a complete datagram (start, length and repeated length
+//   agreeing); ExpireWaits applies the time limit when no data comes.
+// Messages are built only for the severities the logger writes.
 // Messages go to the logger (may be null) with the handler's operation name.
 // The callback must not call back into the framer.
 
 #include "devices/kmall/decode/PartitionAssembler.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,10 +51,22 @@ public:
     static constexpr std::size_t kMaxDatagramLength = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxSenders = 64;
     static constexpr std::size_t kExamineAbove = 20;
+    static constexpr std::chrono::milliseconds kResyncWait{1000};
+    static constexpr std::size_t kResyncBytes = 1024u * 1024u;
 
     StreamFramer(DatagramCallback onDatagram, Orv::Logging::ILogger* logger);
 
+    // Each OnNewData is one whole UDP packet (off: a byte stream).
+    void SetPacketMode(bool packets) { m_packets = packets; }
+    bool IsPacketMode() const { return m_packets; }
+    // Stream mode: frames again every sender whose stated datagram has
+    // waited kResyncWait, so that a wrong length is given up also when no
+    // more data comes. Call it now and then (the handler's pass).
+    void ExpireWaits();
+
     // One received-data event; its source endpoint's text names the sender.
+    // An event that holds exactly one datagram hands on its own chunk,
+    // stamped as a copy would be, instead of a copy.
     void OnNewData(const Orv::IO::Provider::Event::DataReceived& event);
     void OnNewData(const std::string& sender, const std::uint8_t* data, std::size_t size);
 
@@ -56,20 +80,36 @@ public:
     std::size_t GetBufferedBytes(const std::string& sender) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct SenderBuffer {
         std::vector<std::uint8_t> bytes;
         std::uint64_t lastUse = 0;
+        bool waiting = false;        // bytes[0] starts a stated datagram not complete yet
+        Clock::time_point waitingSince;
+        std::size_t searchFrom = 0;  // while waiting: where the search for a datagram behind it resumes
     };
 
+    using Chunk = std::shared_ptr<Orv::IO::CDataChunk>;
+    void Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole);
+    // Frames the fragment; what is left of it is kept. `whole`: the chunk
+    // that holds the fragment, handed on when it is one datagram.
+    void FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data, std::size_t size,
+                       const Chunk* whole);
+    // Frames the kept bytes; what was used goes.
+    void FrameKept(const std::string& sender, SenderBuffer& buffer);
     // Frames what it can of data[0, size); `used` counts the bytes cut out
-    // or dropped so far, also when the callback throws.
-    void Frame(const std::string& sender, const std::uint8_t* data, std::size_t size, std::size_t& used);
+    // or dropped so far, also when the callback throws. `kept`: data starts
+    // with the sender's kept bytes.
+    void Frame(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data, std::size_t size,
+               bool kept, const Chunk* whole, std::size_t& used);
+    bool Enabled(int severity) const;
     void Log(int severity, const std::string& text) const;
 
     DatagramCallback m_onDatagram;
     Orv::Logging::ILogger* m_logger;
     std::map<std::string, SenderBuffer> m_senders;
     std::uint64_t m_uses = 0;
+    bool m_packets = false;
 };
 
 }  // namespace Orv::Decode::Kongsberg::KMALL

@@ -162,6 +162,18 @@ void CDelayedHeaveLogger::Write(const sDelayedHeaveRecord* record, const CByteAr
     if ((m_modes & kModeAscii) != 0 && m_textOpen && record != nullptr) WriteText(m_textFile, FormatLine(*record));
 }
 
+void CDelayedHeaveLogger::WriteBatch(const std::vector<sDelayedHeaveRecord>& records, const CByteArray& bytes)
+{
+    if ((records.empty() && bytes.empty()) || !Open()) return;
+    if ((m_modes & kModeBinary) != 0 && m_binaryOpen && !bytes.empty())
+        WriteAll(m_binaryFile, bytes.data(), bytes.size());
+    if ((m_modes & kModeAscii) != 0 && m_textOpen && !records.empty()) {
+        std::string lines;
+        for (const sDelayedHeaveRecord& record : records) lines += FormatLine(record);
+        WriteText(m_textFile, lines);
+    }
+}
+
 void CDelayedHeaveLogger::Close()
 {
     CloseFile(m_textFile);

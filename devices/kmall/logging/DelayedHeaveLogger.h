@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One delayed-heave record as the text file shows it (metres).
 struct sDelayedHeaveRecord {
@@ -56,6 +57,11 @@ public:
     // file (when it holds that many), the record's line to the text file
     // (when a record is given).
     void Write(const sDelayedHeaveRecord* record, const CByteArray& bytes, std::size_t length);
+    // Logs the records of one datagram as Write would one by one, with one
+    // attempt to open the files and one write to each: `bytes` (the records'
+    // raw bytes back to back) to the binary file, a line per record to the
+    // text file.
+    void WriteBatch(const std::vector<sDelayedHeaveRecord>& records, const CByteArray& bytes);
     // Closes the files and restores the defaults (logging on, all modes, no
     // name, stem or folder).
     void Close();

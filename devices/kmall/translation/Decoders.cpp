@@ -206,11 +206,9 @@ const std::uint8_t* RawWaterColumn::GetData(int) { return m_datagram.GetData(); 
 
 Motion::Motion(const SKMSample& sample, const CORVTime& storedTime, bool useStoredTime)
     : m_data(sample.data), m_status(sample.data.GetStatus()), m_storedTime(storedTime),
-      m_useStoredTime(useStoredTime)
+      m_useStoredTime(useStoredTime), m_time(TimeOf(storedTime, useStoredTime, sample.data.GetTime()))
 {
 }
-
-SYSTEMTIME Motion::SampleTime() const { return TimeOf(m_storedTime, m_useStoredTime, m_data.GetTime()); }
 
 bool Motion::HasRoll(int) { return !StatusSet(kStatusRollPitchInvalid); }
 double Motion::GetRoll(int) { return m_data.GetRoll(); }

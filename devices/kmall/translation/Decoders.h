@@ -251,13 +251,14 @@ protected:
     bool NavigationValid(int channel) override { return true; }
 
 private:
-    SYSTEMTIME SampleTime() const;
+    SYSTEMTIME SampleTime() const { return m_time; }
     bool StatusSet(std::uint32_t mask) const { return (m_status & mask) != 0; }
 
     KMBinaryData m_data;
     std::uint32_t m_status;
     CORVTime m_storedTime;
     bool m_useStoredTime;
+    SYSTEMTIME m_time;  // converted once: eleven channels ask for it
 };
 
 // The GGA sentence of an #SPO as a position; offered whether or not the text

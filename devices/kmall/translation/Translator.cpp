@@ -37,9 +37,29 @@ void Translator::OnSPO(const SPODatagram& datagram)
 void Translator::OnSKM(const SKMDatagram& datagram)
 {
     if (!m_listener) return;
+    // With the framing time the last sample takes it and each earlier one
+    // that time less its own distance from the last, so that the samples
+    // keep distinct, ordered times. A distance that is not a plausible one
+    // (samples out of order, wild times) leaves the framing time. Framing
+    // late by more than a sample step would put the first samples at or
+    // before the previous datagram's last: a sample less than a millisecond
+    // after the one before it goes a millisecond after it, so that the
+    // rings keep it.
     const CORVTime stored = StoredTime();
-    for (const SKMSample& sample : datagram.GetSamples()) {
-        Motion motion(sample, stored, UseStoredTime());
+    const auto& samples = datagram.GetSamples();
+    const CORVTime last = samples.empty() ? CORVTime() : samples[samples.size() - 1].data.GetTime();
+    for (const SKMSample& sample : samples) {
+        CORVTime stamp = stored;
+        if (UseStoredTime()) {
+            const double before = last - sample.data.GetTime();
+            if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
+            // Compared at the millisecond the rings see.
+            if (m_lastSampleStamp.IsValid() && stamp.IsValid() && stamp - m_lastSampleStamp < kStampStep &&
+                m_lastSampleStamp - stamp < kMaxJitter)
+                stamp = m_lastSampleStamp + kStampStep;
+            m_lastSampleStamp = stamp;
+        }
+        Motion motion(sample, stamp, UseStoredTime());
         m_listener->OnMotion(motion.AsMotion());
         m_listener->OnNavigation(motion.AsNavigation());
     }

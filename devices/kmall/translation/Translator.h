@@ -59,7 +59,14 @@ public:
     void SetCurrentDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram) { m_current = std::move(datagram); }
     const std::shared_ptr<Orv::IO::CDataChunk>& GetCurrentDatagram() const { return m_current; }
     // Off: the decoders give the framing time instead of the datagram's own
-    // (the #SCL time tag and the delayed-heave times are always the datagram's).
+    // (the #SCL time tag and the delayed-heave times are always the datagram's);
+    // of an #SKM the last sample takes it and each earlier sample it less
+    // that sample's distance from the last (at most kMaxSampleSpan), but
+    // never one not later than the sample before (then that one's time plus
+    // kStampStep, unless that lies more than kMaxJitter back).
+    static constexpr double kMaxSampleSpan = 60.0;  // seconds
+    static constexpr double kMaxJitter = 1.0;       // seconds an #SKM may be framed late
+    static constexpr double kStampStep = 0.001;     // the SYSTEMTIME resolution
     void SetUseMessageTime(bool useMessageTime) { m_useMessageTime = useMessageTime; }
     bool GetUseMessageTime() const { return m_useMessageTime; }
     // The slot ids of the raw-data observations.
@@ -82,6 +89,7 @@ private:
     std::shared_ptr<Orv::IO::CDataChunk> m_current;
     bool m_useMessageTime = false;
     std::vector<std::string> m_rawSlotIds;
+    CORVTime m_lastSampleStamp;  // of the last #SKM sample given the framing time
 };
 
 }  // namespace Orv::Decode::Kongsberg::KMALL::Translation

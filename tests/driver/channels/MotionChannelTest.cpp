@@ -271,3 +271,54 @@ TEST_F(MotionChannelTest, MissingValuesAndInvalidChannels) {
 }
 
 }  // namespace
+
+// The ring block is written a slot at a time: after every publication a
+// reader refilling its ring from the block under the lock gets exactly the
+// channel's ring, before and after the ring wraps and after a time that
+// goes back (the ring starts again).
+TEST_F(MotionChannelTest, AReaderRefillsExactlyTheChannelsRingAfterEveryIncrementalWrite) {
+    CObsDefList defs;
+    defs.AddTail(VruDef(1, 46, "VRU"));
+    defs.AddTail(VruDef(2, 47, "VRU"));
+    TestVruChannel channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+    const auto* entry = channel.FindEntry("VRU");
+    ASSERT_NE(entry, nullptr);
+    const int capacity = entry->ring->Capacity();
+
+    // Every 10 ms, past two and a half rings; then back before the oldest
+    // and on again past a wrap. A repeated time is refused by the ring.
+    std::vector<int> times;
+    for (int k = 0; k < 2 * capacity + capacity / 2; ++k) times.push_back(10 * k);
+    times.push_back(times.back());
+    for (int k = 0; k < capacity + 7; ++k) times.push_back(5 + 10 * k);
+
+    TestVruDecoder decoder;
+    CVRURingBuffer reader(&defs.FindById(1)[0], capacity);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const double x = static_cast<double>(k);
+        decoder.channels = {{"VRU", true, true, false, 0.001 * x, -0.002 * x, 0.0, AtMs(times[k])}};
+        ASSERT_TRUE(channel.Update(decoder));
+        ASSERT_TRUE(Publish(channel));
+
+        const CVRURingBuffer& ring = *entry->ring;
+        ASSERT_TRUE(output_.Lock());
+        ASSERT_TRUE(reader.LoadFromIpc(1, output_.Buffer(), true));
+        const int index = entry->ringBlock.Index();
+        const auto& b = output_.Buffer();
+        ASSERT_EQ(b.GetRecordCount(index), ring.Count()) << k;
+        EXPECT_EQ(std::memcmp(b.GetBlockData(index), ring.StorageData(), ring.StorageBytes()), 0) << k;
+        output_.Unlock();
+
+        ASSERT_EQ(reader.Count(), ring.Count()) << k;
+        const auto mine = ring.GetAll();
+        const auto theirs = reader.GetAll();
+        ASSERT_EQ(theirs.size(), mine.size());
+        EXPECT_EQ(std::memcmp(theirs.data(), mine.data(), mine.size() * sizeof(VruObsRecord)), 0) << k;
+        EXPECT_EQ(reader.OldestTime(), ring.OldestTime()) << k;
+        EXPECT_EQ(reader.NewestTime(), ring.NewestTime()) << k;
+        if (k == times.size() - 1) {
+            EXPECT_EQ(ring.Count(), capacity);
+        }
+    }
+}

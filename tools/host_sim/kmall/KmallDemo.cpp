@@ -107,6 +107,7 @@ std::vector<sObsDef> KmallDefinitions(const std::string& systemName) {
         Definition(17, 101, "Acceleration Z", "", s),
         Definition(18, 110, "PPS time tag", "", s),
         Definition(19, 63, "Raw data", "1", s),
+        Definition(20, 96, "Water column", "1", s),
     };
 }
 
@@ -255,6 +256,10 @@ std::vector<std::string> DeviceSimCommand(const std::string& deviceSim, std::uin
                                      std::to_string(play.beams),    "--skm-samples",
                                      std::to_string(play.skmSamples), "--seconds",
                                      seconds,      "--delay",       delay};
+    if (play.mwcSamples > 0) {
+        argv.push_back("--mwc-samples");
+        argv.push_back(std::to_string(play.mwcSamples));
+    }
     if (play.verbose) argv.push_back("--verbose");
     return argv;
 }

@@ -32,8 +32,8 @@ namespace Orv::HostSim::Kmall {
 // The definitions a KMALL driver serves, named as its decoders name their
 // channels: the multibeam system "1" (system name `systemName`, which also
 // names its update event), the position "0", the motion without a name, the
-// navigation values by type (the driver names them), the time tag and raw
-// data of system "1".
+// navigation values by type (the driver names them), the time tag, raw
+// data and water column of system "1".
 std::vector<sObsDef> KmallDefinitions(const std::string& systemName);
 
 // The command buffer: the fixed layout, the settings record (address
@@ -83,6 +83,7 @@ struct PlayOptions {
     double rate = 10.0;  // pings per second; 0 as fast as it can
     std::uint32_t beams = 256;
     std::uint32_t skmSamples = 10;
+    std::uint32_t mwcSamples = 0;  // per #MWC beam; 0: no #MWC
     double delay = 0.3;  // seconds before the first datagram
     bool verbose = false;
 };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -15,8 +17,22 @@ using Orv::Decode::Kongsberg::KMALL::StreamFramer;
 
 const std::string kSender = "192.168.1.20:4001";
 
+// Writes the severities from `lowest` on, as a driver's log level does.
+class LevelLogger : public RecordingLogger {
+public:
+    int lowest = kDebug;
+    bool IsEnabled(int severity) const override { return severity >= lowest; }
+    void Log(int severity, const std::string& text) override
+    {
+        if (IsEnabled(severity)) RecordingLogger::Log(severity, text);
+        else ++unwanted;  // built although it is not written
+    }
+    std::size_t unwanted = 0;
+};
+
 struct Framing {
-    RecordingLogger logger;
+    explicit Framing(bool packets = false) { framer.SetPacketMode(packets); }
+    LevelLogger logger;
     std::vector<std::shared_ptr<Orv::IO::CDataChunk>> delivered;
     StreamFramer framer{[this](std::shared_ptr<Orv::IO::CDataChunk> d) { delivered.push_back(std::move(d)); },
                         &logger};
@@ -244,6 +260,35 @@ TEST(KmallStreamFramer, ReceivedDataEventNamesTheSender)
     EXPECT_EQ(f.logger.Count("CHandleKongsbergKMALL::OnNewData 127.0.0.1:5000 Added map entry"), 1u);
 }
 
+// An event of exactly one datagram hands on its own chunk, stamped like a
+// copy; an event of two datagrams gives copies and keeps its own.
+TEST(KmallStreamFramer, AnEventOfOneDatagramHandsOnItsChunkStamped)
+{
+    for (const bool packets : {true, false}) {
+        SCOPED_TRACE(packets ? "packets" : "stream");
+        Framing f(packets);
+        auto source = std::make_shared<Orv::IO::Provider::Network::CIPEndpointDefinition>(
+            Orv::IO::Provider::Network::IPAddress::FromV4(127, 0, 0, 1), 5000);
+        const Bytes a = SmallSkm();
+        const Orv::IO::Provider::Event::DataReceived one(CORVTime(1.7e9), a.data(), a.size(), source);
+        CORVTime before;
+        before.SetNowUtc();
+        f.framer.OnNewData(one);
+        ASSERT_EQ(f.delivered.size(), 1u);
+        EXPECT_EQ(f.delivered[0], one.GetData());
+        EXPECT_GE(f.delivered[0]->time - before, 0.0);
+        EXPECT_EQ(f.delivered[0]->timePerByte, 0.0);
+
+        const Bytes two = B::Concat({a, SmallSpo()});
+        const Orv::IO::Provider::Event::DataReceived both(CORVTime(1.7e9), two.data(), two.size(), source);
+        f.framer.OnNewData(both);
+        ASSERT_EQ(f.delivered.size(), 3u);
+        EXPECT_NE(f.delivered[1], both.GetData());
+        EXPECT_EQ(both.GetData()->time, CORVTime(1.7e9));
+        EXPECT_EQ(f.delivered[1]->bytes, a);
+    }
+}
+
 TEST(KmallStreamFramer, SenderCountIsBoundedDroppingTheLeastRecentlyUsed)
 {
     Framing f;
@@ -326,6 +371,146 @@ TEST(KmallStreamFramer, ResynchronisesThroughGarbageAtRandomBoundaries)
     }
     ASSERT_EQ(f.delivered.size(), good.size());
     EXPECT_EQ(f.Delivered(), good);
+}
+
+// A header that states 16,000,000 bytes, the rest of a small datagram behind it.
+Bytes BogusHeader() { return WithLength(SmallSkm(), 16000000u); }
+
+std::vector<Bytes> ValidDatagrams(std::size_t n, std::size_t soundings = 8)
+{
+    std::vector<Bytes> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(i % 3 == 0 ? SmallMrz(static_cast<std::uint16_t>(i), soundings) : i % 3 == 1 ? SmallSkm() : SmallSpo());
+    return out;
+}
+
+// ---- packets (UDP): a datagram never spans two --------------------------------------------------
+
+struct PacketScript {
+    const char* name;
+    std::vector<Bytes> packets;
+    std::vector<Bytes> expected;
+    std::size_t discards;  // "Discarding" Error lines at least
+};
+
+std::vector<PacketScript> PacketScripts()
+{
+    const Bytes a = SmallSkm(), b = SmallSpo(), c = SmallMrz(3, 40);
+    const Bytes truncated = B::Corrupt(a, B::Fault::Truncated);
+    return {
+        {"a bogus length alone, then good packets", {BogusHeader(), a, b}, {a, b}, 1},
+        {"a bogus length, then good datagrams in the same packet", {B::Concat({BogusHeader(), a, b})}, {a, b}, 1},
+        {"a truncated datagram, then a good packet", {truncated, a}, {a}, 1},
+        {"good datagrams and a truncated one at the end of the packet", {B::Concat({a, b, Slice(c, 0, 100)}), c},
+         {a, b, c}, 1},
+        {"a datagram split over two packets is not joined", {Slice(c, 0, 100), Slice(c, 100, c.size()), a}, {a}, 2},
+        {"20 bytes or fewer at the end of a packet", {B::Concat({a, Garbage(7)}), b}, {a, b}, 1},
+        {"whole datagrams only", {a, B::Concat({b, c})}, {a, b, c}, 0},
+    };
+}
+
+TEST(KmallStreamFramer, InPacketModeNothingOfAPacketIsKeptForTheNext)
+{
+    for (const PacketScript& script : PacketScripts()) {
+        SCOPED_TRACE(script.name);
+        Framing f(true);
+        for (const Bytes& packet : script.packets) {
+            f.Feed(packet);
+            EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
+        }
+        EXPECT_EQ(f.Delivered(), script.expected);
+        EXPECT_GE(f.logger.Count("Discarding", kError), script.discards);
+        if (script.discards == 0) {
+            EXPECT_EQ(f.logger.CountSeverity(kError), 0u);
+        }
+    }
+}
+
+TEST(KmallStreamFramer, InPacketModeTheLeftOverIsCountedInTheDiscardLine)
+{
+    Framing f(true);
+    const Bytes a = SmallSkm();
+    f.Feed(B::Concat({a, Slice(SmallMrz(1, 40), 0, 100)}));
+    EXPECT_EQ(f.logger.Count("Datagram '#MRZ' incomplete at the end of the packet. Discarding 100 bytes", kError), 1u);
+    f.Feed(B::Concat({a, Garbage(9)}));
+    EXPECT_EQ(f.logger.Count("Incomplete datagram at the end of the packet. Discarding 9 bytes", kError), 1u);
+}
+
+// ---- a stream (TCP) behind a wrong stated length ------------------------------------------------
+
+TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpAfterTheWaitAndTheDatagramsBehindArrive)
+{
+    Framing f;
+    const auto good = ValidDatagrams(150);
+    f.Feed(BogusHeader());
+    for (const Bytes& d : good) f.Feed(d);
+    EXPECT_TRUE(f.delivered.empty()) << "within the wait the stated datagram may still complete";
+    f.framer.ExpireWaits();
+    EXPECT_TRUE(f.delivered.empty());
+
+    std::this_thread::sleep_for(StreamFramer::kResyncWait + std::chrono::milliseconds(50));
+    f.framer.ExpireWaits();
+    EXPECT_EQ(f.Delivered(), good);
+    EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
+    EXPECT_EQ(f.logger.Count("Datagram '#SKM' of 16000000 bytes did not complete, a datagram follows within it. "
+                             "Discarding " + std::to_string(BogusHeader().size()) + " bytes",
+                             kError),
+              1u);
+    // Later data goes straight through.
+    f.Feed(SmallSpo());
+    EXPECT_EQ(f.delivered.size(), good.size() + 1);
+}
+
+TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpOnceEnoughBytesFollow)
+{
+    // Two bogus starts: the second, itself waiting, goes with the first.
+    Framing f;
+    f.Feed(BogusHeader());
+    f.Feed(BogusHeader());
+    std::vector<Bytes> good;
+    std::size_t bytes = 0;
+    while (bytes < StreamFramer::kResyncBytes) {
+        good.push_back(SmallMrz(static_cast<std::uint16_t>(good.size()), 300));
+        bytes += good.back().size();
+        f.Feed(good.back());
+    }
+    // The read that passes the bound frees them all, without waiting.
+    EXPECT_EQ(f.Delivered(), good);
+    EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
+}
+
+// A stated datagram that holds a complete datagram inside it but completes
+// within the wait is delivered whole.
+TEST(KmallStreamFramer, OnAStreamADatagramHoldingADatagramIsNotCutWithinTheWait)
+{
+    Bytes body = SmallSkm();
+    body.resize(body.size() + 5000, 0x11);
+    const Bytes outer = B::Build(B::Header{"#MWC", 0}, body);
+    Framing f;
+    f.Feed(Slice(outer, 0, outer.size() - 100));
+    f.framer.ExpireWaits();
+    f.Feed(Slice(outer, outer.size() - 100, outer.size()));
+    EXPECT_EQ(f.Delivered(), std::vector<Bytes>{outer});
+    EXPECT_EQ(f.logger.CountSeverity(kError), 0u);
+}
+
+// ---- messages only at the logger's level -------------------------------------------------------
+
+TEST(KmallStreamFramer, MessagesBelowTheLoggersLevelAreNotBuilt)
+{
+    for (const int lowest : {kDebug, kInfo, kError}) {
+        SCOPED_TRACE(lowest);
+        Framing f;
+        f.logger.lowest = lowest;
+        const Bytes c = SmallMrz(1, 40);
+        f.Feed(Slice(c, 0, 100));
+        f.Feed(B::Concat({Slice(c, 100, c.size()), B::Corrupt(SmallSpo(), B::Fault::BadTail), SmallSkm()}));
+        EXPECT_EQ(f.delivered.size(), 2u);
+        EXPECT_EQ(f.logger.unwanted, 0u);
+        EXPECT_EQ(f.logger.CountSeverity(kDebug) > 0, lowest <= kDebug);
+        EXPECT_EQ(f.logger.Count("version", kInfo) > 0, lowest <= kInfo);
+        EXPECT_EQ(f.logger.CountSeverity(kError), 1u);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/MultiIPCBuffer.h"
+#include "driver/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDef.h"
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -294,6 +296,52 @@ protected:
         });
         return read;
     }
+    // The ping numbers the ring of block 55 holds.
+    std::set<std::int32_t> HeldPings() {
+        std::set<std::int32_t> pings;
+        WithOutput([&](CIpcBuffer& output) {
+            const int index = BlockIndex(output, CDrvInputMultibeamX::kBlockType);
+            if (index < 0) return;
+            const Orv::MultiIPCBuffer& b = output.Buffer();
+            const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
+            for (int r = 0; r < held; ++r) {
+                MultibeamPingHeader h{};
+                std::memcpy(&h, b.GetRecordPointer(index, r), sizeof h);
+                pings.insert(h.pingNumber);
+            }
+        });
+        return pings;
+    }
+    // The records of the motion ring block (49), in slot order.
+    std::vector<VruObsRecord> MotionRing() {
+        std::vector<VruObsRecord> records;
+        WithOutput([&](CIpcBuffer& output) {
+            const int index = BlockIndex(output, 49);
+            if (index < 0) return;
+            const Orv::MultiIPCBuffer& b = output.Buffer();
+            records.resize(static_cast<std::size_t>(std::max(b.GetRecordCount(index), 0)));
+            if (!records.empty()) std::memcpy(records.data(), b.GetBlockData(index), records.size() * sizeof(VruObsRecord));
+        });
+        return records;
+    }
+    std::size_t LogCount(const std::string& part) {
+        const std::string logs = Logs();
+        std::size_t n = 0;
+        for (auto at = logs.find(part); at != std::string::npos; at = logs.find(part, at + part.size())) ++n;
+        return n;
+    }
+    // Sends the datagram until it is published as the newest ping.
+    void SendFirstPing(const UdpUnit& unit, std::uint16_t port, std::uint16_t ping) {
+        const Bytes mrz = MakeMrz(ping, 20);
+        ASSERT_TRUE(OrvTest::WaitUntil(
+            [&] {
+                unit.Send(mrz, port);
+                return OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == ping; },
+                                          std::chrono::milliseconds(500));
+            },
+            std::chrono::milliseconds(kWaitMs)));
+    }
+
     // Every log file the driver wrote below the test's folder.
     std::string Logs() {
         std::string all;
@@ -582,6 +630,120 @@ TEST_F(KmallDriverTest, TheSimulatedSurveyLineArrivesPingByPing) {
     EXPECT_EQ(ping.count, 12);
     EXPECT_EQ(ping.header.beamCount, 200);
     EXPECT_TRUE(host_->WaitForUpdate(kWaitMs)) << "positions report new data";
+    ExpectCleanExit();
+}
+
+// Without "UTC" each #SKM sample takes the framing time less its distance
+// from the datagram's last sample: every attitude sample of every #SKM
+// reaches the motion ring, in time order, 10 ms apart as sampled.
+TEST_F(KmallDriverTest, WithoutUtcEveryAttitudeSampleOfEverySkmReachesTheMotionRingInOrder) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    ASSERT_TRUE(WaitForLog("Opening sockets")) << Logs();
+    UdpUnit unit("127.0.0.1");
+    ASSERT_TRUE(unit.Bound());
+    SendFirstPing(unit, port, 1);
+
+    constexpr std::size_t kDatagrams = 6, kSamples = 10;
+    std::vector<float> pitches;
+    for (std::size_t k = 0; k < kDatagrams; ++k) {
+        Skm skm;
+        skm.header.seconds = NowSeconds();
+        skm.samples = MakeSamples(kSamples, NowSeconds());
+        for (std::size_t i = 0; i < kSamples; ++i) {
+            skm.samples[i].pitch = static_cast<float>(k) + 0.01f * static_cast<float>(i);
+            pitches.push_back(skm.samples[i].pitch);
+        }
+        ASSERT_TRUE(unit.Send(Build(skm), static_cast<std::uint16_t>(port + 2)));
+        ASSERT_TRUE(OrvTest::WaitUntil([&] { return MotionRing().size() >= (k + 1) * kSamples; },
+                                       std::chrono::milliseconds(kWaitMs)))
+            << "datagram " << k << ": " << MotionRing().size() << " samples in the ring";
+        // The next datagram's first sample lies 90 ms before its framing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    const auto ring = MotionRing();
+    ASSERT_EQ(ring.size(), pitches.size());
+    for (std::size_t n = 0; n < ring.size(); ++n) {
+        EXPECT_NEAR(ring[n].pitch, pitches[n], 1e-5) << n;
+        if (n == 0) continue;
+        const double step = CORVTime(SystemTimeToMjdTime(ring[n].time)) - CORVTime(SystemTimeToMjdTime(ring[n - 1].time));
+        EXPECT_GT(step, 0.0) << n;
+        if (n % kSamples != 0) {
+            EXPECT_NEAR(step, 0.010, 0.0015) << n;
+        }
+    }
+    ExpectCleanExit();
+}
+
+// A header that states 16,000,000 bytes and then good pings: over UDP the
+// rest of its packet is dropped, and every ping after it is published.
+TEST_F(KmallDriverTest, OverUdpABogusStatedLengthHoldsBackNoLaterDatagram) {
+    const std::uint16_t port = FreeBasePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
+    StartDriver("KONGSBERG_KMALL_UDP", port, {127, 0, 0, 1});
+    ASSERT_TRUE(WaitForLog("Opening sockets")) << Logs();
+    UdpUnit unit("127.0.0.1");
+    ASSERT_TRUE(unit.Bound());
+    SendFirstPing(unit, port, 1);
+
+    Bytes bogus = MakeMrz(2, 20);
+    const std::uint32_t stated = 16000000;
+    std::memcpy(bogus.data(), &stated, 4);
+    ASSERT_TRUE(unit.Send(bogus, port));
+    constexpr std::uint16_t kFirst = 100, kCount = 150;
+    for (std::uint16_t n = kFirst; n < kFirst + kCount; ++n) {
+        ASSERT_TRUE(unit.Send(MakeMrz(n, 20), port));
+        // Each is published before the next goes (and no packet is dropped).
+        ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == n; },
+                                       std::chrono::milliseconds(kWaitMs)))
+            << "ping " << n << " not published; newest " << NewestPing().header.pingNumber;
+    }
+    EXPECT_TRUE(WaitForLog("incomplete at the end of the packet. Discarding " + std::to_string(bogus.size()) +
+                           " bytes"))
+        << Logs();
+    ExpectCleanExit();
+}
+
+// On TCP the stream holds a bogus stated length for about a second at most,
+// then goes on at the datagram that follows it.
+TEST_F(KmallDriverTest, OverTcpABogusStatedLengthIsGivenUpAndTheDatagramsAfterItArePublished) {
+    const std::uint16_t port = FreeBasePort(SOCK_STREAM);
+    ASSERT_NE(port, 0);
+    TcpUnit other("127.0.0.1", port), mwc("127.0.0.1", static_cast<std::uint16_t>(port + 1)),
+        mrz("127.0.0.1", static_cast<std::uint16_t>(port + 2));
+    for (TcpUnit* u : {&other, &mwc, &mrz}) ASSERT_TRUE(u->Listening());
+    StartDriver("KONGSBERG_KMALL_TCP", port, {127, 0, 0, 1});
+    for (TcpUnit* u : {&other, &mwc, &mrz}) ASSERT_TRUE(u->Accept(static_cast<int>(kWaitMs)));
+    ASSERT_TRUE(mrz.Send(MakeMrz(1, 20)));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 1; },
+                                   std::chrono::milliseconds(kWaitMs)));
+
+    Bytes stream = MakeMrz(2, 20);
+    const std::uint32_t stated = 16000000;
+    std::memcpy(stream.data(), &stated, 4);
+    const std::size_t bogus = stream.size();
+    constexpr std::uint16_t kFirst = 100, kCount = 150;
+    for (std::uint16_t n = kFirst; n < kFirst + kCount; ++n) {
+        const Bytes ping = MakeMrz(n, 20);
+        stream.insert(stream.end(), ping.begin(), ping.end());
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(mrz.Send(stream));
+    const std::int32_t last = kFirst + kCount - 1;
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == last; },
+                                   std::chrono::milliseconds(kWaitMs)))
+        << "newest " << NewestPing().header.pingNumber;
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(900)) << "held for the wait";
+    // Every ping was cut out (one framing line each), and the ring holds the newest in a row.
+    EXPECT_TRUE(WaitForLog("did not complete, a datagram follows within it. Discarding " + std::to_string(bogus) +
+                           " bytes"))
+        << Logs();
+    EXPECT_EQ(LogCount("Datagram '#MRZ' version"), 1u + kCount);
+    const auto held = HeldPings();
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(*held.rbegin(), last);
+    EXPECT_EQ(static_cast<std::int32_t>(held.size()), last - *held.begin() + 1) << "no gap";
     ExpectCleanExit();
 }
 

@@ -380,3 +380,36 @@ TEST_F(DelayedHeaveLoggerTest, SkmSamplesReachBothFiles)
 }
 
 }  // namespace
+
+// A datagram's records in one batch give the files record by record writes
+// give; a folder that cannot be written costs one attempt per batch.
+TEST_F(DelayedHeaveLoggerTest, ABatchWritesWhatItsRecordsOneByOneWould)
+{
+    const std::vector<sDelayedHeaveRecord> records = {Record(0.1234, CORVTime(2026, 12, 13, 10, 15, 30.123)),
+                                                      Record(0.5, CORVTime(2026, 12, 14, 0, 0, 1.0))};
+    CByteArray raw = RawBytes(1);
+    const CByteArray more = RawBytes(100);
+    raw.insert(raw.end(), more.begin(), more.end());
+
+    std::map<std::string, std::string> single;
+    {
+        auto logger = MakeLogger("one");
+        for (std::size_t i = 0; i < records.size(); ++i) logger->Write(&records[i], i ? more : RawBytes(1), 12);
+    }
+    for (const auto& [name, content] : Files()) single[name.substr(name.find(' '))] = content;
+    fs::remove_all(m_import);
+    fs::create_directories(m_import);
+    {
+        auto logger = MakeLogger("batch");
+        logger->WriteBatch(records, raw);
+    }
+    std::map<std::string, std::string> batch;
+    for (const auto& [name, content] : Files()) batch[name.substr(name.find(' '))] = content;
+    EXPECT_EQ(batch.size(), 2u);
+    EXPECT_EQ(batch, single);
+
+    auto missing = MakeLogger("none");
+    missing->SetFolder((m_import / "missing").string());
+    missing->WriteBatch(records, raw);
+    EXPECT_FALSE(missing->IsTextOpen() || missing->IsBinaryOpen());
+}

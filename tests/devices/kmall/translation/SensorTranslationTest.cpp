@@ -1,9 +1,11 @@
 #include "devices/kmall/translation/Decoders.h"
+#include "driver/time/OrvTimeConversions.h"
 #include "nmea/Nmea0183.h"
 #include "tests/devices/kmall/translation/TranslationTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -100,9 +102,14 @@ TEST(KmallSensorTranslation, SkmOfFiveSamplesGivesFiveMotionAndNavigationUpdates
     const std::vector<std::string> names = {"",          "GYRO",      "ROLL_RATE", "PITCH_RATE", "YAW_RATE",
                                             "VELO_NORTH", "VELO_EAST", "VELO_VERT", "ACC_NORTH",  "ACC_EAST",
                                             "ACC_VERT",  ""};
-    const SYSTEMTIME framed = CORVTimeToSystemTime(kFramed);
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
+        // The last sample has the framing time, each one before it 10 ms less
+        // (within the millisecond a SYSTEMTIME resolves).
+        const CORVTime framed = kFramed - 0.01 * static_cast<double>(4 - i);
+        const auto near = [&](const SYSTEMTIME& t) {
+            return std::fabs(CORVTime(SystemTimeToMjdTime(t)) - framed) < 0.0011;
+        };
         const B::SkmSample& s = skm.samples[i];
         const MotionCopy& m = motions[i];
         EXPECT_EQ(m.count, 1);
@@ -114,7 +121,7 @@ TEST(KmallSensorTranslation, SkmOfFiveSamplesGivesFiveMotionAndNavigationUpdates
         EXPECT_DOUBLE_EQ(m.pitchSd, s.pitchError);
         EXPECT_DOUBLE_EQ(m.heave, s.heave);
         EXPECT_DOUBLE_EQ(m.heaveSd, s.heaveError);
-        EXPECT_TRUE(SameTime(m.time, framed));
+        EXPECT_TRUE(near(m.time));
 
         const NavCopy& n = navs[i];
         EXPECT_EQ(n.count, 10);
@@ -139,7 +146,7 @@ TEST(KmallSensorTranslation, SkmOfFiveSamplesGivesFiveMotionAndNavigationUpdates
         for (std::size_t k = 0; k < values.size(); ++k) {
             EXPECT_DOUBLE_EQ(n.values[k], values[k]) << names[k];
             EXPECT_DOUBLE_EQ(n.stdDevs[k], stdDevs[k]) << names[k];
-            EXPECT_TRUE(SameTime(n.times[k], framed));
+            EXPECT_TRUE(near(n.times[k]));
         }
     }
 }
@@ -201,6 +208,70 @@ TEST(KmallSensorTranslation, SampleTimesWithMessageTime)
     EXPECT_TRUE(SameTime(times[1], first));
     EXPECT_TRUE(SameTime(times[2], second));
     EXPECT_TRUE(SameTime(times[3], second));
+}
+
+// Without the message time the samples count back from the framing time by
+// their own distance from the last sample; a distance that is negative or
+// beyond a minute leaves that sample the framing time, and a time not later
+// than the sample before becomes that one's plus a millisecond.
+TEST(KmallSensorTranslation, SampleTimesWithoutMessageTimeCountBackFromTheFramingTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> sampleSeconds;  // after 1700000000
+        std::vector<double> expectedBefore; // seconds before the framing time
+    };
+    const std::vector<Case> cases = {
+        {"10 ms apart", {0.00, 0.01, 0.02}, {0.02, 0.01, 0.0}},
+        {"irregular", {0.0, 0.003, 0.25, 0.251}, {0.251, 0.248, 0.001, 0.0}},
+        {"one later than the last", {0.0, 0.5, 0.2}, {0.2, 0.0, -0.001}},
+        {"one more than a minute before the last", {0.0, 100.0, 100.01}, {0.0, -0.001, -0.002}},
+        {"one sample", {0.3}, {0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        B::Skm skm;
+        for (double t : c.sampleSeconds) {
+            B::SkmSample sample;
+            sample.seconds = 1700000000u + static_cast<std::uint32_t>(t);
+            sample.nanoseconds = static_cast<std::uint32_t>(std::lround((t - std::floor(t)) * 1e9));
+            skm.samples.push_back(sample);
+        }
+        Translation t;
+        std::vector<SYSTEMTIME> motion, navigation;
+        t.recorder.onMotion = [&](IVruObsDecoder& d) { motion.push_back(d.GetTime(0)); };
+        t.recorder.onNavigation = [&](INavObsDecoder& d) { navigation.push_back(d.GetTime(1)); };
+        t.Feed(B::Build(skm), kFramed);
+        ASSERT_EQ(motion.size(), c.expectedBefore.size());
+        for (std::size_t i = 0; i < motion.size(); ++i) {
+            // Within the millisecond a SYSTEMTIME resolves.
+            const CORVTime expected = kFramed - c.expectedBefore[i];
+            EXPECT_NEAR(CORVTime(SystemTimeToMjdTime(motion[i])) - expected, 0.0, 0.0011) << i;
+            EXPECT_NEAR(CORVTime(SystemTimeToMjdTime(navigation[i])) - expected, 0.0, 0.0011) << i;
+        }
+    }
+}
+
+// A datagram framed early after one framed late would start at or before
+// the previous datagram's last sample: those samples go a millisecond after
+// the sample before them, and the order holds over both datagrams.
+TEST(KmallSensorTranslation, SampleTimesStayLaterThanThePreviousDatagramsWithoutMessageTime)
+{
+    Translation t;
+    std::vector<CORVTime> times;
+    t.recorder.onMotion = [&](IVruObsDecoder& d) { times.emplace_back(SystemTimeToMjdTime(d.GetTime(0))); };
+    B::Skm skm;
+    skm.samples = B::MakeSamples(3, 1700000000);  // 10 ms apart
+    t.Feed(B::Build(skm), kFramed);
+    t.Feed(B::Build(skm), kFramed + 0.015);  // its first sample would lie 5 ms before the last one
+    ASSERT_EQ(times.size(), 6u);
+    const double expected[] = {-0.020, -0.010, 0.0, 0.001, 0.005, 0.015};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i] - kFramed, expected[i], 0.0011) << i;
+        if (i > 0) {
+            EXPECT_GT(times[i] - times[i - 1], 0.0) << i;
+        }
+    }
 }
 
 TEST(KmallSensorTranslation, DelayedHeaveOfEverySample)
