@@ -13,13 +13,13 @@ namespace Scan = Orv::Nmea::Scan;
 
 namespace {
 
-// Checksum, then the message type of field 1 against the sentence's. Leaves
-// the cursor on field 1; false when the sentence is refused.
-bool AcceptAis(const CNmea0183& sentence, CNmeaFieldCursor& f) {
+// Checksum, then the message type of field 1 against the class's own.
+// Leaves the cursor on field 1; false when the sentence is refused.
+bool AcceptAis(const CNmea0183& sentence, CNmeaFieldCursor& f, std::int32_t messageType) {
     if (!sentence.IsChecksumValid()) return false;
     f.First();
     std::uint32_t type = 0;
-    if (f.ReadHex(type) && static_cast<std::int32_t>(type) != sentence.GetAisMessageType()) return false;
+    if (f.ReadHex(type) && static_cast<std::int32_t>(type) != messageType) return false;
     return true;
 }
 
@@ -50,7 +50,7 @@ bool IsFill(std::string_view text, std::size_t count) {
 int CNmeaAIS0x01::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x01)) return 0;
     std::int32_t v = 0;
     std::uint32_t u = 0;
     f.Next();
@@ -130,7 +130,7 @@ bool CNmeaAIS0x01::GetField14(char& value) const { return GetField(kField14, m_f
 int CNmeaAIS0x09::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x09)) return 0;
     f.Next();
     if (ReadHex32(f, m_field2)) SetField(kField2);
     f.Next();
@@ -159,7 +159,7 @@ bool CNmeaAIS0x09::GetField6(std::int32_t& value) const { return GetField(kField
 int CNmeaAIS0x0A::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x0A)) return 0;
     const char* end = f.TextEnd();
     f.Next();
     if (f.Present()) {
@@ -206,7 +206,7 @@ bool CNmeaAIS0x0A::GetDateTime(std::int32_t& year, std::int32_t& month, std::int
 int CNmeaAIS0x0B::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x0B)) return 0;
     std::int32_t v = 0;
     std::uint32_t u = 0;
     f.Next();
@@ -246,7 +246,7 @@ bool CNmeaAIS0x0B::GetField8(std::int32_t& value) const { return GetField(kField
 int CNmeaAIS0x0C::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x0C)) return 0;
     f.Next();
     if (f.ReadChar(m_field2)) SetField(kField2);
     f.Next();
@@ -268,7 +268,7 @@ bool CNmeaAIS0x0C::GetField5(std::int32_t& value) const { return GetField(kField
 int CNmeaAIS0x0E::Decode(CNmea0183& sentence) {
     ClearFlags();
     CNmeaFieldCursor f(sentence);
-    if (!AcceptAis(sentence, f)) return 0;
+    if (!AcceptAis(sentence, f, 0x0E)) return 0;
     f.Next();
     if (ReadHex32(f, m_field2)) SetField(kField2);
     f.Next();

@@ -4,8 +4,8 @@
 // decoded, most of them as hexadecimal numbers:
 //   hex    "%X" into an int32 (eight digits give the two's-complement value),
 //   hex16  the lower 16 bits of that, without sign.
-// A present, readable field 1 that differs from the sentence's AIS message
-// type rejects the sentence (0); a missing or unreadable one does not.
+// A present, readable field 1 that differs from the class's message type
+// rejects the sentence (0); a missing or unreadable one does not.
 //
 // The ranges follow the AIS encodings: rate of turn as a signed byte with
 // -128 "not available", true heading below 360, time stamp second below 60,
