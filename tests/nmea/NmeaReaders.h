@@ -303,8 +303,8 @@ inline Fields Read(const CNmeaAIS0x0A& x) {
     std::int32_t year = kUnwritten, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
     const bool both = x.GetDateTime(year, month, day, hours, minutes, seconds);
     const bool date = year != kUnwritten;
-    return {{"date", Got(date, year * 10000 + month * 100 + day)},
-            {"time", Got(both, hours * 3600 + minutes * 60 + seconds)}};
+    return {{"date", Got(date, date ? year * 10000.0 + month * 100 + day : 0.0)},
+            {"time", Got(both, hours * 3600.0 + minutes * 60 + seconds)}};
 }
 
 inline Fields Read(const CNmeaAIS0x0B& x) {
