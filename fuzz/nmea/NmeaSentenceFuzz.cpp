@@ -3,8 +3,8 @@
 // (with a right checksum half of the time) so that random bytes also reach
 // the field readers. Properties: nothing crashes or reads out of bounds;
 // fields lie inside the text, each after the last; every getter answers; the
-// written RMC, HDT, ROT, XDR and RRT sentences hold no NUL byte, and frame and
-// verify when the decoded texts hold no framing characters.
+// written RMC, HDT, ROT, XDR, RRT, CPMMSI and NDR sentences hold no NUL byte,
+// and frame and verify when the decoded texts hold no framing characters.
 
 #include <cstddef>
 #include <cstdint>
@@ -165,6 +165,98 @@ void ExerciseNewClasses(CNmea0183& s) {
     Check(rrt.GetThirdText().size() <= CNmeaRRT::kThirdTextWidth);
 }
 
+// ---- quality, CBN, AIS, inertial-system and device report sentences ----
+
+void ExerciseReportClasses(CNmea0183& s) {
+    double d = 0;
+    float fl = 0;
+    std::int32_t h = 0, m = 0, i = 0, j = 0, k = 0;
+    std::string text;
+
+    CNmeaQUAL qual;
+    DecodeAndRead(qual, s);
+    if (s.GetTalkerId() != NMEA_TALKER_PROPRIETARY && s.GetTalkerId() != 41) Check(qual.GetFieldFlags() == 0);
+    CNmeaCBN cbn;
+    DecodeAndRead(cbn, s);
+    Check((cbn.GetFieldFlags() & 0x2) == 0);
+    CNmeaAIS0x01 ais01;
+    DecodeAndRead(ais01, s);
+    if (ais01.GetField3(d)) Check(d >= -127 && d <= 127);
+    if (ais01.GetField9(d)) Check(d >= 0 && d < 360);
+    CNmeaAIS0x09 ais09;
+    DecodeAndRead(ais09, s);
+    CNmeaAIS0x0A ais0a;  // a time without a date reads as nothing
+    Check(ais0a.Decode(s) <= 1);
+    NmeaTest::Read(ais0a);
+    CNmeaAIS0x0B ais0b;
+    DecodeAndRead(ais0b, s);
+    if (ais0b.GetField2(i)) Check(i < 255);
+    CNmeaAIS0x0C ais0c;
+    DecodeAndRead(ais0c, s);
+    CNmeaAIS0x0E ais0e;
+    DecodeAndRead(ais0e, s);
+    Check((ais0e.GetFieldFlags() & 0x8) == 0);
+
+    CNmeaPhinsATT att;
+    const int attResult = att.Decode(s);
+    Check(attResult == 0 || attResult == 1);
+    NmeaTest::Read(att);
+    att.DecodeHeave(s);
+    att.GetHeave(d);
+    CNmeaPhinsPOS pos;
+    DecodeAndRead(pos, s);
+    CNmeaPhinsSPD spd;
+    DecodeAndRead(spd, s);
+    CNmeaPhinsSTDPOS stdpos;
+    DecodeAndRead(stdpos, s);
+    CNmeaPhinsSTDSPD stdspd;
+    DecodeAndRead(stdspd, s);
+    CNmeaPhinsSTDHRP stdhrp;
+    DecodeAndRead(stdhrp, s);
+    stdhrp.GetPitchSigma(fl);
+    CNmeaPhinsSTATUS status;
+    Check(status.Decode(s) <= 1 && status.GetFieldFlags() == 0);
+    status.GetStatusWord();
+
+    CNmeaNavicomCP cp;
+    Check(cp.Decode(s) <= 1 && cp.GetKind() >= -1 && cp.GetKind() <= 3);
+    CNmeaNavicomCPMMSI mmsi;
+    DecodeAndRead(mmsi, s);
+    CheckWritten(mmsi.Format("GP"), NMEA_SENTENCE_AUX, true);
+    if (mmsi.GetMmsi(i)) {
+        CNmea0183 written(true);
+        written.SetSentence(mmsi.Format("GP"));
+        CNmeaNavicomCPMMSI again;
+        Check(again.Decode(written) == 1 && again.GetMmsi(j) && j == i);
+    }
+    CNmeaNavicomCPBAT bat;
+    DecodeAndRead(bat, s);
+    CNmeaNavicomCPHTT htt;
+    DecodeAndRead(htt, s);
+    CNmeaNavicomPNDR ndr;
+    DecodeAndRead(ndr, s);
+    ndr.GetNoIndicator();
+    bool ndrPlain = true;
+    if (ndr.GetName(text)) ndrPlain = Plain(text) && text.find('\0') == std::string::npos;
+    const std::string ndrText = ndr.Format();
+    if (ndrPlain) CheckWritten(ndrText, NMEA_SENTENCE_NDR, true);
+    CNmeaNavicomPSAT::Identify(s);
+    CNmeaNavicomPitchRoll hpr;
+    DecodeAndRead(hpr, s);
+    CNmeaNavicomDebug debug;
+    DecodeAndRead(debug, s);
+    debug.GetTimeOfDay(h, m, d);
+    debug.GetFields24To26(i, j, k);
+    CNmeaADNavigationADQ1HeartBeat adq1;
+    DecodeAndRead(adq1, s);
+    if (adq1.GetValue(i)) Check(i <= 100);
+    CNmeaADNavigationHeartBeat hb;
+    DecodeAndRead(hb, s);
+    if (hb.GetValue(i)) Check(i <= 100);
+}
+
+// ---- end of quality, CBN, AIS, inertial-system and device report sentences ----
+
 void Exercise(CNmea0183& s) {
     s.IsChecksumValid();
     s.IsFrameValid();
@@ -221,6 +313,7 @@ void Exercise(CNmea0183& s) {
     CNmea0183::FormatLongitude(sec);
 
     ExerciseNewClasses(s);
+    ExerciseReportClasses(s);  // quality, CBN, AIS, inertial-system, device reports
 }
 
 }  // namespace
@@ -239,6 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "$HEHDT,", "$HCHDM,", "$HCHDG,", "$TIROT,", "$WIMWD,", "$WIMWV,", "$VMVBW,", "$VWVHW,",
         "$GPVTG,", "$RATLL,", "$RATTM,", "$GPTMQ,", "$SPTID,", "$GPTXT,", "$PRDID,", "$IIXDR,",
         "$ECRRT,",
+        // quality, CBN, AIS, inertial-system and device report sentences
+        "$PQUAL,", "$GQQUAL,", "$GPCBN,", "$AIAIS,01,", "$AIAIS,09,", "$AIAIS,0A,", "$AIAIS,0B,",
+        "$AIAIS,0C,", "$AIAIS,0E,", "$PIXSE,ATITUD,", "$PIXSE,HEAVE_,", "$PIXSE,POSITI,", "$PIXSE,STATUS,",
+        "$GPAUX,", "$GPAUX,MMSI,", "$PNDR,", "$PSAT,HPR,", "$PSAT,VDBG,", "$ADQ1,", "$PADN,ADQ2,HB,",
     };
     constexpr std::size_t kHeadCount = sizeof kHeads / sizeof kHeads[0];
     std::string framed = kHeads[(data[0] & 0x7F) % kHeadCount];

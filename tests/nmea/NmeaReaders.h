@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,14 @@
 #include "nmea/NmeaVHW.h"
 #include "nmea/NmeaVTG.h"
 #include "nmea/NmeaXDR.h"
+// ---- quality, CBN, AIS, inertial-system and device report sentences ----
+#include "nmea/NmeaADNavigationHeartBeat.h"
+#include "nmea/NmeaAIS.h"
+#include "nmea/NmeaCBN.h"
+#include "nmea/NmeaNavicom.h"
+#include "nmea/NmeaPhins.h"
+#include "nmea/NmeaQUAL.h"
+// ---- end of quality, CBN, AIS, inertial-system and device report sentences ----
 
 namespace NmeaTest {
 
@@ -239,5 +248,193 @@ inline Fields Read(const CNmeaXDR& x) {
             {"unit", Got(x.GetUnit(o.c), o.c)},
             {"name", Got(x.GetName(o.text), o.text)}};
 }
+
+// ---- quality, CBN and AIS sentences ----
+// Values that have no bit (the CP and PSAT kinds, the $PIXSE status word)
+// are not read here; the heave reads by its own indicator.
+
+inline Fields Read(const CNmeaQUAL& x) {
+    Outs o;
+    return {{"a", Got(x.GetValueA(o.d), o.d)}, {"b", Got(x.GetValueB(o.d), o.d)},
+            {"c", Got(x.GetValueC(o.d), o.d)}, {"d", Got(x.GetValueD(o.i), o.i)},
+            {"e", Got(x.GetValueE(o.d), o.d)}, {"f", Got(x.GetValueF(o.i), o.i)},
+            {"g", Got(x.GetValueG(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaCBN& x) {
+    Outs o;
+    return {{"time", GotTime(x.GetTime(o.h, o.m, o.s), o.h, o.m, o.s)},
+            {"f4", Got(x.GetField4(o.i), o.i)},
+            {"f5", Got(x.GetField5(o.d), o.d)},
+            {"lat", Got(x.GetLatitude(o.d), o.d)},
+            {"lon", Got(x.GetLongitude(o.d), o.d)},
+            {"f10", Got(x.GetField10(o.d), o.d)},
+            {"f11", Got(x.GetField11(o.d), o.d)},
+            {"f12", Got(x.GetField12(o.d), o.d)},
+            {"f13", Got(x.GetField13(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaAIS0x01& x) {
+    Outs o;
+    return {{"f2", Got(x.GetField2(o.i), o.i)},   {"f3", Got(x.GetField3(o.d), o.d)},
+            {"f4", Got(x.GetField4(o.i), o.i)},   {"f5", Got(x.GetField5(o.d), o.d)},
+            {"f6", Got(x.GetField6(o.d), o.d)},   {"f7", Got(x.GetField7(o.d), o.d)},
+            {"f8", Got(x.GetField8(o.d), o.d)},   {"f9", Got(x.GetField9(o.d), o.d)},
+            {"f10", Got(x.GetField10(o.i), o.i)}, {"f11", Got(x.GetField11(o.i), o.i)},
+            {"f12", Got(x.GetField12(o.i), o.i)}, {"f13", Got(x.GetField13(o.i), o.i)},
+            {"f14", Got(x.GetField14(o.c), o.c)}};
+}
+
+inline Fields Read(const CNmeaAIS0x09& x) {
+    Outs o;
+    CByteArray data;
+    const bool hasData = x.GetData(data);
+    return {{"f2", Got(x.GetField2(o.i), o.i)},
+            {"f3", Got(x.GetField3(o.c), o.c)},
+            {"data", hasData ? std::optional<Field>(std::string(data.begin(), data.end())) : std::nullopt},
+            {"f5", Got(x.GetField5(o.c), o.c)},
+            {"f6", Got(x.GetField6(o.i), o.i)}};
+}
+
+// The date as yyyymmdd and the time as seconds of the day: "date" alone
+// when GetDateTime wrote the date and answered false.
+inline Fields Read(const CNmeaAIS0x0A& x) {
+    constexpr std::int32_t kUnwritten = std::numeric_limits<std::int32_t>::min();
+    std::int32_t year = kUnwritten, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    const bool both = x.GetDateTime(year, month, day, hours, minutes, seconds);
+    const bool date = year != kUnwritten;
+    return {{"date", Got(date, date ? year * 10000.0 + month * 100 + day : 0.0)},
+            {"time", Got(both, hours * 3600.0 + minutes * 60 + seconds)}};
+}
+
+inline Fields Read(const CNmeaAIS0x0B& x) {
+    Outs o;
+    float v = 0;
+    return {{"f2", Got(x.GetField2(o.i), o.i)}, {"f3", Got(x.GetField3(o.i), o.i)},
+            {"f4", Got(x.GetField4(v), v)},     {"f5", Got(x.GetField5(v), v)},
+            {"f6", Got(x.GetField6(v), v)},     {"f7", Got(x.GetField7(v), v)},
+            {"f8", Got(x.GetField8(o.i), o.i)}};
+}
+
+inline Fields Read(const CNmeaAIS0x0C& x) {
+    Outs o;
+    return {{"f2", Got(x.GetField2(o.c), o.c)},
+            {"f3", Got(x.GetField3(o.i), o.i)},
+            {"f4", Got(x.GetField4(o.i), o.i)},
+            {"f5", Got(x.GetField5(o.i), o.i)}};
+}
+
+inline Fields Read(const CNmeaAIS0x0E& x) {
+    Outs o;
+    return {{"f2", Got(x.GetField2(o.i), o.i)},     {"name", Got(x.GetName(o.text), o.text)},
+            {"callsign", Got(x.GetCallSign(o.text), o.text)}, {"f5", Got(x.GetField5(o.i), o.i)},
+            {"f6", Got(x.GetField6(o.i), o.i)},     {"f7", Got(x.GetField7(o.c), o.c)}};
+}
+
+// ---- inertial-system sentences ----
+
+inline Fields Read(const CNmeaPhinsATT& x) {
+    Outs o;
+    return {{"roll", Got(x.GetRoll(o.d), o.d)},
+            {"pitch", Got(x.GetPitch(o.d), o.d)},
+            {"heave", Got(x.GetHeave(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaPhinsPOS& x) {
+    Outs o;
+    return {{"lat", Got(x.GetLatitude(o.d), o.d)},
+            {"lon", Got(x.GetLongitude(o.d), o.d)},
+            {"alt", Got(x.GetAltitude(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaPhinsSPD& x) {
+    Outs o;
+    return {{"v1", Got(x.GetSpeed1(o.d), o.d)}, {"v2", Got(x.GetSpeed2(o.d), o.d)}, {"v3", Got(x.GetSpeed3(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaPhinsSTDPOS& x) {
+    float v = 0;
+    return {{"lat", Got(x.GetLatitudeSigma(v), v)},
+            {"lon", Got(x.GetLongitudeSigma(v), v)},
+            {"alt", Got(x.GetAltitudeSigma(v), v)}};
+}
+
+inline Fields Read(const CNmeaPhinsSTDSPD& x) {
+    float v = 0;
+    return {{"v1", Got(x.GetSpeedSigma1(v), v)}, {"v2", Got(x.GetSpeedSigma2(v), v)}, {"v3", Got(x.GetSpeedSigma3(v), v)}};
+}
+
+inline Fields Read(const CNmeaPhinsSTDHRP& x) {
+    float v = 0;
+    return {{"heading", Got(x.GetHeadingSigma(v), v)},
+            {"roll", Got(x.GetRollSigma(v), v)},
+            {"pitch", Got(x.GetPitchSigma(v), v)}};
+}
+
+// ---- device report sentences ----
+
+inline Fields Read(const CNmeaNavicomCPMMSI& x) {
+    Outs o;
+    return {{"mmsi", Got(x.GetMmsi(o.i), o.i)}};
+}
+
+inline Fields Read(const CNmeaNavicomCPBAT& x) {
+    Outs o;
+    return {{"battery", Got(x.GetBattery(o.d), o.d)}};
+}
+
+inline Fields Read(const CNmeaNavicomCPHTT& x) {
+    Outs o;
+    return {{"htt", Got(x.GetHtt(o.i), o.i)}};
+}
+
+inline Fields Read(const CNmeaNavicomPNDR& x) {
+    Outs o;
+    return {{"name", Got(x.GetName(o.text), o.text)}};
+}
+
+inline Fields Read(const CNmeaNavicomPitchRoll& x) {
+    Outs o;
+    return {{"time", GotTime(x.GetTime(o.h, o.m, o.s), o.h, o.m, o.s)},
+            {"heading", Got(x.GetHeading(o.d), o.d)},
+            {"pitch", Got(x.GetPitch(o.d), o.d)},
+            {"roll", Got(x.GetRoll(o.d), o.d)},
+            {"type", Got(x.GetType(o.c), o.c)}};
+}
+
+// The twelve ints of fields 9 to 20 as "m0" to "m11", those of 24 to 26 as "g0" to "g2".
+inline Fields Read(const CNmeaNavicomDebug& x) {
+    Outs o;
+    Fields v = {{"time", Got(x.GetTimeSeconds(o.d), o.d)},
+                {"f3", Got(x.GetField3(o.d), o.d)},
+                {"f4", Got(x.GetField4(o.d), o.d)},
+                {"f5", Got(x.GetField5(o.d), o.d)},
+                {"f6", Got(x.GetField6(o.c), o.c)},
+                {"f7", Got(x.GetField7(o.i), o.i)},
+                {"f22", Got(x.GetField22(o.i), o.i)},
+                {"f23", Got(x.GetField23(o.d), o.d)},
+                {"f28", Got(x.GetField28(o.i), o.i)},
+                {"f29", Got(x.GetField29(o.i), o.i)},
+                {"f30", Got(x.GetField30(o.i), o.i)}};
+    for (int n = 0; n < CNmeaNavicomDebug::kMiddleCount; ++n) {
+        v["m" + std::to_string(n)] = Got(x.GetField9To20(n, o.i), o.i);
+    }
+    std::int32_t g[3] = {};
+    const bool group = x.GetFields24To26(g[0], g[1], g[2]);
+    for (int n = 0; n < 3; ++n) v["g" + std::to_string(n)] = Got(group, g[n]);
+    return v;
+}
+
+inline Fields Read(const CNmeaADNavigationADQ1HeartBeat& x) {
+    Outs o;
+    return {{"value", Got(x.GetValue(o.i), o.i)}};
+}
+
+inline Fields Read(const CNmeaADNavigationHeartBeat& x) {
+    Outs o;
+    return {{"value", Got(x.GetValue(o.i), o.i)}};
+}
+
+// ---- end of quality, CBN, AIS, inertial-system and device report sentences ----
 
 }  // namespace NmeaTest
