@@ -124,6 +124,8 @@ public:
     // CMD_EXIT and the driver's exit code (none when it had to be killed);
     // then releases the link, so that nothing of it is left open here.
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to (HostSession::FinishText).
+    const std::string& FinishText() const { return finishText_; }
 
 private:
     RunFolder folder_{"orv_kmall_demo"};  // goes last, after the driver
@@ -133,6 +135,7 @@ private:
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
     std::unique_ptr<CIpcBuffer> output_;
+    std::string finishText_;
 };
 
 struct DemoOptions {
@@ -148,6 +151,8 @@ struct DemoResult {
     std::optional<int> simulatorExit;
     std::string simulatorSummary;
     std::optional<int> driverExit;
+    std::string driverEnd;  // how the driver ended during the line; empty when it did not
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;  // ran, data arrived, clean exit, nothing left
 };
