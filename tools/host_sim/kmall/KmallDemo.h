@@ -53,9 +53,9 @@ std::size_t SharedObjectsNamed(const std::string& text);
 class Subprocess {
 public:
     // Starts the program (argv[0] the path); its standard error goes to ours,
-    // or to /dev/null when `quiet`. Throws std::runtime_error when it cannot
-    // be started.
-    Subprocess(const std::vector<std::string>& argv, bool quiet);
+    // to /dev/null when `quiet`, or into Output() with `withStderr`. Throws
+    // std::runtime_error when it cannot be started.
+    Subprocess(const std::vector<std::string>& argv, bool quiet, bool withStderr = false);
     // A child still running is killed.
     ~Subprocess();
     Subprocess(const Subprocess&) = delete;
