@@ -100,6 +100,8 @@ bool SendAndReport(HostSession& host, std::int32_t code, std::uint32_t timeoutMs
     if (acknowledged)
         std::printf("host: %-20s acknowledged after %.2f ms%s%s%s\n", CommandName(code), MillisecondsSince(start),
                     note ? " (" : "", note ? note : "", note ? ")" : "");
+    else if (StopRequested() && code != CMD_EXIT)
+        std::printf("host: %-20s not sent: the host is stopping\n", CommandName(code));
     else if (host.DriverEnded())
         std::printf("host: %-20s abandoned: driver process %u %s\n", CommandName(code), host.Link().GetProcessId(),
                     host.DriverEndText().c_str());
