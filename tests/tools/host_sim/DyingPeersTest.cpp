@@ -3,6 +3,8 @@
 // dead process held in /dev/shm is gone once a new host has started.
 
 #include "driver/ipc/HostLinkNames.h"
+#include "platform/KernelObjects.h"
+#include "platform/NamedEvent.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/CrossProcess.h"
 #include "tools/host_sim/kmall/KmallDemo.h"
@@ -15,6 +17,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +270,45 @@ void ExpectLeftoversReclaimed(pid_t host, pid_t driver) {
     EXPECT_EQ(ObjectsOfRun(host, driver), std::vector<std::string>{});
 }
 
+// What a killed process held goes, but for the names that carry the id of a
+// process still running: that process may still mean to open them.
+TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
+    OrvTest::Watchdog watchdog(120);
+    const pid_t dead = OrvTest::ForkChild([] { return 0; });
+    ASSERT_EQ(OrvTest::WaitChild(dead), 0);
+    char system[16];
+    std::snprintf(system, sizeof system, "EM%08X77", static_cast<unsigned>(getpid()));
+    const std::string unique = OrvTest::UniqueName();
+    const std::string mine = std::to_string(getpid());
+    const std::vector<std::string> kept = {FormatPrefix(static_cast<std::uint32_t>(getpid()), 77) + "_X",
+                                           "orv_project_settings_stop_" + mine + "_77",
+                                           std::string("EVT_MBE_UPDATE_") + system, unique + "_X"};
+    const std::vector<std::string> reclaimed = {FormatPrefix(static_cast<std::uint32_t>(dead), 77) + "_X",
+                                                "orv_project_settings_stop_" + std::to_string(dead) + "_77",
+                                                "orv_reclaim " + unique};  // no process in the name
+    OrvTest::Scratch<std::atomic<bool>> ready;
+    const pid_t holder = OrvTest::ForkChild([&] {
+        std::vector<NamedEvent> events;
+        for (const auto* names : {&kept, &reclaimed})
+            for (const std::string& name : *names) events.push_back(NamedEvent::CreateOrOpen(name));
+        *ready = true;
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return ready->load(); }));
+    OrvTest::KillChild(holder);
+
+    const auto exists = [](const std::string& name) {
+        return std::filesystem::exists("/dev/shm" + PosixObjectName(ObjectKind::Event, name));
+    };
+    // (A host that starts meanwhile in another test may take the others first.)
+    for (const std::string& name : kept) ASSERT_TRUE(exists(name)) << name;
+    ReclaimLeftovers();
+    for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
+    for (const std::string& name : reclaimed) EXPECT_FALSE(exists(name)) << name;
+    for (const std::string& name : kept) ReclaimAbandonedObjects(name);
+}
+
 TEST(DyingPeers, ADriverKilledDuringALineIsReportedAtOnceAndItsLeftoversGo) {
     OrvTest::Watchdog watchdog(240);
     DemoRun run;
@@ -382,7 +424,7 @@ TEST(DyingPeers, AMissingOrEmptyPrefixIsSaidWithTheNamesWaitedOn) {
     const RunFolder folder("orv_no_prefix");
     for (const char* prefix : {"-u", "Prefix="}) {
         SCOPED_TRACE(prefix);
-        std::vector<std::string> argv = {"/usr/bin/env", prefix};
+        std::vector<std::string> argv = {"/usr/bin/env", "-C", folder.Path(), prefix};
         if (std::string(prefix) == "-u") argv.push_back("Prefix");
         for (const auto& [name, value] : DriverEnvironment(folder.Path(), folder.Path() + "/registry.sqlite3"))
             argv.push_back(name + "=" + value);

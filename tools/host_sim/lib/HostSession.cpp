@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -127,7 +127,10 @@ std::string HostSession::FinishText(const std::optional<int>& code) {
     const std::string exit = code ? std::to_string(*code) : "none (killed)";
     if (exitAcknowledged_) return "CMD_EXIT acknowledged; driver exit code " + exit;
     const std::string end = DriverEndText();
-    if (!exitSent_) return end.empty() ? "driver never ran" : "driver process " + std::to_string(link_->GetProcessId()) + " " + end + " before CMD_EXIT";
+    if (!exitSent_) {
+        if (end.empty()) return "driver never ran";
+        return "driver process " + std::to_string(link_->GetProcessId()) + " " + end + " before CMD_EXIT";
+    }
     return "CMD_EXIT not acknowledged; driver " + (end.empty() ? "killed after the time-out" : end);
 }
 
@@ -168,15 +171,14 @@ unsigned long ProcessOfName(std::string_view name) {
     constexpr std::string_view kKmallUpdate = "EVT_MBE_UPDATE_EM";
     if (name.substr(0, kKmallUpdate.size()) == kKmallUpdate && name.size() == kKmallUpdate.size() + 10)
         return hexAt(kKmallUpdate.size());
-    // A test's private names: "orvt_", an optional run id, then its pid.
+    // A test's private names: "orvt_", an optional run id and '_', its pid.
     constexpr std::string_view kTest = "orvt_";
     if (name.substr(0, kTest.size()) == kTest) {
-        std::size_t pos = kTest.size();
-        if (const unsigned long pid = decimalAt(pos); pid && pos + std::to_string(pid).size() < name.size() &&
-                                                      name[pos + std::to_string(pid).size()] == '_')
-            return pid;
-        const std::size_t run = name.find('_', pos);
-        return run == std::string_view::npos ? 0 : decimalAt(run + 1);
+        const std::size_t end = name.find('_', kTest.size());
+        const bool pidFirst = end != std::string_view::npos &&
+                              std::all_of(name.begin() + kTest.size(), name.begin() + end, IsDigit);
+        if (pidFirst) return decimalAt(kTest.size());
+        return end == std::string_view::npos ? 0 : decimalAt(end + 1);
     }
     return 0;
 }
