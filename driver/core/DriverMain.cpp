@@ -60,7 +60,8 @@ void PrintUsage(int argc, const char* const* argv) {
         else
             std::fprintf(stderr, "  \"%s\": not a device word\n", argv[i]);
     }
-    std::fprintf(stderr, "usage: %s <device word> [UTC] [ACTIVE]   (\"Prefix\" in the environment names the host link)\n",
+    std::fprintf(stderr,
+                 "usage: %s <device word> [UTC] [ACTIVE]   (\"Prefix\" in the environment names the host link)\n",
                  program);
     std::fprintf(stderr, "device words:");
     for (int type = kDeviceTideAdmiralty; type <= kDeviceForsseaVloc; ++type)

@@ -389,7 +389,8 @@ std::size_t ReclaimWhere(Take&& take) {
 
 std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
     const std::string escapedPrefix = EscapeName(namePrefix);
-    return ReclaimWhere([&](std::string_view escaped) { return escaped.substr(0, escapedPrefix.size()) == escapedPrefix; });
+    return ReclaimWhere(
+        [&](std::string_view escaped) { return escaped.substr(0, escapedPrefix.size()) == escapedPrefix; });
 }
 
 std::size_t ReclaimAbandonedObjectsExcept(const std::function<bool(std::string_view name)>& keep) {

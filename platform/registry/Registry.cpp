@@ -134,8 +134,9 @@ public:
 
 private:
     RegistryStore() = default;
-    // False with the reason in `why` when the file cannot serve as a store.
-    bool Open(const std::string& path, bool readOnly, std::string& why);
+    // False with the reason in `why` when the file cannot serve as a store;
+    // `busy` tells that another process held it too long (that may clear).
+    bool Open(const std::string& path, bool readOnly, std::string& why, bool& busy);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -250,12 +251,14 @@ std::int32_t MissingKeyError(sqlite3* db, std::int64_t id) {
 
 }  // namespace
 
-bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why) {
+bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why, bool& busy) {
     path_ = path;
     readOnly_ = readOnly;
     pid_ = ::getpid();
     const auto fail = [&](const char* what) {
         why = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
+        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         return false;
     };
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -276,11 +279,15 @@ bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& wh
         const int step = mode.Step();
         wal = step == SQLITE_ROW && mode.Text(0) == "wal";
         if (wal) break;
-        const int code = step == SQLITE_ROW ? SQLITE_BUSY : sqlite3_errcode(db_) & 0xFF;
-        if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return fail("is not a usable database");
+        const int code = step == SQLITE_ROW ? SQLITE_BUSY : sqlite3_errcode(db_);
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return fail("cannot be used as a store");
         ::usleep(10000);
     }
-    if (!wal) return fail("stays locked by another process");
+    if (!wal) {
+        why = "stays locked by another process";
+        busy = true;
+        return false;
+    }
     if (!Exec("PRAGMA synchronous=NORMAL")) return fail("cannot be set up");
     {
         // A truncated or damaged file can pass the steps above: its pages are
@@ -324,16 +331,18 @@ std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, s
         return nullptr;
     }
     std::string why;
+    bool busy = false;
     std::shared_ptr<RegistryStore> store;
     const std::size_t slash = path.rfind('/');
     if (!readOnly && slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
         why = std::string("its folder cannot be made: ") + std::strerror(errno);
     } else {
         store.reset(new RegistryStore());
-        if (!store->Open(path, readOnly, why)) store.reset();
+        if (!store->Open(path, readOnly, why, busy)) store.reset();
     }
     if (!store) {
-        failures[cacheKey] = IdentifyFile(path);
+        // A store held too long by another process is tried again next time.
+        if (!busy) failures[cacheKey] = IdentifyFile(path);
         RecordFailure("registry \"" + path + "\" " + why + "; settings keep their defaults");
         error = ERROR_REGISTRY_IO_FAILED;
         return nullptr;

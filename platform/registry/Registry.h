@@ -35,7 +35,8 @@
 // a location that cannot be written) fails at the first try: the reason goes
 // to stderr once and to RegistryStoreFailures(), and while the file stays as
 // it was every later open from a root fails at once with
-// ERROR_REGISTRY_IO_FAILED. Only a busy or locked database is waited for.
+// ERROR_REGISTRY_IO_FAILED. Only a busy or locked database is waited for
+// (and, still held after the wait, tried again at the next open).
 // Rights are checked per handle as the system does: querying and enumerating
 // values needs KEY_QUERY_VALUE, enumerating sub-keys KEY_ENUMERATE_SUB_KEYS,
 // setting and deleting values KEY_SET_VALUE, creating sub-keys

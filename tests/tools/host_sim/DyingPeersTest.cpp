@@ -121,7 +121,9 @@ public:
     const std::string& Folder() const { return folder_.Path(); }
     const std::string& Registry() const { return registry_; }
     void SetRegistry(const std::string& path) { registry_ = path; }
-    std::filesystem::path LogFile() const { return std::filesystem::path(Folder()) / "LogFiles/orv-driver/EM 2040.log"; }
+    std::filesystem::path LogFile() const {
+        return std::filesystem::path(Folder()) / "LogFiles/orv-driver/EM 2040.log";
+    }
 
     HostSession& Start() {
         const std::optional<std::uint16_t> port = FindFreeKmallPorts();
@@ -430,7 +432,8 @@ TEST(DyingPeers, AMissingOrEmptyPrefixIsSaidWithTheNamesWaitedOn) {
             argv.push_back(name + "=" + value);
         argv.insert(argv.end(), {ORV_DRIVER_EXE, "WASSP_S3"});
         Subprocess driver(argv, false, true);
-        const std::string line = "\"Prefix\" is missing or empty: waiting for a host on \"_NEW_SETTINGS\" and \"_SETTINGS\"";
+        const std::string line =
+            "\"Prefix\" is missing or empty: waiting for a host on \"_NEW_SETTINGS\" and \"_SETTINGS\"";
         EXPECT_TRUE(WaitFor([&] { return !driver.Running() || driver.Output().find(line) != std::string::npos; }))
             << driver.Output();
         EXPECT_EQ(Count(driver.Output(), line), 1u) << driver.Output();

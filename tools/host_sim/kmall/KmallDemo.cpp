@@ -379,7 +379,8 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
             // What was sent last may still be on its way through the driver.
             auto quietSince = Clock::now();
             const auto end = Clock::now() + std::chrono::seconds(5);
-            while (!session.DriverEnded() && !StopRequested() && Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
+            while (!session.DriverEnded() && !StopRequested() &&
+                   Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
                 if (host.Host().WaitForUpdate(100)) ++result.updates;
                 if (host.ReadOutput(output) > 0) quietSince = Clock::now();
             }
@@ -401,8 +402,8 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
     result.objectsLeft = SharedObjectsNamed(prefix) + SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
     const KmallSummary& s = result.summary;
-    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
-                !s.positions.empty() && !s.motion.empty();
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && !s.pings.empty() && !s.positions.empty() && !s.motion.empty();
     if (!result.ok && (s.pings.empty() || s.positions.empty() || s.motion.empty()))
         Print(out, "host: the driver published no %s\n",
               s.pings.empty() ? "pings" : s.positions.empty() ? "positions" : "motion");

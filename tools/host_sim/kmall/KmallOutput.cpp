@@ -150,7 +150,8 @@ std::size_t KmallOutput::Read(const CIpcBuffer& buffer) {
                 VruObsRecord rec{};
                 if (!RecordAs(b, i, r, rec) || rec.time.wYear == 0 || rec.flags == 0) continue;
                 if (!motionKeys_.insert(KeyOf(rec.time)).second) continue;
-                InsertInOrder(summary_.motion, {rec.time, rec.roll, rec.pitch, rec.heave, rec.flags}, ByTime<MotionSeen>);
+                InsertInOrder(summary_.motion, {rec.time, rec.roll, rec.pitch, rec.heave, rec.flags},
+                              ByTime<MotionSeen>);
             } else if (type == CDrvInputNavObs::kBlockType) {
                 NavObsRecord rec{};
                 if (!RecordAs(b, i, r, rec) || rec.time.wYear == 0) continue;
