@@ -115,7 +115,8 @@ void CDrvORVFreeBase::LogSetupProblems() {
     if (!projectProblemLogged_) {
         projectProblemLogged_ = true;
         if (const std::string problem = projectSettings_->LoadProblem(); !problem.empty())
-            logger_->Log(4, "Project settings file could not be read: " + problem);
+            logger_->Log(4, "Project settings file \"" + projectSettings_->GetSettingsFilePath() +
+                                "\" could not be read: " + problem);
     }
 }
 

@@ -216,7 +216,18 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
              });
          },
          [](const KmallDriverRun& run) {
-             return "ERROR  : Project settings file could not be read: ";
+             return "ERROR  : Project settings file \"" + run.Folder() + "/Survey.prj/settings.kcn\" could not be read: ";
+         }},
+        {"unreadable project settings file",
+         [](KmallDriverRun& run) {
+             std::filesystem::create_directories(run.Folder() + "/Survey.prj");
+             std::ofstream(run.Folder() + "/Survey.prj/settings.kcn", std::ios::binary) << "\x0bnot a settings file";
+             WriteStore(run.Registry(), [&](const RegistryKey& root) {
+                 SetText(root, "Software\\ORV", "ProjectSettingsFile 9", run.Folder() + "/Survey.prj/settings.kcn");
+             });
+         },
+         [](const KmallDriverRun& run) {
+             return "ERROR  : Project settings file \"" + run.Folder() + "/Survey.prj/settings.kcn\" could not be read: ";
          }},
     };
     int index = 40;
@@ -231,9 +242,9 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
         EXPECT_EQ(host.Finish(kBoundSeconds * 1000), std::optional<int>(0));
         EXPECT_TRUE(host.ExitAcknowledged());
 
-        const bool missingProject = std::string(c.name) == "missing project settings file";
+        const bool project = std::string(c.name).find("project") != std::string::npos;
         const std::filesystem::path log =
-            missingProject ? std::filesystem::path(run.Folder()) / "Survey.prj/LogFiles/orv-driver/EM 2040.log"
+            project ? std::filesystem::path(run.Folder()) / "Survey.prj/LogFiles/orv-driver/EM 2040.log"
                            : run.LogFile();
         const std::string text = ReadFile(log);
         EXPECT_EQ(Count(text, c.logLine(run)), 1u) << log << ":\n" << text;
