@@ -216,7 +216,8 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
              });
          },
          [](const KmallDriverRun& run) {
-             return "ERROR  : Project settings file \"" + run.Folder() + "/Survey.prj/settings.kcn\" could not be read: ";
+             return "ERROR  : Project settings file \"" + run.Folder() +
+                    "/Survey.prj/settings.kcn\" could not be read: ";
          }},
         {"unreadable project settings file",
          [](KmallDriverRun& run) {
@@ -227,7 +228,8 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
              });
          },
          [](const KmallDriverRun& run) {
-             return "ERROR  : Project settings file \"" + run.Folder() + "/Survey.prj/settings.kcn\" could not be read: ";
+             return "ERROR  : Project settings file \"" + run.Folder() +
+                    "/Survey.prj/settings.kcn\" could not be read: ";
          }},
     };
     int index = 40;
