@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,8 @@ std::string PosixObjectName(ObjectKind kind, std::string_view name);
 // empty) and that no live process holds (the leftovers of killed runs).
 // Objects in use are never touched. Returns how many were removed.
 std::size_t ReclaimAbandonedObjects(std::string_view namePrefix = {});
+// The same for every object that no live process holds, but for those whose
+// caller-side name `keep` claims (it sees an over-long name up to its hash).
+std::size_t ReclaimAbandonedObjectsExcept(const std::function<bool(std::string_view name)>& keep);
 
 }  // namespace Orv::Platform

@@ -4,9 +4,14 @@
 //
 //   int main(int argc, char** argv) { return DriverMain(argc, argv, CreateDeviceHandler); }
 //
-// Exit codes: 0 after CMD_EXIT; 1 without a device word (after a 220 Hz,
-// 250 ms beep) or when the factory builds no handler;
+// Exit codes: 0 after CMD_EXIT, SIGTERM or SIGINT (the loop ends as on
+// CMD_EXIT); 1 without a device word (the usage and the device words on
+// stderr, then a 220 Hz, 250 ms beep) or when the factory builds no handler;
 // CDrvFreeBase::kCrashExitCode after a crash.
+//
+// Unlike the host link's original platform, the driver asks the kernel for
+// SIGTERM when the process that started it ends, and checks its parent once
+// at the start for the race: a host that crashes leaves no orphan driver.
 
 #include "driver/core/DeviceWords.h"
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -40,6 +42,15 @@ std::int32_t Negated(std::int32_t v) {
 }
 
 std::atomic<bool> crashFilterUsed{false};
+volatile std::sig_atomic_t endSignal = 0;
+
+// The names a driver without a prefix waits on, said once: otherwise it
+// waits for a host that can never find it, without a word.
+void WarnOfAMissingPrefix(const std::string& prefix) {
+    if (!prefix.empty()) return;
+    std::fprintf(stderr, "%s: \"%s\" is missing or empty: waiting for a host on \"%s\" and \"%s\"\n",
+                 GetExeFileName().c_str(), kPrefixVariable, EventSuffix(kNewSettings), kCommandBufferSuffix);
+}
 
 }  // namespace
 
@@ -47,7 +58,9 @@ CDrvFreeBase::CDrvFreeBase() : handlerRecord_(kHandlerRecordSize, 0) {
     CCrashHandler::FullDumpEnabled = true;
     CCrashHandler::SetUnhandledExceptionFilter(&CDrvFreeBase::UnhandledExceptionFilter);
     NameDriverThread();
-    hostLink_ = std::make_unique<CChildProcess>(GetEnvironmentText(kPrefixVariable));
+    const std::string prefix = GetEnvironmentText(kPrefixVariable);
+    WarnOfAMissingPrefix(prefix);
+    hostLink_ = std::make_unique<CChildProcess>(prefix);
     passSystemTime_ = Orv::Platform::GetSystemTime();
     startTime_ = passSystemTime_;
 }
@@ -90,7 +103,18 @@ void CDrvFreeBase::Run() {
     }
 }
 
+void CDrvFreeBase::RequestEnd(int signal) noexcept { endSignal = signal; }
+
+int CDrvFreeBase::EndRequested() noexcept { return endSignal; }
+
 bool CDrvFreeBase::RunPass() {
+    if (const int signal = endSignal) {
+        const char* name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        KLog::Log(KLog::Warning, "%s received: the driver ends as on CMD_EXIT", name);
+        std::fprintf(stderr, "%s: %s received: ending as on CMD_EXIT\n", GetExeFileName().c_str(), name);
+        Dispatch(CMD_EXIT);
+        return false;
+    }
     std::uint32_t result = Orv::Platform::WAIT_FAILED;
     const bool waited = hostLink_->WaitEvent(kNewSettings, waitTimeoutMs_, result);
     if (waited && result == Orv::Platform::WAIT_OBJECT_0) {

@@ -59,8 +59,15 @@ public:
 
     // The command loop; returns after CMD_EXIT.
     void Run();
-    // One pass of the loop; false once CMD_EXIT was handled.
+    // One pass of the loop; false once CMD_EXIT was handled, or an end was
+    // requested (then it closes as on CMD_EXIT).
     bool RunPass();
+
+    // Asks the command loop to end as on CMD_EXIT (async-signal-safe: a
+    // signal handler calls it with its signal number).
+    static void RequestEnd(int signal) noexcept;
+    // The signal of the request; 0 when none.
+    static int EndRequested() noexcept;
 
     // ---- operations (in the order of the command set) ----
     // The work step: true when new data went into the output buffer.

@@ -9,6 +9,7 @@
 #include "driver/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/system/SystemInfo.h"
+#include "platform/registry/Registry.h"
 #include "project/settings/ProjectSettings.h"
 
 #include <cstring>
@@ -102,7 +103,21 @@ bool CDrvORVFreeBase::OnCmdSettings() {
             KLog::Log(KLog::Error, "Driver settings \"%s\" could not be read: %s", key.c_str(), e.what());
         }
     }
+    LogSetupProblems();
     return true;
+}
+
+void CDrvORVFreeBase::LogSetupProblems() {
+    // Most were met before the logger existed (and said on stderr then).
+    const std::vector<std::string> failures = Orv::Platform::RegistryStoreFailures();
+    for (; registryFailuresLogged_ < failures.size(); ++registryFailuresLogged_)
+        logger_->Log(4, "Settings: " + failures[registryFailuresLogged_]);
+    if (!projectProblemLogged_) {
+        projectProblemLogged_ = true;
+        if (const std::string problem = projectSettings_->LoadProblem(); !problem.empty())
+            logger_->Log(4, "Project settings file \"" + projectSettings_->GetSettingsFilePath() +
+                                "\" could not be read: " + problem);
+    }
 }
 
 bool CDrvORVFreeBase::UpdateIpcBlocks() {

@@ -8,6 +8,9 @@
 //     settings, opens the driver's registry settings
 //     ("<exe>\<driver name>" below the drivers area) and configures the
 //     driver's logger from them; the other types log with the defaults.
+//   - Each CMD_SETTINGS logs, once each, what went wrong while the driver
+//     set itself up: a registry store that could not be used and a named
+//     project settings file that could not be read.
 //   - UpdateIpcBlocks publishes the channels the handler registered, under
 //     the output buffer's exclusive lock, and makes the newest observation
 //     time they wrote the cycle time of the pass (all zero when none wrote,
@@ -34,6 +37,7 @@
 #include "io/ITimeProvider.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,11 +123,15 @@ protected:
     void ReadHostTexts();
 
 private:
+    void LogSetupProblems();
+
     std::unique_ptr<CProjectSettings> projectSettings_;
     std::string text_;
     TimeProvider timeProvider_;
     std::unique_ptr<KavexLogger> logger_;
     bool settingsApplied_ = false;
+    std::size_t registryFailuresLogged_ = 0;
+    bool projectProblemLogged_ = false;
     DeviceType type_;
     bool useMessageTime_;
     bool active_;

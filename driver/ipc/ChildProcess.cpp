@@ -224,8 +224,30 @@ bool CChildProcess::SendCommand(std::uint32_t ms) {
     if (!host_) return ms == 0;
     ResetEvent(kSettingsRead);
     SetEvent(kNewSettings);
-    std::uint32_t result = Orv::Platform::WAIT_FAILED;
-    if (!WaitEvent(kSettingsRead, ms, result) || result != Orv::Platform::WAIT_OBJECT_0) return false;
+    // A driver of ours that ends never answers: the wait watches it in short
+    // slices and gives up as soon as it has ended.
+    constexpr std::uint32_t kSliceMs = 10;
+    const bool watch = processId_ != 0 && !reaped_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        std::uint32_t slice = ms;
+        if (watch && ms != Orv::Platform::INFINITE) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            slice = static_cast<std::uint32_t>(std::clamp<long long>(left.count(), 0, kSliceMs));
+        } else if (watch) {
+            slice = kSliceMs;
+        }
+        std::uint32_t result = Orv::Platform::WAIT_FAILED;
+        if (!WaitEvent(kSettingsRead, slice, result) || result == Orv::Platform::WAIT_FAILED) return false;
+        if (result == Orv::Platform::WAIT_OBJECT_0) break;
+        if (!watch) return false;
+        if (WaitForExit(0)) {
+            // It may have answered just before it ended (CMD_EXIT).
+            if (!IsEventSignalled(kSettingsRead, 0)) return false;
+            break;
+        }
+        if (ms != Orv::Platform::INFINITE && std::chrono::steady_clock::now() >= deadline) return false;
+    }
     ResetEvent(kSettingsRead);
     return true;
 }
@@ -240,7 +262,8 @@ bool CChildProcess::Terminate() {
 }
 
 std::optional<int> CChildProcess::WaitForExit(std::uint32_t ms) {
-    if (!host_ || processId_ == 0 || reaped_) return std::nullopt;
+    if (!host_ || processId_ == 0) return std::nullopt;
+    if (reaped_) return exitCode_;
     const pid_t pid = static_cast<pid_t>(processId_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -248,7 +271,9 @@ std::optional<int> CChildProcess::WaitForExit(std::uint32_t ms) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             reaped_ = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            exitSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exitCode_;
         }
         if (r < 0) return std::nullopt;
         const auto now = std::chrono::steady_clock::now();

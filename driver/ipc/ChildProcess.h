@@ -100,14 +100,19 @@ public:
     // lock fails (an empty buffer) or the record is missing.
     std::int32_t ReadCommand();
     // Host: the hand-shake with a time-out in ms; true when acknowledged.
-    // Driver side: true only for ms 0.
+    // False at once when the child this link started ends meanwhile without
+    // answering. Driver side: true only for ms 0.
     bool SendCommand(std::uint32_t ms);
 
     // Host: kills the child and reaps it; false when there is none running.
     bool Terminate();
     // Host: the child's exit code (128 + signal when a signal ended it) once it
-    // has ended, waiting at most ms; none while it runs or when never started.
+    // has ended, waiting at most ms (the same code on every later call); none
+    // while it runs, when never started or when Terminate ended it.
     std::optional<int> WaitForExit(std::uint32_t ms);
+    // The signal that ended the child (0 when it exited, runs or was never
+    // started), known once WaitForExit has seen the end.
+    int ExitSignal() const noexcept { return exitSignal_; }
 
     std::uint32_t GetProcessId() const noexcept { return host_ ? processId_ : 0; }
     // The main thread of a process has the process's id.
@@ -146,4 +151,6 @@ private:
     int processHandle_ = -1;
     bool started_ = false;
     bool reaped_ = false;
+    std::optional<int> exitCode_;  // once reaped by WaitForExit
+    int exitSignal_ = 0;
 };

@@ -327,8 +327,36 @@ void SharedObject::Close() noexcept {
 
 }  // namespace detail
 
-std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
-    const std::string escapedPrefix = EscapeName(namePrefix);
+namespace {
+
+// The caller-side name of an object file's escaped name; of an over-long one
+// only the head before its hash.
+std::string UnescapeName(std::string_view escaped) {
+    if (const std::size_t hash = escaped.rfind('~'); hash != std::string_view::npos && escaped.size() - hash == 17)
+        escaped = escaped.substr(0, hash);
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string name;
+    name.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '%' && i + 2 < escaped.size() && hex(escaped[i + 1]) >= 0 && hex(escaped[i + 2]) >= 0) {
+            name.push_back(static_cast<char>(hex(escaped[i + 1]) * 16 + hex(escaped[i + 2])));
+            i += 2;
+        } else {
+            name.push_back(escaped[i]);
+        }
+    }
+    return name;
+}
+
+// Removes the objects of ours that nobody holds and that `take` (given the
+// escaped name) accepts.
+template <typename Take>
+std::size_t ReclaimWhere(Take&& take) {
     DIR* dir = opendir(kShmFolder);
     if (!dir) return 0;
     std::size_t removed = 0;
@@ -338,7 +366,7 @@ std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
         if (file.size() < kRootPrefix.size() + 4 || file.substr(0, kRootPrefix.size()) != kRootPrefix ||
             file[kRootPrefix.size() + 3] != '.')
             continue;
-        if (file.substr(kRootPrefix.size() + 4).substr(0, escapedPrefix.size()) != escapedPrefix) continue;
+        if (!take(file.substr(kRootPrefix.size() + 4))) continue;
         const std::string posixName = "/" + std::string(file);
         const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0) continue;
@@ -355,6 +383,18 @@ std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
     }
     closedir(dir);
     return removed;
+}
+
+}  // namespace
+
+std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
+    const std::string escapedPrefix = EscapeName(namePrefix);
+    return ReclaimWhere(
+        [&](std::string_view escaped) { return escaped.substr(0, escapedPrefix.size()) == escapedPrefix; });
+}
+
+std::size_t ReclaimAbandonedObjectsExcept(const std::function<bool(std::string_view name)>& keep) {
+    return ReclaimWhere([&](std::string_view escaped) { return !keep || !keep(UnescapeName(escaped)); });
 }
 
 }  // namespace Orv::Platform

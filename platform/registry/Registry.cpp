@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@ constexpr std::uint8_t kRootLocalMachine = 2;
 
 constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_DELETE;
 constexpr int kBusyTimeoutMs = 30000;
+constexpr int kWalAttempts = 300;  // 10 ms apart, while another process holds the file
 constexpr int kSchemaVersion = 1;
 
 const char* const kSchema =
@@ -132,7 +134,9 @@ public:
 
 private:
     RegistryStore() = default;
-    bool Open(const std::string& path, bool readOnly);
+    // False with the reason in `why` when the file cannot serve as a store;
+    // `busy` tells that another process held it too long (that may clear).
+    bool Open(const std::string& path, bool readOnly, std::string& why, bool& busy);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -192,6 +196,40 @@ std::map<std::string, std::weak_ptr<RegistryStore>>& Cache() {
     return *cache;
 }
 
+// What a store file was when it failed: a changed or replaced file is tried again.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentifyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Under CacheMutex.
+std::map<std::string, FileIdentity>& Failures() {
+    static auto* failures = new std::map<std::string, FileIdentity>();
+    return *failures;
+}
+
+std::vector<std::string>& FailureTexts() {
+    static auto* texts = new std::vector<std::string>();
+    return *texts;
+}
+
+// Said at once on stderr (no logger may exist yet) and kept for the logger.
+void RecordFailure(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    FailureTexts().push_back(text);
+}
+
 // 1 when the key row exists, 0 when not, -1 on a database error.
 int KeyExists(sqlite3* db, std::int64_t id) {
     Statement st(db, "SELECT 1 FROM keys WHERE id = ?");
@@ -213,27 +251,55 @@ std::int32_t MissingKeyError(sqlite3* db, std::int64_t id) {
 
 }  // namespace
 
-bool RegistryStore::Open(const std::string& path, bool readOnly) {
+bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why, bool& busy) {
     path_ = path;
     readOnly_ = readOnly;
     pid_ = ::getpid();
+    const auto fail = [&](const char* what) {
+        why = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
+        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        return false;
+    };
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return fail("cannot be opened");
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (readOnly) return Exec("SELECT 1 FROM keys LIMIT 1");
+    if (readOnly) return Exec("SELECT 1 FROM keys LIMIT 1") || fail("cannot be read");
 
     // Setting up a new file races with other processes doing the same: the
     // busy handler waits for them; the schema statements are idempotent.
     // In WAL mode NORMAL synchronisation keeps every committed change across a
     // crash of the process; only a power loss can take the newest ones.
+    // Only a busy or locked database can clear by itself; any other failure
+    // (not a database, damaged, unreadable) is final at the first try.
     bool wal = false;
-    for (int attempt = 0; attempt < 300 && !wal; ++attempt) {
+    for (int attempt = 0; attempt < kWalAttempts && !wal; ++attempt) {
         Statement mode(db_, "PRAGMA journal_mode=WAL");
-        wal = mode.Step() == SQLITE_ROW && mode.Text(0) == "wal";
-        if (!wal) ::usleep(10000);
+        const int step = mode.Step();
+        wal = step == SQLITE_ROW && mode.Text(0) == "wal";
+        if (wal) break;
+        const int code = step == SQLITE_ROW ? SQLITE_BUSY : sqlite3_errcode(db_);
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return fail("cannot be used as a store");
+        ::usleep(10000);
     }
-    if (!wal || !Exec("PRAGMA synchronous=NORMAL")) return false;
+    if (!wal) {
+        why = "stays locked by another process";
+        busy = true;
+        return false;
+    }
+    if (!Exec("PRAGMA synchronous=NORMAL")) return fail("cannot be set up");
+    {
+        // A truncated or damaged file can pass the steps above: its pages are
+        // checked once here rather than failing key by key later.
+        Statement check(db_, "PRAGMA quick_check(1)");
+        const int step = check.Step();
+        if (step != SQLITE_ROW) return fail("is damaged");
+        if (check.Text(0) != "ok") {
+            why = "is damaged: " + check.Text(0);
+            return false;
+        }
+    }
     {
         // Finalised before the write below: a statement left open would hold
         // a read snapshot that the write could not upgrade.
@@ -245,7 +311,7 @@ bool RegistryStore::Open(const std::string& path, bool readOnly) {
         const std::string pragma = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
         return Exec(pragma.c_str()) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
     });
-    return rc == ERROR_SUCCESS;
+    return rc == ERROR_SUCCESS || fail("cannot be written");
 }
 
 std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, std::int32_t& error) {
@@ -256,16 +322,32 @@ std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, s
     if (auto it = cache.find(cacheKey); it != cache.end()) {
         if (auto store = it->second.lock(); store && store->Usable()) return store;
     }
+    // A file that failed is not tried again while it stays as it was: every
+    // later key open would pay for the same failure.
+    auto& failures = Failures();
+    if (const auto failed = failures.find(cacheKey);
+        failed != failures.end() && failed->second == IdentifyFile(path)) {
+        error = ERROR_REGISTRY_IO_FAILED;
+        return nullptr;
+    }
+    std::string why;
+    bool busy = false;
+    std::shared_ptr<RegistryStore> store;
     const std::size_t slash = path.rfind('/');
     if (!readOnly && slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
+        why = std::string("its folder cannot be made: ") + std::strerror(errno);
+    } else {
+        store.reset(new RegistryStore());
+        if (!store->Open(path, readOnly, why, busy)) store.reset();
+    }
+    if (!store) {
+        // A store held too long by another process is tried again next time.
+        if (!busy) failures[cacheKey] = IdentifyFile(path);
+        RecordFailure("registry \"" + path + "\" " + why + "; settings keep their defaults");
         error = ERROR_REGISTRY_IO_FAILED;
         return nullptr;
     }
-    std::shared_ptr<RegistryStore> store(new RegistryStore());
-    if (!store->Open(path, readOnly)) {
-        error = ERROR_REGISTRY_IO_FAILED;
-        return nullptr;
-    }
+    failures.erase(cacheKey);
     cache[cacheKey] = store;
     return store;
 }
@@ -276,6 +358,11 @@ using detail::FindChild;
 using detail::MissingKeyError;
 using detail::RegistryStore;
 using detail::Statement;
+
+std::vector<std::string> RegistryStoreFailures() {
+    std::lock_guard<std::mutex> lock(detail::CacheMutex());
+    return detail::FailureTexts();
+}
 
 std::string RegistryStorePath() {
     if (const char* path = std::getenv("ORV_REGISTRY_PATH"); path && *path) return path;

@@ -31,6 +31,12 @@
 //
 // Results are Windows error numbers (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND ...);
 // a database that cannot be opened or written gives ERROR_REGISTRY_IO_FAILED.
+// A store file that is no usable database (not SQLite, truncated, damaged, or
+// a location that cannot be written) fails at the first try: the reason goes
+// to stderr once and to RegistryStoreFailures(), and while the file stays as
+// it was every later open from a root fails at once with
+// ERROR_REGISTRY_IO_FAILED. Only a busy or locked database is waited for
+// (and, still held after the wait, tried again at the next open).
 // Rights are checked per handle as the system does: querying and enumerating
 // values needs KEY_QUERY_VALUE, enumerating sub-keys KEY_ENUMERATE_SUB_KEYS,
 // setting and deleting values KEY_SET_VALUE, creating sub-keys
@@ -51,6 +57,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Orv::Platform {
 
@@ -155,5 +162,9 @@ private:
 
 // The store file that roots open now (ORV_REGISTRY_PATH or the default).
 std::string RegistryStorePath();
+
+// Why store files could not be used, one text per failure in the order met
+// in this process (each also went to stderr when met), for a logger to repeat.
+std::vector<std::string> RegistryStoreFailures();
 
 }  // namespace Orv::Platform

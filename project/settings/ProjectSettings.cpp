@@ -571,17 +571,28 @@ int CProjectSettings::Load(const std::optional<std::string>& path, int currentVe
 }
 
 int CProjectSettings::Reload() {
+    std::string problem;
+    int loaded = 0;
     try {
-        return Load(std::nullopt, 0, 0);
+        loaded = Load(std::nullopt, 0, 0);
     } catch (const Orv::Project::FileError& error) {
-        ShowError(error.what());
+        problem = error.what();
+        ShowError(problem);
     } catch (const ProjectSettingsArchiveError& error) {
-        std::string text = std::string(error.what()).substr(0, 259);
+        problem = error.what();
+        std::string text = problem.substr(0, 259);
         if (error.GetKind() == ArchiveKind::BadSchema) text += "\nIncompatible file version detected.\n";
         if (error.GetKind() == ArchiveKind::BadIndex) text += "\nCorrupt KCN file detected.\n";
         ShowError(text);
     }
-    return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadProblem_ = problem;
+    return loaded;
+}
+
+std::string CProjectSettings::LoadProblem() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadProblem_;
 }
 
 int CProjectSettings::Save(const std::string& path) {

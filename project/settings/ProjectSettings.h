@@ -183,6 +183,9 @@ public:
     int Load(const std::optional<std::string>& path, int currentVersion, int deriveCrs);
     // Load of the stored path with its errors caught (and shown when asked): 1 or 0.
     int Reload();
+    // Why the last Reload could not read the settings file (it names the
+    // file); empty when it was read or no file is named.
+    std::string LoadProblem() const;
     // Writes the settings file (version 11) through a temporary file renamed
     // over the old one: 1, or 0 (the error shown when asked).
     int Save(const std::string& path);
@@ -228,6 +231,7 @@ private:
     int mode_ = 0;
     std::atomic<int> showErrors_{0};
     std::string settingsFilePath_;  // under mutex_
+    std::string loadProblem_;       // under mutex_
     ProjectSettingsValues values_;  // under mutex_
     std::atomic<std::uint64_t> watcherReloads_{0};
     struct Watcher;

@@ -49,7 +49,6 @@ int RunDriverDemo(int argc, char** argv) {
         return 2;
     }
     const std::string driver = argv[1];
-    ReclaimLinksOfEndedHosts();
     int failures = 0;
 
     // A device word whose handler has no device to talk to, so the passes
@@ -97,7 +96,7 @@ int RunDriverDemo(int argc, char** argv) {
         }
         if (!host.Send(CMD_EXIT, kTimeoutMs)) ++failures;
         const auto code = host.Finish(kTimeoutMs);
-        std::printf("host: CMD_EXIT acknowledged; driver exit code %s\n", code ? std::to_string(*code).c_str() : "none (killed)");
+        std::printf("host: %s\n", host.FinishText(code).c_str());
         if (!code || *code != 0) ++failures;
     }
 

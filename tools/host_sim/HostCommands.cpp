@@ -100,6 +100,11 @@ bool SendAndReport(HostSession& host, std::int32_t code, std::uint32_t timeoutMs
     if (acknowledged)
         std::printf("host: %-20s acknowledged after %.2f ms%s%s%s\n", CommandName(code), MillisecondsSince(start),
                     note ? " (" : "", note ? note : "", note ? ")" : "");
+    else if (StopRequested() && code != CMD_EXIT)
+        std::printf("host: %-20s not sent: the host is stopping\n", CommandName(code));
+    else if (host.DriverEnded())
+        std::printf("host: %-20s abandoned: driver process %u %s\n", CommandName(code), host.Link().GetProcessId(),
+                    host.DriverEndText().c_str());
     else
         std::printf("host: %-20s not acknowledged within %u ms\n", CommandName(code), timeoutMs);
     return acknowledged;
@@ -154,7 +159,6 @@ int RunHost(int argc, char** argv) {
         return 2;
     }
 
-    ReclaimLinksOfEndedHosts();
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     BlockDescription blocks;
     if (blocksFile.empty())
@@ -215,8 +219,6 @@ int RunDemo(int argc, char** argv) {
         return 2;
     }
     std::printf("host: process %d\n", static_cast<int>(getpid()));
-    if (const std::size_t reclaimed = ReclaimLinksOfEndedHosts())
-        std::printf("host: reclaimed %zu shared objects left by killed runs\n", reclaimed);
 
     HostOptions options;
     options.driverCommandLine = {SelfExecutable(), "stub-driver"};

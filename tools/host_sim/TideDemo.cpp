@@ -132,7 +132,6 @@ int RunTideDemo(int argc, char** argv) {
         std::fprintf(stderr, "usage: orv-host-sim tide-demo <driver executable>\n");
         return 2;
     }
-    ReclaimLinksOfEndedHosts();
     // The driver's settings and logs stay in a folder of this run.
     const RunFolder folder("orv_tide_demo");
     HostOptions options;
@@ -171,8 +170,7 @@ int RunTideDemo(int argc, char** argv) {
         }
         if (!host.Send(CMD_EXIT, kTimeoutMs)) ++failures;
         const auto code = host.Finish(kTimeoutMs);
-        std::printf("host: CMD_EXIT acknowledged; driver exit code %s\n",
-                    code ? std::to_string(*code).c_str() : "none (killed)");
+        std::printf("host: %s\n", host.FinishText(code).c_str());
         if (!code || *code != 0) ++failures;
     }
     std::printf("tide demo %s\n", failures == 0 ? "finished" : "FAILED");

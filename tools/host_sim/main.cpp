@@ -20,6 +20,7 @@
 #include "tools/host_sim/T7DemoCommand.h"
 #include "tools/host_sim/TideDemo.h"
 #include "tools/host_sim/UdpDemoCommands.h"
+#include "tools/host_sim/lib/HostSession.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,12 +57,25 @@ int Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so that a host that is killed keeps what it printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) return Usage(stderr);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return Usage(stdout);
     for (const SubCommand& c : kCommands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
         try {
-            return c.run(argc - 1, argv + 1);
+            if (std::strcmp(c.name, "stub-driver") != 0) {
+                // A host: what ended runs left goes first, and a signal ends
+                // it only after its driver was sent CMD_EXIT.
+                Orv::HostSim::ReclaimLeftovers();
+                Orv::HostSim::StopOnSignals();
+            }
+            const int code = c.run(argc - 1, argv + 1);
+            if (const int signal = Orv::HostSim::StopRequested()) {
+                std::printf("host: stopped by signal %d\n", signal);
+                return 128 + signal;
+            }
+            return code;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "orv-host-sim %s: %s\n", c.name, e.what());
             return 1;

@@ -14,6 +14,7 @@
 #include "project/definitions/AdjustDef.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
+#include "project/settings/ProjectSettings.h"
 #include "tests/driver/core/test_driver/TestReport.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "tests/platform/CrossProcess.h"
@@ -73,6 +74,9 @@ protected:
         projectFolder_ = std::filesystem::path(folder_) / "Survey.prj";
         CORVRegistry maker(0, 0);
         EXPECT_EQ(maker.Write("ProjectSettingsFile 9", (projectFolder_ / "settings.kcn").string()), 1);
+        // A project that reads, so that its drivers log nothing about it.
+        std::filesystem::create_directories(projectFolder_);
+        EXPECT_EQ(CProjectSettings(0, 0).Save((projectFolder_ / "settings.kcn").string()), 1);
     }
     ~DriverProcessTest() override {
         if (!folder_.empty()) std::filesystem::remove_all(folder_);

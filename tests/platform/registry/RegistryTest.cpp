@@ -8,7 +8,10 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,3 +352,69 @@ TEST_F(RegistryTest, AWrittenValueSurvivesAKilledWriter) {
 }
 
 }  // namespace
+
+// Files that are no store: each fails at its first open with one reason, and
+// later opens fail at once without a second try while the file stays as it was.
+TEST_F(RegistryTest, AFileThatIsNoStoreFailsOnceAndIsRemembered) {
+    // A store with enough keys to fill several pages, closed whole.
+    const std::string good = (store_.Folder() / "good.sqlite3").string();
+    ::setenv("ORV_REGISTRY_PATH", good.c_str(), 1);
+    {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(SetDword(Create("Software\\ORV\\Filled\\K" + std::to_string(i)), "v", 1), ERROR_SUCCESS);
+    }
+    const auto goodBytes = std::filesystem::file_size(good);
+    ASSERT_GT(goodBytes, 8192u);
+
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    const auto truncated = [&](std::uintmax_t size) {
+        return [&, size](const std::string& path) {
+            std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::resize_file(path, size);
+        };
+    };
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"random bytes", [&](const std::string& path) { write(path, noise); }},
+        {"text", [&](const std::string& path) { write(path, "[Software\\ORV]\nLog level=3\n"); }},
+        {"header cut", truncated(60)},
+        {"pages cut", truncated(goodBytes / 2)},
+        // A folder that cannot be made: its parent is a file.
+        {"unwritable location", [&](const std::string&) { write((store_.Folder() / "plain").string(), "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(c.name) == "unwritable location"
+                                     ? (store_.Folder() / "plain" / "registry.sqlite3").string()
+                                     : (store_.Folder() / (std::string(c.name) + ".sqlite3")).string();
+        c.make(path);
+        ::setenv("ORV_REGISTRY_PATH", path.c_str(), 1);
+        const std::size_t before = RegistryStoreFailures().size();
+        RegistryKey key;
+        EXPECT_EQ(RegistryKey::CurrentUser().CreateKey("Software\\ORV", KEY_ALL_ACCESS, key), ERROR_REGISTRY_IO_FAILED);
+        const std::vector<std::string> failures = RegistryStoreFailures();
+        ASSERT_EQ(failures.size(), before + 1);
+        EXPECT_NE(failures.back().find(path), std::string::npos) << failures.back();
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(RegistryKey::CurrentUser().OpenKey("Software\\ORV", KEY_READ, key), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(RegistryStoreFailures().size(), before + 1);  // not tried again
+    }
+
+    // A file that changed is tried again: a removed one becomes a new store.
+    const std::string path = (store_.Folder() / "random bytes.sqlite3").string();
+    ::setenv("ORV_REGISTRY_PATH", path.c_str(), 1);
+    std::filesystem::remove(path);
+    const std::size_t before = RegistryStoreFailures().size();
+    EXPECT_EQ(SetDword(Create("Software\\ORV\\Again"), "v", 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegistryStoreFailures().size(), before);
+}

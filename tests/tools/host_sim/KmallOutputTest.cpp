@@ -119,6 +119,13 @@ TEST_F(KmallOutputTest, PingsCountOnceAcrossReadsAndAWrappedRingKeepsWhatItHolds
     AppendPing(0, 40, 5);
     EXPECT_EQ(output.Read(buffer_), 1u);
     EXPECT_EQ(output.Summary().pings.size(), 29u);
+    // Late arrivals take their place by time, then ping number.
+    AppendPing(50, 35, 5);
+    AppendPing(49, 35, 5);
+    EXPECT_EQ(output.Read(buffer_), 2u);
+    std::vector<std::int32_t> tail;
+    for (std::size_t i = s.pings.size() - 4; i < s.pings.size(); ++i) tail.push_back(s.pings[i].pingNumber);
+    EXPECT_EQ(tail, (std::vector<std::int32_t>{32, 49, 50, 0}));
 }
 
 TEST_F(KmallOutputTest, ABeamCountBeyondTheRecordIsCutToTheRecord) {

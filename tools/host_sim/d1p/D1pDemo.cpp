@@ -247,7 +247,6 @@ std::optional<int> D1pHost::Finish(std::uint32_t timeoutMs) {
 DemoResult RunD1pDemo(const DemoOptions& options, std::FILE* out) {
     constexpr std::uint32_t kCommandMs = 10000;
     DemoResult result;
-    ReclaimLinksOfEndedHosts();
     std::string prefix, system;
     {
         D1pHost host(options.driver, options.host);

@@ -170,14 +170,17 @@ std::size_t SharedObjectsNamed(const std::string& text) {
 
 // --- Subprocess
 
-Subprocess::Subprocess(const std::vector<std::string>& argv, bool quiet) {
+Subprocess::Subprocess(const std::vector<std::string>& argv, bool quiet, bool withStderr) {
     if (argv.empty()) throw std::invalid_argument("no program to start");
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (withStderr)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    else if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -297,7 +300,9 @@ bool KmallHost::Start(std::uint32_t timeoutMs, std::string& error) {
     host_->WriteBlocks(KmallBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));
     for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
         if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
+            error = std::string(CommandName(code)) +
+                    (host_->DriverEnded() ? " abandoned: the driver " + host_->DriverEndText()
+                                          : " not acknowledged within " + std::to_string(timeoutMs) + " ms");
             return false;
         }
     }
@@ -325,6 +330,7 @@ std::size_t KmallHost::ReadOutput(KmallOutput& output) {
 std::optional<int> KmallHost::Finish(std::uint32_t timeoutMs) {
     output_.reset();
     const std::optional<int> code = host_->Finish(timeoutMs);
+    finishText_ = host_->FinishText(code);
     host_.reset();
     return code;
 }
@@ -334,7 +340,6 @@ std::optional<int> KmallHost::Finish(std::uint32_t timeoutMs) {
 DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
     constexpr std::uint32_t kCommandMs = 10000;
     DemoResult result;
-    ReclaimLinksOfEndedHosts();
     std::string prefix, system;
     {
         KmallHost host(options.driver, options.host);
@@ -362,9 +367,15 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
             Subprocess sim(command, !options.play.verbose);
             // Read after every pass that reports new data (a position), and
             // now and then without one, until the line is played.
-            while (sim.Running()) {
-                if (host.Host().WaitForUpdate(100)) ++result.updates;
+            HostSession& session = host.Host();
+            while (sim.Running() && !session.DriverEnded() && !StopRequested()) {
+                if (session.WaitForUpdate(100)) ++result.updates;
                 host.ReadOutput(output);
+            }
+            if (session.DriverEnded()) {
+                result.driverEnd = session.DriverEndText();
+                Print(out, "host: driver process %u %s during the line; the line is abandoned\n",
+                      session.Link().GetProcessId(), result.driverEnd.c_str());
             }
             result.simulatorExit = sim.Wait(0);
             result.simulatorSummary = sim.Output();
@@ -373,12 +384,16 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
             // What was sent last may still be on its way through the driver.
             auto quietSince = Clock::now();
             const auto end = Clock::now() + std::chrono::seconds(5);
-            while (Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
+            while (!session.DriverEnded() && !StopRequested() &&
+                   Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
                 if (host.Host().WaitForUpdate(100)) ++result.updates;
                 if (host.ReadOutput(output) > 0) quietSince = Clock::now();
             }
         }
-        Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
+        Print(out, "%s (exit code %s)\n",
+              result.simulatorSummary.empty() ? "orv-device-sim: stopped before its summary"
+                                              : result.simulatorSummary.c_str(),
+              ExitText(result.simulatorExit).c_str());
         result.summary = output.Summary();
         Print(out, "host: %llu passes reported new data; %llu reads of the output buffer found:\n",
               static_cast<unsigned long long>(result.updates),
@@ -386,13 +401,14 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
         for (const std::string& line : FormatSummary(result.summary)) Print(out, "  %s\n", line.c_str());
 
         result.driverExit = host.Finish(kCommandMs);
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        result.exitAcknowledged = host.FinishText().rfind("CMD_EXIT acknowledged", 0) == 0;
+        Print(out, "host: %s\n", host.FinishText().c_str());
     }
     result.objectsLeft = SharedObjectsNamed(prefix) + SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
     const KmallSummary& s = result.summary;
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
-                !s.positions.empty() && !s.motion.empty();
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && !s.pings.empty() && !s.positions.empty() && !s.motion.empty();
     if (!result.ok && (s.pings.empty() || s.positions.empty() || s.motion.empty()))
         Print(out, "host: the driver published no %s\n",
               s.pings.empty() ? "pings" : s.positions.empty() ? "positions" : "motion");

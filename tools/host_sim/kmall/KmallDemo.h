@@ -53,9 +53,9 @@ std::size_t SharedObjectsNamed(const std::string& text);
 class Subprocess {
 public:
     // Starts the program (argv[0] the path); its standard error goes to ours,
-    // or to /dev/null when `quiet`. Throws std::runtime_error when it cannot
-    // be started.
-    Subprocess(const std::vector<std::string>& argv, bool quiet);
+    // to /dev/null when `quiet`, or into Output() with `withStderr`. Throws
+    // std::runtime_error when it cannot be started.
+    Subprocess(const std::vector<std::string>& argv, bool quiet, bool withStderr = false);
     // A child still running is killed.
     ~Subprocess();
     Subprocess(const Subprocess&) = delete;
@@ -125,6 +125,8 @@ public:
     // CMD_EXIT and the driver's exit code (none when it had to be killed);
     // then releases the link, so that nothing of it is left open here.
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to (HostSession::FinishText).
+    const std::string& FinishText() const { return finishText_; }
 
 private:
     RunFolder folder_{"orv_kmall_demo"};  // goes last, after the driver
@@ -134,6 +136,7 @@ private:
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
     std::unique_ptr<CIpcBuffer> output_;
+    std::string finishText_;
 };
 
 struct DemoOptions {
@@ -149,6 +152,8 @@ struct DemoResult {
     std::optional<int> simulatorExit;
     std::string simulatorSummary;
     std::optional<int> driverExit;
+    std::string driverEnd;  // how the driver ended during the line; empty when it did not
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;  // ran, data arrived, clean exit, nothing left
 };

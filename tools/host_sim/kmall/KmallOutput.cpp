@@ -82,6 +82,29 @@ std::optional<NavigationSeen> KmallSummary::Heading() const {
     return std::nullopt;
 }
 
+namespace {
+
+// Each new record goes to its place, after those equal to it (first seen
+// first), so that a long run does not sort all it has seen on every read.
+// Records arrive nearly in time order: the place is at or near the end.
+template <typename T, typename Before>
+void InsertInOrder(std::vector<T>& seen, T item, Before before) {
+    seen.insert(std::upper_bound(seen.begin(), seen.end(), item, before), std::move(item));
+}
+
+bool PingBefore(const PingSeen& a, const PingSeen& b) {
+    if (Earlier(a.time, b.time)) return true;
+    if (Earlier(b.time, a.time)) return false;
+    return a.pingNumber < b.pingNumber;
+}
+
+template <typename T>
+bool ByTime(const T& a, const T& b) {
+    return Earlier(a.time, b.time);
+}
+
+}  // namespace
+
 KmallOutput::KmallOutput(const std::vector<sObsDef>& definitions) {
     for (const sObsDef& d : definitions) typeOfId_[d.id] = d.type;
 }
@@ -93,7 +116,6 @@ KmallOutput::TimeKey KmallOutput::KeyOf(const SYSTEMTIME& t) {
 std::size_t KmallOutput::Read(const CIpcBuffer& buffer) {
     const MultiIPCBuffer& b = buffer.Buffer();
     std::size_t added = 0;
-    bool newPings = false, newPositions = false, newMotion = false;
     ++summary_.reads;
     for (int i = 0; i < b.GetBlockCount(); ++i) {
         const std::int32_t type = b.GetBlockType(i);
@@ -117,20 +139,19 @@ std::size_t KmallOutput::Read(const CIpcBuffer& buffer) {
                     p.firstRange = beam.v8;
                     p.firstAngle = beam.v24;
                 }
-                summary_.pings.push_back(p);
-                newPings = true;
+                InsertInOrder(summary_.pings, p, PingBefore);
             } else if (type == CDrvInputPosObs::kBlockType) {
                 PosObsRecord rec{};
                 if (!RecordAs(b, i, r, rec) || rec.time.wYear == 0) continue;
                 if (!positionKeys_.emplace(KeyOf(rec.time), rec.latitudeId).second) continue;
-                summary_.positions.push_back({rec.time, rec.latitude, rec.longitude, rec.height, rec.fixQuality});
-                newPositions = true;
+                InsertInOrder(summary_.positions, {rec.time, rec.latitude, rec.longitude, rec.height, rec.fixQuality},
+                              ByTime<PositionSeen>);
             } else if (type == CDrvInputVruObs::kBlockType || type == CDrvInputVruObs::kRingBlockType) {
                 VruObsRecord rec{};
                 if (!RecordAs(b, i, r, rec) || rec.time.wYear == 0 || rec.flags == 0) continue;
                 if (!motionKeys_.insert(KeyOf(rec.time)).second) continue;
-                summary_.motion.push_back({rec.time, rec.roll, rec.pitch, rec.heave, rec.flags});
-                newMotion = true;
+                InsertInOrder(summary_.motion, {rec.time, rec.roll, rec.pitch, rec.heave, rec.flags},
+                              ByTime<MotionSeen>);
             } else if (type == CDrvInputNavObs::kBlockType) {
                 NavObsRecord rec{};
                 if (!RecordAs(b, i, r, rec) || rec.time.wYear == 0) continue;
@@ -155,15 +176,6 @@ std::size_t KmallOutput::Read(const CIpcBuffer& buffer) {
             ++added;
         }
     }
-    const auto byTime = [](const auto& a, const auto& b) { return Earlier(a.time, b.time); };
-    if (newPings)
-        std::stable_sort(summary_.pings.begin(), summary_.pings.end(), [](const PingSeen& a, const PingSeen& b) {
-            if (Earlier(a.time, b.time)) return true;
-            if (Earlier(b.time, a.time)) return false;
-            return a.pingNumber < b.pingNumber;
-        });
-    if (newPositions) std::stable_sort(summary_.positions.begin(), summary_.positions.end(), byTime);
-    if (newMotion) std::stable_sort(summary_.motion.begin(), summary_.motion.end(), byTime);
     return added;
 }
 

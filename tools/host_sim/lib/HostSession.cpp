@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -32,18 +34,60 @@ HostSession::~HostSession() {
     if (link_->IsStarted() && !link_->WaitForExit(0)) link_->Terminate();
 }
 
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) { stopSignal = signal; }
+
+}  // namespace
+
+void StopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int StopRequested() { return stopSignal; }
+
 bool HostSession::Send(std::int32_t code, std::uint32_t timeoutMs) {
+    if (DriverEnded() || (code != CMD_EXIT && StopRequested())) return false;
     link_->WriteCommand(code);
     if (code == CMD_EXIT) exitSent_ = true;
-    return link_->SendCommand(timeoutMs);
+    const bool acknowledged = link_->SendCommand(timeoutMs);
+    if (code == CMD_EXIT) exitAcknowledged_ = acknowledged;
+    return acknowledged;
 }
 
 bool HostSession::WaitForUpdate(std::uint32_t timeoutMs) {
+    // In slices, so that a driver that ends or a stop is noticed at once.
+    constexpr std::uint32_t kSliceMs = 10;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (const int ev : {kUpdateReady, kTriggerDsp}) {
-        if (!link_->IsEventSignalled(ev, timeoutMs)) return false;
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto slice = static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kSliceMs));
+            if (link_->IsEventSignalled(ev, slice)) break;
+            if (left <= 0 || DriverEnded() || StopRequested()) return false;
+        }
         link_->ResetEvent(ev);
     }
     return true;
+}
+
+bool HostSession::DriverEnded() { return link_->IsStarted() && link_->WaitForExit(0).has_value(); }
+
+std::string HostSession::DriverEndText() {
+    const std::optional<int> code = link_->IsStarted() ? link_->WaitForExit(0) : std::nullopt;
+    if (!code) return {};
+    if (const int signal = link_->ExitSignal()) {
+        const char* name = sigabbrev_np(signal);
+        return "was killed by signal " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : "");
+    }
+    return "exited with code " + std::to_string(*code);
 }
 
 std::string HostSession::OutputBufferName() {
@@ -73,46 +117,79 @@ std::vector<std::string> HostSession::DescribeOutput() {
 
 std::optional<int> HostSession::Finish(std::uint32_t timeoutMs) {
     if (!link_->IsStarted()) return std::nullopt;
-    if (!exitSent_) Send(CMD_EXIT, timeoutMs);
+    if (!exitSent_ && !DriverEnded()) Send(CMD_EXIT, timeoutMs);
     if (const auto code = link_->WaitForExit(timeoutMs)) return code;
     link_->Terminate();
     return std::nullopt;
 }
 
+std::string HostSession::FinishText(const std::optional<int>& code) {
+    const std::string exit = code ? std::to_string(*code) : "none (killed)";
+    if (exitAcknowledged_) return "CMD_EXIT acknowledged; driver exit code " + exit;
+    const std::string end = DriverEndText();
+    if (!exitSent_) {
+        if (end.empty()) return "driver never ran";
+        return "driver process " + std::to_string(link_->GetProcessId()) + " " + end + " before CMD_EXIT";
+    }
+    return "CMD_EXIT not acknowledged; driver " + (end.empty() ? "killed after the time-out" : end);
+}
+
 namespace {
+
+bool IsHexDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // "%08X_%04d": eight upper-case hexadecimal digits, '_', four decimal digits.
 bool IsLinkPrefix(std::string_view text) {
     if (text.size() != 13 || text[8] != '_') return false;
-    for (std::size_t i = 0; i < 13; ++i) {
-        const char c = text[i];
-        const bool ok = i < 8 ? (std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))
-                              : (i == 8 || std::isdigit(static_cast<unsigned char>(c)));
-        if (!ok) return false;
-    }
+    for (std::size_t i = 0; i < 13; ++i)
+        if (i != 8 && !(i < 8 ? IsHexDigit(text[i]) : IsDigit(text[i]))) return false;
     return true;
+}
+
+bool Running(unsigned long pid) {
+    return pid > 0 && pid <= 0x7FFFFFFF && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
+// The process a leftover's name carries, 0 for a name that carries none.
+unsigned long ProcessOfName(std::string_view name) {
+    const auto decimalAt = [&](std::size_t pos) -> unsigned long {
+        std::size_t end = pos;
+        while (end < name.size() && IsDigit(name[end])) ++end;
+        if (end == pos || end - pos > 10) return 0;
+        return std::strtoul(std::string(name.substr(pos, end - pos)).c_str(), nullptr, 10);
+    };
+    const auto hexAt = [&](std::size_t pos) -> unsigned long {
+        if (name.size() < pos + 8) return 0;
+        for (std::size_t i = pos; i < pos + 8; ++i)
+            if (!IsHexDigit(name[i])) return 0;
+        return std::strtoul(std::string(name.substr(pos, 8)).c_str(), nullptr, 16);
+    };
+    if (name.size() > 13 && IsLinkPrefix(name.substr(0, 13)) && name[13] == '_') return hexAt(0);
+    constexpr std::string_view kSettingsStop = "orv_project_settings_stop_";
+    if (name.substr(0, kSettingsStop.size()) == kSettingsStop) return decimalAt(kSettingsStop.size());
+    constexpr std::string_view kKmallUpdate = "EVT_MBE_UPDATE_EM";
+    if (name.substr(0, kKmallUpdate.size()) == kKmallUpdate && name.size() == kKmallUpdate.size() + 10)
+        return hexAt(kKmallUpdate.size());
+    // A test's private names: "orvt_", an optional run id and '_', its pid.
+    constexpr std::string_view kTest = "orvt_";
+    if (name.substr(0, kTest.size()) == kTest) {
+        const std::size_t end = name.find('_', kTest.size());
+        const bool pidFirst = end != std::string_view::npos &&
+                              std::all_of(name.begin() + kTest.size(), name.begin() + end, IsDigit);
+        if (pidFirst) return decimalAt(kTest.size());
+        return end == std::string_view::npos ? 0 : decimalAt(end + 1);
+    }
+    return 0;
 }
 
 }  // namespace
 
-std::size_t ReclaimLinksOfEndedHosts() {
-    std::set<std::string> prefixes;
-    if (DIR* dir = opendir("/dev/shm")) {
-        while (const dirent* e = readdir(dir)) {
-            // orv.<tag>.<prefix>_...
-            const std::string_view file(e->d_name);
-            if (file.size() < 8 + 14 || file.substr(0, 4) != "orv." || file[7] != '.' || file[8 + 13] != '_') continue;
-            const std::string_view prefix = file.substr(8, 13);
-            if (!IsLinkPrefix(prefix)) continue;
-            const auto hostPid =
-                static_cast<pid_t>(std::strtoul(std::string(prefix.substr(0, 8)).c_str(), nullptr, 16));
-            if (hostPid > 0 && kill(hostPid, 0) != 0 && errno == ESRCH) prefixes.emplace(prefix);
-        }
-        closedir(dir);
-    }
-    std::size_t reclaimed = 0;
-    for (const std::string& prefix : prefixes) reclaimed += Platform::ReclaimAbandonedObjects(prefix + "_");
-    return reclaimed;
+std::size_t ReclaimLeftovers() {
+    return Platform::ReclaimAbandonedObjectsExcept([](std::string_view name) {
+        const unsigned long pid = ProcessOfName(name);
+        return pid != 0 && Running(pid);
+    });
 }
 
 }  // namespace Orv::HostSim

@@ -13,8 +13,10 @@
 //   for (auto& line : host.DescribeOutput()) puts(line.c_str());
 //   host.Finish(5000);                         // CMD_EXIT, then the exit code (killed after the time-out)
 //
-// Killed runs leave their link objects behind; ReclaimLinksOfEndedHosts
-// removes those of hosts that have ended and that nobody holds.
+// Killed runs leave their objects behind; ReclaimLeftovers removes those
+// that nobody holds any more. A driver that dies is noticed at once by every
+// wait of the session (its process is watched), and the command it had not
+// answered is abandoned.
 
 #include "driver/ipc/ChildProcess.h"
 #include "tools/host_sim/lib/BlockDescription.h"
@@ -52,10 +54,21 @@ public:
     CIpcBuffer& CommandBuffer() { return link_->GetCommandBuffer(); }
 
     void WriteBlocks(const BlockDescription& blocks) { blocks.WriteTo(CommandBuffer()); }
-    // Writes the command record and waits for the acknowledgement.
+    // Writes the command record and waits for the acknowledgement; false at
+    // once when the driver has ended or ends meanwhile (the command is
+    // abandoned), and, but for CMD_EXIT, when a stop was requested.
     bool Send(std::int32_t code, std::uint32_t timeoutMs);
-    // Waits for "_UPDATE_READY" and then "_TRIGGER_DSP" and resets both.
+    // Waits for "_UPDATE_READY" and then "_TRIGGER_DSP" and resets both;
+    // false at once as Send.
     bool WaitForUpdate(std::uint32_t timeoutMs);
+
+    // The driver's end, watched without waiting: true once it has ended.
+    bool DriverEnded();
+    // How it ended, for a person: "exited with code 3", "was killed by
+    // signal 9 (SIGKILL)"; empty while it runs.
+    std::string DriverEndText();
+    // Whether CMD_EXIT was sent and acknowledged.
+    bool ExitAcknowledged() const { return exitAcknowledged_; }
 
     // The output buffer's name from block 3 (empty when there is none).
     std::string OutputBufferName();
@@ -63,19 +76,33 @@ public:
     // shared lock; one line saying so when it has no block yet.
     std::vector<std::string> DescribeOutput();
 
-    // Sends CMD_EXIT (unless sent already) and waits for the driver to end;
-    // kills it when it has not ended within the time-out. The exit code, or
-    // none when it had to be killed or never ran.
+    // Sends CMD_EXIT (unless sent already, or the driver has ended) and waits
+    // for the driver to end; kills it when it has not ended within the
+    // time-out. The exit code, or none when it had to be killed or never ran.
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to, for a person: "CMD_EXIT acknowledged; driver exit
+    // code 0" only when the driver acknowledged it.
+    std::string FinishText(const std::optional<int>& code);
 
 private:
     std::unique_ptr<CChildProcess> link_;
     std::unique_ptr<CIpcBuffer> output_;
     bool exitSent_ = false;
+    bool exitAcknowledged_ = false;
 };
 
-// Removes the objects of links whose host process has ended and that no live
-// process holds; returns how many were removed.
-std::size_t ReclaimLinksOfEndedHosts();
+// SIGTERM and SIGINT ask the host to stop: its waits for anything but CMD_EXIT
+// give up, so that it sends CMD_EXIT to its driver and ends. Installed once.
+void StopOnSignals();
+// The signal that asked for the stop; 0 when none did.
+int StopRequested();
+
+// Removes the objects that ended runs left in /dev/shm: those that no live
+// process holds, except those under a name that carries the id of a process
+// still running (a link's "%08X_%04d" prefix, "orv_project_settings_stop_<pid>_",
+// a KMALL update event "EVT_MBE_UPDATE_EM<host pid><index>", a test's
+// "orvt_[<run>_]<pid>_"), which that process may still mean to use. Returns
+// how many were removed.
+std::size_t ReclaimLeftovers();
 
 }  // namespace Orv::HostSim

@@ -193,7 +193,6 @@ std::optional<int> T7Run::StopSimulator(std::string& output) {
 DemoResult RunT7Demo(const DemoOptions& options, std::FILE* out) {
     constexpr std::uint32_t kCommandMs = 10000;
     DemoResult result;
-    ReclaimLinksOfEndedHosts();
     T7RunOptions run;
     // Two units on COM1 that tilt a little further at every reading.
     run.script = {"1 3 angle 1.50 step 0.05", "1 4 angle -2.00 step -0.10"};

@@ -97,7 +97,6 @@ std::vector<std::string> FormatMfam(const MfamSeen& seen, const std::string& upd
 MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
     constexpr std::uint32_t kCommandMs = 10000;
     MfamDemoResult result;
-    ReclaimLinksOfEndedHosts();
     // 13 characters at most; the update event is not under the link's
     // prefix, so the name is made unique here.
     char system[16];

@@ -124,7 +124,6 @@ std::vector<std::string> FormatVloc(const VlocSeen& seen, const std::vector<sObs
 VlocDemoResult RunVlocDemo(const VlocDemoOptions& options, std::FILE* out) {
     constexpr std::uint32_t kCommandMs = 10000;
     VlocDemoResult result;
-    ReclaimLinksOfEndedHosts();
     std::string prefix;
     {
         UdpDeviceHostOptions hostOptions;

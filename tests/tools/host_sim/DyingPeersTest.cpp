@@ -1,0 +1,458 @@
+// Across real processes: a driver or a host that dies, a signal, and bad
+// settings never stall or silence orv-driver and orv-host-sim, and what a
+// dead process held in /dev/shm is gone once a new host has started.
+
+#include "driver/ipc/HostLinkNames.h"
+#include "platform/KernelObjects.h"
+#include "platform/NamedEvent.h"
+#include "platform/registry/Registry.h"
+#include "tests/platform/CrossProcess.h"
+#include "tools/host_sim/kmall/KmallDemo.h"
+#include "tools/host_sim/lib/DriverEnvironment.h"
+#include "tools/host_sim/lib/HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Orv::HostSim;
+using namespace Orv::HostSim::Kmall;
+using namespace Orv::HostLink;
+using namespace Orv::Platform;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kHostTimeoutMs = 5000;  // what a host gives a command
+constexpr int kBoundSeconds = 20;               // for what must happen, on a loaded machine
+const char* const kDriverKey = "Software\\ORV\\KAVEX\\8.0\\Drivers\\orv-driver\\EM 2040\\Settings";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds = kBoundSeconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Gone, or a zombie that nobody here can reap (its parent was killed).
+bool ProcessGone(pid_t pid) {
+    if (kill(pid, 0) != 0) return errno == ESRCH;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// The /dev/shm entries of a run: its link, its KMALL update event and the
+// driver's own project settings event.
+std::vector<std::string> ObjectsOfRun(pid_t host, pid_t driver) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(host));
+    const std::string parts[] = {std::string(".") + hex + "_", std::string("EVT_MBE_UPDATE_EM") + hex,
+                                 "orv_project_settings_stop_" + std::to_string(driver) + "_"};
+    std::vector<std::string> found;
+    for (const std::string& part : parts)
+        for (const std::string& name : OrvTest::ShmEntriesContaining(part)) found.push_back(name);
+    return found;
+}
+
+// A registry store of the test, made by this process.
+void WriteStore(const std::string& path, const std::function<void(const RegistryKey& root)>& fill) {
+    const char* old = std::getenv("ORV_REGISTRY_PATH");
+    const std::string previous = old ? old : "";
+    ::setenv("ORV_REGISTRY_PATH", path.c_str(), 1);
+    fill(RegistryKey::CurrentUser());
+    if (old)
+        ::setenv("ORV_REGISTRY_PATH", previous.c_str(), 1);
+    else
+        ::unsetenv("ORV_REGISTRY_PATH");
+}
+
+void SetValue(const RegistryKey& root, const char* key, const char* name, std::uint32_t value) {
+    RegistryKey k;
+    ASSERT_EQ(root.CreateKey(key, KEY_ALL_ACCESS, k), ERROR_SUCCESS);
+    ASSERT_EQ(k.SetValue(name, REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+}
+
+void SetText(const RegistryKey& root, const char* key, const char* name, const std::string& text) {
+    RegistryKey k;
+    ASSERT_EQ(root.CreateKey(key, KEY_ALL_ACCESS, k), ERROR_SUCCESS);
+    ASSERT_EQ(k.SetValue(name, REG_SZ, text.c_str(), static_cast<std::uint32_t>(text.size() + 1)), ERROR_SUCCESS);
+}
+
+// This process as the host of one KMALL driver, with its files in a folder
+// of the test (the driver's current folder, so that a log without a project
+// lands in <folder>/LogFiles).
+class KmallDriverRun {
+public:
+    explicit KmallDriverRun(int linkIndex) : folder_("orv_dying_peers") {
+        registry_ = folder_.Path() + "/registry.sqlite3";
+        index_ = linkIndex;
+    }
+    const std::string& Folder() const { return folder_.Path(); }
+    const std::string& Registry() const { return registry_; }
+    void SetRegistry(const std::string& path) { registry_ = path; }
+    std::filesystem::path LogFile() const {
+        return std::filesystem::path(Folder()) / "LogFiles/orv-driver/EM 2040.log";
+    }
+
+    HostSession& Start() {
+        const std::optional<std::uint16_t> port = FindFreeKmallPorts();
+        EXPECT_TRUE(port.has_value());
+        char system[16];
+        std::snprintf(system, sizeof system, "EM%08X%02d", static_cast<unsigned>(getpid()), index_ % 100);
+        system_ = system;
+        HostOptions options;
+        options.driverCommandLine = {ORV_DRIVER_EXE, "KONGSBERG_KMALL_UDP"};
+        options.linkIndex = index_;
+        options.currentFolder = Folder();
+        options.environment = DriverEnvironment(Folder(), registry_);
+        host_ = std::make_unique<HostSession>(options);
+        host_->WriteBlocks(KmallBlocks(DefaultOutputBufferName(host_->Prefix()), port.value_or(20000),
+                                       KmallDefinitions(system_)));
+        return *host_;
+    }
+    HostSession& Host() { return *host_; }
+    pid_t DriverPid() const { return static_cast<pid_t>(host_->Link().GetProcessId()); }
+    std::vector<std::string> ObjectsLeft() const {
+        std::vector<std::string> found = OrvTest::ShmEntriesContaining(host_->Prefix());
+        for (const std::string& name : OrvTest::ShmEntriesContaining("EVT_MBE_UPDATE_" + system_))
+            found.push_back(name);
+        for (const std::string& name :
+             OrvTest::ShmEntriesContaining("orv_project_settings_stop_" + std::to_string(DriverPid()) + "_"))
+            found.push_back(name);
+        return found;
+    }
+
+private:
+    RunFolder folder_;
+    std::string registry_;
+    std::string system_;
+    int index_ = 0;
+    std::unique_ptr<HostSession> host_;
+};
+
+// ---- the registry and the project settings ----------------------------------------
+
+// A store that is no database, or cannot be made, and a project settings file
+// that is missing: the host's commands are answered in its normal time, and
+// the driver's log says so once.
+TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
+    OrvTest::Watchdog watchdog(240);
+    struct Case {
+        const char* name;
+        std::function<void(KmallDriverRun&)> prepare;
+        std::function<std::string(const KmallDriverRun&)> logLine;
+    };
+    const auto registryLine = [](const KmallDriverRun& run) {
+        return "ERROR  : Settings: registry \"" + run.Registry() + "\"";
+    };
+    // A store of several pages, so that a cut leaves a header that reads.
+    const auto goodStore = [](const std::string& path) {
+        WriteStore(path, [](const RegistryKey& root) {
+            for (int i = 0; i < 150; ++i)
+                SetValue(root, ("Software\\ORV\\Filler\\K" + std::to_string(i)).c_str(), "v", 1);
+        });
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](KmallDriverRun& run) {
+             std::string noise(8192, '\0');
+             for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 11);
+             std::ofstream(run.Registry(), std::ios::binary) << noise;
+         },
+         registryLine},
+        {"truncated header",
+         [&](KmallDriverRun& run) {
+             goodStore(run.Registry());
+             std::filesystem::resize_file(run.Registry(), 40);
+         },
+         registryLine},
+        {"truncated pages",
+         [&](KmallDriverRun& run) {
+             goodStore(run.Registry());
+             std::filesystem::resize_file(run.Registry(), std::filesystem::file_size(run.Registry()) / 2);
+         },
+         registryLine},
+        {"unwritable location",
+         [](KmallDriverRun& run) {
+             std::ofstream(run.Folder() + "/plain") << "a file, not a folder";
+             run.SetRegistry(run.Folder() + "/plain/registry.sqlite3");
+         },
+         registryLine},
+        {"missing project settings file",
+         [](KmallDriverRun& run) {
+             WriteStore(run.Registry(), [&](const RegistryKey& root) {
+                 SetText(root, "Software\\ORV", "ProjectSettingsFile 9", run.Folder() + "/Survey.prj/settings.kcn");
+             });
+         },
+         [](const KmallDriverRun& run) {
+             return "ERROR  : Project settings file \"" + run.Folder() +
+                    "/Survey.prj/settings.kcn\" could not be read: ";
+         }},
+        {"unreadable project settings file",
+         [](KmallDriverRun& run) {
+             std::filesystem::create_directories(run.Folder() + "/Survey.prj");
+             std::ofstream(run.Folder() + "/Survey.prj/settings.kcn", std::ios::binary) << "\x0bnot a settings file";
+             WriteStore(run.Registry(), [&](const RegistryKey& root) {
+                 SetText(root, "Software\\ORV", "ProjectSettingsFile 9", run.Folder() + "/Survey.prj/settings.kcn");
+             });
+         },
+         [](const KmallDriverRun& run) {
+             return "ERROR  : Project settings file \"" + run.Folder() +
+                    "/Survey.prj/settings.kcn\" could not be read: ";
+         }},
+    };
+    int index = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KmallDriverRun run(index++);
+        c.prepare(run);
+        HostSession& host = run.Start();
+        EXPECT_TRUE(host.Send(CMD_INIT, kHostTimeoutMs));
+        EXPECT_TRUE(host.Send(CMD_SETTINGS, kHostTimeoutMs));
+        EXPECT_TRUE(host.Send(CMD_SETTINGS, kHostTimeoutMs));  // a second time costs nothing more
+        EXPECT_EQ(host.Finish(kBoundSeconds * 1000), std::optional<int>(0));
+        EXPECT_TRUE(host.ExitAcknowledged());
+
+        const bool project = std::string(c.name).find("project") != std::string::npos;
+        const std::filesystem::path log =
+            project ? std::filesystem::path(run.Folder()) / "Survey.prj/LogFiles/orv-driver/EM 2040.log"
+                           : run.LogFile();
+        const std::string text = ReadFile(log);
+        EXPECT_EQ(Count(text, c.logLine(run)), 1u) << log << ":\n" << text;
+        EXPECT_NE(text.find("===================== Logging Stopped "), std::string::npos) << text;
+    }
+}
+
+// ---- a driver or a host that dies -----------------------------------------------------
+
+// orv-host-sim kmall-demo playing a line long enough to be cut.
+class DemoRun {
+public:
+    DemoRun()
+        : host_({ORV_HOST_SIM, "kmall-demo", ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--pings", "400", "--rate", "20",
+                 "--beams", "64"},
+                false, true) {}
+    Subprocess& Host() { return host_; }
+    // Once the line plays: the driver's process id, 0 when it never got there.
+    pid_t WaitForTheLine() {
+        if (!WaitFor([&] { return !host_.Running() || host_.Output().find("\ndevice: ") != std::string::npos; }))
+            return 0;
+        std::smatch m;
+        const std::string out = host_.Output();
+        if (!std::regex_search(out, m, std::regex("\\(process ([0-9]+)\\)"))) return 0;
+        return static_cast<pid_t>(std::stol(m[1]));
+    }
+
+private:
+    Subprocess host_;
+};
+
+// A new host has started: nothing that the ended run held is left.
+void ExpectLeftoversReclaimed(pid_t host, pid_t driver) {
+    Subprocess next({ORV_HOST_SIM, "print", "no such buffer"}, true);
+    EXPECT_EQ(next.Wait(kBoundSeconds * 1000), std::optional<int>(1));
+    EXPECT_EQ(ObjectsOfRun(host, driver), std::vector<std::string>{});
+}
+
+// What a killed process held goes, but for the names that carry the id of a
+// process still running: that process may still mean to open them.
+TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
+    OrvTest::Watchdog watchdog(120);
+    const pid_t dead = OrvTest::ForkChild([] { return 0; });
+    ASSERT_EQ(OrvTest::WaitChild(dead), 0);
+    char system[16];
+    std::snprintf(system, sizeof system, "EM%08X77", static_cast<unsigned>(getpid()));
+    const std::string unique = OrvTest::UniqueName();
+    const std::string mine = std::to_string(getpid());
+    const std::vector<std::string> kept = {FormatPrefix(static_cast<std::uint32_t>(getpid()), 77) + "_X",
+                                           "orv_project_settings_stop_" + mine + "_77",
+                                           std::string("EVT_MBE_UPDATE_") + system, unique + "_X"};
+    const std::vector<std::string> reclaimed = {FormatPrefix(static_cast<std::uint32_t>(dead), 77) + "_X",
+                                                "orv_project_settings_stop_" + std::to_string(dead) + "_77",
+                                                "orv_reclaim " + unique};  // no process in the name
+    OrvTest::Scratch<std::atomic<bool>> ready;
+    const pid_t holder = OrvTest::ForkChild([&] {
+        std::vector<NamedEvent> events;
+        for (const auto* names : {&kept, &reclaimed})
+            for (const std::string& name : *names) events.push_back(NamedEvent::CreateOrOpen(name));
+        *ready = true;
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return ready->load(); }));
+    OrvTest::KillChild(holder);
+
+    const auto exists = [](const std::string& name) {
+        return std::filesystem::exists("/dev/shm" + PosixObjectName(ObjectKind::Event, name));
+    };
+    // (A host that starts meanwhile in another test may take the others first.)
+    for (const std::string& name : kept) ASSERT_TRUE(exists(name)) << name;
+    ReclaimLeftovers();
+    for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
+    for (const std::string& name : reclaimed) EXPECT_FALSE(exists(name)) << name;
+    for (const std::string& name : kept) ReclaimAbandonedObjects(name);
+}
+
+TEST(DyingPeers, ADriverKilledDuringALineIsReportedAtOnceAndItsLeftoversGo) {
+    OrvTest::Watchdog watchdog(240);
+    DemoRun run;
+    const pid_t driver = run.WaitForTheLine();
+    ASSERT_GT(driver, 0) << run.Host().Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // pings are flowing
+    ASSERT_EQ(kill(driver, SIGKILL), 0);
+
+    // Said at once (not after the line's 20 s): the death, with its signal.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            run.Host().Running();  // reads what it printed
+            return run.Host().Output().find("was killed by signal 9") != std::string::npos;
+        },
+        5))
+        << run.Host().Output();
+    const std::optional<int> exit = run.Host().Wait(kBoundSeconds * 1000);
+    const std::string out = run.Host().Output();
+    EXPECT_TRUE(exit.has_value() && *exit != 0) << out;
+    EXPECT_EQ(out.find("CMD_EXIT acknowledged"), std::string::npos) << out;
+    EXPECT_NE(out.find("kmall demo FAILED"), std::string::npos) << out;
+
+    ExpectLeftoversReclaimed(run.Host().Pid(), driver);
+}
+
+TEST(DyingPeers, AKilledHostLeavesNoDriverRunningAndNoObjects) {
+    OrvTest::Watchdog watchdog(240);
+    DemoRun run;
+    const pid_t driver = run.WaitForTheLine();
+    ASSERT_GT(driver, 0) << run.Host().Output();
+    ASSERT_EQ(kill(run.Host().Pid(), SIGKILL), 0);
+    EXPECT_EQ(run.Host().Wait(kBoundSeconds * 1000), std::optional<int>(128 + SIGKILL));
+    // The driver ends by itself, as on CMD_EXIT.
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(driver); }));
+    ExpectLeftoversReclaimed(run.Host().Pid(), driver);
+}
+
+// ---- signals ----------------------------------------------------------------------------
+
+TEST(DyingPeers, SigtermOrSigintEndTheDriverAsCmdExitDoes) {
+    OrvTest::Watchdog watchdog(240);
+    int index = 50;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        KmallDriverRun run(index++);
+        // Level 2, so that the driver's warning reaches its log.
+        WriteStore(run.Registry(), [](const RegistryKey& root) { SetValue(root, kDriverKey, "Log level", 2); });
+        HostSession& host = run.Start();
+        ASSERT_TRUE(host.Send(CMD_INIT, kHostTimeoutMs));
+        ASSERT_TRUE(host.Send(CMD_SETTINGS, kHostTimeoutMs));
+        ASSERT_EQ(kill(run.DriverPid(), signal), 0);
+        EXPECT_EQ(host.Link().WaitForExit(kBoundSeconds * 1000), std::optional<int>(0));
+        EXPECT_EQ(host.Link().ExitSignal(), 0);
+        const std::string text = ReadFile(run.LogFile());
+        EXPECT_EQ(Count(text, std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                  " received: the driver ends as on CMD_EXIT"),
+                  1u)
+            << text;
+        EXPECT_NE(text.find("===================== Logging Stopped "), std::string::npos) << text;
+        // Everything the driver held is gone; the link's own objects are ours.
+        std::vector<std::string> left;
+        for (const std::string& name : run.ObjectsLeft())
+            if (name.find(host.Prefix()) == std::string::npos) left.push_back(name);
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+}
+
+TEST(DyingPeers, SigtermToTheHostSendsCmdExitToItsDriverFirst) {
+    OrvTest::Watchdog watchdog(240);
+    DemoRun run;
+    const pid_t driver = run.WaitForTheLine();
+    ASSERT_GT(driver, 0) << run.Host().Output();
+    ASSERT_EQ(kill(run.Host().Pid(), SIGTERM), 0);
+    EXPECT_EQ(run.Host().Wait(kBoundSeconds * 1000), std::optional<int>(128 + SIGTERM));
+    const std::string out = run.Host().Output();
+    EXPECT_NE(out.find("CMD_EXIT acknowledged; driver exit code 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("host: stopped by signal 15"), std::string::npos) << out;
+    EXPECT_TRUE(ProcessGone(driver));
+    EXPECT_EQ(ObjectsOfRun(run.Host().Pid(), driver), std::vector<std::string>{});
+}
+
+// ---- clear words ------------------------------------------------------------------------
+
+TEST(DyingPeers, AMissingOrWrongDeviceWordPrintsTheUsageAndTheWords) {
+    OrvTest::Watchdog watchdog(120);
+    struct Case {
+        std::vector<std::string> words;
+        const char* says;
+    } cases[] = {
+        {{}, "no device word"},
+        {{"UTC", "ACTIVE"}, "no device word"},
+        {{"kongsberg_kmall_udp", "UTC"}, "\"kongsberg_kmall_udp\": device words are upper case: KONGSBERG_KMALL_UDP"},
+        {{"KONGSBERG_KMALL"}, "\"KONGSBERG_KMALL\": not a device word"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {ORV_DRIVER_EXE};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
+        Subprocess driver(argv, false, true);
+        EXPECT_EQ(driver.Wait(kBoundSeconds * 1000), std::optional<int>(1));
+        const std::string out = driver.Output();
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_NE(out.find("usage: orv-driver <device word> [UTC] [ACTIVE]"), std::string::npos) << out;
+        EXPECT_NE(out.find("device words: TIDE_ADMIRALTY USDIGITAL_T7 PIPE_RESULTS WASSP_S3 KONGSBERG_KMALL_MCAST "
+                           "IMAGENEX_D1P GEOMETRICS_MFAM KONGSBERG_KMALL_UDP KONGSBERG_KMALL_TCP FORSSEA_VLOC\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+TEST(DyingPeers, AMissingOrEmptyPrefixIsSaidWithTheNamesWaitedOn) {
+    OrvTest::Watchdog watchdog(120);
+    const RunFolder folder("orv_no_prefix");
+    for (const char* prefix : {"-u", "Prefix="}) {
+        SCOPED_TRACE(prefix);
+        std::vector<std::string> argv = {"/usr/bin/env", "-C", folder.Path(), prefix};
+        if (std::string(prefix) == "-u") argv.push_back("Prefix");
+        for (const auto& [name, value] : DriverEnvironment(folder.Path(), folder.Path() + "/registry.sqlite3"))
+            argv.push_back(name + "=" + value);
+        argv.insert(argv.end(), {ORV_DRIVER_EXE, "WASSP_S3"});
+        Subprocess driver(argv, false, true);
+        const std::string line =
+            "\"Prefix\" is missing or empty: waiting for a host on \"_NEW_SETTINGS\" and \"_SETTINGS\"";
+        EXPECT_TRUE(WaitFor([&] { return !driver.Running() || driver.Output().find(line) != std::string::npos; }))
+            << driver.Output();
+        EXPECT_EQ(Count(driver.Output(), line), 1u) << driver.Output();
+        ASSERT_EQ(kill(driver.Pid(), SIGTERM), 0);
+        EXPECT_EQ(driver.Wait(kBoundSeconds * 1000), std::optional<int>(0));
+    }
+}
+
+}  // namespace
