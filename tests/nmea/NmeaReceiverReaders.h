@@ -6,6 +6,7 @@
 // and 1).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "nmea/NmeaADN.h"
@@ -206,6 +207,34 @@ inline Fields Read(const CNmeaADXBatteryStatus& x) {
     Fields f = {{"state", Got(x.GetState(o.i), o.i)}};
     for (int n = 1; n <= CNmeaADXBatteryStatus::kValueCount; ++n) f["value" + std::to_string(n)] = Got(x.GetValue(n, o.i), o.i);
     return f;
+}
+
+// The kind object an identified ADX sentence asks for (null for kind 0).
+inline std::unique_ptr<CNmeaADXMessage> MakeAdx(std::int32_t kind, std::int32_t command) {
+    switch (kind) {
+        case NMEA_ADX_PWR: return std::make_unique<CNmeaADXPower>(command);
+        case NMEA_ADX_UID: return std::make_unique<CNmeaADXUnitID>(command);
+        case NMEA_ADX_APN: return std::make_unique<CNmeaADXAPN>(command);
+        case NMEA_ADX_FWV: return std::make_unique<CNmeaADXFirmware>(command);
+        case NMEA_ADX_LNK: return std::make_unique<CNmeaADXLinQup>(command);
+        case NMEA_ADX_DAT: return std::make_unique<CNmeaADXDataServer>(command);
+        case NMEA_ADX_MST: return std::make_unique<CNmeaADXModemStatus>(command);
+        case NMEA_ADX_BSTAT: return std::make_unique<CNmeaADXBatteryStatus>(command);
+        default: return nullptr;
+    }
+}
+
+// The values of any kind.
+inline Fields ReadAdx(const CNmeaADXMessage& x) {
+    if (auto* k = dynamic_cast<const CNmeaADXPower*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXUnitID*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXAPN*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXFirmware*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXLinQup*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXDataServer*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXModemStatus*>(&x)) return Read(*k);
+    if (auto* k = dynamic_cast<const CNmeaADXBatteryStatus*>(&x)) return Read(*k);
+    return {};
 }
 
 // ---- ADN ---------------------------------------------------------------------------
