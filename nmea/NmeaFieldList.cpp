@@ -14,11 +14,14 @@ bool SplitFieldList(const std::string& sentence, std::vector<std::string>& field
             close = sentence.find_first_of("*\n");
             if (close == std::string::npos) return true;
         }
-        fields.push_back(close > comma ? sentence.substr(comma + 1, close - comma - 1) : std::string());
-        if (fields.size() > n) {
+        if (close < comma || fields.size() >= n) {
+            // A close behind the field's start sends the search back to the
+            // same fields for ever: the list would outgrow the sentence, so it
+            // is refused now rather than after copying the cycle that often.
             fields.clear();
             return false;
         }
+        fields.push_back(sentence.substr(comma + 1, close - comma - 1));
         from = close;
     }
 }

@@ -11,8 +11,8 @@ namespace Orv::Nmea {
 // Each field starts after a comma (not the text's last character) and ends
 // at the next comma or, for the last one, at the first '*' or line feed of
 // the text. A '*' before the last comma closes the last field behind its
-// start, so that the same fields would be found over and over: a list that
-// grows longer than the text is refused (false, fields cleared).
+// start, so that the same fields would be found over and over: such a list,
+// which would grow longer than the text, is refused (false, fields cleared).
 bool SplitFieldList(const std::string& sentence, std::vector<std::string>& fields);
 
 }  // namespace Orv::Nmea
