@@ -1,5 +1,8 @@
 #include "nmea/NmeaBase.h"
 
+#include <cmath>
+#include <limits>
+
 #include "nmea/NmeaScan.h"
 
 ORV_NMEA_IMPLEMENT_RUNTIME_CLASS(CNmeaBase, Orv::Nmea::ObjectRoot)
@@ -9,6 +12,41 @@ namespace Scan = Orv::Nmea::Scan;
 std::string CNmeaBase::GetText() const { return std::string(); }
 
 void CNmeaBase::ClearFlags() { m_flags = 0; }
+
+namespace {
+
+std::int32_t TruncateToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void CNmeaTimeOfDay::Split(std::int32_t& wholeSeconds, std::int32_t& milliseconds) const {
+    const std::int32_t whole = TruncateToInt(seconds);
+    wholeSeconds = whole;
+    milliseconds = TruncateToInt((seconds - whole) * 1000.0);
+}
+
+bool CNmeaBase::GetTimeField(std::uint32_t bit, const CNmeaTimeOfDay& t, std::int32_t& hours, std::int32_t& minutes,
+                             double& seconds) const {
+    if (!HasField(bit)) return false;
+    hours = t.hours;
+    minutes = t.minutes;
+    seconds = t.seconds;
+    return true;
+}
+
+bool CNmeaBase::GetTimeField(std::uint32_t bit, const CNmeaTimeOfDay& t, std::int32_t& hours, std::int32_t& minutes,
+                             std::int32_t& wholeSeconds, std::int32_t& milliseconds) const {
+    if (!HasField(bit)) return false;
+    hours = t.hours;
+    minutes = t.minutes;
+    t.Split(wholeSeconds, milliseconds);
+    return true;
+}
 
 CNmeaFieldCursor::CNmeaFieldCursor(const CNmea0183& sentence)
     : m_sentence(sentence), m_text(sentence.GetSentence()) {}
@@ -26,9 +64,9 @@ int CNmeaFieldCursor::Move(int index) {
     return m_length;
 }
 
-int CNmeaFieldCursor::First() {
+int CNmeaFieldCursor::First(int from) {
     m_ended = false;
-    return Move(0);
+    return Move(from);
 }
 
 int CNmeaFieldCursor::Next() { return Move(m_end); }
@@ -49,6 +87,22 @@ bool CNmeaFieldCursor::ReadTime(std::int32_t& hours, std::int32_t& minutes, doub
     hours = h;
     minutes = m;
     seconds = s;
+    return true;
+}
+
+bool CNmeaFieldCursor::ReadSeparatedTime(CNmeaTimeOfDay& t) const {
+    if (!Present()) return false;
+    const char* p = FieldBegin();
+    const char* end = TextEnd();
+    std::int32_t h = 0, m = 0;
+    double s = 0.0;
+    if (!Scan::Int(p, end, h, 2) || !Scan::Literal(p, end, ';') || !Scan::Int(p, end, m, 2) ||
+        !Scan::Literal(p, end, ';') || !Scan::Double(p, end, s)) {
+        return false;
+    }
+    t.hours = h;
+    t.minutes = m;
+    t.seconds = s;
     return true;
 }
 

@@ -24,6 +24,19 @@
 #include "nmea/Nmea0183.h"
 #include "nmea/NmeaRuntimeClass.h"
 
+// A time of day as the receiver sentences keep it (hour, minute, seconds),
+// with the two forms of their time accessors and the exact same-time test.
+struct CNmeaTimeOfDay {
+    std::int32_t hours = 0;
+    std::int32_t minutes = 0;
+    double seconds = 0.0;
+
+    // Whole seconds = seconds truncated; milliseconds = the rest x 1000,
+    // truncated. Seconds beyond the int range (hostile text) saturate.
+    void Split(std::int32_t& wholeSeconds, std::int32_t& milliseconds) const;
+    bool Equals(std::int32_t h, std::int32_t m, double s) const { return hours == h && minutes == m && seconds == s; }
+};
+
 class CNmeaBase : public Orv::Nmea::ObjectRoot {
     ORV_NMEA_DECLARE_RUNTIME_CLASS(CNmeaBase)
 public:
@@ -47,6 +60,15 @@ protected:
         out = member;
         return true;
     }
+    // The time accessors over a time member and its bit.
+    bool GetTimeField(std::uint32_t bit, const CNmeaTimeOfDay& t, std::int32_t& hours, std::int32_t& minutes,
+                      double& seconds) const;
+    bool GetTimeField(std::uint32_t bit, const CNmeaTimeOfDay& t, std::int32_t& hours, std::int32_t& minutes,
+                      std::int32_t& wholeSeconds, std::int32_t& milliseconds) const;
+    bool IsSameTimeField(std::uint32_t bit, const CNmeaTimeOfDay& t, std::int32_t hours, std::int32_t minutes,
+                         double seconds) const {
+        return HasField(bit) && t.Equals(hours, minutes, seconds);
+    }
     // A character member as the text of a written field: a zero character,
     // never read, is an empty field (a "%c" of it would put a NUL byte inside
     // the sentence).
@@ -60,7 +82,9 @@ public:
     explicit CNmeaFieldCursor(const CNmea0183& sentence);
 
     // Each moves to a field and returns its length (0 or less: empty or missing).
-    int First();
+    // First() is field 1; First(from) the first field after the first comma
+    // at or after character from.
+    int First(int from = 0);
     int Next();
     int Skip();
 
@@ -74,6 +98,9 @@ public:
 
     // "%02d%02d%lf": a field of at least minLength characters.
     bool ReadTime(std::int32_t& hours, std::int32_t& minutes, double& seconds, int minLength = 6) const;
+    bool ReadTime(CNmeaTimeOfDay& t, int minLength = 6) const { return ReadTime(t.hours, t.minutes, t.seconds, minLength); }
+    // "%02d;%02d;%lf".
+    bool ReadSeparatedTime(CNmeaTimeOfDay& t) const;
     // "%02d%lf,%1c" over the field and its hemisphere: negative for 'S'/'s'.
     bool ReadLatitude(double& degrees) const;
     // "%03d%lf,%1c": negative for 'W'/'w'.

@@ -20,6 +20,7 @@
 #include "nmea/NmeaRRT.h"
 #include "nmea/NmeaZDA.h"
 #include "tests/nmea/NmeaReaders.h"
+#include "tests/nmea/NmeaReceiverReaders.h"
 
 namespace {
 
@@ -256,6 +257,140 @@ void ExerciseReportClasses(CNmea0183& s) {
 }
 
 // ---- end of quality, CBN, AIS, inertial-system and device report sentences ----
+// ---- receiver position and attitude; ADX and ADN families ----------------------
+
+// A written ADX message: empty, or framed; when its values hold no framing
+// character (decoded texts may) it is an ADX sentence and verifies.
+void CheckAdxWritten(const std::string& text) {
+    if (text.empty()) return;
+    Check(text.size() >= 8 && text.compare(0, 6, "$PADX,") == 0 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+    const std::string_view values(text.data(), text.size() - 5);
+    if (values.find_first_of(std::string_view("$*\r\n\0", 5)) != std::string_view::npos) return;
+    CNmea0183 written(true);
+    Check(written.SetSentence(text) == NMEA_SENTENCE_ADX);
+    Check(written.IsChecksumValid());
+}
+
+// every: each kind with every command, with and without a response status;
+// otherwise each kind once, with the identified command.
+void ExerciseAdx(CNmea0183& s, bool every) {
+    CNmeaADX id;
+    const int identified = id.Decode(s);
+    Check(identified == 0 || identified == 1);
+    Check(id.GetKind() >= NMEA_ADX_NONE && id.GetKind() <= NMEA_ADX_BSTAT);
+    if (identified == 0) Check(id.GetKind() == 0 && id.GetCommand() == 0);
+    CNmeaADX::CommandAndKindText(id.GetCommand(), id.GetKind());
+
+    for (std::int32_t kind = NMEA_ADX_PWR; kind <= NMEA_ADX_BSTAT; ++kind) {
+        for (std::int32_t command = every ? 0 : id.GetCommand(); command <= (every ? 3 : id.GetCommand()); ++command) {
+            for (bool withStatus : {false, true}) {
+                if (!every && withStatus != (kind % 2 == 0)) continue;
+                auto message = NmeaTest::MakeAdx(kind, command);
+                message->SetReportWithStatus(withStatus);
+                const int result = message->Decode(s);
+                Check(result == 0 || result == 1);
+                if (!s.IsChecksumValid()) Check(result == 0 && message->IsError() && message->GetFieldFlags() == 0);
+                if (result == 1) Check(!message->IsError() && message->GetStation() >= 0 && message->GetStation() <= 1);
+                if (message->IsError()) Check(result == 0);
+                NmeaTest::ReadAdx(*message);
+                message->IsReserved();
+                std::string text;
+                message->WriteGet(text);
+                message->WriteSet(text);
+                message->WriteReport(text);
+                CheckAdxWritten(message->Format());
+            }
+        }
+    }
+}
+
+void ExerciseAdn(CNmea0183& s) {
+    CNmeaADN id;
+    const int identified = id.Decode(s);
+    Check(identified == (id.GetMessageCode() != NMEA_ADN_NONE ? 1 : 0));
+
+    CNmeaADNBatteryStatus battery;
+    CNmeaADNHeartBeat heartbeat;
+    for (CNmeaADNMessage* message : {static_cast<CNmeaADNMessage*>(&battery), static_cast<CNmeaADNMessage*>(&heartbeat)}) {
+        const int result = message->Decode(s);
+        Check(result == 0 || result == 1);
+        if (!s.IsChecksumValid()) Check(result == 0 && message->IsError() && message->GetFieldFlags() == 0);
+        if (result == 1) Check(!message->IsError());
+        // Only the message the identification named decodes.
+        if (result == 1 && identified == 1) Check(id.GetMessageCode() == message->GetExpectedMessage());
+    }
+    NmeaTest::Read(battery);
+    NmeaTest::Read(heartbeat);
+    std::int32_t fix = 0;
+    if (heartbeat.GetFixClass(8, fix)) Check(fix >= 0 && fix <= 6);
+    if (heartbeat.GetFixClass(11, fix)) Check(fix >= 0 && fix <= 6);
+}
+
+// For classes whose getters answer groups of bits (BLM's two values, ADNav's
+// two accuracies): a getter that answers has its bits, not the converse.
+template <class T>
+void DecodeAndReadGrouped(T& object, CNmea0183& s) {
+    const int result = object.Decode(s);
+    Check(result == 0 || result == 1);
+    if (!s.IsChecksumValid()) Check(result == 0 && object.GetFieldFlags() == 0);
+    std::size_t present = 0;
+    for (const auto& entry : NmeaTest::Read(object)) present += entry.second.has_value();
+    if (object.GetFieldFlags() == 0) Check(present == 0);
+}
+
+void ExerciseReceiverClasses(CNmea0183& s, bool everyAdxCommand = false) {
+    // LLQ runs no checksum test.
+    CNmeaLLQ llq;
+    Check(llq.Decode(s) == 1);
+    NmeaTest::Read(llq);
+
+    CNmeaGGK ggk;
+    DecodeAndRead(ggk, s);
+    const int start = CNmeaGGK::FieldSearchStart(s);
+    Check(start == 0 || start == 6);
+    CNmeaBLM blm;
+    DecodeAndReadGrouped(blm, s);
+    CNmeaSVI svi;
+    DecodeAndRead(svi, s);
+    CNmeaVNYCM ycm;
+    DecodeAndRead(ycm, s);
+    CNmeaADNavATT adnav;
+    DecodeAndReadGrouped(adnav, s);
+    adnav.IsSameTime(12, 0, 0.0);
+
+    CNmeaJavadATT att;
+    DecodeAndRead(att, s);
+    att.IsSameTime(12, 0, 0.0);
+
+    CNmeaJavadPPU ppu;
+    DecodeAndRead(ppu, s);
+    ppu.IsSameTime(12, 0, 0.0);
+    Check(ppu.GetTwoLetterCode().size() == 0 || ppu.GetTwoLetterCode().size() == 2);
+
+    ExerciseAdx(s, everyAdxCommand);
+    ExerciseAdn(s);
+}
+
+// The input framed as a sentence of one of these kinds.
+void FrameReceiverSentence(const std::uint8_t* data, std::size_t size) {
+    static const char* const kHeads[] = {
+        "$GPLLQ,", "$PTNL,GGK,", "$GPGGK,", "$ptnl,GGK,", "$GPBLM,", "$GPSVI,", "$PJATT,", "$PJATT,1,V,",
+        "$PJPPU,", "$PADNA,ATT,", "$VNYCM,", "$PADX,DS,", "$PADX,", "$PADX,MPU,R", "$PADN,ADQ2,HB,",
+        "$PADN,DUO,HB,", "$PADN,XR,HB,", "$PADN,", "$PADN,X,BATT,",
+    };
+    constexpr std::size_t kHeadCount = sizeof kHeads / sizeof kHeads[0];
+    std::string framed = kHeads[(data[0] & 0x7F) % kHeadCount];
+    framed.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 0x80) {
+        CNmea0183::AppendChecksum(framed);
+    } else {
+        framed += "\r\n";
+    }
+    CNmea0183 s(true);
+    s.SetSentence(framed);
+    ExerciseReceiverClasses(s, true);
+}
+// ---- end receiver position and attitude; ADX and ADN ---------------------------
 
 void Exercise(CNmea0183& s) {
     s.IsChecksumValid();
@@ -314,6 +449,7 @@ void Exercise(CNmea0183& s) {
 
     ExerciseNewClasses(s);
     ExerciseReportClasses(s);  // quality, CBN, AIS, inertial-system, device reports
+    ExerciseReceiverClasses(s);  // receiver position and attitude; ADX and ADN
 }
 
 }  // namespace
@@ -348,6 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CNmea0183 s(true);
     s.SetSentence(framed);
     Exercise(s);
+    FrameReceiverSentence(data, size);  // receiver position and attitude; ADX and ADN
     CNmea0183 copy(false);
     copy = s;
     Check(copy.GetSentence() == s.GetSentence() && copy.GetSentenceId() == s.GetSentenceId());

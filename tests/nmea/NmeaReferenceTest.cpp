@@ -1,6 +1,6 @@
 // Differential test against pynmea2, an independent NMEA parser: generated
 // GGA, GLL, GNS, GST, RMC, ZDA, DBT, DPT, HDG, HDM, HDT, MWD, MWV, ROT, VBW,
-// VHW, VTG, TLL, TTM, TXT, XDR and RDID sentences with random and empty fields
+// VHW, VTG, TLL, TTM, TXT, XDR, RDID and "$PTNL,GGK" sentences with random and empty fields
 // must decode to the same values, and the presence bits must match the empty
 // fields. The HDT, ROT and XDR writers' sentences go through both parsers as
 // well. The sentences stay inside the domain where both parsers agree; the
@@ -33,6 +33,8 @@
 #include "nmea/NmeaGST.h"
 #include "nmea/NmeaRMC.h"
 #include "nmea/NmeaZDA.h"
+// The receiver readers before the contract, whose templates look them up.
+#include "tests/nmea/NmeaReceiverReaders.h"
 #include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaReaders.h"
 #include "tests/support/MissingFixture.h"
@@ -313,6 +315,28 @@ public:
         return End();
     }
 
+    // ---- receiver position: GGK ----
+    // The "$PTNL,GGK" form, the one the reference reads. The date is month,
+    // day, two-digit year; the reference takes it as day, month, year, so
+    // the first pair stays a valid day. Years 69 to 80 are read differently
+    // by the reference (tested on their own), and the height always has its
+    // "EHT" prefix (the reference keeps the field as text).
+    Generated Ggk() {
+        Begin("GGK", "$PTNL,GGK");
+        Time("time");
+        int yy = Int(0, 68 + 19);
+        if (yy > 68) yy += 12;
+        Field("date", Printf("%02d%02d%02d", Int(1, 28), Int(1, 12), yy));
+        LatLon();
+        Field("quality", Printf("%d", Int(0, 5)));
+        Field("satellites", Printf("%02d", Int(0, 24)));
+        Field("dop", Printf("%.1f", Real(0.5, 9.9)));
+        Field("height", "EHT" + Printf("%.3f", Real(-50.0, 3000.0)));
+        Unit("height");
+        return End();
+    }
+    // ---- end GGK ----
+
 private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
@@ -431,6 +455,7 @@ Values DecodeOurs(const std::string& kind, CNmea0183& s) {
         {"RDID", DecodeWith<CNmeaRDID>},
     };
     if (const auto reader = kReaders.find(kind); reader != kReaders.end()) return reader->second(s);
+    if (kind == "GGK") return DecodeWith<CNmeaGGK>(s);  // receiver position
     Values v;
     int h = 0, m = 0, i = 0;
     double sec = 0, d = 0;
@@ -633,6 +658,10 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
         }
     }
     AddWrittenSentences(sentences);
+    // ---- receiver position: GGK ----
+    constexpr int kGgkSamples = 300;
+    for (int i = 0; i < kGgkSamples; ++i) sentences.push_back(generator.Ggk());
+    // ---- end GGK ----
 
     const std::string templ = std::filesystem::temp_directory_path().string() + "/orv_nmea_reference_XXXXXX";
     std::vector<char> dirBuffer(templ.begin(), templ.end());
@@ -695,13 +724,53 @@ TEST(NmeaReference, GeneratedSentencesAgreeWithPynmea2) {
         if (oldKinds.count(g.kind)) continue;
         for (const auto& entry : g.present) keys.insert(g.kind + "." + entry.first);
     }
-    EXPECT_EQ(keys.size(), 69u) << "every getter of the sixteen kinds";
+    EXPECT_EQ(keys.size(), 69u + 8u) << "every getter of the sixteen kinds and GGK";
     for (const std::string& key : keys) EXPECT_GE(comparedKeys[key], kNewKindSamples / 2) << key;
+    // ---- receiver position: GGK ----
+    EXPECT_GT(compared["GGK"], kGgkSamples * 4) << "GGK values compared";
+    // ---- end GGK ----
 }
 
 // ---- where our rules differ from the reference ----------------------------------
 
 using NmeaTest::DecodeInto;
+
+// ---- receiver position: GGK ----
+TEST(NmeaReferenceDifferences, GgkYearsUpTo80AreThisCentury) {
+    // The reference pivots two-digit years at 69 (69 is 1969); ours at 80.
+    for (int yy = 69; yy <= 81; ++yy) {
+        CNmeaGGK ggk;
+        ASSERT_EQ(DecodeInto(ggk, Printf("$PTNL,GGK,102939.00,0519%02d,5000.97,N,00827.62,E,5,09,1.9,EHT150.790,M", yy)),
+                  1);
+        int day = 0, month = 0, year = 0;
+        ASSERT_TRUE(ggk.GetDate(day, month, year));
+        EXPECT_EQ(year, yy <= 80 ? 2000 + yy : 1900 + yy);
+        EXPECT_EQ(day, 19);
+        EXPECT_EQ(month, 5);
+    }
+}
+
+TEST(NmeaReferenceDifferences, GgkHeightNeedsItsPrefixAndUnit) {
+    // The reference keeps the height field as text, prefix and all, and
+    // ignores the unit; ours reads the number after "EHT" when the unit is 'M'.
+    struct Case {
+        const char* height;
+        bool present;
+    };
+    const Case cases[] = {{"EHT150.790,M", true}, {"150.790,M", false}, {"EHT,M", false},
+                          {"EHT150.790,", false}, {"Eht150.790,M", false}, {"EHT 150.790,M", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        CNmeaGGK ggk;
+        ASSERT_EQ(DecodeInto(ggk, std::string("$PTNL,GGK,102939.00,051910,5000.97,N,00827.62,E,5,09,1.9,") + c.height), 1);
+        double height = 0;
+        EXPECT_EQ(ggk.GetHeight(height), c.present);
+        if (c.present) {
+            EXPECT_DOUBLE_EQ(height, 150.79);
+        }
+    }
+}
+// ---- end GGK ----
 
 TEST(NmeaReferenceDifferences, RmcYearsUpTo80AreThisCentury) {
     // The reference pivots two-digit years at 69 (69 is 1969); ours at 80.

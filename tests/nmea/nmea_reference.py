@@ -66,6 +66,18 @@ def decode(msg):
     if isinstance(msg, pynmea2.ProprietarySentence):
         if msg.manufacturer == 'RDI' and raw(msg, 0) == 'D':
             return {'pitch': num(msg.pitch), 'roll': num(msg.roll), 'heading': num(msg.heading)}
+        # ---- receiver position: GGK ----
+        if msg.manufacturer == 'TNL' and msg.sentence_type == 'GGK':
+            date = msg.datestamp  # read as day, month, year: the sent month is its day
+            height = msg.height
+            return {
+                'time': seconds_of_day(msg.timestamp), 'lat': latitude(msg), 'lon': longitude(msg),
+                'date': None if not date else date.year * 10000 + date.day * 100 + date.month,
+                'quality': num(msg.quality), 'satellites': num(msg.num_sats), 'dop': num(msg.dop),
+                # pynmea2 keeps the field as text, "EHT" and the number
+                'height': float(height[3:]) if height and height.startswith('EHT') else None,
+            }
+        # ---- end GGK ----
         raise ValueError('unexpected proprietary sentence P' + msg.manufacturer)
     kind = msg.sentence_type
     if kind == 'DBT':
