@@ -1,23 +1,19 @@
 #include "foundation/system/ShellOpen.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/Spawn.h"
 
-#include <thread>
-
-extern char** environ;
+#include <unistd.h>
 
 bool ShellOpen(const std::string& target) {
     if (target.empty()) return false;
-    std::string program = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    Orv::Platform::SpawnOptions options;
+    options.program = "xdg-open";
+    options.arguments = {options.program, target};
+    options.searchPath = true;
+    const Orv::Platform::SpawnedProcess opener = Orv::Platform::SpawnProcess(options);
+    if (!opener) return false;
     // The opener may linger until the application has started; reap it aside.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    Orv::Platform::ReapWhenEnded(opener.pid);
+    if (opener.handle >= 0) close(opener.handle);
     return true;
 }
