@@ -1,13 +1,12 @@
 #include "driver/ipc/ChildProcess.h"
 
 #include "platform/KernelObjects.h"
+#include "platform/Spawn.h"
 
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace Orv::HostLink {
 
@@ -42,15 +39,6 @@ int NiceValueOf(std::uint32_t priorityClass, int threadPriority) {
 namespace {
 
 using namespace Orv::HostLink;
-
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
     std::string line;
@@ -119,53 +107,21 @@ void CChildProcess::Start(const std::vector<std::string>& commandLine, std::uint
     // set. Ours is left unchanged.
     Environment set = extraEnvironment;
     set.emplace_back(kPrefixVariable, prefix_);
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string entry(*e);
-        const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& kv) {
-            return entry.size() > kv.first.size() && entry.compare(0, kv.first.size(), kv.first) == 0 &&
-                   entry[kv.first.size()] == '=';
-        });
-        if (!replaced) env.push_back(entry);
-    }
-    for (const auto& [key, value] : set) env.push_back(key + "=" + value);
-
-    std::vector<char*> argv;
-    for (const std::string& a : commandLine) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!currentFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, currentFolder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The child starts with default signal handling and an empty mask, not
-    // with whatever this process has set up.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = 0;
-    const std::string& program = commandLine.front();
-    const int rc = program.find('/') == std::string::npos
-                       ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data())
-                       : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    Orv::Platform::SpawnOptions options;
+    options.program = commandLine.front();
+    options.arguments = commandLine;
+    options.environment = Orv::Platform::EnvironmentWith(set);
+    options.workingFolder = currentFolder;
+    options.searchPath = true;
+    const Orv::Platform::SpawnedProcess child = Orv::Platform::SpawnProcess(options);
+    if (!child) {
         processId_ = 0;
         processHandle_ = -1;
         return;
     }
+    const pid_t pid = child.pid;
+    processHandle_ = child.handle;
     processId_ = static_cast<std::uint32_t>(pid);
-    processHandle_ = OpenPidFd(pid);
     started_ = true;
     reaped_ = false;
     // Not privileged to raise it: the child keeps our priority.
@@ -272,7 +228,7 @@ std::optional<int> CChildProcess::WaitForExit(std::uint32_t ms) {
         if (r == pid) {
             reaped_ = true;
             exitSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            exitCode_ = Orv::Platform::ExitCodeOfStatus(status);
             return exitCode_;
         }
         if (r < 0) return std::nullopt;
@@ -290,5 +246,5 @@ std::optional<int> CChildProcess::WaitForExit(std::uint32_t ms) {
 
 int CChildProcess::OpenProcess() const {
     if (!host_ || processId_ == 0 || reaped_) return -1;
-    return OpenPidFd(static_cast<pid_t>(processId_));
+    return Orv::Platform::OpenProcessHandle(static_cast<pid_t>(processId_));
 }

@@ -1,32 +1,29 @@
 #include "foundation/system/ShellOpen.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <mutex>
-#include <thread>
 #include <utility>
 
-extern char** environ;
+#include "platform/Spawn.h"
 
 namespace {
 
-// Starts xdg-open with the target as its one argument.
+// Starts xdg-open with the target as its one argument, without a shell.
 bool SpawnOpener(const std::string& target, int* processId) {
-    std::string program = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    Orv::Platform::SpawnOptions options;
+    options.program = "xdg-open";
+    options.arguments = {options.program, target};
+    options.searchPath = true;
+    const Orv::Platform::SpawnedProcess opener = Orv::Platform::SpawnProcess(options);
+    if (!opener) return false;
+    if (opener.handle >= 0) close(opener.handle);
     if (processId != nullptr) {
-        *processId = pid;
+        *processId = opener.pid;
         return true;
     }
     // The opener may linger until the application has started; reap it aside.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+    Orv::Platform::ReapWhenEnded(opener.pid);
     return true;
 }
 
