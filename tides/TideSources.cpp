@@ -1,22 +1,8 @@
 #include "tides/TideSources.h"
 
+#include "tides/TideArchive.h"
+
 namespace Orv::Tides {
-
-namespace {
-
-[[noreturn]] void Unsupported(Orv::IArchive& archive, const char* reader) {
-    const std::string text = std::string("Unsupported version in ") + reader;
-    archive.Error(7, text);
-    throw Orv::IArchiveException(7, text);  // an archive whose Error returned
-}
-
-std::int32_t ReadVersion(Orv::IArchive& archive) {
-    std::int32_t version = 0;
-    archive.ReadInt32(version);
-    return version;
-}
-
-}  // namespace
 
 void CTideSourceBase::serialize_to(Orv::IArchive& archive, int) const {
     archive.WriteInt32(1);
@@ -27,7 +13,7 @@ void CTideSourceBase::serialize_to(Orv::IArchive& archive, int) const {
 void CTideSourceBase::serialize_from(Orv::IArchive& archive) {
     Clear();
     ResetOwn();
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideSourceBase::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideSourceBase::serialize_from");
     archive.ReadUInt32(m_id);
     ReadOwn(archive);
 }
@@ -64,7 +50,7 @@ void CTideSourceFile::WriteOwn(Orv::IArchive& archive) const {
 }
 
 void CTideSourceFile::ReadOwn(Orv::IArchive& archive) {
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideSourceFile::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideSourceFile::serialize_from");
     archive.ReadUInt32(m_nodeId);
     archive.ReadString(m_path);
 }
@@ -78,7 +64,7 @@ void CTideSourceClipping::serialize_to(Orv::IArchive& archive, int) const {
 
 void CTideSourceClipping::serialize_from(Orv::IArchive& archive) {
     *this = CTideSourceClipping();
-    ReadVersion(archive);
+    ReadRecordVersion(archive);
     archive.ReadBool(enabled);
     archive.ReadDouble(lower);
     archive.ReadDouble(upper);
@@ -93,7 +79,7 @@ void CTideSourceFiltering::serialize_to(Orv::IArchive& archive, int) const {
 
 void CTideSourceFiltering::serialize_from(Orv::IArchive& archive) {
     *this = CTideSourceFiltering();
-    ReadVersion(archive);
+    ReadRecordVersion(archive);
     archive.ReadBool(enabled);
     archive.ReadInt32(integerParameter);
     archive.ReadDouble(realParameter);
@@ -129,8 +115,8 @@ void CTideSourceObservation::WriteOwn(Orv::IArchive& archive) const {
 }
 
 void CTideSourceObservation::ReadOwn(Orv::IArchive& archive) {
-    const std::int32_t version = ReadVersion(archive);
-    if (version != 1 && version != 2) Unsupported(archive, "Orv::Tides::CTideSourceObservation::serialize_from");
+    const std::int32_t version = ReadRecordVersion(archive);
+    if (version != 1 && version != 2) RefuseVersion(archive, "Orv::Tides::CTideSourceObservation::serialize_from");
     archive.ReadUInt32(m_observationId);
     if (version == 2) {
         m_clipping.serialize_from(archive);

@@ -1,24 +1,10 @@
 #include "tides/TideStrategies.h"
 
+#include "tides/TideArchive.h"
+
 #include <typeinfo>
 
 namespace Orv::Tides {
-
-namespace {
-
-[[noreturn]] void Unsupported(Orv::IArchive& archive, const char* reader) {
-    const std::string text = std::string("Unsupported version in ") + reader;
-    archive.Error(7, text);
-    throw Orv::IArchiveException(7, text);  // an archive whose Error returned
-}
-
-std::int32_t ReadVersion(Orv::IArchive& archive) {
-    std::int32_t version = 0;
-    archive.ReadInt32(version);
-    return version;
-}
-
-}  // namespace
 
 void CTideStrategyBase::Clear() {
     m_id = 0;
@@ -35,7 +21,7 @@ void CTideStrategyBase::serialize_to(Orv::IArchive& archive, int) const {
 void CTideStrategyBase::serialize_from(Orv::IArchive& archive) {
     Clear();
     ResetOwn();
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideStrategyBase::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideStrategyBase::serialize_from");
     archive.ReadString(m_name);
     std::uint32_t id = 0;
     archive.ReadUInt32(id);
@@ -75,8 +61,8 @@ void CTideStrategyWithSources::WriteOwn(Orv::IArchive& archive) const {
 }
 
 void CTideStrategyWithSources::ReadOwn(Orv::IArchive& archive) {
-    const std::int32_t version = ReadVersion(archive);
-    if (version != 1 && version != 2) Unsupported(archive, ReaderName());
+    const std::int32_t version = ReadRecordVersion(archive);
+    if (version != 1 && version != 2) RefuseVersion(archive, ReaderName());
     archive.ReadInt32(m_option1);
     archive.ReadFloat(m_option2);
     if (version == 1) {
@@ -123,13 +109,13 @@ void CTideStrategyClosest::ReadExtra(Orv::IArchive& archive) { archive.ReadUInt3
 void CTideStrategyDisabled::WriteOwn(Orv::IArchive& archive) const { archive.WriteInt32(1); }
 
 void CTideStrategyDisabled::ReadOwn(Orv::IArchive& archive) {
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideStrategyDisabled::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideStrategyDisabled::serialize_from");
 }
 
 void CTideStrategyMWLM::WriteOwn(Orv::IArchive& archive) const { archive.WriteInt32(1); }
 
 void CTideStrategyMWLM::ReadOwn(Orv::IArchive& archive) {
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideStrategyMWLM::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideStrategyMWLM::serialize_from");
 }
 
 void CTideStrategyComputed::ResetOwn() {
@@ -161,7 +147,7 @@ void CTideStrategyComputed::WriteOwn(Orv::IArchive& archive) const {
 }
 
 void CTideStrategyComputed::ReadOwn(Orv::IArchive& archive) {
-    if (ReadVersion(archive) != 1) Unsupported(archive, "Orv::Tides::CTideStrategyComputed::serialize_from");
+    if (ReadRecordVersion(archive) != 1) RefuseVersion(archive, "Orv::Tides::CTideStrategyComputed::serialize_from");
     archive.ReadInt32(m_a);
     archive.ReadFloat(m_b);
     archive.ReadFloat(m_c);

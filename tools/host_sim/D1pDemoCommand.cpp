@@ -1,5 +1,7 @@
 #include "tools/host_sim/D1pDemoCommand.h"
 
+#include "tools/host_sim/CommandNumber.h"
+
 #include "tools/host_sim/d1p/D1pDemo.h"
 
 #include <charconv>
@@ -19,16 +21,6 @@ constexpr const char* kUsage =
     "  --port P       the driver's UDP port (a free one)\n"
     "  --utc          start the driver with \"UTC\" (the decoder takes the datagrams' times)\n"
     "  --verbose      the simulator's line per datagram on stderr\n";
-
-template <typename T>
-bool Number(const char* text, T& out, T min, T max) {
-    T v{};
-    const char* end = text + std::strlen(text);
-    const auto r = std::from_chars(text, end, v);
-    if (r.ec != std::errc() || r.ptr != end || v < min || v > max) return false;
-    out = v;
-    return true;
-}
 
 }  // namespace
 

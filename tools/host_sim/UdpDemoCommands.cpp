@@ -1,5 +1,7 @@
 #include "tools/host_sim/UdpDemoCommands.h"
 
+#include "tools/host_sim/CommandNumber.h"
+
 #include "tools/host_sim/udp_devices/MfamDemo.h"
 #include "tools/host_sim/udp_devices/VlocDemo.h"
 
@@ -27,16 +29,6 @@ constexpr const char* kMfamUsage =
     "  --malformed-every N  every N-th packet is preceded by a malformed datagram (0: never)\n"
     "  --port P             the driver's UDP port (a free one)\n"
     "  --verbose            the simulator's line per datagram on stderr\n";
-
-template <typename T>
-bool Number(const char* text, T& out, T min, T max) {
-    T v{};
-    const char* end = text + std::strlen(text);
-    const auto r = std::from_chars(text, end, v);
-    if (r.ec != std::errc() || r.ptr != end || v < min || v > max) return false;
-    out = v;
-    return true;
-}
 
 // The options both demos share; false with a message for a bad one.
 template <typename Options>
