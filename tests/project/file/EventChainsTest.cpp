@@ -272,3 +272,32 @@ TEST(MetaDataDuration, FromStartToEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Declared sizes and offsets from the file are not trusted.
+TEST(EventChainsHostile, TruncatedBlockAndOffsetsBeyondIt) {
+    EventChainBuilder chain(216);
+    chain.Add(56, 1, kT1);
+    chain.Add(-1, 2, kT2);
+    BlockFileBuilder file;
+    file.BlockWithSize(7, 0x7FFFFFF0, chain.Payload()).Truncate(20);   // the second record is cut off
+    MemoryFile f(file.Bytes());
+    std::int32_t n1 = -9, n2 = -9;
+    SYSTEMTIME t1{}, t2{};
+    EXPECT_FALSE(BlockFile::GetFixEventRange(f, HeadersWith(215, 0), n1, t1, n2, t2));
+    EXPECT_EQ(n1, 1);
+    EXPECT_EQ(n2, 0);
+
+    // An old fix definition whose last offset lies beyond block 13.
+    std::vector<std::uint8_t> def(12, 0);
+    PutLE<std::int32_t>(def, 4, 24);
+    BlockFileBuilder old;
+    old.Block(9, def).Block(13, OldFix(-1, CORVTimeToSystemTime(kT1), 5)).Block(40, 24, 0x33);
+    MemoryFile g(old.Bytes());
+    BlockFile::GetFixRange(g, n1, t1, n2, t2);
+    EXPECT_EQ(n1, 5);
+    EXPECT_EQ(n2, 0);   // the bytes of the next block are not a fix
+}
+
+}  // namespace
