@@ -11,11 +11,14 @@
 // at the first header that cannot be read whole, and every copy is bounded
 // by the bytes the file still holds.
 
+#include "platform/SystemTime.h"
 #include "project/file/BinaryFile.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class CHdrList;
 
 struct sBlockHeader {
     std::int32_t id = 0;
@@ -92,4 +95,37 @@ std::int32_t GetVersionInformation(File& file);
 
 std::string BlockTypeName(std::int32_t id);
 
+// ---- event chains (EventChains.cpp) ----
+// The records of one header record in an event block form a chain: each
+// begins with the int32 offset of the next, relative to the block's payload
+// start (the chain base); -1 ends it. Walks read a record only when it lies
+// wholly inside its block, and end where a link does not move forward.
+inline constexpr std::int32_t kFixDefinitionOld = 9;
+inline constexpr std::int32_t kNodeDefinitionsOld = 12;
+inline constexpr std::int32_t kFixEventsOld = 13;
+inline constexpr std::int32_t kNodeEventsOld = 16;
+
+// Writes the record (whose nextOffset the caller set to -1) at the current
+// position and links it behind `last`; the file ends after the record.
+int AppendChainedRecord(File& file, const void* data, std::uint32_t size, std::int32_t& first, std::int32_t& last,
+                        std::uint64_t base);
+// Old files: the first and last fix of blocks 9 and 13; all 0 when missing.
+void GetFixRange(File& file, std::int32_t& firstNumber, SYSTEMTIME& firstTime, std::int32_t& lastNumber,
+                 SYSTEMTIME& lastTime);
+// Old files: the first and last node event time (block 12's chain in the
+// block behind block 16); the outputs stay as they were without a chain.
+void GetNodeEventTimeRange(File& file, SYSTEMTIME& firstTime, SYSTEMTIME& lastTime);
+// Block 7: the chain of the first type-215 header record, else type 125.
+// False, outputs untouched, without a chain; false also for a broken chain
+// (outputs as far as the walk got). A chain of one record leaves the last
+// outputs 0.
+bool GetFixEventRange(File& file, const CHdrList& headers, std::int32_t& firstNumber, SYSTEMTIME& firstTime,
+                      std::int32_t& lastNumber, SYSTEMTIME& lastTime);
+// Block 7: the chain of the first type-149 header record.
+bool GetHeartbeatTimeRange(File& file, const CHdrList& headers, SYSTEMTIME& firstTime, SYSTEMTIME& lastTime);
+
 }  // namespace BlockFile
+
+// Seconds from the start to the end time of the first Meta Data header
+// record (233); 0 without one or when either time has day 0.
+double GetMetaDataDuration(const CHdrList& headers);

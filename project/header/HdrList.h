@@ -23,6 +23,9 @@
 #include <vector>
 
 class CHdrSubList;
+struct sHeightReference;
+struct sObjDef;
+struct sSysDef;
 
 struct sHdrEntry {
     std::unique_ptr<std::uint8_t[]> data;   // `size` bytes, owned; never null
@@ -197,6 +200,68 @@ public:
     // Replaces the contents of `list` by 64-byte copies of the type-210
     // records whose +4 is `id`.
     void CollectDredgingRecords210(std::int32_t id, CHdrSubList& list) const;
+
+    // ---- sensor set-up records of systems (HdrSetups.cpp) ----
+    // Each look-up gives null (or 0) for a null system, a system of a type
+    // it does not serve, or no match. The event offset of the matching entry
+    // and the event type its record produces are written only where asked.
+    // A system is named in its records by its device keys or its systemId.
+    // 258 or 205 (the first of either) by device keys; a 258 record gets
+    // the systemId written into its +4. Type 12 systems.
+    std::int32_t FindGnssPositionForSystem(const sSysDef* system, std::uint8_t** record258,
+                                           std::uint8_t** record205, std::int32_t* eventOffset,
+                                           std::int32_t* eventType) const;
+    std::uint8_t* FindGnssRecord258ForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                             std::int32_t* eventType) const;
+    // 260 or 128 by device keys 1, 2. Type 2 systems.
+    std::int32_t FindUsblRecordForSystem(const sSysDef* system, std::uint8_t** record260,
+                                         std::uint8_t** record128, std::int32_t* eventOffset,
+                                         std::int32_t* eventType) const;
+    std::uint8_t* FindUsblSystemRecord202(const sSysDef* system, std::int32_t* eventOffset,
+                                          std::int32_t* eventType) const;
+    std::uint8_t* FindUsblSystemRecord195(const sSysDef* system, std::int32_t* eventOffset,
+                                          std::int32_t* eventType) const;
+    // Both a 202 and a 195 record of the system: 260 when a USBL record
+    // keyed like the 202 one exists, else 128; 0 while the pair is missing.
+    std::int32_t FindUsblSetupForSystem(const sSysDef* system, std::uint8_t** record202,
+                                        std::uint8_t** record195, std::int32_t* eventOffset,
+                                        std::int32_t* eventType) const;
+    std::uint8_t* FindPrhRecordForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                         std::int32_t* eventType) const;            // 226, type 3
+    std::uint8_t* FindSinglebeamRecordForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                                std::int32_t* eventType) const;     // 219, types 1, 35
+    std::uint8_t* FindMultibeamRecordForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                               std::int32_t* eventType) const;      // 220, type 20
+    std::uint8_t* FindMultitransducerRecordForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                                     std::int32_t* eventType) const;  // 221, type 26
+    std::uint8_t* FindSideScanRecordForSystem(const sSysDef* system, std::int32_t* eventOffset,
+                                              std::int32_t* eventType) const;       // 173, type 27
+
+    // The GNSS system key of the first position record of a type-12 system;
+    // -1 without one.
+    std::int32_t GetGnssSystemIdOfPositionSystem(const sSysDef* system) const;
+    // Renumbers a GNSS system in the records that name it.
+    void ChangeGnssSystemId(std::int32_t oldId, std::int32_t newId);
+    std::uint8_t* FindSquatModelRecord(const sObjDef* object) const;        // 213: +0 = id
+    std::uint8_t* FindReferencePointRecord(const sObjDef* object) const;    // 197: +0 = id
+    std::uint8_t* FindReferencePointRecord(std::int32_t objectId) const;
+    std::uint8_t* FindPpsRecord(std::int32_t key) const;                    // 241: +4
+    std::uint8_t* FindPpsTimetagRecord(std::int32_t key) const;             // 249: +4
+    // Zeroes the payload outputs given and clears the flags, then copies the
+    // last 241 (+4), 249 (+4) and 251 (+8) record of the key.
+    void GetPpsRecords(std::int32_t key, std::uint8_t* pps72, std::uint8_t* timetag80, std::uint8_t* pulse80,
+                       bool* hasPps, bool* hasTimetag, bool* hasPulse) const;
+    // The override of the first 220, else 221, else 173 record of the
+    // system when its flag is set; the default otherwise.
+    double GetSonarOverrideValue(std::int32_t systemId, double defaultValue) const;
+    // Overwrites the first record keyed like the given payload (128: +0, +4,
+    // +8 of 36 bytes; 260: +4, +8, +12 of 72 bytes).
+    bool UpdateUsblRecord128(const void* payload);
+    bool UpdateUsblRecord260(const void* payload);
+    // The height reference block of a GNSS position record; zeroed and false
+    // without a match.
+    bool GetGnssHeightReference(sHeightReference* out, std::int32_t number, std::int32_t subKey) const;
+    bool GetGnssHeightReferenceForSystem(sHeightReference* out, const sSysDef* system) const;
 
 private:
     sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);

@@ -2,6 +2,7 @@
 
 #include "project/common/LittleEndian.h"
 #include "project/header/HdrList.h"
+#include "project/header/HdrScan.h"
 #include "project/header/RecordDictionary.h"
 
 #include <optional>
@@ -49,48 +50,7 @@ constexpr std::size_t kDredgingKeyedCopySize = 64;
 
 std::int32_t ReduceNumber(std::int32_t n) { return n >= 10000 ? n % 10000 : n; }
 
-// ---- entries of the header list ----
-
-// Look-ups hand out payloads whose layout callers read field by field, so a
-// record shorter than its type's size (possible from the host) is passed by.
-bool Whole(const sHdrEntry& e) { return e.size >= GetRecordSize(e.type); }
-
-std::optional<std::int32_t> IntAt(const sHdrEntry& e, std::size_t offset) {
-    const std::uint8_t* p = e.PayloadAt(offset, 4);
-    if (!p) return std::nullopt;
-    return LoadLE<std::int32_t>(p);
-}
-
-std::optional<float> FloatAt(const sHdrEntry& e, std::size_t offset) {
-    const std::uint8_t* p = e.PayloadAt(offset, 4);
-    if (!p) return std::nullopt;
-    return LoadLE<float>(p);
-}
-
-bool KeyIs(const sHdrEntry& e, std::size_t offset, std::int32_t want) { return IntAt(e, offset) == want; }
-bool KeyIsOrAny(const sHdrEntry& e, std::size_t offset, std::int32_t want) {
-    return want == -1 || KeyIs(e, offset, want);
-}
-
-template <typename Match>
-sHdrEntry* FirstEntry(const CHdrList& list, std::int32_t type, Match&& match) {
-    for (std::size_t i = 0; i < list.GetCount(); ++i) {
-        sHdrEntry* e = list.GetAt(i);
-        if (e->type == type && Whole(*e) && match(*e)) return e;
-    }
-    return nullptr;
-}
-
-sHdrEntry* FirstOfType(const CHdrList& list, std::int32_t type) {
-    return FirstEntry(list, type, [](const sHdrEntry&) { return true; });
-}
-
-std::uint8_t* PayloadOf(const sHdrEntry* e) { return e ? e->data.get() : nullptr; }
-
-std::uint8_t* PayloadAndEventOffset(const sHdrEntry* e, std::int32_t* eventOffset) {
-    if (e && eventOffset) *eventOffset = e->eventOffset;
-    return PayloadOf(e);
-}
+using namespace Orv::Project::HdrScan;
 
 // +key = id, or the first of the type for a negative id.
 std::uint8_t* ByIdOrFirst(const CHdrList& list, std::int32_t type, std::size_t keyOffset, std::int32_t id) {

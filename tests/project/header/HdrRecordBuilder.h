@@ -23,6 +23,26 @@ public:
         std::memcpy(bytes_.data() + offset, &value, 4);
         return *this;
     }
+    HdrRecord& Double(std::size_t offset, double value) {
+        std::memcpy(bytes_.data() + offset, &value, 8);
+        return *this;
+    }
+    HdrRecord& Raw(std::size_t offset, const void* data, std::size_t count) {
+        std::memcpy(bytes_.data() + offset, data, count);
+        return *this;
+    }
+    // A text cut to a field of `field` bytes: at most field - 1 characters
+    // and a NUL, the rest of the field zero.
+    HdrRecord& FieldText(std::size_t offset, std::size_t field, std::string_view text) {
+        std::memset(bytes_.data() + offset, 0, field);
+        std::memcpy(bytes_.data() + offset, text.data(), text.size() < field ? text.size() : field - 1);
+        return *this;
+    }
+    // The entry's offset of its first event (-1 none), used by AddTo.
+    HdrRecord& EventOffset(std::int32_t offset) {
+        eventOffset_ = offset;
+        return *this;
+    }
     // Copies the text without a NUL; the bytes after it stay as they are.
     HdrRecord& Text(std::size_t offset, std::string_view text) {
         std::memcpy(bytes_.data() + offset, text.data(), text.size());
@@ -34,12 +54,14 @@ public:
     }
 
     // Appends the record; returns the list's own payload.
-    std::uint8_t* AddTo(CHdrList& list, std::int32_t eventOffset = -1) const {
+    std::uint8_t* AddTo(CHdrList& list) const { return AddTo(list, eventOffset_); }
+    std::uint8_t* AddTo(CHdrList& list, std::int32_t eventOffset) const {
         return list.AddRecord(type_, static_cast<std::int32_t>(bytes_.size()), bytes_.data(), eventOffset);
     }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:
     std::int32_t type_;
+    std::int32_t eventOffset_ = -1;
     std::vector<std::uint8_t> bytes_;
 };
