@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 #include "foundation/files/ProductFolders.h"
@@ -131,6 +132,16 @@ TEST_F(ProductFolders, EdgeCases) {
     Orv::FindFilesOfKind(-1, list, true);
     EXPECT_EQ(list, std::vector<std::string>{"keep"});
     EXPECT_EQ(Orv::GetDataFolderIds(), (std::vector<std::int32_t>{0, 4, 7, 13, 16, 17, 18, 19, 28, 29, 32, 34}));
+}
+
+TEST_F(ProductFolders, TableFromSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> results(8);
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&results, t] { Orv::GetProductFolder(28, results[t], false, false); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& r : results) EXPECT_EQ(r, docs_ + "/ORV/Shared/Geo/Geoid");
 }
 
 TEST_F(ProductFolders, FilesOfKind) {

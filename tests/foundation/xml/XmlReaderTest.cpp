@@ -177,6 +177,32 @@ TEST(XmlReader, MalformedInput) {
     }
 }
 
+TEST(XmlReader, HostileDocuments) {
+    // Entity expansion that would explode: Expat's amplification limit refuses it.
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    for (char name = 'b'; name <= 'j'; ++name) {
+        // Each entity refers ten times to the one before it.
+        bomb += std::string("<!ENTITY ") + name + " \"";
+        for (int k = 0; k < 10; ++k) bomb += std::string("&") + static_cast<char>(name - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><r>&j;</r>";
+    {
+        std::istringstream in(bomb);
+        reader r(in);
+        EXPECT_THROW(dom{r}, reader::parse_error);
+    }
+    // Deep nesting: neither the reader nor the tree recurses.
+    const int depth = 20000;
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += "<d>";
+    for (int i = 0; i < depth; ++i) deep += "</d>";
+    std::istringstream in(deep);
+    reader r(in);
+    dom d(r);
+    EXPECT_EQ(boost::num_vertices(d.graph), static_cast<std::size_t>(depth));
+}
+
 TEST(XmlReader, FreeFunctions) {
     const std::string xml = "<r><a>  one <x/>two</a><b></b><c>three</c></r>";
     {
