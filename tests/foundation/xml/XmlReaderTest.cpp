@@ -4,6 +4,9 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <random>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sstream>
 #include <vector>
 
@@ -188,6 +191,11 @@ TEST(XmlReader, HostileDocuments) {
     }
     bomb += "]><r>&j;</r>";
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Expat 2.5 leaks one open-entity record when a parser suspended inside
+        // an entity fails on the amplification limit; not ours to free.
+        __lsan::ScopedDisabler expatLeak;
+#endif
         std::istringstream in(bomb);
         reader r(in);
         EXPECT_THROW(dom{r}, reader::parse_error);
