@@ -378,7 +378,15 @@ bool SetCurrentFolder(const char* path) {
     return chdir(path) == 0;
 }
 
-std::string GetCommonProgramFilesFolder() { return "/usr/local/share"; }
+std::string GetCommonProgramFilesFolder() {
+    std::string folder = AbsoluteEnvironmentFolder("ORV_COMMON_PROGRAM_FILES");
+    return folder.empty() ? "/usr/local/share" : folder;
+}
+
+std::string GetCommonDocumentsFolder() {
+    std::string folder = AbsoluteEnvironmentFolder("ORV_COMMON_DOCUMENTS");
+    return folder.empty() ? GetLocalAppDataFolder() + "/Common Documents" : folder;
+}
 
 std::string GetDocumentsFolder() {
     std::string folder = AbsoluteEnvironmentFolder("XDG_DOCUMENTS_DIR");

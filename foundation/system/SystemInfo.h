@@ -104,10 +104,14 @@ std::string GetCurrentFolder(bool withTrailingSeparator = false);
 // A null path does nothing (false).
 bool SetCurrentFolder(const char* path);
 
-// Standard folders: /usr/local/share; $XDG_DOCUMENTS_DIR or ~/Documents;
-// $XDG_DATA_HOME or ~/.local/share (with "/ORV" appended and created when asked).
+// Standard folders: $ORV_COMMON_PROGRAM_FILES or /usr/local/share (also the
+// 32-bit one); $XDG_DOCUMENTS_DIR or ~/Documents, the user's own;
+// $ORV_COMMON_DOCUMENTS or "Common Documents" below the user's data folder, the
+// documents shared by every user; $XDG_DATA_HOME or ~/.local/share (with "/ORV"
+// appended and created when asked). Only absolute environment paths count.
 std::string GetCommonProgramFilesFolder();
 std::string GetDocumentsFolder();
+std::string GetCommonDocumentsFolder();
 std::string GetLocalAppDataFolder(bool withMakerFolder = false);
 
 bool OpenMakerWebSite();
