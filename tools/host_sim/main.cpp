@@ -20,6 +20,7 @@
 #include "tools/host_sim/T7DemoCommand.h"
 #include "tools/host_sim/TideDemo.h"
 #include "tools/host_sim/UdpDemoCommands.h"
+#include "tools/host_sim/lib/DeviceControlBlocks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,7 @@ int Usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Orv::HostSim::RegisterDeviceControlFormatters();
     if (argc < 2) return Usage(stderr);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return Usage(stdout);
     for (const SubCommand& c : kCommands) {
