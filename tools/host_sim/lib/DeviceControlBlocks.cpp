@@ -190,7 +190,7 @@ DeviceNotificationView ReadDeviceNotification(const std::uint8_t* record, std::s
         const auto detailLength = in.Get<std::int32_t>();
         in.Bytes(12);
         in.Get<std::int32_t>();
-        if (textLength < 0 || detailLength < 0 || v.payloadLength < textLength + detailLength ||
+        if (textLength < 0 || detailLength < 0 || std::int64_t{v.payloadLength} < std::int64_t{textLength} + detailLength ||
             static_cast<std::size_t>(v.payloadLength) > size - 68)
             throw std::runtime_error("lengths do not fit the record");
         v.text = in.Bytes(static_cast<std::size_t>(textLength));
