@@ -54,8 +54,10 @@ struct Rig {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Rig rig;
     if (size > 1 << 16) return 0;
+    // One rig an input: the fuzzer ends with _Exit, and a rig kept across
+    // inputs would leave its shared memory behind.
+    Rig rig;
     rig.Write(data, size);
     if (!rig.control.PollHostCommand()) std::abort();
     rig.control.TakeChangedSettingKeys();
