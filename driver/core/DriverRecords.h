@@ -23,6 +23,7 @@ inline constexpr int kBlockHandlerValue = 18;
 inline constexpr int kBlockSystems = 19;
 inline constexpr int kBlockObjects = 20;
 inline constexpr int kBlockHeaders = 23;
+inline constexpr int kBlockDeviceCommand = 30;
 inline constexpr int kBlockFlag = 33;
 // Blocks 1..36 are the fixed part; adjustment pairs follow.
 inline constexpr int kFixedBlocks = 36;

@@ -21,6 +21,7 @@
 #include "tools/host_sim/TideDemo.h"
 #include "tools/host_sim/UdpDemoCommands.h"
 #include "tools/host_sim/lib/HostSession.h"
+#include "tools/host_sim/lib/DeviceControlBlocks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,7 @@ int Usage(std::FILE* out) {
 int main(int argc, char** argv) {
     // Line by line, so that a host that is killed keeps what it printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Orv::HostSim::RegisterDeviceControlFormatters();
     if (argc < 2) return Usage(stderr);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return Usage(stdout);
     for (const SubCommand& c : kCommands) {
