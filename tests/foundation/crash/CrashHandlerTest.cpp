@@ -180,7 +180,11 @@ TEST_F(CrashChildTest, SecondCrashWhileWritingWritesNothingMore) {
     EXPECT_EQ(minidumps, 1);
     const std::string log = CrashLog();
     if (!log.empty()) {
-        EXPECT_EQ(log.find("caused", 40), std::string::npos);  // one report only
+        // One report only: its header line ("... caused ... in module ...")
+        // once. The access-violation line further down says "caused" too.
+        const std::size_t first = log.find("\r\nin module ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(log.find("\r\nin module ", first + 1), std::string::npos);
     }
 }
 
