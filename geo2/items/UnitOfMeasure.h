@@ -32,6 +32,9 @@ public:
 
     std::int32_t type() const { return type_; }
     double factor() const { return factor_; }
+    // Store as given; the items' checks decide whether the unit is usable.
+    void set_type(std::int32_t type) { type_ = type; }
+    void set_factor(double factor) { factor_ = factor; }
 
     bool is_valid() const;
     // Factors within the tolerance, unless both types are known (neither 0

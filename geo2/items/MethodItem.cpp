@@ -1,0 +1,15 @@
+#include "geo2/items/MethodItem.h"
+
+namespace Orv::geo2 {
+
+std::string method_item::method_name() const { return method_.name(); }
+std::string method_item::method_alias() const { return method_.alias(); }
+authority method_item::method_authority() const { return method_.item_authority(); }
+
+bool method_item::operator==(const method_item& other) const {
+    return method_.alias() == other.method_.alias() && method_.name() == other.method_.name() &&
+           method_.authority_code() == other.method_.authority_code() &&
+           method_.authority_name() == other.method_.authority_name();
+}
+
+}  // namespace Orv::geo2
