@@ -1,0 +1,39 @@
+#pragma once
+// An angle split into degrees, minutes and seconds, as the angle texts and
+// the grid headers write it.
+
+#include <cstdint>
+
+#include "geo2/operations/Vertex.h"
+
+namespace Orv::geo2 {
+
+struct dms_angle {
+    std::int32_t degrees = 0;        // whole degrees of the absolute angle
+    double decimal_degrees = 0.0;    // the absolute angle
+    std::int32_t minutes = 0;
+    double decimal_minutes = 0.0;    // minutes and their fraction
+    std::uint32_t seconds = 0;
+    double decimal_seconds = 0.0;    // seconds and their fraction
+    bool negative = false;
+
+    // Signed decimal degrees, split to the microsecond of arc. An angle
+    // read from a file may be NaN, infinite or beyond 32-bit whole degrees:
+    // it gives the all-zero angle.
+    static dms_angle from_degrees(double angle);
+
+    friend bool operator==(const dms_angle&, const dms_angle&) = default;
+};
+
+// Longitude first, latitude second.
+struct dms_pair {
+    dms_angle longitude;
+    dms_angle latitude;
+
+    dms_pair() = default;
+    dms_pair(double longitude_degrees, double latitude_degrees)
+        : longitude(dms_angle::from_degrees(longitude_degrees)), latitude(dms_angle::from_degrees(latitude_degrees)) {}
+    explicit dms_pair(const vertex<double>& p) : dms_pair(p.x, p.y) {}
+};
+
+}  // namespace Orv::geo2

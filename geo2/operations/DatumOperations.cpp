@@ -1,0 +1,83 @@
+#include "geo2/operations/DatumOperations.h"
+
+#include <algorithm>
+
+#include "geo2/grids/GeoError.h"
+
+namespace Orv::geo2 {
+
+namespace {
+
+[[noreturn]] void no_result() { throw geo_error("geo2::error: result not defined"); }
+
+}  // namespace
+
+geodetic_datum_operation::geodetic_datum_operation(const std::string& datum_name, double semi_major_axis, double e2,
+                                                   double meridian_longitude)
+    : operation(kind_geographic, kind_geocentric, datum_name, datum_name, 1),
+      a_(semi_major_axis),
+      e2_(e2),
+      rotation_(meridian_longitude) {}
+
+void geodetic_datum_operation::clone(std::unique_ptr<operation>& out) const {
+    out = std::make_unique<geodetic_datum_operation>(*this);
+}
+
+position_item& geodetic_datum_operation::forward(const position_item&) { no_result(); }
+position_item& geodetic_datum_operation::reverse(const position_item&) { no_result(); }
+
+vertical_datum_operation::vertical_datum_operation(const std::vector<operation_builder*>& models)
+    : operation(kind_projected, kind_height, std::string(), std::string(), 2) {
+    for (operation_builder* model : models) {
+        if (model != nullptr) operations_.push_back(model->operation());
+    }
+}
+
+void vertical_datum_operation::clone(std::unique_ptr<operation>& out) const {
+    out = std::make_unique<vertical_datum_operation>(*this);
+}
+
+position_item& vertical_datum_operation::forward(const position_item&) { no_result(); }
+position_item& vertical_datum_operation::reverse(const position_item&) { no_result(); }
+
+void vertical_datum_operation::add_operation(geo2::operation* op) {
+    if (op == nullptr) return;
+    operations_.push_back(op);
+    op->set_owner(owner_);
+}
+
+void vertical_datum_operation::remove_operation(geo2::operation* op) {
+    if (op == nullptr) return;
+    std::erase(operations_, op);
+    operations_.shrink_to_fit();
+}
+
+engineering_datum_operation::engineering_datum_operation(const transform* grid)
+    : operation(kind_projected, kind_local_grid, std::string(), std::string(), 3) {
+    set_grid(grid);
+}
+
+engineering_datum_operation::engineering_datum_operation(const engineering_datum_operation& other)
+    : operation(other) {
+    set_grid(other.grid_.get());
+}
+
+void engineering_datum_operation::clone(std::unique_ptr<operation>& out) const {
+    out = std::make_unique<engineering_datum_operation>(*this);
+}
+
+position_item& engineering_datum_operation::forward(const position_item&) { no_result(); }
+position_item& engineering_datum_operation::reverse(const position_item&) { no_result(); }
+
+void engineering_datum_operation::set_grid(const transform* grid) {
+    std::unique_ptr<transform> copy;
+    std::unique_ptr<transform> inverse;
+    if (grid != nullptr) {
+        grid->clone(copy);
+        grid->inverse(inverse);
+    }
+    grid_ = std::move(copy);
+    inverse_ = std::move(inverse);
+}
+
+}  // namespace Orv::geo2
