@@ -50,32 +50,47 @@ bool grid_loader::read_window(std::int32_t column, std::int32_t row, std::int32_
     n = 0;
     if (record_size <= 0 || columns == 0 || rows == 0 || data_offset < 0 || row_gap < 0) return false;
     const std::int64_t k = std::max<std::int32_t>(half_edge, 0);
-    n = static_cast<std::uint32_t>(std::min<std::int64_t>({2 * k + 1, columns, rows}));
+    const auto side = static_cast<std::uint32_t>(std::min<std::int64_t>({2 * k + 1, columns, rows}));
 
-    std::ifstream in(file_name(), std::ios::binary);
+    std::ifstream in(file_name(), std::ios::binary | std::ios::ate);
     if (!in) {
         report_missing_file(file_name());
-        n = 0;
         return false;
     }
-    const std::uint32_t first_column = window_start(column, k, n, columns);
-    const std::uint32_t first_row = window_start(row, k, n, rows);
-    const std::uint64_t row_bytes = std::uint64_t(n) * std::uint64_t(record_size);
-    buffer.resize(static_cast<std::size_t>(row_bytes * n));
+    const auto file_size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+
+    const std::uint32_t first_column = window_start(column, k, side, columns);
+    const std::uint32_t first_row = window_start(row, k, side, rows);
+    const std::uint64_t row_bytes = std::uint64_t(side) * std::uint64_t(record_size);
     const std::uint64_t file_row_records = std::uint64_t(columns) + std::uint64_t(row_gap);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint64_t grid_row = first_row + i;
+    // Where window row i starts in the file; false when it overflows or its
+    // records end beyond the file.
+    const auto row_start = [&](std::uint32_t i, std::uint64_t& at) {
+        const std::uint64_t grid_row = std::uint64_t(first_row) + i;
         const std::uint64_t file_row = y_ascending() ? grid_row : rows - 1 - grid_row;
-        const std::uint64_t record = file_row * file_row_records + std::uint64_t(row_gap) + first_column;
-        const std::uint64_t at = std::uint64_t(data_offset) + record * std::uint64_t(record_size);
+        std::uint64_t record = 0, end = 0;
+        return !(__builtin_mul_overflow(file_row, file_row_records, &record) ||
+                 __builtin_add_overflow(record, std::uint64_t(row_gap) + first_column, &record) ||
+                 __builtin_mul_overflow(record, std::uint64_t(record_size), &at) ||
+                 __builtin_add_overflow(at, std::uint64_t(data_offset), &at) ||
+                 __builtin_add_overflow(at, row_bytes, &end) || end > file_size);
+    };
+    // The rows lie in file order, so the window's two outer rows bound them
+    // all: a header that promises more than the file holds fails before
+    // anything is allocated.
+    std::uint64_t at = 0;
+    if (row_bytes > file_size || !row_start(0, at) || !row_start(side - 1, at)) return false;
+    buffer.resize(static_cast<std::size_t>(row_bytes * side));
+    for (std::uint32_t i = 0; i < side; ++i) {
+        row_start(i, at);
         in.seekg(static_cast<std::streamoff>(at));
         in.read(reinterpret_cast<char*>(buffer.data() + i * row_bytes), static_cast<std::streamsize>(row_bytes));
         if (!in) {
             buffer.clear();
-            n = 0;
             return false;
         }
     }
+    n = side;
     window_column = first_column;
     window_row = first_row;
     window_columns = n;

@@ -57,7 +57,7 @@ public:
     // Reads the square window of side n = min(2k + 1, columns, rows) around
     // the node (kept inside the grid) into the buffer, n x n records of
     // record_size bytes, window row 0 first. False when the file cannot be
-    // opened (after report_missing_file) or read.
+    // opened (after report_missing_file), or holds less than the sizes say.
     bool read_window(std::int32_t column, std::int32_t row, std::int32_t record_size, std::uint32_t& n);
 
     // The nearest node, halves away from zero; false (and -1, -1) when the

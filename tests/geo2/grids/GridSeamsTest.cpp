@@ -151,6 +151,19 @@ TEST_F(GridFile, ReadWindowFailures) {
         EXPECT_TRUE(g.buffer.empty());
     }
     {
+        SCOPED_TRACE("hostile sizes: nothing is allocated for them");
+        test_loader g;
+        setup(g);
+        g.columns = g.rows = 0xFFFFFFFFu;
+        g.half_edge = 0x7FFFFFFF;
+        g.data_offset = 0x7FFFFFFF;
+        std::uint32_t n = 1;
+        EXPECT_FALSE(g.read_window(0x7FFFFFFF, -5, 0x7FFFFFFF, n));
+        EXPECT_FALSE(g.read_window(3, 3, 4, n));
+        EXPECT_EQ(n, 0u);
+        EXPECT_TRUE(g.buffer.empty());
+    }
+    {
         SCOPED_TRACE("bad sizes");
         test_loader g;
         setup(g);
