@@ -1,3 +1,4 @@
+#include "geo2/items/DatumItems.h"
 #include "geo2/items/GeodeticItems.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,31 @@ TEST(ItemUnits, CompositeDefaults) {
     EXPECT_EQ(method.method_authority(), authority());
     for (const unit_of_measure* u : {&method.linear_unit(), &method.angular_unit(), &method.scale_unit()})
         expect_unit(*u, unit_of_measure(1.0, 0));
+}
+
+TEST(ItemUnits, CompositeCopiesEveryPart) {
+    length_item item;
+    item.set_status(static_cast<status_type_t>(3));
+    item.set_authority(authority("EPSG", 6326));
+    item.put_unit(unit_of_measure::degree());
+    item.put_area(radian_area("Europe", -0.5, 0.7, 0.6, 1.4));
+    const length_item copy(item);
+    EXPECT_EQ(copy.name(), "item");
+    EXPECT_EQ(copy.status(), 3);
+    EXPECT_EQ(copy.item_authority(), authority("EPSG", 6326));
+    expect_unit(copy.unit(), unit_of_measure::degree());
+    EXPECT_EQ(copy.area().name(), "Europe");
+    EXPECT_TRUE(copy.area_equals(item.area()));
+
+    const datum_item datum("WGS 84");
+    EXPECT_EQ(datum.datum().name(), "WGS 84");
+    EXPECT_EQ(datum.datum().index(), -1);
+    EXPECT_EQ(datum.datum().authority_code(), -1);
+    const datums_item datums;
+    for (int i = 0; i < datums_item::entry_count; ++i) {
+        EXPECT_EQ(datums.entry(i).name(), "");
+        EXPECT_EQ(datums.entry(i).index(), -1);
+    }
 }
 
 TEST(ItemUnits, UnitItemCheck) {

@@ -66,8 +66,8 @@ TEST(OperationBuilder, CacheRules) {
         EXPECT_EQ(target.cached_operation(), nullptr);
         EXPECT_EQ(counted_operation::alive, 1);
 
-        target = target;  // NOLINT: self-assignment keeps the cache
-        a = a;            // NOLINT
+        const counting_builder& same = a;
+        a = same;  // self-assignment keeps the cache
         EXPECT_EQ(id_of(a.cached_operation()), 2);
 
         Orv::geo2::operation* held = a.cached_operation();
