@@ -172,23 +172,16 @@ TEST_F(GridFile, ReadWindowFailures) {
         g.columns = 0;
         EXPECT_FALSE(g.read_window(0, 0, 4, n));
     }
-    {
-        SCOPED_TRACE("missing file, quiet");
-        const QuietFail quiet(1);
+    for (const int quiet : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "missing file, quiet fail " << quiet);
+        const QuietFail setting(quiet);
         test_loader g;
         setup(g);
         g.set_file_name(path_.string() + ".missing");
         std::uint32_t n = 1;
-        EXPECT_FALSE(g.read_window(0, 0, 4, n));
-    }
-    {
-        SCOPED_TRACE("missing file, loud");
-        const QuietFail loud(0);
-        test_loader g;
-        setup(g);
-        g.set_file_name(path_.string() + ".missing");
-        std::uint32_t n = 1;
-        EXPECT_THROW(g.read_window(0, 0, 4, n), file_not_found);
+        if (quiet != 0) EXPECT_FALSE(g.read_window(0, 0, 4, n));
+        else EXPECT_THROW(g.read_window(0, 0, 4, n), file_not_found);
+        EXPECT_EQ(n, 0u);
     }
 }
 
