@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,40 @@ TEST(WktLexer, StateIsResetAndDepthStoredByTheSecondForm) {
 TEST(WktLexer, KindsFromThirteenUpAreNeverDropped) {
     wkt_lexer lexer{tk::other, static_cast<tk>(99), tk::integer};
     EXPECT_EQ(kinds_of(lexer.tokenize("=1")), "O");
+}
+
+TEST(WktLexer, EveryTruncationOfAValidText) {
+    wkt_lexer lexer{tk::whitespace};
+    for (std::size_t n = 0; n <= kGeogcs.size(); ++n) {
+        const std::string prefix = kGeogcs.substr(0, n);
+        const std::vector<wkt_token> tokens = lexer.tokenize(prefix);
+        EXPECT_EQ(wkt_join_tokens(tokens.begin(), tokens.end()), prefix) << "a token was lost or overran";
+        EXPECT_LE(lexer.max_depth(), 3);
+        // No bracket of this text stands inside quotes.
+        const bool closed = std::count(prefix.begin(), prefix.end(), '[') == std::count(prefix.begin(), prefix.end(), ']');
+        EXPECT_EQ(lexer.error(), closed ? wkt_lexer::kNoError : wkt_lexer::kUnclosedBracket) << prefix;
+    }
+}
+
+TEST(WktLexer, HostileSizes) {
+    wkt_lexer lexer{tk::whitespace};
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "A[";
+    EXPECT_EQ(lexer.tokenize(deep).size(), 200000u);
+    EXPECT_EQ(lexer.error(), wkt_lexer::kUnclosedBracket);
+    EXPECT_EQ(lexer.max_depth(), 100000);
+    EXPECT_EQ(lexer.keyword_count(), 100000);
+
+    const std::string closes(1000000, ']');
+    EXPECT_EQ(lexer.tokenize(closes).size(), closes.size());
+    EXPECT_EQ(lexer.error(), wkt_lexer::kUnopenedBracket);
+    EXPECT_EQ(lexer.max_depth(), 0);
+
+    const std::string open_quote = "A[\"" + std::string(4 << 20, 'x');
+    const std::vector<wkt_token> tokens = lexer.tokenize(open_quote);
+    ASSERT_EQ(kinds_of(tokens), "K[<Q");
+    EXPECT_EQ(tokens.back().length, 4u << 20);
+    EXPECT_EQ(lexer.error(), wkt_lexer::kUnclosedBracket);
 }
 
 TEST(WktTokenizer, CursorStepsToTheEndMarker) {
