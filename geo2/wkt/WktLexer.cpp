@@ -193,6 +193,8 @@ std::vector<wkt_token> wkt_lexer::tokenize(const std::string& text) {
     keyword_count_ = 0;
     max_depth_ = 0;
     std::vector<wkt_token> tokens;
+    // WKT averages a token per four bytes; growing past that copies the list.
+    tokens.reserve(text.size() / 4 + 1);
     wkt_tokenizer cursor(text);
     const auto take = [&cursor] {
         if (cursor.advance()) cursor.scan();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "foundation/text/StringUtils.h"
 
@@ -12,10 +11,51 @@ namespace {
 
 using kind = wkt_token_kind;
 
-// The inserted texts; brackets by style: "[" "]" (1) and "(" ")" (2).
-constexpr char kLineBreak[] = "\n";
-constexpr char kBlank[] = " ";
+// Brackets by style: "[" "]" (1) and "(" ")" (2).
 constexpr char kBrackets[] = "[]()";
+
+// The output tokens written straight into the text. Of the tokens written
+// only what the rules look back at is kept: whether any was, the end and
+// kind of the last one that is not whitespace, and whether the text ends
+// with the blank after a comma.
+class layout_text {
+public:
+    explicit layout_text(std::size_t capacity) { text_.reserve(capacity); }
+
+    bool empty() const { return !any_; }
+    void put(const wkt_token& t) {
+        text_.append(t.text());
+        any_ = true;
+        solid_end_ = text_.size();
+        solid_kind_ = t.kind;
+        blank_ = false;
+    }
+    void insert(std::size_t count, char c) {
+        if (count == 0) return;
+        text_.append(count, c);
+        any_ = true;
+        blank_ = false;
+    }
+    void blank() {
+        insert(1, ' ');
+        blank_ = true;
+    }
+    void line_break() {
+        if (blank_) text_.pop_back();  // no blank at a line end
+        insert(1, '\n');
+    }
+    void drop_whitespace_after_close_bracket() {
+        if (solid_kind_ == kind::close_bracket) text_.resize(solid_end_);
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    bool any_ = false;
+    std::size_t solid_end_ = 0;
+    kind solid_kind_ = kind::whitespace;
+    bool blank_ = false;
+};
 
 bool equals_lower(std::string_view text, const std::string& lower) {
     if (text.size() != lower.size()) return false;
@@ -46,31 +86,16 @@ std::string wkt_text_layout::lay_out(const std::string& text) const {
 }
 
 std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const {
-    // Deep enough for every bracket of the input open at once.
+    std::size_t length = 0;
+    for (const wkt_token& t : tokens) length += t.length;
+    layout_text out(length + length / 4);
     const std::size_t width = static_cast<std::size_t>(std::max(indent_width, 0));
-    const auto opens = static_cast<std::size_t>(
-        std::count_if(tokens.begin(), tokens.end(), [](const wkt_token& t) { return t.kind == kind::open_bracket; }));
-    const std::size_t reach = std::numeric_limits<std::uint32_t>::max();
-    const std::string indentation(width == 0 ? 0 : std::min(opens, reach / width) * width, indent_char);
-
-    std::vector<wkt_token> out;
-    out.reserve(tokens.size() + tokens.size() / 2);
     std::size_t depth = 0;
     int single = -1;  // nesting inside a single-line node; -1 outside
 
-    const auto insert = [&out](const char* text, std::size_t length) {
-        out.push_back({text, 0, static_cast<std::uint32_t>(length), kind::whitespace});
-    };
-    const auto line_break = [&] {
-        if (!out.empty() && out.back().source == kBlank) out.pop_back();  // no blank at a line end
-        insert(kLineBreak, 1);
-    };
     const auto indented = [&](const wkt_token& t) {
-        if (indent && single <= 0) {
-            const std::size_t length = std::min(depth * width, indentation.size());
-            if (length > 0) insert(indentation.data(), length);
-        }
-        out.push_back(t);
+        if (indent && single <= 0) out.insert(depth * width, indent_char);
+        out.put(t);
     };
     const auto styled = [this](const wkt_token& t) {
         if (bracket_style != 1 && bracket_style != 2) return t;
@@ -81,7 +106,7 @@ std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const
     for (const wkt_token& t : tokens) {
         switch (t.kind) {
         case kind::keyword: {
-            if (indent && keyword_lines && single < 0 && !out.empty()) line_break();
+            if (indent && keyword_lines && single < 0 && !out.empty()) out.line_break();
             if (single < 0 && !single_line_keywords_.empty()) {
                 const std::string_view text = t.text();
                 if (std::any_of(single_line_keywords_.begin(), single_line_keywords_.end(),
@@ -93,16 +118,16 @@ std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const
         }
         case kind::open_bracket:
             if (break_before_open && single < 0) {
-                line_break();
+                out.line_break();
                 indented(styled(t));
             } else {
-                out.push_back(styled(t));
+                out.put(styled(t));
             }
             if (single >= 0)
                 ++single;
             else
                 ++depth;
-            if (indent && single < 0 && !keyword_lines) line_break();
+            if (indent && single < 0 && !keyword_lines) out.line_break();
             break;
         case kind::close_bracket: {
             if (single > 0)
@@ -110,24 +135,22 @@ std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const
             else if (depth > 0)
                 --depth;
             if (break_before_close && single < 0) {
-                line_break();
+                out.line_break();
                 indented(styled(t));
             } else {
-                std::size_t last = out.size();
-                while (last > 0 && out[last - 1].kind == kind::whitespace) --last;
-                if (last > 0 && out[last - 1].kind == kind::close_bracket) out.resize(last);
-                out.push_back(styled(t));
+                out.drop_whitespace_after_close_bracket();
+                out.put(styled(t));
             }
             if (single == 0) single = -1;
             break;
         }
         case kind::comma:
-            if (space_before_comma) insert(kBlank, 1);
-            out.push_back(t);
+            if (space_before_comma) out.blank();
+            out.put(t);
             if (indent && single <= 0 && !keyword_lines)
-                line_break();
+                out.line_break();
             else if (space_after_comma)
-                insert(kBlank, 1);
+                out.blank();
             break;
         case kind::open_quote:
         case kind::integer:
@@ -136,15 +159,15 @@ std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const
         case kind::identifier:
         case kind::date_time:
             if (keyword_lines)
-                out.push_back(t);
+                out.put(t);
             else
                 indented(t);
             break;
         case kind::whitespace: break;
-        default: out.push_back(t); break;  // close_quote, quoted_text, other
+        default: out.put(t); break;  // close_quote, quoted_text, other
         }
     }
-    return wkt_join_tokens(out.begin(), out.end());
+    return out.take();
 }
 
 }  // namespace Orv::geo2::wkt
