@@ -194,7 +194,7 @@ std::vector<wkt_token> wkt_lexer::tokenize(const std::string& text) {
     max_depth_ = 0;
     std::vector<wkt_token> tokens;
     // WKT averages a token per four bytes; growing past that copies the list.
-    tokens.reserve(text.size() / 4 + 1);
+    tokens.reserve(std::min<std::size_t>(text.size() / 4 + 1, std::size_t{1} << 20));
     wkt_tokenizer cursor(text);
     const auto take = [&cursor] {
         if (cursor.advance()) cursor.scan();

@@ -225,31 +225,33 @@ TEST(WktCompactText, LaidOutTextComesBackOnOneLine) {
     EXPECT_EQ(wkt_compact_text("A [ \"a  b\" , 1 ]"), "A[\"a  b\",1]");
 }
 
+struct text_case {
+    std::string in, out;
+};
+
+void expect_each(std::string (*text_helper)(const std::string&), const std::vector<text_case>& cases) {
+    for (const text_case& c : cases) EXPECT_EQ(text_helper(c.in), c.out) << c.in;
+}
+
 TEST(WktStripWhitespace, KeepsQuotedBlanksAndDropsHighBytes) {
-    struct {
-        std::string in, out;
-    } const cases[] = {
+    expect_each(wkt_strip_whitespace, {
         {"A[ \"a b\" ,\t1 ]\r\n", "A[\"a b\",1]"},
         {"X[ 'a \"b c' , \"d 'e f\" ]", "X['a \"b c',\"d 'e f\"]"},
         {"UNIT[\"\xC2\xB0 x\", 1]\xFF", "UNIT[\" x\",1]"},
         {"\"open  to the end", "\"open  to the end"},
         {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(wkt_strip_whitespace(c.in), c.out) << c.in;
+    });
 }
 
 TEST(WktQuotedWords, WordsInsideQuotesJoinedByUnderscores) {
-    struct {
-        std::string in, out;
-    } const cases[] = {
+    expect_each(wkt_quoted_words, {
         {"\"WGS 84\"", "WGS_84"},
         {"AUTHORITY[\"EPSG\",\"4326\"]", "EPSG_4326"},
         {"\" -a-- b. \"", "a_b"},
         {"NAME['x'] 12 \"y\"", "x_y"},
         {"no quotes at all", ""},
         {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(wkt_quoted_words(c.in), c.out) << c.in;
+    });
 }
 
 TEST(WktCharClasses, SignsAndQuotes) {
