@@ -1,6 +1,6 @@
 // The WKT lexer and layout on arbitrary bytes: no read outside the text, every
 // byte in exactly one token, the depth never negative, and the layout stable
-// when it is laid out again, with any options.
+// when it is laid out again, with any options, wherever its tokens stand apart.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,12 +40,21 @@ void check_tokens(const std::string& text, const std::vector<wkt_token>& tokens)
     }
 }
 
-// A stray character right before inserted line breaks merges with them into
-// one whitespace token on the next reading, so stability holds without them.
-bool has_stray_characters(const std::vector<wkt_token>& tokens) {
-    for (const wkt_token& t : tokens)
-        if (t.kind == tk::other) return true;
-    return false;
+// The layout drops the input's whitespace, so it is stable only where that
+// whitespace separated nothing: two bare words or numbers that stood apart
+// run together on the next reading, and a stray character joins the line
+// break after it into one whitespace token. Well-formed WKT has neither.
+bool is_bare(tk kind) {
+    return kind == tk::keyword || kind == tk::integer || kind == tk::decimal || kind == tk::exponent ||
+           kind == tk::identifier || kind == tk::date_time || kind == tk::other;
+}
+
+bool stands_apart(const std::vector<wkt_token>& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == tk::other) return false;
+        if (i > 0 && is_bare(tokens[i - 1].kind) && is_bare(tokens[i].kind)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<wkt_token> tokens = compact.tokenize(text);
     const wkt_text_layout layout;
     const std::string once = layout.lay_out(tokens);
-    if (!has_stray_characters(tokens)) {
+    if (stands_apart(tokens)) {
         check(layout.lay_out(once) == once);
         check(wkt_compact_text(once) == wkt_compact_text(text));
     }
@@ -94,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         other.bracket_style = (b >> 6) % 3;
         if (b & 128) other.set_default_single_line_keywords();
         const std::string laid_out = other.lay_out(tokens);
-        if (!has_stray_characters(tokens)) check(other.lay_out(laid_out) == laid_out);
+        if (stands_apart(tokens)) check(other.lay_out(laid_out) == laid_out);
     }
 
     for (const char c : wkt_strip_whitespace(text)) check(static_cast<unsigned char>(c) < 0x80);

@@ -32,8 +32,6 @@ enum class wkt_token_kind : std::uint32_t {
     other = 13,  // unclassified characters; length 0 at the end of the text marks the end
 };
 
-inline constexpr int kWktTokenKindCount = 14;
-
 struct wkt_token {
     const char* source = nullptr;  // not owned; null for a token without text
     std::uint32_t offset = 0;
