@@ -12,6 +12,7 @@ ORV_PACKAGES=(
   python3 python3-nmea2 xtide-data tzdata
   libgeographiclib-dev python3-mpmath proj-data
   iproute2 locales
+  proj-bin
 )
 
 orv_install_deps() {
