@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -90,7 +91,7 @@ std::optional<std::string> ReadWhole(const std::string& path, std::uintmax_t lim
 }
 
 // The msinfo report is UTF-16LE; throws utf_encoding_error when it is malformed.
-std::string Utf8OfUtf16Report(const std::string& bytes) {
+std::string Utf8OfUtf16Report(std::string bytes) {
     std::u16string wide(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < wide.size(); ++i)
         wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -99,6 +100,31 @@ std::string Utf8OfUtf16Report(const std::string& bytes) {
     // Only the converted byte-order mark is left out.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return text;
+}
+
+// Copies a tool's report into the system report and deletes it; says so
+// when it is missing or cannot be read (a malformed one stays for a look).
+void TakeInToolReport(std::FILE* report, const std::string& path, const char* label, std::uintmax_t limit,
+                      const std::function<std::string(std::string)>& convert) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        WriteText(report, std::string(" **** ") + label + " NOT FOUND.");
+        return;
+    }
+    std::optional<std::string> text = ReadWhole(path, limit);
+    if (text) {
+        try {
+            text = convert(std::move(*text));
+        } catch (const Orv::utf_encoding_error&) {
+            text.reset();  // nothing here throws
+        }
+    }
+    if (!text) {
+        WriteText(report, std::string(" **** ") + label + " COULD NOT BE READ.");
+        return;
+    }
+    WriteText(report, *text);
+    std::filesystem::remove(path, ec);
 }
 
 }  // namespace
@@ -264,7 +290,6 @@ int IsAdministratorByAccessCheck() {
 }
 
 int CreateSystemReport(const std::string& folder) {
-    namespace fs = std::filesystem;
     const std::string dxPath = JoinPath(folder, "dxdiagReport.txt");
     const std::string msPath = JoinPath(folder, "msinfoReport.txt");
 
@@ -284,42 +309,12 @@ int CreateSystemReport(const std::string& folder) {
 
     std::FILE* report = std::fopen(JoinPath(folder, "SystemReport.txt").c_str(), "wb");
     if (report == nullptr) return 0;
-    std::error_code ec;
     WriteText(report, " ==================== DirectX report (dxdiag) ====================================\n\n");
-    if (fs::exists(dxPath, ec)) {
-        const auto content = ReadWhole(dxPath, static_cast<std::uintmax_t>(-1));
-        if (!content) {
-            WriteText(report, " **** DirectX report COULD NOT BE READ.");
-        } else {
-            WriteText(report, *content);
-            fs::remove(dxPath, ec);
-        }
-    } else {
-        WriteText(report, " **** DirectX report NOT FOUND.");
-    }
-
+    TakeInToolReport(report, dxPath, "DirectX report", static_cast<std::uintmax_t>(-1),
+                     [](std::string bytes) { return bytes; });
     WriteText(report,
               "\n\n\n\n\n\n ==================== MS System Information report (msinfo32) ====================\n\n");
-    if (fs::exists(msPath, ec)) {
-        const auto content = ReadWhole(msPath, 1000000000u);
-        std::optional<std::string> text;
-        if (content) {
-            try {
-                text = Utf8OfUtf16Report(*content);
-            } catch (const Orv::utf_encoding_error&) {
-                // Nothing here throws: a malformed report reads as unreadable, and stays for a look.
-            }
-        }
-        if (!text) {
-            WriteText(report, " **** MS System Information report COULD NOT BE READ.");
-        } else {
-            WriteText(report, *text);
-            fs::remove(msPath, ec);
-        }
-    } else {
-        WriteText(report, " **** MS System Information report NOT FOUND.");
-    }
-
+    TakeInToolReport(report, msPath, "MS System Information report", 1000000000u, Utf8OfUtf16Report);
     WriteText(report, "\n\n\n\n\n\n ==================== END OF SYSTEM REPORT =======================================\n");
     std::fclose(report);
     ShellExecute("explore", folder, {}, kShowNormal);

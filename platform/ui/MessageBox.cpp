@@ -1,8 +1,9 @@
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
+
+#include "platform/ReplaceableHandler.h"
 
 namespace Orv::Platform {
 namespace {
@@ -28,32 +29,19 @@ int StandardErrorBox(const std::string& text, const std::string& caption, unsign
     return DefaultButton(style);
 }
 
-std::mutex& HandlerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+using Box = ReplaceableHandler<int(const std::string&, const std::string&, unsigned)>;
 
-MessageBoxHandler& Handler() {
-    static MessageBoxHandler handler = StandardErrorBox;
+Box& Handler() {
+    static Box handler(StandardErrorBox);
     return handler;
 }
 
 }  // namespace
 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-    MessageBoxHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(HandlerMutex());
-        handler = Handler();
-    }
-    return handler(text, caption, style);
+    return Handler()(text, caption, style);
 }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    std::lock_guard<std::mutex> lock(HandlerMutex());
-    MessageBoxHandler previous = std::move(Handler());
-    Handler() = handler ? std::move(handler) : MessageBoxHandler(StandardErrorBox);
-    return previous;
-}
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return Handler().Replace(std::move(handler)); }
 
 }  // namespace Orv::Platform
