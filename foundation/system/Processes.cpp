@@ -228,7 +228,8 @@ std::uint32_t WaitForAnyObject(std::uint32_t count, const P::WaitHandle* handles
     const bool unlimited = timeoutMs == P::INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeoutMs);
     for (;;) {
-        // The earlier chunks first, then the last, as one pass of the original.
+        // Every pass looks at the earlier chunks first, then at the last, so a
+        // result is the one a single pass would give.
         for (std::uint32_t start = 0; start < lastStart; start += kChunk) {
             const std::uint32_t r = P::WaitForMultipleObjects(std::span(handles + start, kChunk), 0);
             if (r < kChunk) return start + r;

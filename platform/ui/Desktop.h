@@ -11,7 +11,7 @@
 
 namespace Orv::Platform {
 
-// Right and bottom lie outside the rectangle, as on the original platform.
+// Right and bottom lie just outside the rectangle.
 struct Rect {
     int left = 0;
     int top = 0;
