@@ -2,7 +2,11 @@
 
 #include "platform/detail/Futex.h"
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <new>
 
 namespace Orv::Platform {
@@ -88,50 +92,127 @@ std::uint32_t NamedEvent::Wait(std::uint32_t timeoutMs) const noexcept {
     return result;
 }
 
-std::uint32_t WaitForMultipleEvents(std::span<const NamedEvent* const> events, std::uint32_t timeoutMs) noexcept {
-    const std::size_t n = events.size();
-    if (n == 0 || n > kMaxEvents) return WAIT_FAILED;
-    NamedEvent::State* states[kMaxEvents];
+// The objects of one wait: event states (null for a process) and pidfds.
+struct WaitSlots {
+    static constexpr std::size_t kMax = kMaxEvents;
+    std::size_t count = 0;
+    NamedEvent::State* states[kMax];
+    int processes[kMax];
+    std::uint32_t seen[kMax];
+
+    // False for an invalid event or descriptor.
+    bool Add(const WaitHandle& h) noexcept {
+        NamedEvent::State* state = h.event ? h.event->state() : nullptr;
+        if (h.event ? state == nullptr : fcntl(h.process, F_GETFD) < 0) return false;
+        states[count] = state;
+        processes[count] = h.event ? -1 : h.process;
+        seen[count] = state ? state->word.load() : 0;
+        ++count;
+        return true;
+    }
+};
+
+namespace {
+
+// A pidfd polls readable once its process has ended.
+bool ProcessEnded(int pidfd) noexcept {
+    pollfd p{pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+// How long until the deadline, for ppoll; null when infinite.
+const timespec* RemainingTime(const detail::Deadline& deadline, timespec& out) noexcept {
+    if (deadline.IsInfinite()) return nullptr;
+    const timespec now = detail::MonotonicNow();
+    const timespec& at = *deadline.Get();
+    long long ns = (static_cast<long long>(at.tv_sec) - now.tv_sec) * 1000000000LL + (at.tv_nsec - now.tv_nsec);
+    if (ns < 0) ns = 0;
+    out.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+    out.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    return &out;
+}
+
+constexpr std::uint32_t kProcessSliceMs = 5;
+
+std::uint32_t WaitOnSlots(WaitSlots& slots, std::uint32_t timeoutMs) noexcept {
+    const std::size_t n = slots.count;
+    if (n == 0) return WAIT_FAILED;
     std::atomic<std::uint32_t>* words[kMaxEvents];
-    std::uint32_t seen[kMaxEvents];
+    pollfd processes[kMaxEvents];
+    std::size_t eventCount = 0;
+    std::size_t processCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        states[i] = events[i] ? events[i]->state() : nullptr;
-        if (!states[i]) return WAIT_FAILED;
-        words[i] = &states[i]->word;
+        if (slots.states[i])
+            words[eventCount++] = &slots.states[i]->word;
+        else
+            processes[processCount++] = pollfd{slots.processes[i], POLLIN, 0};
     }
     const auto firstSignalled = [&](bool sinceSeen) -> std::size_t {
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t now = words[i]->load();
-            if (sinceSeen ? SignalledSince(now, seen[i]) : (now & kSignalled) != 0) return i;
+            if (!slots.states[i]) {
+                if (ProcessEnded(slots.processes[i])) return i;
+                continue;
+            }
+            const std::uint32_t now = slots.states[i]->word.load();
+            if (sinceSeen ? SignalledSince(now, slots.seen[i]) : (now & kSignalled) != 0) return i;
         }
         return n;
     };
-    for (std::size_t i = 0; i < n; ++i) seen[i] = words[i]->load();
     if (const std::size_t i = firstSignalled(false); i < n) return WAIT_OBJECT_0 + static_cast<std::uint32_t>(i);
     if (timeoutMs == 0) return WAIT_TIMEOUT;
 
     const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
-    for (std::size_t i = 0; i < n; ++i) states[i]->waiters.fetch_add(1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (slots.states[i]) slots.states[i]->waiters.fetch_add(1);
     std::uint32_t result = WAIT_TIMEOUT;
     bool vectored = true;
     for (;;) {
         std::uint32_t now[kMaxEvents];
-        for (std::size_t i = 0; i < n; ++i) now[i] = words[i]->load();
+        for (std::size_t i = 0; i < eventCount; ++i) now[i] = words[i]->load();
         if (const std::size_t i = firstSignalled(true); i < n) {
             result = WAIT_OBJECT_0 + static_cast<std::uint32_t>(i);
             break;
         }
         if (deadline.HasPassed()) break;
-        if (vectored && detail::FutexWaitAny(words, now, n, deadline) == detail::FutexResult::Unsupported)
+        if (eventCount == 0) {
+            timespec remaining;
+            if (ppoll(processes, processCount, RemainingTime(deadline, remaining), nullptr) < 0 && errno != EINTR) {
+                result = WAIT_FAILED;
+                break;
+            }
+            continue;
+        }
+        // Processes have no futex word: look at them between slices.
+        const detail::Deadline slice = processCount == 0 ? deadline : deadline.CappedAt(kProcessSliceMs);
+        if (vectored && detail::FutexWaitAny(words, now, eventCount, slice) == detail::FutexResult::Unsupported)
             vectored = false;
         if (!vectored) {
             // Kernels without vectored waits: sleep on the first word, and look
             // at the others at least every millisecond.
-            detail::FutexWait(*words[0], now[0], deadline.CappedAt(1));
+            detail::FutexWait(*words[0], now[0], slice.CappedAt(1));
         }
     }
-    for (std::size_t i = 0; i < n; ++i) states[i]->waiters.fetch_sub(1);
+    for (std::size_t i = 0; i < n; ++i)
+        if (slots.states[i]) slots.states[i]->waiters.fetch_sub(1);
     return result;
+}
+
+}  // namespace
+
+std::uint32_t WaitForMultipleObjects(std::span<const WaitHandle> objects, std::uint32_t timeoutMs) noexcept {
+    if (objects.empty() || objects.size() > kMaxEvents) return WAIT_FAILED;
+    WaitSlots slots;
+    for (const WaitHandle& h : objects)
+        if (!slots.Add(h)) return WAIT_FAILED;
+    return WaitOnSlots(slots, timeoutMs);
+}
+
+std::uint32_t WaitForMultipleEvents(std::span<const NamedEvent* const> events, std::uint32_t timeoutMs) noexcept {
+    if (events.empty() || events.size() > kMaxEvents) return WAIT_FAILED;
+    WaitSlots slots;
+    for (const NamedEvent* ev : events)
+        if (!ev || !slots.Add(WaitHandle::Of(*ev))) return WAIT_FAILED;
+    return WaitOnSlots(slots, timeoutMs);
 }
 
 }  // namespace Orv::Platform

@@ -5,6 +5,7 @@
 //   ev.Set();                       // releases every waiter; stays set until Reset()
 //   ev.Wait(5) == WAIT_OBJECT_0     // or WAIT_TIMEOUT (258); Wait(0) polls
 //   WaitForMultipleEvents({&a, &b}, 100)  // WAIT_OBJECT_0 + lowest signalled index
+//   WaitForMultipleObjects({WaitHandle::Of(a), WaitHandle::OfProcess(pidfd)}, 100)
 //
 // A Set() releases every process and thread waiting at that moment even when
 // the event is reset again before they run. The state is one 32-bit futex word
@@ -45,10 +46,30 @@ public:
     struct State;  // the shared state, defined in the .cpp
 
 private:
-    friend std::uint32_t WaitForMultipleEvents(std::span<const NamedEvent* const>, std::uint32_t) noexcept;
+    friend struct WaitSlots;
     State* state() const noexcept;
     detail::SharedObject object_;
 };
+
+// One object of a wait on several: an event, or a process (a pidfd as
+// platform/Spawn.h gives it), which is signalled once the process has ended.
+struct WaitHandle {
+    const NamedEvent* event = nullptr;
+    int process = -1;
+    static WaitHandle Of(const NamedEvent& ev) noexcept { return {&ev, -1}; }
+    static WaitHandle OfProcess(int pidfd) noexcept { return {nullptr, pidfd}; }
+};
+
+// Waits until any of the objects (at most 64) is signalled: WAIT_OBJECT_0 +
+// the lowest index signalled, WAIT_TIMEOUT, or WAIT_FAILED (an invalid event
+// or descriptor, none or too many). While processes are among the objects the
+// events are watched in slices of a few milliseconds, so that an ending
+// process is seen within one slice.
+std::uint32_t WaitForMultipleObjects(std::span<const WaitHandle> objects, std::uint32_t timeoutMs) noexcept;
+inline std::uint32_t WaitForMultipleObjects(std::initializer_list<WaitHandle> objects,
+                                            std::uint32_t timeoutMs) noexcept {
+    return WaitForMultipleObjects(std::span<const WaitHandle>(objects.begin(), objects.size()), timeoutMs);
+}
 
 // Waits until any of the events (at most 64) is signalled: WAIT_OBJECT_0 + the
 // lowest index signalled, WAIT_TIMEOUT, or WAIT_FAILED (an invalid event, none

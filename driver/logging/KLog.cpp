@@ -23,6 +23,7 @@
 #include "foundation/system/SystemInfo.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Utf.h"
+#include "platform/ui/MessageBox.h"
 
 namespace KLog {
 
@@ -38,9 +39,10 @@ SignalType& signal()
     return *s;
 }
 
-void default_message_box(const std::string& text, const std::string& caption, int /*icon*/)
+// The process's one message box; the icon is its style.
+void default_message_box(const std::string& text, const std::string& caption, int icon)
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    Orv::Platform::ShowMessageBox(text, caption, static_cast<unsigned>(icon));
 }
 
 struct LogFile {

@@ -100,9 +100,10 @@ std::string MessageBoxCaption(eSeverity severity);
 std::string DefaultLogFilePath();
 
 // ---- message boxes -------------------------------------------------------------------
-// There are no message boxes here: entries that ask for one go to this sink.
-// The default writes "caption: text" to standard error. Returns the previous
-// sink; an empty function restores the default.
+// Entries that ask for a message box go to this sink. The default shows the
+// process's message box (platform/ui/MessageBox.h, "caption: text" on standard
+// error unless replaced). Returns the previous sink; an empty function
+// restores the default.
 using MessageBoxSink = std::function<void(const std::string& text, const std::string& caption, int icon)>;
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 

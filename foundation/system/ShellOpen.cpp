@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <mutex>
 #include <utility>
 
+#include "platform/ReplaceableHandler.h"
 #include "platform/Spawn.h"
 
 namespace {
@@ -42,13 +42,11 @@ bool DesktopExecute(const std::string& verb, const std::string& file, const std:
     return SpawnOpener(file, processId);
 }
 
-std::mutex& HandlerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+using Executor = Orv::Platform::ReplaceableHandler<bool(const std::string&, const std::string&, const std::string&,
+                                                         int, int*)>;
 
-ShellExecuteHandler& Handler() {
-    static ShellExecuteHandler handler = DesktopExecute;
+Executor& Handler() {
+    static Executor handler(DesktopExecute);
     return handler;
 }
 
@@ -61,17 +59,7 @@ bool ShellOpen(const std::string& target) {
 
 bool ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters, int show,
                   int* processId) {
-    ShellExecuteHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(HandlerMutex());
-        handler = Handler();
-    }
-    return handler(verb, file, parameters, show, processId);
+    return Handler()(verb, file, parameters, show, processId);
 }
 
-ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler) {
-    std::lock_guard<std::mutex> lock(HandlerMutex());
-    ShellExecuteHandler previous = std::move(Handler());
-    Handler() = handler ? std::move(handler) : ShellExecuteHandler(DesktopExecute);
-    return previous;
-}
+ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler) { return Handler().Replace(std::move(handler)); }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace Orv::Platform {
@@ -126,6 +129,45 @@ std::string FormatResourceString(unsigned id, std::string_view argument) {
         out.push_back(format[i]);
     }
     return out;
+}
+
+namespace {
+
+struct TypedResources {
+    std::mutex mutex;
+    std::map<std::pair<std::string, std::uint16_t>, std::vector<std::uint8_t>> entries;
+};
+
+TypedResources& Typed() {
+    static TypedResources resources;
+    return resources;
+}
+
+std::pair<std::string, std::uint16_t> KeyOf(std::string type, std::uint16_t id) {
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {std::move(type), id};
+}
+
+}  // namespace
+
+void RegisterResource(const std::string& type, std::uint16_t id, std::vector<std::uint8_t> bytes) {
+    TypedResources& r = Typed();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.entries[KeyOf(type, id)] = std::move(bytes);
+}
+
+void RemoveResources() {
+    TypedResources& r = Typed();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.entries.clear();
+}
+
+std::optional<std::vector<std::uint8_t>> FindResource(const std::string& type, std::uint16_t id) {
+    TypedResources& r = Typed();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto found = r.entries.find(KeyOf(type, id));
+    if (found == r.entries.end()) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace Orv::Platform

@@ -5,8 +5,11 @@
 // "[missing text <id>]", so a gap shows up on screen and in logs instead of
 // an empty field.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Orv::Platform {
 
@@ -23,6 +26,15 @@ std::string FormatResourceString(unsigned id, std::string_view argument);
 
 // Whether the table holds a text for the id.
 bool HasResourceString(unsigned id);
+
+// Resources by type name ("XML", "TEXT", ...; compared without case) and
+// 16-bit id, beside the strings: the executable holds none unless they are
+// registered (by tests, or by the code that owns them). Registering again
+// replaces the bytes.
+void RegisterResource(const std::string& type, std::uint16_t id, std::vector<std::uint8_t> bytes);
+void RemoveResources();
+// The bytes of a resource of the executable; nullopt when there is none.
+std::optional<std::vector<std::uint8_t>> FindResource(const std::string& type, std::uint16_t id);
 
 }  // namespace Orv::Platform
 
