@@ -610,3 +610,16 @@ std::int32_t GetHeightReferenceKind(const sHeightReference& block, int headerTyp
 std::int32_t GetHeightReferenceFirstWord(const sHeightReference& block) {
     return block.firstWord == -1 ? 0 : block.firstWord;
 }
+
+bool GetEllipsoidIndexOffsets(int headerType, std::size_t (&offsets)[3]) {
+    std::size_t block = 0;
+    switch (headerType) {
+        case 204: case 258: block = 32; break;
+        case 205: block = 16; break;
+        default: return false;
+    }
+    offsets[0] = block + offsetof(sHeightReference, firstWord);
+    offsets[1] = block + offsetof(sHeightReference, derivedWord1);
+    offsets[2] = block + offsetof(sHeightReference, derivedWord2);
+    return true;
+}
