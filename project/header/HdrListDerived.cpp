@@ -59,8 +59,13 @@ constexpr std::size_t kChartDatumSecondBlock = 592;
 
 std::size_t SizeOf(std::int32_t type) { return static_cast<std::size_t>(GetRecordSize(type)); }
 
-std::int32_t Get(const std::vector<std::uint8_t>& e, std::size_t offset) { return LoadLE<std::int32_t>(e.data() + offset); }
-void Set(std::vector<std::uint8_t>& e, std::size_t offset, std::int32_t v) { StoreLE<std::int32_t>(e.data() + offset, v); }
+// Fields of the copies, which CHdrSubList makes at least their type's size.
+std::int32_t Get(const std::vector<std::uint8_t>& e, std::size_t offset) {
+    return LoadLE<std::int32_t>(e.data() + offset);
+}
+void Set(std::vector<std::uint8_t>& e, std::size_t offset, std::int32_t v) {
+    StoreLE<std::int32_t>(e.data() + offset, v);
+}
 void Increment(std::vector<std::uint8_t>& e, std::size_t offset) { Set(e, offset, Get(e, offset) + 1); }
 
 // Every whole record of the list, in order.
@@ -191,8 +196,8 @@ void CHdrList::RefreshCorrectionsRecords() {
         const std::int32_t node = *IntAt(*obs, 28);
         const std::int32_t setup = *IntAt(*obs, 32);
         if (hasFixedNodes) {
-            if (const sHdrEntry* n = FirstEntry(*this, kFixedNode, [&](const sHdrEntry& e) { return KeyIs(e, 0, node); }))
-                Set(c, 16, *IntAt(*n, 672));
+            const sHdrEntry* n = FirstEntry(*this, kFixedNode, [&](const sHdrEntry& e) { return KeyIs(e, 0, node); });
+            if (n) Set(c, 16, *IntAt(*n, 672));
         }
         if (has141) {
             if (const sHdrEntry* r = FirstEntry(*this, kCorrections141, [&](const sHdrEntry& e) {

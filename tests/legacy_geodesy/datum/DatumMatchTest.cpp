@@ -120,11 +120,13 @@ TEST(DatumMatch, Descriptions) {
     };
     const Case cases[] = {
         {"same", wgs, wgs, 4},
-        {"sphere by inverse flattening 0", {6371000.0, 0.0, "Sphere", "Sphere"}, {6371000.0, 0.0, "Sphere", "Sphere"}, -1},
+        {"sphere by inverse flattening 0", {6371000.0, 0.0, "Sphere", "Sphere"},
+         {6371000.0, 0.0, "Sphere", "Sphere"}, -1},
         {"zero axis in the second", wgs, {0.0, kWgsF, "WGS 84", "WGS 84"}, -1},
         {"axes 2e-4 apart", wgs, {6378137.0002, kWgsF, "WGS 84", "WGS 84"}, 1},
         {"GRS 80 flattening", wgs, {6378137.0, kGrsF, "WGS 84", "WGS 84"}, 1},
-        {"first name begins with the second", {6378137.0, kWgsF, "WGS 84 (G2139)", "WGS 84"}, {6378137.0, kWgsF, "WGS", "84"}, 4},
+        {"first name begins with the second", {6378137.0, kWgsF, "WGS 84 (G2139)", "WGS 84"},
+         {6378137.0, kWgsF, "WGS", "84"}, 4},
         {"first name shorter than the second", {6378137.0, kWgsF, "WGS", "WGS 84"}, wgs, 3},
         {"second name not contained", wgs, {6378137.0, kWgsF, "WGS 84", "World"}, 3},
         {"empty names", {6378137.0, kWgsF, "", ""}, {6378137.0, kWgsF, "", ""}, 4},

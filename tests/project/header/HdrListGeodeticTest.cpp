@@ -45,14 +45,9 @@ double DoubleOf(const std::uint8_t* p, std::size_t offset) {
     return v;
 }
 
-sSysDef PositionSystem(std::int32_t k1, std::int32_t k2, std::int32_t k3, std::int32_t type = kSysTypePositionNavigation) {
-    sSysDef s;
-    std::memset(&s, 0, sizeof s);
-    s.systemType = type;
-    s.deviceKey1 = k1;
-    s.deviceKey2 = k2;
-    s.deviceKey3 = k3;
-    return s;
+sSysDef PositionSystem(std::int32_t k1, std::int32_t k2, std::int32_t k3,
+                       std::int32_t type = kSysTypePositionNavigation) {
+    return SystemDefinition(type, 1, k1, k2, k3);
 }
 
 // The three ellipsoid indexes of the position records.
