@@ -15,7 +15,6 @@
 #include <initializer_list>
 
 using namespace Orv::Project::HdrScan;
-using Orv::Project::BoundedText;
 using Orv::Project::LoadLE;
 using Orv::Project::StoreLE;
 
@@ -153,7 +152,7 @@ void CHdrList::RefreshSummaryRecord() {
     namespace Units = Orv::Platform::Units;
     std::int32_t unitCode = 0;
     if (const sHdrEntry* unit = FirstOfType(*this, kSurveyUnit)) {
-        const double factor = LoadLE<double>(unit->data.get() + 40);
+        const double factor = LoadLE<double>(unit->PayloadAt(40, 8));
         if (factor == Units::GetConvToMeters(Units::kMetre)) unitCode = 0;
         else if (factor == Units::GetConvToMeters(Units::kFoot)) unitCode = 1;
         else unitCode = 25;
@@ -219,7 +218,7 @@ void CHdrList::BuildObjectDefinitions(CObjDefList& list) const {
             sObjDef d;
             std::memset(&d, 0, sizeof d);
             d.id = *IntAt(e, type == kPipeBundle ? 0 : 40);
-            Orv::Project::SetFieldText(d.name, BoundedText(e.data.get() + 4, kNameField));
+            Orv::Project::SetFieldText(d.name, e.TextAt(4).substr(0, kNameField));
             CompleteObjectDefinition(&d);
             list.AddTail(d);
         });
@@ -243,7 +242,7 @@ void CHdrList::CompleteObjectDefinition(sObjDef* definition) const {
 
 std::string CHdrList::GetLineName() const {
     const sHdrEntry* e = FirstOfType(*this, kLineName);
-    return e ? std::string(BoundedText(e->data.get(), kLineNameField)) : std::string();
+    return e ? std::string(e->TextAt(0).substr(0, kLineNameField)) : std::string();
 }
 
 std::int32_t CHdrList::GetLineNameWord() const {
@@ -253,12 +252,14 @@ std::int32_t CHdrList::GetLineNameWord() const {
 
 std::uint8_t CHdrList::IsMetaDataFlagSet() const {
     const sHdrEntry* e = FirstOfType(*this, kMetaData);
-    return e ? e->data[kMetaDataFlag] : 0;
+    const std::uint8_t* flag = e ? e->PayloadAt(kMetaDataFlag, 1) : nullptr;
+    return flag ? *flag : 0;
 }
 
 std::uint8_t* CHdrList::SetMetaDataFlag() {
     sHdrEntry* e = FirstOfType(*this, kMetaData);
-    if (!e) return nullptr;
-    e->data[kMetaDataFlag] = 1;
+    std::uint8_t* flag = e ? e->PayloadAt(kMetaDataFlag, 1) : nullptr;
+    if (!flag) return nullptr;
+    *flag = 1;
     return e->data.get();
 }

@@ -14,6 +14,8 @@
 #include "project/header/HdrScan.h"
 #include "project/header/RecordDictionary.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -115,6 +117,11 @@ void SetInt(sHdrEntry& e, std::size_t offset, std::int32_t value) {
 
 void ReplaceInt(sHdrEntry& e, std::size_t offset, std::int32_t from, std::int32_t to) {
     if (KeyIs(e, offset, from)) SetInt(e, offset, to);
+}
+
+// id + 1 and id - 1 on ids from the host or a file, which may be any value.
+std::int32_t Plus(std::int32_t id, std::int32_t delta) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + static_cast<std::uint32_t>(delta));
 }
 
 std::int32_t LargestId(const CHdrList& list, std::int32_t type, std::int32_t none) {
@@ -269,7 +276,10 @@ bool CHdrList::FindItrfEllipsoidId(std::int32_t* id, const char* realisation) co
     return Report(id, best);
 }
 
-std::int32_t CHdrList::NextEllipsoidId() const { return LargestId(*this, kEllipsoid, 0) + 1; }
+std::int32_t CHdrList::NextEllipsoidId() const {
+    const std::int32_t largest = LargestId(*this, kEllipsoid, 0);
+    return largest < INT32_MAX ? largest + 1 : INT32_MAX;
+}
 
 void CHdrList::ChangeEllipsoidId(std::int32_t oldId, std::int32_t newId) {
     for (const auto& entry : entries_) {
@@ -285,7 +295,7 @@ void CHdrList::ChangeEllipsoidId(std::int32_t oldId, std::int32_t newId) {
                 break;
             default:
                 if (GetEllipsoidIndexOffsets(e.type, indexes)) {
-                    for (std::size_t offset : indexes) ReplaceInt(e, offset, oldId - 1, newId - 1);
+                    for (std::size_t offset : indexes) ReplaceInt(e, offset, Plus(oldId, -1), Plus(newId, -1));
                 }
                 break;
         }
@@ -329,7 +339,7 @@ bool CHdrList::MergeEllipsoidIds(const CHdrSubList& ellipsoids) {
             for (std::size_t offset : indexes) {
                 const auto index = IntAt(e, offset);
                 if (!index) continue;
-                const std::int32_t v = mapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(*index) + 1u));
+                const std::int32_t v = mapped(Plus(*index, 1));
                 if (v >= 1) SetInt(e, offset, v - 1);
                 else if (v == -1) SetInt(e, offset, 0);
             }
@@ -377,6 +387,7 @@ std::int32_t CHdrList::GetEllipsoidIdForGnssSystem(std::int32_t gnssSystemId) co
 
 std::int32_t CHdrList::NextGnssSystemId() const {
     const std::int32_t largest = LargestId(*this, kGnssSystem, INT32_MIN);
+    if (largest == INT32_MAX) return INT32_MAX;
     return largest > 2 ? largest + 1 : kFirstFreeGnssSystem;
 }
 

@@ -600,17 +600,6 @@ void InitHeightReference(sHeightReference& block, std::int32_t firstWord, std::i
     }
 }
 
-std::int32_t GetHeightReferenceKind(const sHeightReference& block, int headerType) {
-    const bool positionRecord = headerType == 204;
-    if (block.value1 != 0.0 || InRange(block.levelModelCode, 1001, 1998)) return positionRecord ? 5 : 2;
-    if (InRange(block.geoidModelCode, 2, 998)) return positionRecord ? 0 : 1;
-    return positionRecord ? 4 : 0;
-}
-
-std::int32_t GetHeightReferenceFirstWord(const sHeightReference& block) {
-    return block.firstWord == -1 ? 0 : block.firstWord;
-}
-
 bool GetEllipsoidIndexOffsets(int headerType, std::size_t (&offsets)[3]) {
     std::size_t block = 0;
     switch (headerType) {
@@ -622,4 +611,15 @@ bool GetEllipsoidIndexOffsets(int headerType, std::size_t (&offsets)[3]) {
     offsets[1] = block + offsetof(sHeightReference, derivedWord1);
     offsets[2] = block + offsetof(sHeightReference, derivedWord2);
     return true;
+}
+
+std::int32_t GetHeightReferenceKind(const sHeightReference& block, int headerType) {
+    const bool positionRecord = headerType == 204;
+    if (block.value1 != 0.0 || InRange(block.levelModelCode, 1001, 1998)) return positionRecord ? 5 : 2;
+    if (InRange(block.geoidModelCode, 2, 998)) return positionRecord ? 0 : 1;
+    return positionRecord ? 4 : 0;
+}
+
+std::int32_t GetHeightReferenceFirstWord(const sHeightReference& block) {
+    return block.firstWord == -1 ? 0 : block.firstWord;
 }

@@ -62,6 +62,8 @@ TEST(DatumMatch, GradeTable) {
     DatumEntry unterminated = Entry("", "", 6378137.0, 1.0, kWgsF);
     std::memcpy(unterminated.datumName, "WGS84WGS84WGS84WGS8", 19);
     std::memcpy(unterminated.ellipsoidName, "WGS84WGS84WGS84WGS84WGS8", 25);
+    // "84" only after the 21st character: the whole 25-byte field counts.
+    const DatumEntry lateNumber = Entry("WGS 84", "WGS ellipsoid of 19 84", 6378137.0, 1.0, kWgsF);
 
     const GradeCase cases[] = {
         {"axis within 1e-4, mode 0", Fn::Wgs84, wgs, 0, nullptr, 4},
@@ -79,6 +81,7 @@ TEST(DatumMatch, GradeTable) {
         {"flattening 2e-6 off", Fn::Wgs84, wgsFlatOff, 0, nullptr, 1},
         {"GRS 80 is not WGS 84", Fn::Wgs84, etrs, 0, nullptr, 1},
         {"unterminated names", Fn::Wgs84, unterminated, 1, nullptr, 4},
+        {"ellipsoid number past 21 characters", Fn::Wgs84, lateNumber, 1, nullptr, 4},
         {"GRS/ITRF, mode 1", Fn::Grs80Itrf, itrf2008, 1, nullptr, 4},
         {"GRS/ETRS89, mode 1", Fn::Grs80Itrf, etrs, 1, nullptr, 3},
         {"GRS/ETRS89, mode 0", Fn::Grs80Itrf, etrs, 0, nullptr, 4},

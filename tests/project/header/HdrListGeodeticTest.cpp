@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -261,6 +262,18 @@ TEST(HdrGeodetic, ChangeEllipsoidIdRenumbersEveryReference) {
         EXPECT_EQ(IntOf(positions[i], l.at[2]), 6) << l.type;
     }
     EXPECT_EQ(IntOf(surveyUnit, 0), 3);
+
+    // Ids at the ends of the range, as a file or the host may hold them.
+    CHdrList extremes;
+    std::uint8_t* fixedNode = WithIndexes(kIndexLayouts[0], INT32_MAX, INT32_MIN, 0).AddTo(extremes);
+    Wgs84(INT32_MAX).AddTo(extremes);
+    extremes.ChangeEllipsoidId(INT32_MIN, 1);
+    EXPECT_EQ(IntOf(fixedNode, 32), 0);
+    extremes.ChangeEllipsoidId(INT32_MIN + 1, INT32_MIN);
+    EXPECT_EQ(IntOf(fixedNode, 36), INT32_MAX);
+    EXPECT_EQ(extremes.NextEllipsoidId(), INT32_MAX);
+    HdrRecord(71).Int(0, INT32_MAX).AddTo(extremes);
+    EXPECT_EQ(extremes.NextGnssSystemId(), INT32_MAX);
 }
 
 TEST(HdrGeodetic, MergeEllipsoidIdsMapsOtherProjectsIds) {
