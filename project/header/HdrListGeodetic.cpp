@@ -10,7 +10,6 @@
 #include "project/definitions/DefinitionEnums.h"
 #include "project/header/HdrGeodetic.h"
 #include "project/header/HdrList.h"
-#include "project/header/HdrLookups.h"
 #include "project/header/HdrScan.h"
 #include "project/header/RecordDictionary.h"
 
@@ -104,11 +103,6 @@ sHdrEntry* LinkBetween(const CHdrList& list, std::int32_t type, std::int32_t a, 
     return FirstEntry(list, type, [&](const sHdrEntry& e) {
         return (KeyIs(e, 0, a) && KeyIs(e, 4, b)) || (KeyIs(e, 0, b) && KeyIs(e, 4, a));
     });
-}
-
-bool HasLinkBetween(const CHdrList& list, std::int32_t type, std::size_t size, std::int32_t a, std::int32_t b) {
-    const CHdrSubList links(type, list, size);
-    return FindByIdPair(a, b, &links) || FindByIdPair(b, a, &links);
 }
 
 void SetInt(sHdrEntry& e, std::size_t offset, std::int32_t value) {
@@ -206,12 +200,14 @@ std::uint8_t* CHdrList::FindDatumEpochRecord247(std::int32_t a, std::int32_t b) 
     return PayloadOf(LinkBetween(*this, kDatumEpoch247, a, b));
 }
 
+// The same scan as the look-ups, so that a record too short for its layout
+// is passed by here as well.
 bool CHdrList::HasDatumShiftRecord(std::int32_t a, std::int32_t b) const {
-    return HasLinkBetween(*this, kDatumShift, static_cast<std::size_t>(GetRecordSize(kDatumShift)), a, b);
+    return LinkBetween(*this, kDatumShift, a, b) != nullptr;
 }
 
 bool CHdrList::HasDatumShiftRecord188(std::int32_t a, std::int32_t b) const {
-    return HasLinkBetween(*this, kDatumShift188, static_cast<std::size_t>(GetRecordSize(kDatumShift188)), a, b);
+    return LinkBetween(*this, kDatumShift188, a, b) != nullptr;
 }
 
 std::uint8_t* CHdrList::FindMatchingEllipsoidRecord(const void* ellipsoid) const {

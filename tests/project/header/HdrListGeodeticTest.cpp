@@ -86,6 +86,7 @@ TEST(HdrGeodetic, DatumLinksAreFoundInEitherOrder) {
     }
 
     CHdrList list;
+    HdrRecord(206, 16).Int(0, 1).Int(4, 7).AddTo(list);  // too short: no link
     HdrRecord(206).Int(0, 2).Int(4, 5).AddTo(list);
     HdrRecord(188).Int(0, 7).Int(4, 1).AddTo(list);
     EXPECT_TRUE(list.HasDatumShiftRecord(5, 2));
