@@ -199,6 +199,15 @@ TEST_F(HdrDerived, ObjectDefinitions) {
     std::memcpy(plain.name, "Bundle", 6);
     sObjDef::Init(plain);
     EXPECT_TRUE(sObjDef::Equals(bundle, plain));
+
+    // With a Chart Datum record every definition takes its model code; the
+    // list is rebuilt, not appended to.
+    HdrRecord(228).Int(600, 5).Int(872, 1001).AddTo(list);
+    list.BuildObjectDefinitions(defs);
+    ASSERT_EQ(defs.GetCount(), 2u);
+    EXPECT_EQ(defs.GetAt(0)->ref4, CombineModelCodes(5, 1001));
+    EXPECT_EQ(defs.GetAt(1)->ref4, CombineModelCodes(5, 1001));
+    EXPECT_EQ(defs.GetAt(0)->kind, 7);
 }
 
 TEST_F(HdrDerived, CompleteObjectDefinition) {
