@@ -119,6 +119,12 @@ double CurrentDecimalYear() {
     return year + (dayOfYear - 1 + 0.5) / (365 + (IsLeapYear(year) ? 1 : 0));
 }
 
+double GetUtcNowDecimalYear() {
+    CORVTime now;
+    now.SetNowUtc();
+    return now.GetDecimalYear();
+}
+
 int CurrentUtcYear() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};

@@ -175,6 +175,8 @@ void SplitSecondsOfDay(double seconds, int& hour, int& minute, double& second);
 bool IsLeapYear(int year);
 CORVTime NormaliseTime(CORVTime& time);
 double CurrentDecimalYear();
+// The current UTC date and time (not the day's noon) as a decimal year.
+double GetUtcNowDecimalYear();
 int CurrentUtcYear();
 
 #include "driver/time/OrvTimeConversions.h"

@@ -135,6 +135,94 @@ public:
     // empty when there is none.
     std::string GetDriverSetting(std::int32_t systemId, std::string_view name) const;
 
+    // ---- geodetic records (HdrListGeodetic.cpp) ----
+    // Ellipsoids are the Datum Ellipsoid records (13) by their id at +0;
+    // GNSS systems, DGPS sources and position records name them by id or by
+    // index (id - 1). Look-ups scan from the head and take only records of
+    // at least their dictionary size.
+    std::uint8_t* FindDatumEllipsoidRecord(std::int32_t id) const;
+    // The first record whose ids at +0, +4 are (a, b) or (b, a).
+    std::uint8_t* FindDatumShiftRecord(std::int32_t a, std::int32_t b) const;     // 206
+    std::uint8_t* FindDatumShiftRecord188(std::int32_t a, std::int32_t b) const;  // 188
+    std::uint8_t* FindDatumEpochRecord(std::int32_t a, std::int32_t b) const;     // 246
+    std::uint8_t* FindDatumEpochRecord247(std::int32_t a, std::int32_t b) const;  // 247
+    bool HasDatumShiftRecord(std::int32_t a, std::int32_t b) const;
+    bool HasDatumShiftRecord188(std::int32_t a, std::int32_t b) const;
+    // The first ellipsoid with the same parameters and names, else the last
+    // one with the same parameters; null for null or no match.
+    std::uint8_t* FindMatchingEllipsoidRecord(const void* ellipsoid) const;
+    // The first ellipsoid that is the system's (its id and names), else the
+    // last one whose names match the system's.
+    std::uint8_t* FindEllipsoidRecordForGnssSystem(const void* gnssSystem) const;
+    int FindEllipsoidIndexOne() const;  // 0 when an ellipsoid has id 1, else -1
+    bool HasEllipsoidOne() const;
+    // The smallest id of a full WGS 84 match; with fallbacks, without one,
+    // the smallest of a GRS 80 / ITRF full match, else of the same ellipsoid.
+    bool FindWgs84EllipsoidId(std::int32_t* id, bool allowFallbacks) const;
+    int GetWgs84EllipsoidIndex(bool allowFallbacks) const;
+    bool FindGrs80EllipsoidId(std::int32_t* id, bool allowFallback) const;
+    // Null realisation: any ITRF datum.
+    bool FindItrfEllipsoidId(std::int32_t* id, const char* realisation) const;
+    std::int32_t NextEllipsoidId() const;
+    // Renumbers an ellipsoid in every record that names it.
+    void ChangeEllipsoidId(std::int32_t oldId, std::int32_t newId);
+    // Maps the ids of another project's ellipsoids (copies of type-13
+    // payloads) to the matching local ones and rewrites the references of
+    // the GNSS systems, DGPS sources and position records; references to an
+    // ellipsoid without a local match fall back to ellipsoid 1, GNSS systems
+    // naming it are removed. False when nothing is to be mapped.
+    bool MergeEllipsoidIds(const CHdrSubList& ellipsoids);
+    static std::string GetSurveyDatumName(std::int32_t id);
+    static std::string GetSurveyDatumNameOfIndex(int index);
+
+    std::int32_t GetEllipsoidIdOfPositionSystem(const sSysDef* system) const;  // -1 none
+    int GetEllipsoidIndexOfPositionSystem(const sSysDef* system) const;        // at least 0
+    std::uint8_t* FindEllipsoidRecordForPositionSystem(const sSysDef* system) const;
+    std::int32_t GetGnssSystemIdForEllipsoid(std::int32_t ellipsoidId) const;
+    std::int32_t GetEllipsoidIdForGnssSystem(std::int32_t gnssSystemId) const;
+    std::int32_t NextGnssSystemId() const;
+
+    std::int32_t GetProjectionKey() const;  // -1 without a Projection record
+    std::int32_t GetLocalGridKey() const;   // -1 without a Local Grid record
+    // Zeroes the outputs (80-byte Projection, 176-byte Local Grid, 64-byte
+    // parameter block), copies the records that exist and fills the block
+    // from the first method record of 17, 18, 19, 20, 21, 22, 237. False
+    // without a Projection record or a method record.
+    bool GetProjectionParameters(std::uint8_t* projection, std::uint8_t* localGrid, std::uint8_t* parameters) const;
+    // Makes the Survey Unit record's unit (else the metre) and the degree
+    // current in the unit library; true when the record exists.
+    bool ApplySurveyUnit() const;
+    bool GetSurveyUnitRecord(std::uint8_t* out48) const;
+    // The Chart Datum record's block at +592 (second) or +16; zeros and
+    // false without the record.
+    bool GetChartDatumHeightReference(sHeightReference* out, bool second) const;
+    // Stores the year in the Datum Epoch records (247) of kind 2 whose epoch
+    // is not set (before 1900), or in all of kind 2; true when one changed.
+    bool StampDatumEpochs(bool all);
+    bool StampDatumEpochsWith(double year, bool all);
+
+    // ---- derived header data (HdrListDerived.cpp) ----
+    // Summary record (24): object, node and ellipsoid counts and the unit
+    // code; one is added when there is none.
+    void RefreshSummaryRecord();
+    // The counters of the Object (166, 267) and Gun Array (168) records.
+    void RecountObjectStatistics();
+    void RecountGunArrayStatistics();
+    // The values the Corrections records (140) take from the Fixed Node and
+    // type-141 records of their observation.
+    void RefreshCorrectionsRecords();
+    // Replaces the list's definitions by one per object-like header record
+    // (166, 267, 167, 168, 169, 229, in that order).
+    void BuildObjectDefinitions(class CObjDefList& list) const;
+    // Initialises the definition and fills it from the Chart Datum and its
+    // Reference Point record; nothing for null.
+    void CompleteObjectDefinition(sObjDef* definition) const;
+    std::string GetLineName() const;        // empty without a Line Name record
+    std::int32_t GetLineNameWord() const;   // -1 without one
+    std::uint8_t IsMetaDataFlagSet() const;  // 0 without a Meta Data record
+    // Sets the flag; the record, or null without one.
+    std::uint8_t* SetMetaDataFlag();
+
     // ---- look-ups by key ----
     // One scan from the head; the first record of the type whose key fields
     // match gives its payload (the list's own, not a copy), else null. Keys

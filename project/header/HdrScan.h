@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace Orv::Project::HdrScan {
@@ -51,6 +52,17 @@ inline std::uint8_t* PayloadOf(const sHdrEntry* e) { return e ? e->data.get() : 
 inline std::uint8_t* PayloadAndEventOffset(const sHdrEntry* e, std::int32_t* eventOffset) {
     if (e && eventOffset) *eventOffset = e->eventOffset;
     return PayloadOf(e);
+}
+
+// Copies the 576-byte height reference block at `offset` of the record;
+// zeros and false when there is no record or the block is not inside it.
+inline bool CopyHeightReference(const sHdrEntry* e, std::size_t offset, sHeightReference* out) {
+    const std::uint8_t* block = e ? e->PayloadAt(offset, sizeof(sHeightReference)) : nullptr;
+    if (out) {
+        if (block) std::memcpy(static_cast<void*>(out), block, sizeof(sHeightReference));
+        else std::memset(static_cast<void*>(out), 0, sizeof(sHeightReference));
+    }
+    return block != nullptr;
 }
 
 }  // namespace Orv::Project::HdrScan

@@ -40,7 +40,6 @@ constexpr std::int32_t kPps = 241;
 constexpr std::int32_t kPpsTimetag = 249;
 constexpr std::int32_t kPpsPulse = 251;
 
-constexpr std::size_t kHeightReferenceSize = 576;
 constexpr std::size_t kUsbl128Size = 36;
 constexpr std::size_t kUsbl260Size = 72;
 constexpr std::size_t kPpsSize = 72;
@@ -110,16 +109,6 @@ std::uint8_t* VersionedRecord(std::int32_t type, sHdrEntry* e, std::int32_t* eve
     if (!e) return nullptr;
     Report(*e, GetEventType(type, Version(*e)), eventOffset, eventType);
     return e->data.get();
-}
-
-bool CopyHeightReference(const sHdrEntry* e, std::size_t offset, sHeightReference* out) {
-    const std::uint8_t* block = e ? e->PayloadAt(offset, kHeightReferenceSize) : nullptr;
-    if (!block) {
-        if (out) std::memset(static_cast<void*>(out), 0, kHeightReferenceSize);
-        return false;
-    }
-    if (out) std::memcpy(static_cast<void*>(out), block, kHeightReferenceSize);
-    return true;
 }
 
 bool HasWhole(const CHdrList& list, std::int32_t type) { return FirstOfType(list, type) != nullptr; }

@@ -600,6 +600,19 @@ void InitHeightReference(sHeightReference& block, std::int32_t firstWord, std::i
     }
 }
 
+bool GetEllipsoidIndexOffsets(int headerType, std::size_t (&offsets)[3]) {
+    std::size_t block = 0;
+    switch (headerType) {
+        case 204: case 258: block = 32; break;
+        case 205: block = 16; break;
+        default: return false;
+    }
+    offsets[0] = block + offsetof(sHeightReference, firstWord);
+    offsets[1] = block + offsetof(sHeightReference, derivedWord1);
+    offsets[2] = block + offsetof(sHeightReference, derivedWord2);
+    return true;
+}
+
 std::int32_t GetHeightReferenceKind(const sHeightReference& block, int headerType) {
     const bool positionRecord = headerType == 204;
     if (block.value1 != 0.0 || InRange(block.levelModelCode, 1001, 1998)) return positionRecord ? 5 : 2;

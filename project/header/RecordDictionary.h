@@ -61,6 +61,11 @@ static_assert(offsetof(sHeightReference, levelModelCode) == 280);
 static_assert(offsetof(sHeightReference, value1) == 552);
 static_assert(offsetof(sHeightReference, value2) == 560);
 
+// The payload offsets of the three ellipsoid indexes (ellipsoid id - 1) of
+// the position records 204, 258 (block at +32) and 205 (block at +16): the
+// block's firstWord, derivedWord1 and derivedWord2. False for other types.
+bool GetEllipsoidIndexOffsets(int headerType, std::size_t (&offsets)[3]);
+
 // Initialises the block from a first word, a combined model code (geoid code
 // in the low, level code in the high 16 bits) and two values.
 void InitHeightReference(sHeightReference& block, std::int32_t firstWord, std::int32_t combinedModelCode,

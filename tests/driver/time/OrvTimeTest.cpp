@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <ostream>
 #include <stdexcept>
 
@@ -496,6 +497,20 @@ TEST(OrvTimeClock, NowFunctions) {
     utc.GetDate(y, m, d);
     EXPECT_LE(std::abs(CurrentUtcYear() - y), 1);
     EXPECT_NEAR(CurrentDecimalYear(), SystemDecimalYear(), 1.0 / 365.0);
+    // The time of day counts, not the day's noon: between the whole seconds
+    // of the C library's clock taken before and after.
+    auto decimalYear = [](std::time_t t) {
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        const int y = tm.tm_year + 1900;
+        const double days = (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366.0 : 365.0;
+        return y + (tm.tm_yday + (tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec) / 86400.0) / days;
+    };
+    const std::time_t before = std::time(nullptr);
+    const double year = GetUtcNowDecimalYear();
+    const std::time_t after = std::time(nullptr) + 1;
+    EXPECT_GE(year, decimalYear(before));
+    EXPECT_LE(year, decimalYear(after));
 }
 
 // ---------------------------------------------------------------- serialisation

@@ -2,6 +2,7 @@
 // Header records for the look-up tests: a zero payload of the type's
 // dictionary size with int32, float32 and text fields set at given offsets.
 
+#include "project/definitions/SysDef.h"
 #include "project/header/HdrList.h"
 #include "project/header/RecordDictionary.h"
 
@@ -65,3 +66,16 @@ private:
     std::int32_t eventOffset_ = -1;
     std::vector<std::uint8_t> bytes_;
 };
+
+// A system definition as header records name it: by type, id and device keys.
+inline sSysDef SystemDefinition(std::int32_t type, std::int32_t id, std::int32_t k1, std::int32_t k2,
+                                std::int32_t k3 = 0) {
+    sSysDef s;
+    std::memset(&s, 0, sizeof s);
+    s.systemType = type;
+    s.systemId = id;
+    s.deviceKey1 = k1;
+    s.deviceKey2 = k2;
+    s.deviceKey3 = k3;
+    return s;
+}

@@ -17,17 +17,6 @@
 
 namespace {
 
-sSysDef System(std::int32_t type, std::int32_t id, std::int32_t k1, std::int32_t k2, std::int32_t k3 = 0) {
-    sSysDef s;
-    std::memset(&s, 0, sizeof s);
-    s.systemType = type;
-    s.systemId = id;
-    s.deviceKey1 = k1;
-    s.deviceKey2 = k2;
-    s.deviceKey3 = k3;
-    return s;
-}
-
 std::int32_t IntOf(const std::uint8_t* p, std::size_t offset) {
     std::int32_t v;
     std::memcpy(&v, p + offset, 4);
@@ -79,21 +68,21 @@ TEST(SystemSetups, AcceptedTypeOtherTypeAndNoMatch) {
         HdrRecord(65).AddTo(list);   // a record of another type in front
         std::uint8_t* own = HdrRecord(row.record).EventOffset(480).AddTo(list);
 
-        const sSysDef accepted = System(row.systemType, 5, 1, 2, 3);
+        const sSysDef accepted = SystemDefinition(row.systemType, 5, 1, 2, 3);
         std::int32_t offset = -9, type = -9;
         EXPECT_EQ(row.lookup(list, &accepted, &offset, &type), own);
         EXPECT_EQ(offset, 480);
         EXPECT_EQ(type, row.eventType);
         EXPECT_EQ(row.lookup(list, &accepted, nullptr, nullptr), own);   // outputs are optional
 
-        const sSysDef other = System(row.systemType == 12 ? 11 : 12, 5, 1, 2, 3);
+        const sSysDef other = SystemDefinition(row.systemType == 12 ? 11 : 12, 5, 1, 2, 3);
         offset = type = -9;
         EXPECT_EQ(row.lookup(list, &other, &offset, &type), nullptr);
         EXPECT_EQ(offset, -9);
         EXPECT_EQ(type, -9);
         EXPECT_EQ(row.lookup(list, nullptr, &offset, &type), nullptr);
 
-        const sSysDef stranger = System(row.systemType, 6, 7, 8, 9);
+        const sSysDef stranger = SystemDefinition(row.systemType, 6, 7, 8, 9);
         EXPECT_EQ(row.lookup(list, &stranger, &offset, &type), nullptr);
         EXPECT_EQ(offset, -9);
     }
@@ -103,7 +92,7 @@ TEST(SystemSetups, GnssPositionWritesTheSystemIdInto258) {
     CHdrList list;
     std::uint8_t* old = HdrRecord(205).Int(0, 1).Int(4, 2).Int(8, 3).EventOffset(8).AddTo(list);
     std::uint8_t* current = HdrRecord(258).Int(0, 0).Int(4, 77).Int(8, 1).Int(12, 2).Int(16, 3).EventOffset(16).AddTo(list);
-    const sSysDef gnss = System(12, 5, 1, 2, 3);
+    const sSysDef gnss = SystemDefinition(12, 5, 1, 2, 3);
     std::uint8_t* r258 = nullptr;
     std::uint8_t* r205 = nullptr;
     std::int32_t offset = -9, type = -9;
@@ -123,7 +112,7 @@ TEST(SystemSetups, GnssPositionWritesTheSystemIdInto258) {
 
     // A type-11 system gives 0 and writes nothing.
     std::memcpy(current + 4, "\x4d\0\0\0", 4);
-    const sSysDef satellite = System(11, 5, 1, 2, 3);
+    const sSysDef satellite = SystemDefinition(11, 5, 1, 2, 3);
     EXPECT_EQ(list.FindGnssPositionForSystem(&satellite, &r258, &r205, &offset, &type), 0);
     EXPECT_EQ(IntOf(current, 4), 77);
     // A 258 record shorter than its size does not take part.
@@ -133,7 +122,7 @@ TEST(SystemSetups, GnssPositionWritesTheSystemIdInto258) {
 }
 
 TEST(SystemSetups, UsblRecordsAndSetup) {
-    const sSysDef usbl = System(2, 5, 1, 2);
+    const sSysDef usbl = SystemDefinition(2, 5, 1, 2);
     CHdrList list;
     std::uint8_t* r195 = HdrRecord(195).Int(0, 1).Int(4, 2).EventOffset(30).AddTo(list);
     std::uint8_t* a = nullptr;
@@ -231,9 +220,9 @@ TEST(SystemSetups, GnssSystemIdsAndHeightReferences) {
     HdrRecord(71).Int(0, 1).AddTo(list);
     HdrRecord(258).Int(8, 1).Int(12, 5).Int(16, 2).Int(32, 111).AddTo(list);
     HdrRecord(205).Int(0, 1).Int(4, 5).Int(8, 2).Int(16, 222).AddTo(list);
-    const sSysDef gnss = System(12, 9, 1, 5, 2);
+    const sSysDef gnss = SystemDefinition(12, 9, 1, 5, 2);
     EXPECT_EQ(list.GetGnssSystemIdOfPositionSystem(&gnss), 1);
-    const sSysDef other = System(2, 9, 1, 5, 2);
+    const sSysDef other = SystemDefinition(2, 9, 1, 5, 2);
     EXPECT_EQ(list.GetGnssSystemIdOfPositionSystem(&other), -1);
 
     sHeightReference ref;
@@ -276,7 +265,8 @@ struct Fixture {
     CNodeDefList nodes;
 
     Fixture() {
-        for (const sSysDef& s : {System(12, 5, 1, 4, 3), System(2, 5, 1, 2), System(3, 5, 1, 2), System(1, 5, 1, 2)})
+        for (const sSysDef& s : {SystemDefinition(12, 5, 1, 4, 3), SystemDefinition(2, 5, 1, 2),
+                                 SystemDefinition(3, 5, 1, 2), SystemDefinition(1, 5, 1, 2)})
             systems.AddTail(s);
         sNodeDef node;
         std::memset(&node, 0, sizeof node);
