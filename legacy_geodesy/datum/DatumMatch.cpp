@@ -73,7 +73,13 @@ int MatchItrfRealization(const DatumEntry* entry, const std::string& realisation
     if (!entry) return kDatumMatchNone;
     if (!SameGeometry(*entry, kGrs80) || !DatumBegins(*entry, "ITRF")) return kDatumMatchOtherEllipsoid;
     const std::string tail = Orv::right(realisation, 2);
-    return Field(entry->datumName).find(tail) != std::string_view::npos ? kDatumMatchFull : kDatumMatchSameEllipsoid;
+    const std::string_view datum = Field(entry->datumName);
+    // Compare with the year that follows "ITRF" where the name has one: a plain
+    // search would find the "20" of ITRF2020 inside "ITRF2008".
+    std::size_t end = 4;
+    while (end < datum.size() && datum[end] >= '0' && datum[end] <= '9') ++end;
+    if (end > 4) return datum.substr(4, end - 4).ends_with(tail) ? kDatumMatchFull : kDatumMatchSameEllipsoid;
+    return datum.find(tail) != std::string_view::npos ? kDatumMatchFull : kDatumMatchSameEllipsoid;
 }
 
 int MatchDatumDescriptions(DatumDescription first, DatumDescription second) {

@@ -55,6 +55,9 @@ TEST(DatumMatch, GradeTable) {
     const DatumEntry wgsLower = Entry("wgs 84", "WGS 84", 6378137.0, 1.0, kWgsF);
     const DatumEntry etrs = Entry("ETRS89", "GRS 1980", 6378137.0, 1.0, kGrsF);
     const DatumEntry itrf2008 = Entry("ITRF2008", "GRS 1980", 6378137.0, 1.0, kGrsF);
+    const DatumEntry itrf2020 = Entry("ITRF2020", "GRS 1980", 6378137.0, 1.0, kGrsF);
+    const DatumEntry itrf97 = Entry("ITRF97", "GRS 1980", 6378137.0, 1.0, kGrsF);
+    const DatumEntry itrfNoYear = Entry("ITRF", "GRS 1980", 6378137.0, 1.0, kGrsF);
     const DatumEntry grsWgsDatum = Entry("WGS 84 (G1762)", "GRS 1980", 6378137.0, 1.0, kGrsF);
     const DatumEntry grsNo80 = Entry("ITRF2008", "GRS 67", 6378137.0, 1.0, kGrsF);
     const DatumEntry itrf2008NoEllipsoidName = Entry("ITRF2008", "", 6378137.0, 1.0, kGrsF);
@@ -101,6 +104,10 @@ TEST(DatumMatch, GradeTable) {
         {"realisation by its last two characters", Fn::Itrf, itrf2008, 0, "08", 4},
         {"one-character realisation", Fn::Itrf, itrf2008, 0, "8", 4},
         {"empty realisation", Fn::Itrf, itrf2008, 0, "", 4},
+        {"ITRF2020 is not ITRF2008", Fn::Itrf, itrf2008, 0, "ITRF2020", 3},
+        {"ITRF2008 is not ITRF2020", Fn::Itrf, itrf2020, 0, "ITRF2008", 3},
+        {"two-digit datum year", Fn::Itrf, itrf97, 0, "ITRF1997", 4},
+        {"datum name without a year", Fn::Itrf, itrfNoYear, 0, "ITRF2008", 3},
         {"ellipsoid name not tested", Fn::Itrf, itrf2008NoEllipsoidName, 0, "ITRF2008", 4},
         {"GRS 80 datum ETRS89", Fn::Itrf, etrs, 0, "ITRF2008", 1},
         {"WGS 84 geometry", Fn::Itrf, wgsItrf, 0, "ITRF2014", 1},
