@@ -1,5 +1,7 @@
 #include "project/archive/BlobPayloads.h"
 
+#include "tests/project/support/ShapePoints.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,18 +11,6 @@
 
 namespace {
 
-std::vector<sShapePoint> Points(std::size_t n) {
-    std::vector<sShapePoint> points(n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t b = 0; b < sizeof(sShapePoint); ++b)
-            points[i].bytes[b] = static_cast<std::uint8_t>(i * 31 + b);
-    return points;
-}
-
-bool Same(const std::vector<sShapePoint>& a, const std::vector<sShapePoint>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-}
-
 std::vector<std::uint8_t> WithCount(std::uint32_t count, std::size_t bodyBytes) {
     std::vector<std::uint8_t> bytes(4 + bodyBytes, 0x5A);
     std::memcpy(bytes.data(), &count, 4);
@@ -29,13 +19,13 @@ std::vector<std::uint8_t> WithCount(std::uint32_t count, std::size_t bodyBytes) 
 
 TEST(BlobPayloads, ShapePointsRoundTrip) {
     for (std::size_t n : {0u, 1u, 1000u, 5000u}) {
-        const auto points = Points(n);
+        const auto points = ShapePoints(n);
         const auto bytes = EncodeShapePoints(points);
         ASSERT_EQ(bytes.size(), 4 + 28 * n);
         std::uint32_t count = 0;
         std::memcpy(&count, bytes.data(), 4);
         EXPECT_EQ(count, n);
-        EXPECT_TRUE(Same(DecodeShapePoints(bytes), points)) << n;
+        EXPECT_TRUE(SamePoints(DecodeShapePoints(bytes), points)) << n;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "project/archive/ByteVectorArchive.h"
 #include "tests/project/header/HdrRecordBuilder.h"
 
+#include "tests/project/support/ShapePoints.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,18 +34,6 @@ Bytes Pattern(std::size_t n, std::uint8_t seed = 1) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7);
     return b;
-}
-
-std::vector<sShapePoint> Points(std::size_t n, std::uint8_t seed = 0) {
-    std::vector<sShapePoint> points(n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t b = 0; b < sizeof(sShapePoint); ++b)
-            points[i].bytes[b] = static_cast<std::uint8_t>(seed + i * 13 + b);
-    return points;
-}
-
-bool Same(const std::vector<sShapePoint>& a, const std::vector<sShapePoint>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
 // A BLOB content as WriteBlob builds it: tag, payload length, payload.
@@ -221,12 +211,12 @@ TEST(HdrListBlob, ShortContentKeepsWhatWasRead) {
 TEST(HdrListShape, OldFormRecordsHoldAtMost1000PointsInline) {
     CHdrList list;
     std::uint8_t* object = HdrRecord(166).Int(40, 7).AddTo(list);
-    const auto points = Points(1500);
+    const auto points = ShapePoints(1500);
     list.SetObjectShape(7, points);
     EXPECT_EQ(IntAt(object, 76), 1000);
     std::vector<sShapePoint> back;
     ASSERT_TRUE(list.GetObjectShape(7, back));
-    EXPECT_TRUE(Same(back, std::vector<sShapePoint>(points.begin(), points.begin() + 1000)));
+    EXPECT_TRUE(SamePoints(back, std::vector<sShapePoint>(points.begin(), points.begin() + 1000)));
     EXPECT_EQ(list.CountRecords(269), 0);  // no BLOB for the old form
 
     // A stored count outside 0 to 1000 is clamped to the room of the record.
@@ -236,7 +226,7 @@ TEST(HdrListShape, OldFormRecordsHoldAtMost1000PointsInline) {
     };
     for (const Case c : {Case{-1, 0}, Case{5000, 1000}, Case{0x7FFFFFFF, 1000}, Case{12, 12}}) {
         std::memcpy(object + 76, &c.stored, 4);
-        back = Points(3);
+        back = ShapePoints(3);
         EXPECT_TRUE(list.GetObjectShape(7, back)) << c.stored;
         EXPECT_EQ(back.size(), c.read) << c.stored;
     }
@@ -247,7 +237,7 @@ TEST(HdrListShape, NewFormShapesLiveInABlob) {
     HdrRecord(267).Int(40, 3).AddTo(list);
     HdrRecord(267).Int(40, 5).AddTo(list);
     list.WriteBlob(1, "other", Pattern(4));
-    const auto points = Points(3000);
+    const auto points = ShapePoints(3000);
     list.SetObjectShape(5, points);
 
     const sHdrEntry* shape = list.FindEntry(268, 1);
@@ -267,22 +257,22 @@ TEST(HdrListShape, NewFormShapesLiveInABlob) {
 
     std::vector<sShapePoint> back;
     ASSERT_TRUE(list.GetObjectShape(5, back));
-    EXPECT_TRUE(Same(back, points));
+    EXPECT_TRUE(SamePoints(back, points));
     EXPECT_FALSE(list.GetObjectShape(3, back));
     EXPECT_TRUE(back.empty());
 
     // Writing again replaces the BLOB under the same id.
-    list.SetObjectShape(5, Points(10, 99));
+    list.SetObjectShape(5, ShapePoints(10, 99));
     EXPECT_EQ(list.CountRecords(268), 1);
     EXPECT_EQ(list.CountRecords(269), 2);
     EXPECT_EQ(IntAt(list.FindRecord(268, 1), 8), 2);
     ASSERT_TRUE(list.GetObjectShape(5, back));
-    EXPECT_TRUE(Same(back, Points(10, 99)));
+    EXPECT_TRUE(SamePoints(back, ShapePoints(10, 99)));
 
     // A negative id stands for the first object base record.
-    list.SetObjectShape(-1, Points(4));
+    list.SetObjectShape(-1, ShapePoints(4));
     ASSERT_TRUE(list.GetObjectShape(3, back));
-    EXPECT_TRUE(Same(back, Points(4)));
+    EXPECT_TRUE(SamePoints(back, ShapePoints(4)));
 
     // No object of that id: nothing is stored.
     const std::size_t before = list.GetCount();
@@ -297,7 +287,7 @@ TEST(HdrListShape, AShapeWithoutAShapeBlobHasNoPoints) {
         Bytes payload;
     };
     const Case cases[] = {
-        {"WKT tag", "application/vnd.orv.wkt1", EncodeShapePoints(Points(3))},
+        {"WKT tag", "application/vnd.orv.wkt1", EncodeShapePoints(ShapePoints(3))},
         {"empty payload", "application/vnd.orv.vessel_shape", {}},
         {"missing BLOB", "", {}},
     };
@@ -306,7 +296,7 @@ TEST(HdrListShape, AShapeWithoutAShapeBlobHasNoPoints) {
         HdrRecord(267).Int(40, 5).AddTo(list);
         HdrRecord(268).Int(0, 5).Int(4, 1).Int(8, 8).AddTo(list);
         if (!c.tag.empty()) list.WriteBlob(8, c.tag, c.payload);
-        std::vector<sShapePoint> back = Points(2);
+        std::vector<sShapePoint> back = ShapePoints(2);
         EXPECT_FALSE(list.GetObjectShape(5, back)) << c.what;
         EXPECT_TRUE(back.empty()) << c.what;
     }
@@ -314,12 +304,12 @@ TEST(HdrListShape, AShapeWithoutAShapeBlobHasNoPoints) {
     // A shape BLOB whose point count runs past the content gives the whole points.
     CHdrList list;
     HdrRecord(268).Int(0, 5).Int(4, 1).Int(8, 8).AddTo(list);
-    Bytes shortPoints = EncodeShapePoints(Points(2));
+    Bytes shortPoints = EncodeShapePoints(ShapePoints(2));
     shortPoints[0] = shortPoints[1] = shortPoints[2] = shortPoints[3] = 0xFF;
     list.WriteBlob(8, "application/vnd.orv.vessel_shape", shortPoints);
     std::vector<sShapePoint> back;
     EXPECT_TRUE(list.GetObjectShape(5, back));
-    EXPECT_TRUE(Same(back, Points(2)));
+    EXPECT_TRUE(SamePoints(back, ShapePoints(2)));
 }
 
 // ---- WKT texts ----
