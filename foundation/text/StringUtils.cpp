@@ -226,8 +226,9 @@ std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback)
 {
     return read_integer<std::int64_t>(narrow_for_number(text).c_str(), fallback);
 }
-double classic_strtod(const char* text, const char** end)
+double classic_strtod(const char* text, const char** end, bool* outOfRange)
 {
+    if (outOfRange) *outOfRange = false;
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     const bool negative = *p == '-';
@@ -241,6 +242,7 @@ double classic_strtod(const char* text, const char** end)
         return 0.0;
     }
     if (ec == std::errc::result_out_of_range) {
+        if (outOfRange) *outOfRange = true;
         // Beyond the range as strtod has it: HUGE_VAL, or 0 for a negative exponent.
         value = HUGE_VAL;
         for (const char* q = p; q + 1 < next; ++q)

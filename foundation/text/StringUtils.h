@@ -43,8 +43,9 @@ std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback)
 double string_to_double(const std::string& text, double fallback);
 // strtod in the classic locale: white space, an optional sign, then a decimal
 // number, "inf" or "nan"; *end (when given) past what was read, or at text
-// when nothing was. 0 when nothing is read, +-HUGE_VAL beyond the range.
-double classic_strtod(const char* text, const char** end);
+// when nothing was. 0 when nothing is read, +-HUGE_VAL beyond the range (0
+// below it); *outOfRange (when given) tells either from a number read as is.
+double classic_strtod(const char* text, const char** end, bool* outOfRange = nullptr);
 double wstring_to_double(const std::u16string& text, double fallback);
 
 // The last run of decimal digits in the text, as a 32-bit number.

@@ -26,6 +26,7 @@ class CHdrSubList;
 struct sHeightReference;
 struct sObjDef;
 struct sSysDef;
+struct sShapePoint;
 
 struct sHdrEntry {
     std::unique_ptr<std::uint8_t[]> data;   // `size` bytes, owned; never null
@@ -350,6 +351,56 @@ public:
     // without a match.
     bool GetGnssHeightReference(sHeightReference* out, std::int32_t number, std::int32_t subKey) const;
     bool GetGnssHeightReferenceForSystem(sHeightReference* out, const sSysDef* system) const;
+
+    // ---- integrity, version and survey unit (HdrListVersion.cpp) ----
+    // Creates or truncates the text file and writes one line per entry whose
+    // type is 0 or less or whose payload is empty, naming the entry by its
+    // index (GetAt). False when an entry was bad or the file could not be
+    // created (logged).
+    bool CheckIntegrity(const std::string& path) const;
+    // From the first Version record (type 151): words below 100 are major
+    // and minor (build 2), else number and build. Without one: 700, 21 for an
+    // empty list, 0, 0 otherwise.
+    std::int32_t GetVersionNumber() const;
+    std::int32_t GetVersionBuild() const;
+    // "6.20.0002"; "< 6.20.0000" for a list without a Version record, and
+    // the current version's text for an empty one. Always with '.'.
+    std::string GetVersionText() const;
+    // Stamps 700, 21: an existing record only with `force`. True when the
+    // list changed.
+    bool SetCurrentVersion(bool force);
+    bool SetVersion(std::int32_t number, std::int32_t build);
+    // The name of the first Survey Unit record, else the unit library's
+    // name of unit 1.
+    std::string GetSurveyUnitName() const;
+    // The first two '.'-separated parts of the Meta Data record's version
+    // text as one number (7.3.1 gives 7.3), 0 with fewer parts. A text that
+    // is no number throws std::invalid_argument, one beyond double's range
+    // std::out_of_range.
+    double GetMetaDataVersion() const;
+
+    // ---- BLOBs: index (269) and 2048-byte chunk (270) records (HdrListBlob.cpp) ----
+    // Reading never trusts the records: a missing or malformed chunk gives
+    // an empty result, a short content keeps what was read before its end.
+    std::int32_t NewBlobId() const;
+    void WriteBlob(std::int32_t id, const std::string& tag, const std::vector<std::uint8_t>& payload);
+    void ReadBlob(std::int32_t id, std::string& tag, std::vector<std::uint8_t>& payload) const;
+    void DeleteBlob(std::int32_t id);
+    // The outline of an object: inline in an old-form Object record (166),
+    // else in the BLOB of its Shape record (268, shape 1).
+    bool GetObjectShape(std::int32_t objectId, std::vector<sShapePoint>& points) const;
+    void SetObjectShape(std::int32_t objectId, const std::vector<sShapePoint>& points);
+    // The list's WKT text (WKT1 record, type 272); empty and -1 without one.
+    void GetWkt(std::string& text, std::int32_t& blobId) const;
+    std::string GetWktText() const;
+    // Nothing for an empty text; a BLOB id of -1 keeps the record's id (or
+    // takes a new one).
+    void SetWkt(const std::string& text, std::int32_t blobId);
+    // The WKT text of a GNSS record: `gnssRecord` is the payload of one of
+    // this list's type-258 records (FindGnssRecord); any other pointer
+    // counts as no record.
+    void GetGnssWkt(const std::uint8_t* gnssRecord, std::string& text) const;
+    void SetGnssWkt(std::uint8_t* gnssRecord, const std::string& text);
 
 private:
     sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);

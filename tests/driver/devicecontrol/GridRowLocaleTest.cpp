@@ -2,57 +2,16 @@
 // the process locale: a German locale (decimal comma), built with localedef
 // into a folder of the test's own, is the proof.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "driver/devicecontrol/GridRowContainer.h"
-
-extern char** environ;
+#include "tests/support/CommaLocale.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool BuildGermanLocale(const fs::path& folder) {
-    std::string program = "localedef", input = "-i", de = "de_DE", charset = "-f", utf8 = "UTF-8";
-    std::string target = (folder / "de_DE.UTF-8").string();
-    char* argv[] = {program.data(), input.data(), de.data(), charset.data(), utf8.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return fs::exists(folder / "de_DE.UTF-8");
-}
-
 class GridRowLocale : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("orv_locale_" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        if (!BuildGermanLocale(folder_)) {
-            if (std::getenv("CI")) FAIL() << "localedef or the de_DE locale source (Debian locales) is missing";
-            GTEST_SKIP() << "localedef or the de_DE locale source (Debian locales) is missing";
-        }
-        setenv("LOCPATH", folder_.c_str(), 1);
-        ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1f", 1.5);
-        ASSERT_STREQ(text, "1,5") << "the comma locale is in force";
-    }
-    void TearDown() override {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    fs::path folder_;
+    void SetUp() override { comma_.Enter(); }
+    OrvTest::CommaLocale comma_;
 };
 
 TEST_F(GridRowLocale, NumbersKeepTheDecimalPoint) {

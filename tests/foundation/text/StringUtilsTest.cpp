@@ -48,6 +48,20 @@ TEST(StringUtilsNumbers, ReadersFallBack)
     EXPECT_EQ(wstring_to_double(u" 0x10", 0.0), 16.0);
 }
 
+TEST(StringUtilsNumbers, ClassicStrtodTellsRangeErrorsFromValues)
+{
+    struct Case { const char* text; double value; std::size_t read; bool outOfRange; };
+    const Case cases[] = {{" 7.3x", 7.3, 4, false}, {"x", 0.0, 0, false}, {"1e999", HUGE_VAL, 5, true},
+                          {"-1e999", -HUGE_VAL, 6, true}, {"1e-999", 0.0, 6, true}, {"inf", HUGE_VAL, 3, false}};
+    for (const auto& c : cases) {
+        const char* end = nullptr;
+        bool outOfRange = !c.outOfRange;
+        EXPECT_EQ(classic_strtod(c.text, &end, &outOfRange), c.value) << c.text;
+        EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.read) << c.text;
+        EXPECT_EQ(outOfRange, c.outOfRange) << c.text;
+    }
+}
+
 TEST(StringUtilsNumbers, ExtractLastNumberMatchesTheRegexRule)
 {
     EXPECT_EQ(extract_last_number("ab12cd34ef", -1), 34);

@@ -5,6 +5,7 @@
 #include "project/file/BlockFile.h"
 #include "project/header/RecordDictionary.h"
 #include "tests/project/support/BlockFileBuilder.h"
+#include "tests/project/support/LogCapture.h"
 #include "tests/project/support/MemoryCommandBuffer.h"
 
 #include <gtest/gtest.h>
@@ -478,22 +479,7 @@ TEST(HdrListFile, OldHeaderBlockAndMissingBlocks) {
 }
 
 TEST(HdrListFile, FailuresAreLoggedWithThePathWhenAsked) {
-    struct Capture {
-        Capture() {
-            level = KLog::SetLevel(2);
-            flags = KLog::SetFlags(KLog::kFlagSignal);
-            connection = KLog::LogSignal.connect(
-                [this](KLog::eSeverity severity, const std::string& text) { lines.emplace_back(severity, text); });
-        }
-        ~Capture() {
-            connection.disconnect();
-            KLog::SetFlags(flags);
-            KLog::SetLevel(level);
-        }
-        int level, flags;
-        KLog::LogSignalType::Connection connection;
-        std::vector<std::pair<KLog::eSeverity, std::string>> lines;
-    } capture;
+    LogCapture capture;
 
     MemoryFile missing(BlockFileBuilder().Block(40, 240).Bytes(), "/data/100%d/project.orv");
     CHdrList list;
