@@ -1,6 +1,6 @@
-#include "project/definitions/AdjustDef.h"
+#include "project/adjustment/AdjustDef.h"
 
-#include "project/definitions/AdjustDefList.h"
+#include "project/adjustment/AdjustDefList.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/project/support/MemoryCommandBuffer.h"
 
