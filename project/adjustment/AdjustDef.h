@@ -18,6 +18,16 @@
 
 struct sObsDef;
 struct sNodeDef;
+struct sPosFiltDef;
+class CObjDefList;
+class CSysDefList;
+class CObsDefList;
+class CNodeDefList;
+class CFiltDefList;
+
+namespace Orv::Tides {
+class CTideSettings;
+}
 
 // The reference position of a computation: a compact node definition, 72 bytes.
 struct sAdjustRef {
@@ -37,6 +47,12 @@ struct sAdjustRef {
 
     // All zero, auxiliary -1.
     sAdjustRef();
+    // Reset, then the node's fields (name cut to 20 characters); only the
+    // reset without a node.
+    void FromNode(const sNodeDef* node);
+    // Reset, then all 72 bytes of the block when one is given.
+    void CopyFrom(const sAdjustRef* block);
+    double Radius() const;
 };
 static_assert(sizeof(sAdjustRef) == 72, "adjustment reference block is 72 bytes");
 static_assert(offsetof(sAdjustRef, name) == 12);
@@ -71,6 +87,22 @@ struct sAdjustDef {
     void Clear();
     // Clear, then the id and at most the first 49 characters of the name.
     void Init(std::int32_t id, std::string_view name);
+    // Clear, then all 176 bytes of the source when one is given.
+    void ClearAndCopy(const sAdjustDef* source);
+    // All 176 bytes of the source when one is given.
+    void CopyRecord(const sAdjustDef* source);
+    // The fix-ups of loading: time-outs outside 5..60 become 0, the group
+    // follows the priority, and the reference block is validated.
+    void Validate();
+    // Unset units become 25 ECEF, an id of 0 or less 10000 (object -2), and
+    // an ECEF point near the earth's surface loses its unit.
+    static void ValidateReference(sAdjustRef& reference);
+
+    // The record of file versions 0 and 1: the first 168 bytes, without
+    // priority and parameter5.
+    static constexpr std::size_t kLegacySize = 168;
+    // Clear, the 168 bytes, then derivedKinds 0, priority -1 and group 1.
+    void FromLegacy(const std::uint8_t (&legacy)[kLegacySize]);
 };
 static_assert(sizeof(sAdjustDef) == 176, "adjustment definition record is 176 bytes");
 static_assert(offsetof(sAdjustDef, id) == 52);
@@ -124,17 +156,55 @@ struct sAdjustDefItem {
     // itemId -1, everything else 0 and no links.
     sAdjustDefItem() { Reset(); }
     void Reset();
+
+    // Reset, then AssignObservation.
+    void FromObservation(const sObsDef* observation, bool keep);
+    // The a-priori deviation and time-out of the observation, timeout2 0, and
+    // with `keep` the observation itself (and its id); nothing without one.
+    void AssignObservation(const sObsDef* observation, bool keep);
+    // Every field of the other item but the two nodes (ids and links).
+    void CopyFrom(const sAdjustDefItem& other);
+    // Reset, the 80 bytes of the image, then (unless `withReferences`) the
+    // item's own three references back. Without an image only the reset.
+    void CopyImage(const sAdjustDefItemImage* source, bool withReferences);
+    // The item as the project file keeps it: the observation id, no nodes.
+    sAdjustDefItemImage ToFileImage() const;
+    // The id of the observation: the linked one's, else the id in the image.
+    std::int32_t ObservationId() const;
+
+    // The items of file versions 0 to 2 (48 bytes) and 3 (80 bytes, whose
+    // time-out 0 means the default of the observation's type).
+    static constexpr std::size_t kLegacy48Size = 48;
+    static constexpr std::size_t kLegacy80Size = 80;
+    void FromLegacy48(const std::uint8_t (&legacy)[kLegacy48Size]);
+    void FromLegacy80(const std::uint8_t (&legacy)[kLegacy80Size], const sObsDef* observation);
 };
 
 class CAdjustDef {
 public:
-    explicit CAdjustDef(std::int32_t id = 0, std::string_view name = {});
+    CAdjustDef() : CAdjustDef(0, std::string_view{}) {}
+    explicit CAdjustDef(std::string_view name) : CAdjustDef(0, name) {}
+    CAdjustDef(std::int32_t id, std::string_view name);
     virtual ~CAdjustDef() = default;
-    CAdjustDef(const CAdjustDef&) = delete;
-    CAdjustDef& operator=(const CAdjustDef&) = delete;
+    // The record and copies of the items (their references included); the
+    // context is not copied.
+    CAdjustDef(const CAdjustDef& other);
+    CAdjustDef& operator=(const CAdjustDef& other);
 
     sAdjustDef& Record() { return record_; }
     const sAdjustDef& Record() const { return record_; }
+    void InitRecord(std::int32_t id, std::string_view name) { record_.Init(id, name); }
+
+    // The definition lists and tide settings the rules consult; borrowed,
+    // cleared by Reset.
+    void SetContext(CObjDefList* objects, CSysDefList* systems, CObsDefList* observations, CNodeDefList* nodes,
+                    CFiltDefList* filters, Orv::Tides::CTideSettings* tides);
+    CObjDefList* Objects() const { return objects_; }
+    CSysDefList* Systems() const { return systems_; }
+    CObsDefList* Observations() const { return observations_; }
+    CNodeDefList* Nodes() const { return nodes_; }
+    CFiltDefList* Filters() const { return filters_; }
+    Orv::Tides::CTideSettings* Tides() const { return tides_; }
 
     std::size_t GetItemCount() const { return items_.size(); }
     sAdjustDefItem* GetItem(std::size_t index) const {
@@ -148,8 +218,18 @@ public:
     // An item linked to an observation of that id.
     bool HasItem(std::int32_t observationId) const { return FindItem(observationId) != nullptr; }
     sAdjustDefItem* FindItem(std::int32_t observationId) const;
+    sAdjustDefItem* FindItem(const std::int32_t* observationId) const {
+        return observationId ? FindItem(*observationId) : nullptr;
+    }
     void RemoveAllItems();
-    // Deletes the items and zeroes the record (without defaults).
+    // Throws std::invalid_argument for an index that names no item.
+    void RemoveItemAt(std::size_t index);
+    // Every item linked to an observation of that id (of the item's
+    // observation); nothing for an item without one.
+    void RemoveItemsForObservation(std::int32_t observationId);
+    void RemoveItemsForObservation(const sAdjustDefItem& item);
+    // Deletes the items, forgets the context and zeroes the record (without
+    // defaults).
     void Reset();
     // Bits 0 (GPS, types 20-23) and 1 (differential correction, type 33) of
     // derivedKinds from the items in use; the other bits stay.
@@ -157,7 +237,24 @@ public:
     // Forgets every item's links; the ids stay in the images.
     void DropReferences();
 
+    // Time-out raises: to `seconds`, or when that is 0 to the record's
+    // minTimeout (none when not positive). An item's time-out that is set and
+    // below the value takes it, and its second time-out with it when set; a
+    // filter's time-out below the value takes it, and a second time-out
+    // below the first becomes six times the first.
+    void ApplyMinTimeout(std::int32_t observationId);
+    void ApplyTimeout(sAdjustDefItem& item, float seconds) const;
+    void ApplyFilterTimeout(sPosFiltDef* filter, float seconds) const;
+
 private:
+    float RaiseValue(float seconds) const;
+
+    CObjDefList* objects_ = nullptr;
+    CSysDefList* systems_ = nullptr;
+    CObsDefList* observations_ = nullptr;
+    CNodeDefList* nodes_ = nullptr;
+    CFiltDefList* filters_ = nullptr;
+    Orv::Tides::CTideSettings* tides_ = nullptr;
     std::vector<std::unique_ptr<sAdjustDefItem>> items_;
     sAdjustDef record_;
 };
