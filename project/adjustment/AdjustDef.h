@@ -10,15 +10,23 @@
 // links point into lists the caller owns; whoever empties such a list first
 // drops the links (CAdjustDef::DropReferences) so that none is left dangling.
 
+#include "project/file/LinkSearchOptions.h"
+
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
 struct sObsDef;
 struct sNodeDef;
 struct sPosFiltDef;
+struct sSysDef;
+struct sObjDef;
+class CHdrList;
 class CObjDefList;
 class CSysDefList;
 class CObsDefList;
@@ -246,8 +254,109 @@ public:
     void ApplyTimeout(sAdjustDefItem& item, float seconds) const;
     void ApplyFilterTimeout(sPosFiltDef* filter, float seconds) const;
 
+    // ---- the objects as a network (connectivity) ----
+    // Connected objects: object id -> mark, visited in ascending id. A
+    // positive mark: the object's own links were followed; its magnitude
+    // counts the observation links on the way.
+    using ObjectMarks = std::map<std::int32_t, std::int32_t>;
+    // Any system: the system exclusion of the height counts excludes none.
+    static constexpr std::int32_t kAnySystem = INT32_MIN;
+
+    bool ConnectedObjects(ObjectMarks& marks, std::int32_t object, const CObjDefList* objects,
+                          const CNodeDefList* nodes, const CHdrList* headers, bool recursive, bool acceptLines) const;
+    bool ConnectedObjectsWithObservations(ObjectMarks& marks, std::int32_t object, const CObjDefList* objects,
+                                          const CNodeDefList* nodes, const CHdrList* headers, bool recursive,
+                                          bool acceptLines) const;
+    bool ConnectedObjectsByOptions(ObjectMarks& marks, std::int32_t object, const CObjDefList* objects,
+                                   const CNodeDefList* nodes, const CHdrList* headers,
+                                   LinkSearchOptions options) const;
+    bool ConnectedObjectsWithObservationsByOptions(ObjectMarks& marks, std::int32_t object,
+                                                   const CObjDefList* objects, const CNodeDefList* nodes,
+                                                   const CHdrList* headers, LinkSearchOptions options) const;
+    // A node link from (to) another, actively computed object ends (starts) at the object.
+    bool IsLinkedFrom(std::int32_t object, bool flag, const CNodeDefList* nodes, const CHdrList* headers) const;
+    bool IsLinkedTo(std::int32_t object, bool flag, const CNodeDefList* nodes, const CHdrList* headers) const;
+    bool ComputesObjectConnected(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                                 const CHdrList* headers) const;
+    bool ActivelyComputesObjectConnected(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                                         const CHdrList* headers, bool positioningOnly) const;
+
+    // ---- height determination ----
+    bool CountHeightAiding(std::int32_t object, const CNodeDefList* nodes, std::int32_t excludedSystem,
+                           int& count, std::int32_t& firstObservation) const;
+    bool CountHeightSources(std::int32_t object, const CNodeDefList* nodes, std::int32_t excludedSystem,
+                            int& count, std::int32_t& observation) const;
+    // Along link observations (USBL dZ, vertical angle, old layback) that
+    // never turn back to `excludedObject`; an object is entered once.
+    bool HeightAidedChain(std::int32_t object, const CNodeDefList* nodes, std::int32_t excludedObject,
+                          std::int32_t& observation) const;
+    bool HeightDeterminedChain(std::int32_t object, const CNodeDefList* nodes, std::int32_t excludedObject,
+                               std::int32_t& observation) const;
+    // Through the objects connected by node links.
+    bool ConnectedHeightAided(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                              const CHdrList* headers, std::int32_t excludedObject, int& count,
+                              std::int32_t& observation) const;
+    bool ConnectedHeightDetermined(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                                   const CHdrList* headers, std::int32_t excludedObject, int& count,
+                                   std::int32_t& observation) const;
+    // Directly, along a chain (count 1) or, with a header list, through
+    // connected objects.
+    bool IsHeightAided(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                       const CHdrList* headers, std::int32_t excludedSystem, std::int32_t excludedObject, int& count,
+                       std::int32_t& observation) const;
+    bool IsHeightDetermined(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                            const CHdrList* headers, std::int32_t excludedSystem, std::int32_t excludedObject,
+                            int& count, std::int32_t& observation) const;
+
+    // ---- predicates over the items (items without observation never match) ----
+    bool ComputesObject(std::int32_t object, const CNodeDefList* nodes) const;
+    bool ActivelyComputesObject(std::int32_t object, const CNodeDefList* nodes, bool positioningOnly) const;
+    bool ComputesObjectOfNode(std::int32_t node, const CObjDefList* objects, const CNodeDefList* nodes) const;
+    bool ActivelyComputesObjectOfNode(std::int32_t node, const CObjDefList* objects, const CNodeDefList* nodes,
+                                      bool positioningOnly) const;
+    bool UsesNode(std::int32_t node, bool includeOffsets) const;
+    bool ActivelyUsesNode(std::int32_t node, bool includeOffsets, bool positioningOnly) const;
+    bool UsesSystemAtObject(std::int32_t system, std::int32_t object) const;
+    bool ActivelyUsesSystemAtObject(std::int32_t system, std::int32_t object, bool positioningOnly) const;
+    bool ActivelyUsesSystem(const sSysDef* system, std::int32_t object, bool positioningOnly) const;
+    bool IsActive(const sObsDef* observation) const;
+    bool IsSecondary(const sObsDef* observation) const;
+    bool IsInactive(const sObsDef* observation) const;
+    static bool IsActive(const sAdjustDefItem* item) { return item && item->image.usage == 0; }
+    static bool IsSecondary(const sAdjustDefItem* item) { return item && item->image.usage == 1; }
+    static bool IsInactive(const sAdjustDefItem* item) { return item && item->image.usage == 2; }
+    static bool ItemHasObservation(const sAdjustDefItem* item) { return item && item->observation; }
+    bool HasSecondaryItemOfSystem(const sSysDef* system, bool positioningOnly) const;
+    bool HasInactiveItemOfSystem(const sSysDef* system, bool positioningOnly) const;
+    bool HasItemOfSystemType(std::int32_t system, std::int32_t observationType) const;
+    bool HasActiveItemOfSystemType(std::int32_t system, std::int32_t observationType) const;
+    bool PositionsObjectDirectly(std::int32_t object) const;
+    bool HasHeightReference(const CNodeDefList* nodes) const;
+    bool UsesHeightAidingObs(bool flag) const;
+    bool UsesHeightAidingOfSystem(std::int32_t system) const;
+    bool UsesHeightObsOfSystem(std::int32_t system) const;
+    // 1 height aiding, 0 height observations, -1 neither.
+    int HeightSourceOf(std::int32_t system) const;
+    bool IsPositioningInContext(const sObsDef* observation) const;
+    static bool IsReferenceCandidate(const sSysDef* system);
+    bool IsReferenceSystem(const sSysDef* system) const;
+    const sObsDef* FirstListedObservation(const CObsDefList* observations) const;
+    const sNodeDef* FirstAdjustableNodeUsed(const CNodeDefList* nodes) const;
+
 private:
     float RaiseValue(float seconds) const;
+    template <typename Pred>
+    bool AnyItem(Pred&& pred) const;
+    bool ComputesObjectWhere(std::int32_t object, const CNodeDefList* nodes, bool activeOnly,
+                             bool positioningOnly) const;
+    struct LinkSearch;
+    bool Connect(ObjectMarks& marks, std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                 const CHdrList* headers, const LinkSearch& search) const;
+    bool Chain(std::int32_t object, const CNodeDefList* nodes, std::int32_t excludedObject, bool determined,
+               std::set<std::int32_t>& entered, std::int32_t& observation) const;
+    bool ConnectedHeight(std::int32_t object, const CObjDefList* objects, const CNodeDefList* nodes,
+                         const CHdrList* headers, std::int32_t excludedObject, bool determined, int& count,
+                         std::int32_t& observation) const;
 
     CObjDefList* objects_ = nullptr;
     CSysDefList* systems_ = nullptr;
