@@ -27,6 +27,7 @@ struct sPosFiltDef;
 struct sSysDef;
 struct sObjDef;
 class CHdrList;
+class CAdjDefList;
 class CObjDefList;
 class CSysDefList;
 class CObsDefList;
@@ -343,7 +344,70 @@ public:
     const sObsDef* FirstListedObservation(const CObsDefList* observations) const;
     const sNodeDef* FirstAdjustableNodeUsed(const CNodeDefList* nodes) const;
 
+    // ---- observation selection (usage 0 active, 1 secondary, 2 inactive) ----
+    // Each rule reads the context; one whose context is missing does nothing
+    // (and answers false).
+    void Activate(const sObsDef* observation);
+    void SetSecondary(const sObsDef* observation);
+    void Deactivate(const sObsDef* observation);
+    // A new inactive item for the observation (from the template's 80 bytes
+    // and references when one is given); false when it has one already.
+    bool AddForObservation(const sObsDef* observation, const sAdjustDefItem* templateItem);
+    // True when the state changed.
+    static bool SetItemUsage0(sAdjustDefItem* item) { return SetUsage(item, 0); }
+    static bool SetItemUsage1(sAdjustDefItem* item) { return SetUsage(item, 1); }
+    static bool SetItemUsage2(sAdjustDefItem* item) { return SetUsage(item, 2); }
+
+    // The consequences of a change: offsets of the objects an active
+    // observation touches, and the offset a USBL observation measures.
+    void Propagate(const sObsDef* observation);
+    void PropagateAll();
+    void UseOffsetsOfObject(std::int32_t object);
+    void UseOffsetsOfObjects(const CObjDefList* objects);
+    // Inactive items for the candidates among the context's observations;
+    // attitude items take the settings of the first other setup that has one.
+    void BuildDefaultSelection(const CAdjDefList* others);
+    void ApplySystem(const sSysDef* system, const CHdrList* headers, bool checkHeight);
+    void ApplySystem(const sSysDef* system, bool checkHeight) { ApplySystem(system, nullptr, checkHeight); }
+    void ApplySystem(const sSysDef* system) { ApplySystem(system, nullptr, false); }
+    void DeactivateObject(std::int32_t object);
+    void DeactivateSystem(const sSysDef* system);
+    // Whether a reference system is in use; with `search` the first actively
+    // used candidate of the system list becomes it when the current is not.
+    bool EnsureReferenceSystem(bool search);
+    // 0: the system's Height observations, 1: its Height Aiding, else neither.
+    void SetHeightSource(std::int32_t system, int source);
+    void RecomputeHeightBits(const CObjDefList* objects, const CNodeDefList* nodes);
+
+    // Time-outs (5 to 60 seconds; others change nothing).
+    void ApplyTimeoutToPositioning(float seconds);
+    void ApplyTimeoutToObjectObservations(const CAdjDefList* definitions, float seconds);
+    void ApplyTimeoutToSystemObject(const sSysDef* system, float seconds);
+    // The setup's position filters (keyed by its id and an object id) follow
+    // the objects it computes.
+    void SyncFilters(CFiltDefList* filters, const CObjDefList* objects, const CNodeDefList* nodes);
+    void CopyFiltersFrom(const CAdjustDef& other, CFiltDefList* filters, const CObjDefList* objects,
+                         const CNodeDefList* nodes);
+    // The record's time-out, else the smallest filter time-out of the objects
+    // computed, starting from (and so never above) 5 seconds.
+    double ComputationTimeout(const CFiltDefList* filters, const CObjDefList* objects,
+                              const CNodeDefList* nodes) const;
+    // Position items scaled from unit 25 to the unit of their system's first
+    // Height observation (the context's list without one); the count scaled.
+    int ScaleOwnPositionItems(const CObsDefList* observations);
+
+    static constexpr std::int32_t kNoObject = INT32_MIN;
+
 private:
+    static bool SetUsage(sAdjustDefItem* item, std::int32_t usage) {
+        if (!item || item->image.usage == usage) return false;
+        item->image.usage = usage;
+        return true;
+    }
+    sAdjustDefItem* EnsureItem(const sObsDef* observation);
+    void SetUsageAndPropagate(const sObsDef* observation, std::int32_t usage);
+    std::vector<const sObsDef*> ItemObservations() const;
+    void RaiseObjectObservations(const sObjDef& object, float value, const CAdjDefList* definitions) const;
     float RaiseValue(float seconds) const;
     template <typename Pred>
     bool AnyItem(Pred&& pred) const;
