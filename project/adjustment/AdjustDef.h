@@ -320,6 +320,9 @@ public:
     bool UsesSystemAtObject(std::int32_t system, std::int32_t object) const;
     bool ActivelyUsesSystemAtObject(std::int32_t system, std::int32_t object, bool positioningOnly) const;
     bool ActivelyUsesSystem(const sSysDef* system, std::int32_t object, bool positioningOnly) const;
+    bool IsActive(std::int32_t observationId) const { return IsActive(FindItem(observationId)); }
+    bool IsSecondary(std::int32_t observationId) const { return IsSecondary(FindItem(observationId)); }
+    bool IsInactive(std::int32_t observationId) const { return IsInactive(FindItem(observationId)); }
     bool IsActive(const sObsDef* observation) const;
     bool IsSecondary(const sObsDef* observation) const;
     bool IsInactive(const sObsDef* observation) const;

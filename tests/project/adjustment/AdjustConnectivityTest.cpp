@@ -73,6 +73,10 @@ TEST_F(Connectivity, LineObjectsNeedAcceptance) {
     Marks m;
     EXPECT_FALSE(def->ConnectedObjects(m, 2, &p.objects, &p.nodes, &p.headers, false, false))
         << "a line object itself without acceptance";
+    EXPECT_FALSE(def->ConnectedObjectsByOptions(m, 1, &p.objects, &p.nodes, &p.headers, {1, 3, 0, 0}));
+    EXPECT_TRUE(def->ConnectedObjectsByOptions(m, 1, &p.objects, &p.nodes, &p.headers, {1, 3, 2, 0}))
+        << "accepted by the options";
+    EXPECT_EQ(Keys(m), (std::vector<std::int32_t>{2}));
 }
 
 TEST_F(Connectivity, ComputedThroughConnectedObjects) {

@@ -127,6 +127,19 @@ TEST_F(Selection, DefaultSelectionListsTheCandidatesInactive) {
         }
     }
 
+    // A composite observation's components follow its inactive item; an
+    // attitude observation is switched off unless it is the ROV Depth of a
+    // system used for positioning.
+    auto used = p.Setup(10);
+    p.Observation(48, 20, 10, 1);
+    p.Observation(49, 51, 10, 1);
+    for (const std::int32_t id : {48, 49, 41, 42}) used->Activate(p.observations.FindById(id));
+    used->BuildDefaultSelection(nullptr);
+    EXPECT_EQ(UsageOf(*used, 41), 2) << "the Longitude of the inactive Latitude";
+    EXPECT_EQ(UsageOf(*used, 42), 2) << "Pitch";
+    EXPECT_EQ(UsageOf(*used, 49), 0) << "ROV Depth of the system in use";
+    EXPECT_EQ(UsageOf(*used, 48), 0);
+
     // The attitude item takes the settings of another setup's item.
     CAdjDefList others;
     CAdjustDef* other = others.AddTail(p.Setup(8));
@@ -366,6 +379,8 @@ TEST_F(Selection, PredicatesOverTheItems) {
     EXPECT_FALSE(def->ActivelyUsesSystem(Sys(12), 2, true));
     EXPECT_TRUE(def->HasHeightReference(&p.nodes)) << "a pseudo-range";
     EXPECT_TRUE(def->IsActive(gps));
+    EXPECT_TRUE(def->IsActive(102));
+    EXPECT_FALSE(def->IsInactive(999));
     EXPECT_TRUE(def->IsActive(offset)) << "an offset of the vessel, used with its GPS";
     def->SetSecondary(gps);
     EXPECT_TRUE(def->IsSecondary(gps));
