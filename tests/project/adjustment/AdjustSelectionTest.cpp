@@ -21,23 +21,27 @@ std::int32_t UsageOf(const CAdjustDef& def, std::int32_t observation) {
 // fixed node 5 and a towed object 3 (node 6). Systems: 10 Satellite
 // Navigation (11), 11 Surface Navigation (10), 12 USBL System (2), 13 an
 // offset system (0), 14 a sounder (1).
+void BuildProject(AdjustProject& p) {
+    p.Object(1, P::kVessel);
+    p.Object(2, P::kTowed);
+    p.Object(3, P::kTowed);
+    p.Node(1, 1);
+    p.Node(2, 1);
+    p.Node(3, 1);
+    p.Node(4, 2);
+    p.Node(5, 0, P::kFixed);
+    p.Node(6, 3);
+    p.System(10, 11);
+    p.System(11, 10);
+    p.System(12, 2);
+    p.System(13, 0);
+    p.System(14, 1);
+}
+
 class Selection : public ::testing::Test {
 protected:
     void SetUp() override {
-        p.Object(1, P::kVessel);
-        p.Object(2, P::kTowed);
-        p.Object(3, P::kTowed);
-        p.Node(1, 1);
-        p.Node(2, 1);
-        p.Node(3, 1);
-        p.Node(4, 2);
-        p.Node(5, 0, P::kFixed);
-        p.Node(6, 3);
-        p.System(10, 11);
-        p.System(11, 10);
-        p.System(12, 2);
-        p.System(13, 0);
-        p.System(14, 1);
+        BuildProject(p);
         def = p.Setup(7);
     }
     const sSysDef* Sys(std::int32_t id) { return p.systems.FindById(id); }
@@ -203,15 +207,7 @@ TEST_F(Selection, ApplySystem) {
     };
     for (const Case& c : cases) {
         AdjustProject q;
-        q.Object(1, P::kVessel);
-        q.Object(2, P::kTowed);
-        q.Object(3, P::kTowed);
-        q.Node(1, 1);
-        q.Node(2, 1);
-        q.Node(4, 2);
-        q.Node(6, 3);
-        q.System(10, 11);
-        q.System(11, 10);
+        BuildProject(q);
         q.Observation(50, 91, 10, 1);
         q.Observation(51, 32, 10, 1);
         q.Observation(52, 40, 10, 1);
