@@ -24,7 +24,7 @@
 #include "driver/core/DriverRecords.h"
 #include "foundation/crash/CrashHandler.h"
 #include "platform/SystemTime.h"
-#include "project/definitions/AdjustDefList.h"
+#include "project/adjustment/AdjustDefList.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObjDefList.h"
 #include "project/definitions/ObsDefList.h"

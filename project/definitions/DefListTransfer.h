@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace Orv::Project::DefTransfer {
 
@@ -76,9 +77,16 @@ bool WriteRecordsToIpc(ICommandBuffer& buffer, int block, CDefRecordList<Record>
     return complete;
 }
 
+// A key matches only when it is positive; a pair of keys when both are.
+inline bool IsUsableKey(std::int32_t key) { return key > 0; }
+inline bool IsUsableKey(const std::pair<std::int32_t, std::int32_t>& key) {
+    return key.first > 0 && key.second > 0;
+}
+
 // 0 for equal lists; the difference of the counts; 999 for a record whose
 // key is 0 or less or that has no partner of the same key in `other`; else
-// the first differing byte (unsigned) as -1 or 1.
+// the first differing byte (unsigned) as -1 or 1. The key is an int32 or a
+// pair of them.
 template <typename Record, typename Key>
 int CompareRecords(const CDefRecordList<Record>& a, const CDefRecordList<Record>& b, Key&& key) {
     if (a.GetCount() != b.GetCount()) {
@@ -88,8 +96,8 @@ int CompareRecords(const CDefRecordList<Record>& a, const CDefRecordList<Record>
         return static_cast<int>(diff);
     }
     for (const Record& r : a) {
-        const std::int32_t k = key(r);
-        if (k <= 0) return 999;
+        const auto k = key(r);
+        if (!IsUsableKey(k)) return 999;
         const Record* partner = nullptr;
         for (const Record& o : b) {
             if (key(o) == k) {

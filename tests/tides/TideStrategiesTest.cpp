@@ -335,3 +335,53 @@ TEST(TideStrategies, FactoryCollectionsAndDump) {
     CTideSourceObservation().Dump(dumpObservation);
     EXPECT_EQ(dumpObservation.str(), "===================\nCTideSourceBase\n_id: 0\nCTideSourceObservation\n_observation_id: 0\n");
 }
+
+namespace {
+
+// The defaults a new strategy of each kind holds, as the project's tide
+// bridge relies on them before it sets anything.
+TEST(TideStrategies, DefaultsOfEachKind) {
+    struct WithSources {
+        int type;
+        float timeout;
+    } withSources[] = {{1, 60.0F}, {2, 60.0F}, {-2, 300.0F}};
+    for (const WithSources& w : withSources) {
+        const auto s = CreateTideStrategy(w.type);
+        ASSERT_NE(s, nullptr) << w.type;
+        EXPECT_EQ(s->GetId(), 0) << w.type;
+        EXPECT_EQ(s->GetName(), "") << w.type;
+        const auto* t = dynamic_cast<const CTideStrategyWithSources*>(s.get());
+        ASSERT_NE(t, nullptr) << w.type;
+        EXPECT_EQ(t->GetOption1(), -1) << w.type;
+        EXPECT_EQ(t->GetOption2(), 0.0F) << w.type;
+        EXPECT_FALSE(t->GetUseTimeout()) << w.type;
+        EXPECT_EQ(t->GetTimeout(), w.timeout) << w.type;
+        EXPECT_EQ(t->GetSourceCount(), 0u) << w.type;
+    }
+    CTideStrategyClosest closest;
+    EXPECT_EQ(closest.GetOption3(), 0u);
+    closest.SetOption3(0x80000001u);  // all 32 bits carried
+    EXPECT_EQ(closest.GetOption3(), 0x80000001u);
+
+    const CTideStrategyComputed computed;
+    EXPECT_EQ(computed.GetValueA(), -1);
+    EXPECT_EQ(computed.GetValueB(), 0.0F);
+    EXPECT_EQ(computed.GetValueC(), 10.0F);
+    EXPECT_EQ(computed.GetValueD(), 1);
+    EXPECT_FALSE(computed.GetUseTimeout());
+    EXPECT_EQ(computed.GetTimeout(), 60.0F);
+    EXPECT_EQ(computed.GetValueE(), -1);
+
+    // Ids issued never repeat one held, whatever order the held ids came in.
+    CTideSourceCollection sources;
+    for (const std::uint32_t id : {5u, 2u, 0u, 5u}) {
+        auto s = std::make_unique<CTideSourceObservation>();
+        s->SetId(id);
+        sources.Add(std::move(s));
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& s : sources.Elements()) ids.push_back(s->GetId());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{5, 2, 6, 7}));
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 #include "driver/ipc/IpcEvent.h"
 #include "driver/time/OrvTimeConversions.h"
 #include "platform/Pps.h"
-#include "project/definitions/AdjustDef.h"
+#include "project/adjustment/AdjustDef.h"
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "project/settings/ProjectSettings.h"

@@ -5,7 +5,7 @@
 // on, one pair per definition: a record block (one 176-byte sAdjustDef) and
 // an item block (one 80-byte item per record, references as ids).
 
-#include "project/definitions/AdjustDef.h"
+#include "project/adjustment/AdjustDef.h"
 
 #include <cstddef>
 #include <cstdint>
