@@ -46,11 +46,13 @@ inline sHisEntry Entry(std::int32_t version, std::int32_t action, std::int32_t t
     return e;
 }
 
-// A block-35 payload: the entries at the indexes given (entry 0 as given too).
+// A block-35 payload of `count` entries: those given at their indexes (entry
+// 0 as given too; indexes past the count are left out).
 inline std::vector<std::uint8_t> HistoryPayload(const std::vector<std::pair<int, sHisEntry>>& entries,
                                                 std::size_t count = CHisList::kEntryCount) {
     std::vector<std::uint8_t> payload(count * sizeof(sHisEntry), 0);
-    for (const auto& [index, e] : entries) std::memcpy(payload.data() + index * sizeof(sHisEntry), &e, sizeof e);
+    for (const auto& [index, e] : entries)
+        if (static_cast<std::size_t>(index) < count) std::memcpy(payload.data() + index * sizeof(sHisEntry), &e, sizeof e);
     return payload;
 }
 
@@ -63,10 +65,4 @@ inline std::vector<std::uint8_t> OldHistoryRecord(std::int32_t action, const SYS
     PutLE(r, 20, tag);
     std::memcpy(r.data() + 24, text.data(), std::min<std::size_t>(text.size(), 76));
     return r;
-}
-
-inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
-    std::vector<std::uint8_t> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
