@@ -9,16 +9,15 @@
 #include "tests/platform/CrossProcess.h"
 #include "tests/project/file/HistoryFixtures.h"
 #include "tests/project/support/LogCapture.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace {
 
-namespace fs = std::filesystem;
 using Orv::Project::DiskFile;
 using Orv::Project::FileError;
 using Orv::Project::MemoryFile;
@@ -26,17 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class AddHistoryEntryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / OrvTest::UniqueName("history");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        path_ = (folder_ / "project.orv").string();
-    }
-    void TearDown() override {
-        SetReadOnly(path_, false);
-        fs::remove_all(folder_);
-    }
-
     void Write(const Bytes& bytes, bool readOnly = false) {
         SetReadOnly(path_, false);
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -60,8 +48,8 @@ protected:
         return list;
     }
 
-    fs::path folder_;
-    std::string path_;
+    OrvTest::TestFolder folder_{"history"};
+    std::string path_ = folder_.File("project.orv");
 };
 
 const SYSTEMTIME kOld = Time(7, 0, 0, 0, 1);
@@ -166,7 +154,7 @@ TEST_F(AddHistoryEntryTest, ABlock35OfAnotherSizeIsRetiredAndWrittenAnew) {
 
 TEST_F(AddHistoryEntryTest, FailuresLeaveTheFileAndItsReadOnlyAttribute) {
     LogCapture capture;
-    EXPECT_FALSE(AddHistoryEntry((folder_ / "missing.orv").string(), 1, 1));
+    EXPECT_FALSE(AddHistoryEntry(folder_.File("missing.orv"), 1, 1));
     EXPECT_TRUE(capture.lines.empty());  // no status: nothing opened, nothing reported
 
     // A negative count has no end of the counted blocks to write behind.

@@ -6,19 +6,17 @@
 #include "platform/units/UnitLibrary.h"
 #include "project/definitions/SysDefList.h"
 #include "project/header/HdrList.h"
-#include "tests/platform/CrossProcess.h"
 #include "tests/project/file/HistoryFixtures.h"
 #include "tests/project/header/HdrRecordBuilder.h"
 #include "tests/project/support/LogCapture.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
 using Orv::Project::MemoryFile;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -153,25 +151,16 @@ TEST(ProjectFileVersion, TextAndBuildOfTheHeaderList) {
 
 class ProjectFileSurveyUnit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Orv::Platform::Units::ResetUnitLibrary();
-        folder_ = fs::temp_directory_path() / OrvTest::UniqueName("unit");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        for (const auto& e : fs::directory_iterator(folder_)) SetReadOnly(e.path().string(), false);
-        fs::remove_all(folder_);
-        Orv::Platform::Units::ResetUnitLibrary();
-    }
+    void SetUp() override { Orv::Platform::Units::ResetUnitLibrary(); }
+    void TearDown() override { Orv::Platform::Units::ResetUnitLibrary(); }
     std::string WriteFile(const std::string& name, const Bytes& bytes, bool readOnly) {
-        const std::string path = (folder_ / name).string();
+        const std::string path = folder_.File(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (readOnly) SetReadOnly(path, true);
         return path;
     }
-    fs::path folder_;
+    OrvTest::TestFolder folder_{"unit"};
 };
 
 TEST_F(ProjectFileSurveyUnit, NameOfTheFileAtAPath) {
@@ -187,7 +176,7 @@ TEST_F(ProjectFileSurveyUnit, NameOfTheFileAtAPath) {
     EXPECT_EQ(BlockFile::GetSurveyUnitName(without), Orv::Platform::Units::GetUnitName(1));
 
     LogCapture capture;
-    const std::string missing = (folder_ / "missing.orv").string();
+    const std::string missing = folder_.File("missing.orv");
     EXPECT_EQ(BlockFile::GetSurveyUnitName(missing), "");
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0].first, KLog::Error);
