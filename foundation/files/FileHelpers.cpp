@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -641,6 +642,23 @@ bool ClearAttributes(const std::string& path, std::uint32_t attributes) {
     if ((current & attributes) == 0) return false;
     if (attributes & current & kFileAttributeReadOnly) return chmod(sysPath.c_str(), (st.st_mode | S_IWUSR) & 07777) == 0;
     return true;  // the folder bit is not an attribute that can be cleared; nothing to change
+}
+
+bool GetFileAttributes(const std::string& path, std::uint32_t& attributes) {
+    struct stat st{};
+    if (stat(ToSystemPath(path).c_str(), &st) != 0) return false;
+    attributes = 0;
+    if (IsReadOnlyMode(st.st_mode)) attributes |= kFileAttributeReadOnly;
+    if (S_ISDIR(st.st_mode)) attributes |= kFileAttributeDirectory;
+    return true;
+}
+
+bool DenyOtherWriters(int fd) {
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 std::int64_t GetFileSize64(const std::string& path) {

@@ -133,6 +133,15 @@ inline constexpr std::uint32_t kFileAttributeReadOnly = 0x01;
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10;
 bool SetReadOnly(const std::string& path, bool readOnly);
 bool ClearAttributes(const std::string& path, std::uint32_t attributes);
+// The attributes of a file or folder (kFileAttribute* bits); false when it
+// cannot be read.
+bool GetFileAttributes(const std::string& path, std::uint32_t& attributes);
+// "Other openers may read but not write": an exclusive non-blocking lock on
+// an open descriptor, which another descriptor asking the same (in this or
+// another process) cannot take while this one holds it; plain readers are
+// not hindered. False when another holds it. Released when the descriptor
+// is closed.
+bool DenyOtherWriters(int fd);
 // The size of a file, -1 when it is missing or not a file.
 std::int64_t GetFileSize64(const std::string& path);
 // $TMPDIR or /tmp, with a trailing '/'.

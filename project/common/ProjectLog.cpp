@@ -9,4 +9,6 @@ void LogWarning(const std::string& text) {
     KLog::LogEx(1, KLog::Warning, "%s", text.c_str());
 }
 
+void LogError(const std::string& text) { KLog::LogEx(1, KLog::Error, "%s", text.c_str()); }
+
 }  // namespace Orv::Project

@@ -8,5 +8,6 @@
 namespace Orv::Project {
 
 void LogWarning(const std::string& text);
+void LogError(const std::string& text);
 
 }  // namespace Orv::Project

@@ -1,5 +1,8 @@
 #include "project/file/BinaryFile.h"
 
+#include "foundation/files/FileHelpers.h"
+#include "project/common/ProjectLog.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,9 +45,15 @@ DiskFile::DiskFile(const std::string& path, Mode mode) : path_(path) {
         case Mode::Read: flags |= O_RDONLY; break;
         case Mode::ReadWrite: flags |= O_RDWR; break;
         case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case Mode::ReadWriteDenyWrite: flags |= O_RDWR; break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     if (fd_ < 0) throw FileError("open", errno, path_);
+    if (mode == Mode::ReadWriteDenyWrite && !DenyOtherWriters(fd_)) {
+        const int cause = errno == EWOULDBLOCK ? EBUSY : errno;  // held by another opener: a sharing error
+        Close();
+        throw FileError("open", cause, path_);
+    }
 }
 
 DiskFile::~DiskFile() { Close(); }
@@ -115,6 +124,8 @@ void DiskFile::SetLength(std::uint64_t length) {
         throw FileError("set length", errno, path_);
     }
 }
+
+void ReportFileError(const FileError& error) { LogError(error.what()); }
 
 // ---- MemoryFile ----
 

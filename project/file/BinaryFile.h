@@ -56,7 +56,10 @@ public:
 
 class DiskFile final : public BinaryFile {
 public:
-    enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes the file
+    // Create truncates or makes the file. ReadWriteDenyWrite: other openers
+    // may read but not write; a second opener in that mode (in any process)
+    // fails with a sharing error (cause EBUSY) while this one is open.
+    enum class Mode { Read, ReadWrite, Create, ReadWriteDenyWrite };
 
     DiskFile(const std::string& path, Mode mode);
     ~DiskFile() override;
@@ -97,5 +100,9 @@ private:
     std::uint64_t position_ = 0;
     std::string path_ = "memory";
 };
+
+// The platform's standard report of a file error: an Error line in the log
+// naming the operation, the cause and the path.
+void ReportFileError(const FileError& error);
 
 }  // namespace Orv::Project

@@ -126,7 +126,34 @@ bool GetFixEventRange(File& file, const CHdrList& headers, std::int32_t& firstNu
 // Block 7: the chain of the first type-149 header record.
 bool GetHeartbeatTimeRange(File& file, const CHdrList& headers, SYSTEMTIME& firstTime, SYSTEMTIME& lastTime);
 
+// ---- whole-file services (ProjectFileServices.cpp) ----
+// File errors pass to the caller unless said otherwise.
+// The block headers (walked to where they end, not by the count) and the
+// history of the file as text lines; `lines` is emptied first.
+void Dump(File& file, std::vector<std::string>& lines);
+void Dump(File& file);
+// Writes the source's header list (block 33, in writeMode) and system list
+// (block 43), and a fresh history holding only action 2 (block 35), at the
+// destination's position; the caller keeps the destination's count. 3, the
+// blocks written; 0 without a destination.
+int CopyProjectDefinitions(File& source, File* destination, int reportFlag, int upgradeMode, int writeMode);
+// The version text and build of the file's header list (read with upgrade mode 1).
+std::string GetVersionText(File& file);
+std::int32_t GetVersionBuild(File& file);
+// The survey unit name of the project file at `path`, opened as the history
+// stamp opens it; empty (after the file error's report) when it cannot be
+// opened or read. Never throws for file errors.
+std::string GetSurveyUnitName(const std::string& path);
+
 }  // namespace BlockFile
+
+// Texts of small codes (taken as unsigned: a negative code is "any other").
+std::string GetCodeTextA(int code);
+std::string GetCodeTextB(int code);
+std::string GetCodeTextC(int code);
+// Sets the log module's interactive flag (only when it differs) and returns
+// the one before.
+bool SetLogInteractive(bool value);
 
 // Seconds from the start to the end time of the first Meta Data header
 // record (233); 0 without one or when either time has day 0.

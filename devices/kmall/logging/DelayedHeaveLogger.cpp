@@ -1,11 +1,11 @@
 #include "devices/kmall/logging/DelayedHeaveLogger.h"
 
+#include "foundation/files/FileHelpers.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/text/StringUtils.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +31,7 @@ int OpenLogFile(const std::string& path, bool keep)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     // Lock before truncating, so that a file another writer holds is left whole.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (!keep && ::ftruncate(fd, 0) != 0)) {
+    if (!DenyOtherWriters(fd) || (!keep && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return -1;
     }

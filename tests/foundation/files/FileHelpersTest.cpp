@@ -1,6 +1,8 @@
 #include "foundation/files/FileHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +213,31 @@ TEST_F(FileHelpersTest, AttributesAndOpening) {
     EXPECT_TRUE(HasFileAccess(P("f.txt"), kGenericRead | kGenericWrite));
     EXPECT_FALSE(HasFileAccess(P("f.txt"), kGenericExecute));
     EXPECT_FALSE(HasFileAccess(P("missing"), kGenericRead));
+
+    std::uint32_t attributes = 0xFF;
+    EXPECT_FALSE(GetFileAttributes(P("missing"), attributes));
+    EXPECT_EQ(attributes, 0xFFu);
+    ASSERT_TRUE(GetFileAttributes(P("f.txt"), attributes));
+    EXPECT_EQ(attributes, 0u);
+    ASSERT_TRUE(SetReadOnly(P("f.txt"), true));
+    ASSERT_TRUE(GetFileAttributes(P("f.txt"), attributes));
+    EXPECT_EQ(attributes, kFileAttributeReadOnly);
+    ASSERT_TRUE(GetFileAttributes(root_.string(), attributes));
+    EXPECT_NE(attributes & kFileAttributeDirectory, 0u);
+    SetReadOnly(P("f.txt"), false);
+}
+
+TEST_F(FileHelpersTest, OneDescriptorAtATimeDeniesOtherWriters) {
+    Touch("f.txt");
+    const int first = ::open(P("f.txt").c_str(), O_RDWR | O_CLOEXEC);
+    const int second = ::open(P("f.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(DenyOtherWriters(first));
+    EXPECT_FALSE(DenyOtherWriters(second));
+    ::close(first);
+    EXPECT_TRUE(DenyOtherWriters(second));  // released with the descriptor
+    ::close(second);
 }
 
 TEST_F(FileHelpersTest, DeleteToRecycleBinMovesIntoTrash) {

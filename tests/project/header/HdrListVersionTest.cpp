@@ -1,10 +1,10 @@
 #include "project/header/HdrList.h"
 
 #include "platform/units/UnitLibrary.h"
-#include "tests/platform/CrossProcess.h"
 #include "tests/project/header/HdrRecordBuilder.h"
 #include "tests/project/support/LogCapture.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -210,14 +210,6 @@ TEST(HdrListVersion, TextAndParseKeepThePointUnderACommaLocale) {
 
 class HdrListIntegrity : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / OrvTest::UniqueName("integrity");
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        path_ = (folder_ / "report.txt").string();
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Report() const {
         std::ifstream in(path_, std::ios::binary);
         std::ostringstream text;
@@ -225,8 +217,8 @@ protected:
         return text.str();
     }
 
-    fs::path folder_;
-    std::string path_;
+    OrvTest::TestFolder folder_{"integrity"};
+    std::string path_ = folder_.File("report.txt");
 };
 
 TEST_F(HdrListIntegrity, OneLinePerBadEntryInListOrder) {
@@ -256,7 +248,7 @@ TEST_F(HdrListIntegrity, AGoodListTruncatesTheFile) {
 
 TEST_F(HdrListIntegrity, AFileThatCannotBeCreatedIsLoggedAndFalse) {
     LogCapture capture;
-    const std::string path = (folder_ / "missing" / "report.txt").string();
+    const std::string path = folder_.File("missing/report.txt");
     CHdrList list;
     HdrRecord(139).AddTo(list);
     EXPECT_FALSE(list.CheckIntegrity(path));

@@ -91,3 +91,10 @@ inline T GetLE(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
     return value;
 }
+
+// The byte strings one after the other.
+inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
