@@ -22,7 +22,8 @@ class fuzz_loader : public Orv::geo2::grid_loader {
 public:
     bool ascending = true;
     std::unique_ptr<grid_loader> clone() const override { return std::make_unique<fuzz_loader>(*this); }
-    bool y_ascending() const override { return ascending; }
+    bool columns_ascending() const override { return true; }
+    bool rows_ascending() const override { return ascending; }
     void register_prototype() const override {}
 };
 

@@ -34,7 +34,8 @@ class test_loader : public grid_loader {
 public:
     explicit test_loader(bool ascending = true, int tag = 0) : ascending_(ascending), tag(tag) {}
     std::unique_ptr<grid_loader> clone() const override { return std::make_unique<test_loader>(*this); }
-    bool y_ascending() const override { return ascending_; }
+    bool columns_ascending() const override { return true; }
+    bool rows_ascending() const override { return ascending_; }
     void register_prototype() const override { grid_loader_registry::instance().register_if_absent("test", *this); }
     bool ascending_;
     int tag;
