@@ -126,6 +126,7 @@ bool grid_data_loader<R1, R2>::window_fits(std::int64_t column_from, std::int64_
 template <class R1, class R2>
 template <class Record, class Sink>
 bool grid_data_loader<R1, R2>::convert_range(std::uint64_t first, std::uint64_t count, const Sink& sink) const {
+    if (count == 0) return true;
     if (!range_fits<Record>(first, count)) return false;
     const detail::grid_layout g{buffer, columns, data_offset, row_gap, sizeof(Record)};
     std::uint64_t row = first / columns, column = first % columns;

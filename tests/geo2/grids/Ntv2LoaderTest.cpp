@@ -318,6 +318,9 @@ TEST(Ntv2Conversions, RefuseWhatTheBufferOrTheOutputsDoNotHold) {
     EXPECT_TRUE(g.convert_2d_range(0, 6, a, b));
     EXPECT_TRUE(g.convert_2d_window(2, -1, 0, 2, a, b));
     EXPECT_TRUE(g.convert_2d_range(0, 0, small, small)) << "nothing asked";
+    const ntv2_loader none;
+    EXPECT_TRUE(none.convert_1d_range(3, 0, small)) << "nothing asked of a grid without columns";
+    EXPECT_FALSE(none.convert_1d_range(0, 1, small));
     struct Case {
         const char* what;
         bool ok;
