@@ -13,21 +13,12 @@
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/grids/QuietFail.h"
 #include "geo2/grids/VerticalModels.h"
 
 namespace {
 
 using namespace Orv::geo2;
-
-// Restores the process-wide quiet-fail switch.
-class QuietFail {
-public:
-    explicit QuietFail(int quiet) : saved_(loader::quiet_fail()) { loader::set_quiet_fail(quiet); }
-    ~QuietFail() { loader::set_quiet_fail(saved_); }
-
-private:
-    int saved_;
-};
 
 // A grid of int32 records whose value is 100 * file row + file column.
 class test_loader : public grid_loader {

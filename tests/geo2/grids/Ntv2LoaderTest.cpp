@@ -18,21 +18,13 @@
 #include "geo2/grids/GridFile.h"
 #include "geo2/grids/Ntv2Loader.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/grids/QuietFail.h"
 #include "tests/support/MissingFixture.h"
 
 namespace {
 
 using namespace Orv::geo2;
 using doubles = std::vector<double>;
-
-class QuietFail {
-public:
-    explicit QuietFail(int quiet) : saved_(loader::quiet_fail()) { loader::set_quiet_fail(quiet); }
-    ~QuietFail() { loader::set_quiet_fail(saved_); }
-
-private:
-    int saved_;
-};
 
 void put(std::vector<std::uint8_t>& out, const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);
@@ -249,15 +241,17 @@ TEST_F(Ntv2File, NeighbourhoodWindow) {
     ASSERT_TRUE(g.load_1d_around_node(0, 0, v));
     EXPECT_EQ(v.size(), 9u);
 
-    // Half a spacing beyond the origin rounds to node 1, before it to -1
-    // (clamped into the grid by the window read).
+    // With k = 0 the window is the node: half a spacing beyond the origin
+    // rounds to node 1, half a spacing before it to -1 (kept inside the grid).
+    g.half_edge = 0;
     struct Case {
         double x;
-        std::uint32_t first_column;
+        std::uint32_t column;
     };
-    for (const Case& c : {Case{0.5, 0}, Case{-0.5, 0}, Case{2.5, 0}}) {
+    for (const Case& c : {Case{0.5, 1}, Case{1.49, 1}, Case{1.5, 2}, Case{-0.5, 0}}) {
         ASSERT_TRUE(g.load_2d_around_point({c.x, 1.5, 0}, a, b)) << c.x;
-        EXPECT_EQ(g.window_column, c.first_column);
+        EXPECT_EQ(g.window_column, c.column) << c.x;
+        EXPECT_EQ(a, doubles{-(20.0 + c.column)}) << "the node of row 2";
     }
     EXPECT_FALSE(g.load_2d_around_point({std::nan(""), 0, 0}, a, b));
 }
