@@ -152,7 +152,9 @@ bool grid_data_loader<R1, R2>::convert_window(std::int64_t column_from, std::int
     std::uint64_t i = 0;
     for (std::uint64_t j = 0; j < r.count; ++j) {
         const auto row = std::uint64_t(r.from + r.step * std::int64_t(j));
-        for (std::uint64_t k = 0; k < c.count; ++k) sink(i++, g.at(row, std::uint64_t(c.from + c.step * std::int64_t(k))));
+        for (std::uint64_t k = 0; k < c.count; ++k) {
+            sink(i++, g.at(row, std::uint64_t(c.from + c.step * std::int64_t(k))));
+        }
     }
     return true;
 }
@@ -172,8 +174,9 @@ template <class R1, class R2>
 bool grid_data_loader<R1, R2>::convert_pairs_range(std::uint64_t first, std::uint64_t count, pairs& out) const {
     if (!range_fits<R2>(first, count)) return false;
     out.resize(count);
-    return convert_range<R2>(first, count,
-                             [&](std::uint64_t i, const std::uint8_t* at) { record_2d(at, out[i].first, out[i].second); });
+    return convert_range<R2>(first, count, [&](std::uint64_t i, const std::uint8_t* at) {
+        record_2d(at, out[i].first, out[i].second);
+    });
 }
 
 template <class R1, class R2>
@@ -224,14 +227,13 @@ bool grid_data_loader<R1, R2>::convert_1d_window(std::int64_t column_from, std::
 // window. A missing or short file goes to report_missing_file.
 template <class R1, class R2>
 template <class Record, class Convert>
-bool grid_data_loader<R1, R2>::load_whole(std::uint64_t& nodes, const Convert& convert) {
+bool grid_data_loader<R1, R2>::load_whole(const Convert& convert) {
     loaded = false;
     try {
         if (read_file(file_name(), buffer) == 0) return false;
         const detail::grid_layout g{buffer, columns, data_offset, row_gap, sizeof(Record)};
         if (rows == 0 || !g.usable() || !g.fits(rows - 1, columns - 1)) throw file_read_error(file_name());
-        nodes = std::uint64_t(columns) * rows;
-        loaded = convert(columns_ascending() && rows_ascending());
+        loaded = convert(std::uint64_t(columns) * rows, columns_ascending() && rows_ascending());
     } catch (...) {
         buffer = std::vector<std::uint8_t>();
         report_missing_file(file_name());
@@ -257,19 +259,18 @@ std::array<std::int64_t, 4> grid_data_loader<R1, R2>::whole_grid() const {
 
 template <class R1, class R2>
 bool grid_data_loader<R1, R2>::load_pairs(pairs& out) {
-    std::uint64_t nodes = 0;
     const auto w = whole_grid();
-    return load_whole<R2>(nodes, [&](bool as_range) {
-        const bool ok = as_range ? convert_pairs_range(0, nodes, out) : convert_pairs_window(w[0], w[1], w[2], w[3], out);
+    return load_whole<R2>([&](std::uint64_t nodes, bool as_range) {
+        const bool ok =
+            as_range ? convert_pairs_range(0, nodes, out) : convert_pairs_window(w[0], w[1], w[2], w[3], out);
         return ok && out.size() == nodes;
     });
 }
 
 template <class R1, class R2>
 bool grid_data_loader<R1, R2>::load_2d(std::vector<double>& a, std::vector<double>& b) {
-    std::uint64_t nodes = 0;
     const auto w = whole_grid();
-    return load_whole<R2>(nodes, [&](bool as_range) {
+    return load_whole<R2>([&](std::uint64_t nodes, bool as_range) {
         a.resize(nodes);
         b.resize(nodes);
         return as_range ? convert_2d_range(0, nodes, a, b) : convert_2d_window(w[0], w[1], w[2], w[3], a, b);
@@ -278,9 +279,8 @@ bool grid_data_loader<R1, R2>::load_2d(std::vector<double>& a, std::vector<doubl
 
 template <class R1, class R2>
 bool grid_data_loader<R1, R2>::load_1d(std::vector<double>& v) {
-    std::uint64_t nodes = 0;
     const auto w = whole_grid();
-    return load_whole<R1>(nodes, [&](bool as_range) {
+    return load_whole<R1>([&](std::uint64_t nodes, bool as_range) {
         v.resize(nodes);
         return as_range ? convert_1d_range(0, nodes, v) : convert_1d_window(w[0], w[1], w[2], w[3], v);
     });

@@ -57,8 +57,8 @@ public:
     virtual bool convert_1d_window(std::int64_t column_from, std::int64_t column_to, std::int64_t row_from,
                                    std::int64_t row_to, std::vector<double>& v) const;
 
-    // The whole grid, rows in file order, each row in increasing x. False
-    // for a missing (after report_missing_file), empty or short file.
+    // The whole grid, rows in increasing y, each in increasing x. False for
+    // a missing (after report_missing_file), empty or short file.
     virtual bool load_pairs(pairs& out);
     virtual bool load_2d(std::vector<double>& a, std::vector<double>& b);
     virtual bool load_1d(std::vector<double>& v);
@@ -81,7 +81,7 @@ private:
     bool convert_window(std::int64_t column_from, std::int64_t column_to, std::int64_t row_from, std::int64_t row_to,
                         const Sink& sink) const;
     template <class Record, class Convert>
-    bool load_whole(std::uint64_t& nodes, const Convert& convert);
+    bool load_whole(const Convert& convert);
     template <class Record, class Convert>
     bool load_around(std::int32_t column, std::int32_t row, const Convert& convert);
 
