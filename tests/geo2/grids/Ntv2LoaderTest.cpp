@@ -438,7 +438,9 @@ TEST_F(Ntv2File, NodesAgreeWithCs2cs) {
     constexpr std::uint32_t columns = 4, rows = 3;
     std::vector<node> nodes;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        for (std::uint32_t c = 0; c < columns; ++c) nodes.push_back({0.5f + 0.75f * r - 0.25f * c, 1.25f * c - 0.5f * r});
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            nodes.push_back({0.5f + 0.75f * r - 0.25f * c, 1.25f * c - 0.5f * r});
+        }
     }
     // 7 deg E down to 4 deg E (east to west), 40 to 42 deg N.
     const std::string path = write("oracle.gsb", ntv2_file(columns, rows, nodes, 40 * 3600.0, -7 * 3600.0, 3600));

@@ -5,7 +5,9 @@
 
 class QuietFail {
 public:
-    explicit QuietFail(int quiet) : saved_(Orv::geo2::loader::quiet_fail()) { Orv::geo2::loader::set_quiet_fail(quiet); }
+    explicit QuietFail(int quiet) : saved_(Orv::geo2::loader::quiet_fail()) {
+        Orv::geo2::loader::set_quiet_fail(quiet);
+    }
     ~QuietFail() { Orv::geo2::loader::set_quiet_fail(saved_); }
     QuietFail(const QuietFail&) = delete;
     QuietFail& operator=(const QuietFail&) = delete;

@@ -150,7 +150,9 @@ TEST(Vocabulary, WktWriterTokensPointIntoTheBracketSet) {
 
 TEST(Vocabulary, CatalogueNameSets) {
     namespace c = vocab::crs_catalogue;
-    const auto has = [](const auto& set, std::string_view s) { return std::find(set.begin(), set.end(), s) != set.end(); };
+    const auto has = [](const auto& set, std::string_view s) {
+        return std::find(set.begin(), set.end(), s) != set.end();
+    };
     EXPECT_TRUE(has(c::wkt1_roots, "VDATUM"));
     EXPECT_TRUE(has(c::wkt1_roots, "GEOGCS"));
     EXPECT_FALSE(has(c::wkt1_roots, "GEODCRS"));
@@ -160,8 +162,8 @@ TEST(Vocabulary, CatalogueNameSets) {
     EXPECT_EQ(vocab::epsg_reader_prefixes[0], "FG_");
     EXPECT_EQ(vocab::epsg_reader_prefixes[4], "FD_");
     EXPECT_TRUE(has(vocab::crs_catalogue_prefixes, "GCS_"));
-    EXPECT_EQ(std::set<std::string_view>(vocab::crs_catalogue_prefixes.begin(), vocab::crs_catalogue_prefixes.end()).size(),
-              vocab::crs_catalogue_prefixes.size());
+    const auto& prefixes = vocab::crs_catalogue_prefixes;
+    EXPECT_EQ(std::set<std::string_view>(prefixes.begin(), prefixes.end()).size(), prefixes.size()) << "no prefix twice";
 }
 
 }  // namespace
