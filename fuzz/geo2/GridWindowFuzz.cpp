@@ -3,16 +3,12 @@
 // rounding and split angles on arbitrary doubles: each answers or fails,
 // never reads outside the file or the buffer, and never allocates for sizes
 // the file does not hold.
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "fuzz/geo2/FuzzInput.h"
 #include "geo2/grids/DmsAngle.h"
 #include "geo2/grids/GridLoader.h"
 
@@ -22,29 +18,16 @@ class fuzz_loader : public Orv::geo2::grid_loader {
 public:
     bool ascending = true;
     std::unique_ptr<grid_loader> clone() const override { return std::make_unique<fuzz_loader>(*this); }
-    bool y_ascending() const override { return ascending; }
+    bool columns_ascending() const override { return true; }
+    bool rows_ascending() const override { return ascending; }
     void register_prototype() const override {}
 };
 
-template <class T>
-T take(const std::uint8_t*& data, std::size_t& size) {
-    T v{};
-    const std::size_t n = size < sizeof v ? size : sizeof v;
-    std::memcpy(&v, data, n);
-    data += n;
-    size -= n;
-    return v;
-}
+using OrvFuzz::take;
 
-// One scratch file per process, removed at exit.
-struct scratch_file {
-    std::string path = "/tmp/orv_fuzz_grid_" + std::to_string(getpid()) + ".bin";
-    ~scratch_file() { std::remove(path.c_str()); }
-};
-
-const std::string& grid_path() {
-    static const scratch_file file;
-    return file.path;
+const OrvFuzz::scratch_file& grid_file() {
+    static const OrvFuzz::scratch_file file("orv_fuzz_grid_");
+    return file;
 }
 
 }  // namespace
@@ -70,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Orv::geo2::dms_angle::from_degrees(x);
     Orv::geo2::dms_pair(x, y);
 
-    {
-        std::ofstream out(grid_path(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    g.set_file_name(grid_path());
+    g.set_file_name(grid_file().write(data, size));
     std::uint32_t n = 0;
     if (g.read_window(column, row, record_size, n)) {
         if (g.buffer.size() != std::size_t(n) * n * std::size_t(record_size) || g.buffer.size() > size) __builtin_trap();

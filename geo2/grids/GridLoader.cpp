@@ -67,7 +67,7 @@ bool grid_loader::read_window(std::int32_t column, std::int32_t row, std::int32_
     // records end beyond the file.
     const auto row_start = [&](std::uint32_t i, std::uint64_t& at) {
         const std::uint64_t grid_row = std::uint64_t(first_row) + i;
-        const std::uint64_t file_row = y_ascending() ? grid_row : rows - 1 - grid_row;
+        const std::uint64_t file_row = rows_ascending() ? grid_row : rows - 1 - grid_row;
         std::uint64_t record = 0, end = 0;
         return !(__builtin_mul_overflow(file_row, file_row_records, &record) ||
                  __builtin_add_overflow(record, std::uint64_t(row_gap) + first_column, &record) ||

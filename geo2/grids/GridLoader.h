@@ -51,8 +51,9 @@ struct grid_limits {
 class grid_loader : public loader {
 public:
     virtual std::unique_ptr<grid_loader> clone() const = 0;
-    // File rows run with increasing y.
-    virtual bool y_ascending() const = 0;
+    // File columns run with increasing x, file rows with increasing y.
+    virtual bool columns_ascending() const = 0;
+    virtual bool rows_ascending() const = 0;
 
     // Reads the square window of side n = min(2k + 1, columns, rows) around
     // the node (kept inside the grid) into the buffer, n x n records of

@@ -59,6 +59,20 @@ public:
     // The other side for a position of this one.
     virtual position_item& forward(const position_item& p) = 0;
     virtual position_item& reverse(const position_item& p) = 0;
+    // Releases the transforms an operation holds; nothing by default.
+    virtual void clear() {}
+
+    // The chain reuses the last result when the same point comes again:
+    // false while the other side holds a result and the point lies within
+    // this side's tolerance of the one stored.
+    virtual bool forward_needed(const vertex<double>& p) const;
+    virtual bool reverse_needed(const vertex<double>& p) const;
+    // The grid operations answer these from their grid bounds.
+    virtual bool within_bounds(const vertex<double>&) const { return true; }
+    virtual bool beyond_bounds(const vertex<double>&) const { return false; }
+    // A CRS code >= 0 and a name.
+    virtual bool has_source_crs() const;
+    virtual bool has_target_crs() const;
 
     std::int32_t type() const { return type_; }
     operation_owner* owner() const { return owner_; }

@@ -13,4 +13,11 @@ authority transformation::method_authority() const {
     return authority("EPSG", method_code());
 }
 
+void transformation::reset_area() {
+    area_ = world_radian_area();
+    area_.set_name("World");
+    area_.set_authority(geo2::authority("EPSG", 1262));
+    check_area();
+}
+
 }  // namespace Orv::geo2

@@ -37,6 +37,8 @@ public:
     // The stored method, else the transformation's own.
     std::string method_name() const override;
     geo2::authority method_authority() const override;
+    // The world area "World" (EPSG 1262).
+    void reset_area() override;
 
 private:
     std::int32_t kind_;

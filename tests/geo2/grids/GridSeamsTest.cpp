@@ -13,28 +13,20 @@
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/grids/QuietFail.h"
 #include "geo2/grids/VerticalModels.h"
 
 namespace {
 
 using namespace Orv::geo2;
 
-// Restores the process-wide quiet-fail switch.
-class QuietFail {
-public:
-    explicit QuietFail(int quiet) : saved_(loader::quiet_fail()) { loader::set_quiet_fail(quiet); }
-    ~QuietFail() { loader::set_quiet_fail(saved_); }
-
-private:
-    int saved_;
-};
-
 // A grid of int32 records whose value is 100 * file row + file column.
 class test_loader : public grid_loader {
 public:
     explicit test_loader(bool ascending = true, int tag = 0) : ascending_(ascending), tag(tag) {}
     std::unique_ptr<grid_loader> clone() const override { return std::make_unique<test_loader>(*this); }
-    bool y_ascending() const override { return ascending_; }
+    bool columns_ascending() const override { return true; }
+    bool rows_ascending() const override { return ascending_; }
     void register_prototype() const override { grid_loader_registry::instance().register_if_absent("test", *this); }
     bool ascending_;
     int tag;

@@ -1,0 +1,38 @@
+#pragma once
+// What the geo2 fuzz targets share: values taken from the front of the
+// input, and one scratch file per process for the bytes a reader opens.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace OrvFuzz {
+
+// The next sizeof(T) bytes (fewer at the end, the rest zero).
+template <class T>
+T take(const std::uint8_t*& data, std::size_t& size) {
+    T v{};
+    const std::size_t n = size < sizeof v ? size : sizeof v;
+    std::memcpy(&v, data, n);
+    data += n;
+    size -= n;
+    return v;
+}
+
+// Removed at exit.
+struct scratch_file {
+    std::string path;
+    explicit scratch_file(const std::string& stem) : path("/tmp/" + stem + std::to_string(getpid()) + ".bin") {}
+    ~scratch_file() { std::remove(path.c_str()); }
+    const std::string& write(const std::uint8_t* data, std::size_t size) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return path;
+    }
+};
+
+}  // namespace OrvFuzz

@@ -1,0 +1,37 @@
+#include "geo2/grids/GridFile.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace Orv {
+
+file_error::~file_error() = default;
+
+namespace geo2 {
+
+std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw file_open_error(path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0) throw file_read_error(path);
+    in.seekg(0, std::ios::beg);
+    const auto size = static_cast<std::size_t>(end);
+    bytes.resize(size);
+    if (size != 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        throw file_read_error(path);
+    }
+    return size;
+}
+
+int round_to_int(double x) {
+    if (std::isnan(x)) return 0;
+    const double r = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+    if (r <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (r >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(r);
+}
+
+}  // namespace geo2
+}  // namespace Orv

@@ -1,0 +1,48 @@
+#pragma once
+// Whole-file reading for the grid readers, with the two file errors of the
+// geodesy library, and the node rounding of the legacy grid look-up.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Orv {
+
+// The base of the two file errors: the message and the file it names.
+class file_error : public std::runtime_error {
+public:
+    file_error(const std::string& message, const std::string& file_name)
+        : std::runtime_error(message + file_name), file_name_(file_name) {}
+    ~file_error() override;
+    const std::string& file_name() const { return file_name_; }
+
+private:
+    std::string file_name_;
+};
+
+class file_open_error : public file_error {
+public:
+    explicit file_open_error(const std::string& file_name) : file_error("cannot open ", file_name) {}
+};
+
+// Also a file shorter than its header promises.
+class file_read_error : public file_error {
+public:
+    explicit file_read_error(const std::string& file_name) : file_error("cannot read from ", file_name) {}
+};
+
+namespace geo2 {
+
+// The whole file into bytes (resized to the file's size); returns the size.
+// Throws file_open_error when the file cannot be opened, file_read_error when
+// it cannot be read whole.
+std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// Half away from zero. Beyond the int range it saturates, and NaN gives 0,
+// so that a corrupt coordinate cannot make the conversion undefined.
+int round_to_int(double x);
+
+}  // namespace geo2
+}  // namespace Orv
