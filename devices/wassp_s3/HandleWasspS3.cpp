@@ -175,6 +175,20 @@ void CHandleWasspS3::OnPacket(const std::shared_ptr<Orv::IO::CDataChunk>& packet
     if (Logger().IsEnabled(kDebug))
         Log(kDebug, (boost::format("Decoded a complete packet %1% bytes in size") % packet->bytes.size()).str());
     arrivalTime_ = packet->time;
+    const auto& bytes = packet->bytes;
+    // The parser drops unknown ids without a word; the log says what was skipped.
+    if (bytes.size() >= Orv::Decode::WASSP::S3::kHeaderSize &&
+        !Orv::Decode::WASSP::S3::Parser::IsKnownId(bytes.data() + Orv::Decode::WASSP::S3::kIdOffset)) {
+        std::string id;
+        for (std::size_t k = 0; k < Orv::Decode::WASSP::S3::kIdSize; ++k) {
+            const auto c = static_cast<char>(bytes[Orv::Decode::WASSP::S3::kIdOffset + k]);
+            id += c >= 0x20 && c < 0x7F ? c : '?';
+        }
+        Log(kInfo, (boost::format("CHandleWasspS3::OnPacket Skipped a message of %1% bytes with the unknown id '%2%'") %
+                    bytes.size() % id)
+                       .str());
+        return;
+    }
     try {
         parser_.Parse(packet);
     } catch (const Orv::Decode::WASSP::S3::ParseException& e) {
