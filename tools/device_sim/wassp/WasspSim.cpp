@@ -265,14 +265,14 @@ std::vector<Bytes> TickMessages(const Options& options, std::uint32_t index) {
 
     const std::string time = TimeOfDay(ns);
     const double t = index * 0.1;
-    out.push_back(Sensor(ns, 10,
-                         D::GgaSentence("GP", time, -41.3 + t * 1e-5, 174.8, 2, 9, 12.5, 20.0)));
-    out.push_back(Sensor(ns, 21, D::HdtSentence("HE", 90.0 + std::fmod(t, 10.0))));
-    out.push_back(Sensor(ns, 100, D::MotionString(0.25, 1.5, -0.75)));
+    // Relayed as the sensors send them, each line ending in CR LF.
+    out.push_back(Sensor(ns, 10, D::GgaSentence("GP", time, -41.3 + t * 1e-5, 174.8, 2, 9, 12.5, 20.0) + "\n"));
+    out.push_back(Sensor(ns, 21, D::HdtSentence("HE", 90.0 + std::fmod(t, 10.0)) + "\n"));
+    out.push_back(Sensor(ns, 100, D::MotionString(0.25, 1.5, -0.75) + "\r\n"));
     char pashr[128];
-    std::snprintf(pashr, sizeof pashr, "$PASHR,%s,%.2f,T,%.2f,%.2f,%.2f,0.03,0.03,0.05,1,1", time.c_str(),
+    std::snprintf(pashr, sizeof pashr, "$PASHR,%s,%.2f,T,%.2f,%.2f,%.2f,0.03,0.03,0.05,1,0,2", time.c_str(),
                   90.0 + std::fmod(t, 10.0), 1.5, -0.75, 0.25);
-    out.push_back(Sensor(ns, 32, D::WithChecksum(pashr)));
+    out.push_back(Sensor(ns, 32, D::WithChecksum(pashr) + "\n"));
     return out;
 }
 
