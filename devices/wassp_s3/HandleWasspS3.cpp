@@ -184,7 +184,7 @@ void CHandleWasspS3::OnPacket(const std::shared_ptr<Orv::IO::CDataChunk>& packet
             const auto c = static_cast<char>(bytes[Orv::Decode::WASSP::S3::kIdOffset + k]);
             id += c >= 0x20 && c < 0x7F ? c : '?';
         }
-        Log(kInfo, (boost::format("CHandleWasspS3::OnPacket Skipped a message of %1% bytes with the unknown id '%2%'") %
+        Log(kError, (boost::format("CHandleWasspS3::OnPacket Skipped a message of %1% bytes with the unknown id '%2%'") %
                     bytes.size() % id)
                        .str());
         return;

@@ -166,7 +166,7 @@ void WasspS3DeviceControl::OnConnectionLost(const IO::Provider::Event::Connectio
     m_state = ControlState::WaitForConnection;
     // Nothing of the old link may answer the new one.
     m_awaited.clear();
-    m_reply.reset();
+    m_replies.clear();
     m_status.reset();
     m_command.reset();
     m_declined = false;
@@ -183,7 +183,16 @@ void WasspS3DeviceControl::OnPingRequest(const S3::PingRequest& message)
 {
     Log(kDebug, "Received ping request message");
     m_awaited.erase(kPingRequestId);
-    m_reply = message;
+    m_replies.push_back(message);
+    if (m_replies.size() > kMaxPendingReplies) m_replies.pop_front();
+}
+
+std::optional<S3::PingRequest> WasspS3DeviceControl::TakeReply()
+{
+    if (m_replies.empty()) return std::nullopt;
+    std::optional<S3::PingRequest> reply = m_replies.front();
+    m_replies.pop_front();
+    return reply;
 }
 
 // ---- the steps -------------------------------------------------------------------------------
@@ -229,7 +238,7 @@ ControlState WasspS3DeviceControl::SendSettingsRequest()
         Log(kError, "Endoint not initialized in SendSettingsRequest method. This is a code error!");
         return ControlState::WaitForConnection;
     }
-    m_reply.reset();
+    m_replies.clear();
     m_awaited.insert(kPingRequestId);
     Send(BuildStatusRequest());
     ArmDeadline();
@@ -242,9 +251,9 @@ ControlState WasspS3DeviceControl::WaitForSettings()
         Report("Request for current settings timed out. Trying to send it again");
         return ControlState::SendSettingsRequest;
     }
-    if (!m_reply) return ControlState::WaitForSettings;
-    S3::PingRequest reply = *m_reply;
-    m_reply.reset();
+    const std::optional<S3::PingRequest> taken = TakeReply();
+    if (!taken) return ControlState::WaitForSettings;
+    const S3::PingRequest& reply = *taken;
     if (reply.GetRole() == S3::kRoleRefuse) {
         Log(kError, "Received a NACK on our ping request status request message. Retrying...");
         return ControlState::SendSettingsRequest;
@@ -279,7 +288,7 @@ ControlState WasspS3DeviceControl::WaitForSettingsChange()
 
 bool WasspS3DeviceControl::ReplyCoversCommand() const { return (m_repliedFlags & m_sentFlags) == m_sentFlags; }
 
-void WasspS3DeviceControl::TakeReply(const S3::PingRequest& reply)
+void WasspS3DeviceControl::CountReply(const S3::PingRequest& reply)
 {
     if (reply.GetRole() == S3::kRoleAccept)
         ApplyReplyFields(reply);
@@ -295,14 +304,14 @@ ControlState WasspS3DeviceControl::WaitForSettingsAcknowledge()
         m_declined = true;
         return ControlState::CommandComplete;
     }
-    if (!m_reply) return ControlState::WaitForSettingsAcknowledge;
-    const S3::PingRequest reply = *m_reply;
-    m_reply.reset();
+    const std::optional<S3::PingRequest> taken = TakeReply();
+    if (!taken) return ControlState::WaitForSettingsAcknowledge;
+    const S3::PingRequest& reply = *taken;
     const std::uint32_t flags = reply.GetStatusWord() & kFlagMask;
     const bool covers = (flags & m_sentFlags) == m_sentFlags;
     if (!(reply.GetRole() == S3::kRoleAccept && covers))
         Report(std::string("Command was ") + (covers ? "" : "partially ") + "declined by the device");
-    TakeReply(reply);
+    CountReply(reply);
     return covers ? ControlState::CommandComplete : ControlState::WaitForSecondSettingsAcknowledge;
 }
 
@@ -314,10 +323,10 @@ ControlState WasspS3DeviceControl::WaitForSecondSettingsAcknowledge()
         m_declined = true;
         return ControlState::CommandComplete;
     }
-    if (!m_reply) return ControlState::WaitForSecondSettingsAcknowledge;
-    const S3::PingRequest reply = *m_reply;
-    m_reply.reset();
-    TakeReply(reply);
+    const std::optional<S3::PingRequest> taken = TakeReply();
+    if (!taken) return ControlState::WaitForSecondSettingsAcknowledge;
+    const S3::PingRequest& reply = *taken;
+    CountReply(reply);
     if (!ReplyCoversCommand()) m_declined = true;
     return ControlState::CommandComplete;
 }
@@ -363,7 +372,7 @@ void WasspS3DeviceControl::UpdateDeviceSettings()
     m_repliedFlags = 0;
     m_declined = false;
     // Only a reply that comes after the command answers it.
-    m_reply.reset();
+    m_replies.clear();
     m_provider.Send(command.GetData(), command.GetSize(), m_endpoint);
 }
 

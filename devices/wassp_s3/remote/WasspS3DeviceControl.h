@@ -19,7 +19,9 @@
 // when a reply never comes. Only role-128 replies change what the sonar is
 // taken to hold; after a refusal the device rows keep the confirmed values.
 // A reply is taken once, and only when it came after the request or command
-// it answers. A connection loss forgets everything learnt of the old link.
+// it answers; replies that arrive together (the two of a partly applied
+// command) wait in arrival order. A connection loss forgets everything learnt
+// of the old link.
 
 #include "devices/wassp_s3/decode/Messages.h"
 #include "devices/wassp_s3/remote/DeviceSettings.h"
@@ -28,6 +30,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,7 +90,7 @@ public:
     DeviceSettings* Settings() { return m_settings.get(); }
     const MessageIdSet& SubscribedIds() const { return m_subscribed; }
     const MessageIdSet& AwaitedIds() const { return m_awaited; }
-    bool HasPendingReply() const { return m_reply.has_value(); }
+    bool HasPendingReply() const { return !m_replies.empty(); }
 
     // The subscription "MSG_REQ_" (76 + 8 x ids bytes) and the status request
     // "PING_REQ" (96 bytes, role 2).
@@ -116,7 +119,7 @@ private:
 
     void UpdateDeviceSettings();
     // Takes the fields of an accepting reply into the status; counts its flags.
-    void TakeReply(const Decode::WASSP::S3::PingRequest& reply);
+    void CountReply(const Decode::WASSP::S3::PingRequest& reply);
     void ApplyReplyFields(const Decode::WASSP::S3::PingRequest& reply);
     bool ReplyCoversCommand() const;
     void Send(const std::vector<std::uint8_t>& bytes);
@@ -134,7 +137,10 @@ private:
     MessageIdSet m_awaited;
     std::optional<Decode::WASSP::S3::PingRequest> m_status;
     std::optional<Decode::WASSP::S3::PingRequest> m_command;
-    std::optional<Decode::WASSP::S3::PingRequest> m_reply;
+    // Bounded: a sonar that floods replies cannot grow it.
+    static constexpr std::size_t kMaxPendingReplies = 8;
+    std::deque<Decode::WASSP::S3::PingRequest> m_replies;
+    std::optional<Decode::WASSP::S3::PingRequest> TakeReply();
     bool m_declined = false;
     std::uint32_t m_sentFlags = 0;
     std::uint32_t m_repliedFlags = 0;  // of the command's replies so far

@@ -393,6 +393,8 @@ Stats Server::Run(std::ostream& log, const std::atomic<bool>* stop) {
         if (id == "MSG_REQ_") {
             ++stats.subscriptions;
             subscribed = true;
+            // Streaming starts now, not with ticks missed while unsubscribed.
+            nextTick = std::max(nextTick, Clock::now());
             send(Acknowledgement());
         } else if (id == "PING_REQ") {
             const bool command = (status & 0xFF) == 1;

@@ -263,6 +263,16 @@ TEST_F(DeviceControlTest, ALeftoverSecondReplyDoesNotAcknowledgeTheNextCommand) 
     EXPECT_EQ(Step(), S::WaitForSettingsAcknowledge);
 }
 
+TEST_F(DeviceControlTest, TwoRepliesArrivingTogetherAreTakenInTurn) {
+    DriveTo(S::WaitForSettingsAcknowledge);
+    TakeNotifications();
+    Reply(Answer(128, W::kPingStateFlag, {.pingState = 3}));
+    Reply(Answer(128, kAll & ~W::kPingStateFlag));
+    EXPECT_EQ(Step(), S::WaitForSecondSettingsAcknowledge);
+    EXPECT_EQ(Step(), S::CommandComplete);
+    EXPECT_EQ(Finish(), (Notes{{"Command was partially declined by the device", 1}, {"Applied new settings", 2}}));
+}
+
 TEST_F(DeviceControlTest, HostChangesDuringAnAcknowledgementGoIntoTheNextCommand) {
     DriveTo(S::WaitForSettingsAcknowledge);
     HostChange({IntRow(0, "Manual range", 4000, 1, 12000)});
