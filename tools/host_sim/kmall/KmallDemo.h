@@ -49,6 +49,9 @@ std::optional<std::uint16_t> FindFreeKmallPorts();
 // Shared objects (/dev/shm) whose name holds the text.
 std::size_t SharedObjectsNamed(const std::string& text);
 
+// User plus system time of a process, in seconds; 0 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
+
 // A child process with its standard output read through a pipe.
 class Subprocess {
 public:
