@@ -233,7 +233,7 @@ std::vector<Bytes> TickMessages(const Options& options, std::uint32_t index) {
     bathy.timeStamp = ns;
     bathy.pingNumber = static_cast<std::int32_t>(index);
     bathy.firstPingValue = 400.0f;
-    bathy.secondPingValue = 12.5f;
+    bathy.secondPingValue = 1500.5f;  // published as the sound velocity
     bathy.beams = W::MakeBeams(options.beams);
     out.push_back(W::Build(bathy));
 
