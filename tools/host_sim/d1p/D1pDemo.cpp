@@ -192,19 +192,7 @@ D1pHost::~D1pHost() {
     host_.reset();
 }
 
-std::string D1pHost::Logs() const {
-    std::string all;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        std::ifstream in(it->path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
+std::string D1pHost::Logs() const { return folder_.Logs(); }
 
 bool D1pHost::Start(std::uint32_t timeoutMs, std::string& error) {
     host_->WriteBlocks(D1pBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));

@@ -101,6 +101,7 @@ std::vector<sObsDef> WasspDefinitions(const std::string& systemName) {
         Definition(14, m, 31, "Longitude", "GGA", s),
         Definition(15, m, 32, "Height", "GGA", s),
         Definition(16, m, 89, "Sonar control", "", s),
+        Definition(17, m, 11, "Heading (PASHR)", "PASHR", s),
     };
 }
 
@@ -292,19 +293,7 @@ WasspHost::~WasspHost() {
     host_.reset();
 }
 
-std::string WasspHost::Logs() const {
-    std::string all;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        std::ifstream in(it->path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
+std::string WasspHost::Logs() const { return folder_.Logs(); }
 
 bool WasspHost::Start(std::uint32_t timeoutMs, std::string& error) {
     blocks_ = WasspBlocks(DefaultOutputBufferName(prefix_), port_, definitions_);

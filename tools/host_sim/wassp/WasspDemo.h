@@ -52,7 +52,7 @@ std::string SettingId(std::int32_t row, std::int32_t systemId = kMultibeamSystem
 
 // The definitions of a WASSP S3 driver, named as the translators name their
 // channels: multibeam "1" (system `systemName`), sidescan (its own system),
-// the time tag, navigation "HDT", "PPS_FREQ", "PPS_STATUS", "TD_TEMP",
+// the time tag, navigation "HDT", "PASHR", "PPS_FREQ", "PPS_STATUS", "TD_TEMP",
 // "SOUND_VELO" and "SYS_TEMP", motion "TSS1", position "GGA" and the device
 // control observation.
 std::vector<sObsDef> WasspDefinitions(const std::string& systemName);

@@ -138,7 +138,6 @@ public:
 
     // Drives a fresh control into a state along the normal course.
     void DriveTo(R::ControlState target) {
-        using S = R::ControlState;
         const int t = static_cast<int>(target);
         if (t >= 1) {
             provider_.Establish();
@@ -163,7 +162,7 @@ public:
             Reply(Answer(128, W::kRangeFlag));
             Step();
         }
-        ASSERT_EQ(control_->State(), target == S::CommandComplete ? S::CommandComplete : target);
+        ASSERT_EQ(control_->State(), target);
     }
 
     // The notifications queued so far (text, code), then emptied.

@@ -173,7 +173,7 @@ TEST_F(WasspDriverTest, EveryKindReachesItsBlockUnderItsChannelName) {
     ASSERT_TRUE(ReadUntil([](const HW::WasspOutput& o) {
         const auto& s = o.Summary();
         return s.pings.size() >= 5 && !s.positions.empty() && !s.motion.empty() && !s.timetags.empty() &&
-               o.SidescanLines() > 0 && s.navigation.size() >= 6;
+               o.SidescanLines() > 0 && s.navigation.size() >= 7;
     })) << host_->Logs();
     const auto& s = output_->Summary();
     EXPECT_EQ(*s.BeamCounts().begin(), 256);
@@ -190,6 +190,7 @@ TEST_F(WasspDriverTest, EveryKindReachesItsBlockUnderItsChannelName) {
     EXPECT_NEAR(values[7], 12.25, 1e-6);   // TD_TEMP
     EXPECT_NEAR(values[8], 1500.5, 1e-3);  // SOUND_VELO
     EXPECT_NEAR(values[9], 31.5, 1e-6);    // SYS_TEMP
+    EXPECT_NEAR(values[17], values[4], 1e-6) << "PASHR and HDT carry one heading";
     EXPECT_NE(s.timetags.back().text.find("PPSSTATS message. PPS timestamp: "), std::string::npos);
 }
 
