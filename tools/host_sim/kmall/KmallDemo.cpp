@@ -67,13 +67,14 @@ bool UdpPortFree(std::uint16_t port) {
     return ok;
 }
 
+}  // namespace
+
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
     return text;
 }
 
-void Print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Print(std::FILE* out, const char* format, ...) {
     if (!out) return;
     va_list args;
@@ -85,7 +86,6 @@ void Print(std::FILE* out, const char* format, ...) {
 
 std::string ExitText(const std::optional<int>& code) { return code ? std::to_string(*code) : "none (killed)"; }
 
-}  // namespace
 
 std::vector<sObsDef> KmallDefinitions(const std::string& systemName) {
     const std::string& s = systemName;
