@@ -7,7 +7,7 @@
 #include "devices/pipe_results/HandlePipeResults.h"
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
 #include "devices/usdigital_t7/HandleUSDigitalT7.h"
-#include "driver/core/MinimalHandler.h"
+#include "devices/wassp_s3/HandleWasspS3.h"
 
 std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line) {
     switch (line.type) {
@@ -25,7 +25,7 @@ std::unique_ptr<CDrvFreeBase> CreateDeviceHandler(const DriverCommandLine& line)
     case kDeviceUSDigitalT7:
         return std::make_unique<CHandleUSDigitalT7>(line.type, line.useMessageTime, line.active);
     case kDeviceWasspS3:
-        return std::make_unique<CMinimalHandler>(line.type, line.useMessageTime, line.active);
+        return std::make_unique<CHandleWasspS3>(line.type, line.useMessageTime, line.active);
     case kDeviceGeometricsMfam:
         return std::make_unique<CHandleMFAM>(line.type, line.useMessageTime, line.active);
     case kDeviceForsseaVloc:

@@ -217,6 +217,8 @@ public:
 
     CGridRowContainer& DeviceSettings() { return deviceSettings_; }
     CGridRowContainer& RequestedSettings() { return requestedSettings_; }
+    const CGridRowContainer& DeviceSettings() const { return deviceSettings_; }
+    const CGridRowContainer& RequestedSettings() const { return requestedSettings_; }
     // The key of a row Id, or of a key's row Id; false when not indexed.
     bool FindKey(const std::string& id, std::int32_t& key) const;
     bool FindId(std::int32_t key, std::string& id) const;

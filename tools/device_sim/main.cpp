@@ -2,6 +2,7 @@
 #include "tools/device_sim/lib/DeviceSim.h"
 #include "tools/device_sim/lib/UdpDevices.h"
 #include "tools/device_sim/t7/T7Sim.h"
+#include "tools/device_sim/wassp/WasspSim.h"
 
 #include <cstring>
 #include <exception>
@@ -52,6 +53,7 @@ constexpr Device kDevices[] = {
     {"vloc", &RunVloc},
     {"mfam", &RunMfam},
     {"t7", &Orv::Tools::DeviceSim::T7::Main},
+    {"wassp-s3", &Orv::Tools::DeviceSim::Wassp::Main},
 };
 
 }  // namespace

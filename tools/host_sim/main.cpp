@@ -7,12 +7,14 @@
 //   orv-host-sim tide-demo <driver>                 host of the tide driver
 //   orv-host-sim kmall-demo <driver> <device-sim>   host of the KMALL driver fed by the device simulator
 //   orv-host-sim d1p-demo <driver> <device-sim>     host of the Imagenex D1P driver fed by the device simulator
+//   orv-host-sim wassp-demo <driver> <device-sim>   host of the WASSP S3 driver fed by the simulated sonar
 //   orv-host-sim vloc-demo <driver> <device-sim>    host of the VLOC driver fed by the device simulator
 //   orv-host-sim mfam-demo <driver> <device-sim>    host of the MFAM driver fed by the device simulator
 //   orv-host-sim t7-demo <driver> <device-sim>      host of the T7 inclinometer driver fed by the device simulator
 //   orv-host-sim stub-driver                        the stand-in driver (reads "Prefix")
 
 #include "tools/host_sim/D1pDemoCommand.h"
+#include "tools/host_sim/WasspDemoCommand.h"
 #include "tools/host_sim/DriverDemo.h"
 #include "tools/host_sim/HostCommands.h"
 #include "tools/host_sim/KmallDemoCommand.h"
@@ -43,6 +45,7 @@ constexpr SubCommand kCommands[] = {
     {"tide-demo", &Orv::HostSim::RunTideDemo, "run the host against the tide driver, showing its predicted heights"},
     {"kmall-demo", &Orv::HostSim::RunKmallDemoCommand, "run the host against the KMALL driver fed by the device simulator"},
     {"d1p-demo", &Orv::HostSim::RunD1pDemoCommand, "run the host against the Imagenex D1P driver fed by the device simulator"},
+    {"wassp-demo", &Orv::HostSim::RunWasspDemoCommand, "run the host against the WASSP S3 driver fed by the simulated sonar"},
     {"vloc-demo", &Orv::HostSim::RunVlocDemoCommand, "run the host against the VLOC driver fed by the device simulator"},
     {"mfam-demo", &Orv::HostSim::RunMfamDemoCommand, "run the host against the MFAM driver fed by the device simulator"},
     {"t7-demo", &Orv::HostSim::RunT7DemoCommand, "run the host against the T7 inclinometer driver fed by the device simulator"},

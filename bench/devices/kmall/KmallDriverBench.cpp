@@ -50,23 +50,6 @@ constexpr std::uint32_t kMinPings = 40;
 constexpr std::uint32_t kMaxPings = 6000;
 constexpr std::uint32_t kMwcSamples = 300;
 
-// User plus system time of a process, in seconds; 0 when it cannot be read.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The name in parentheses may hold blanks: count the fields after it.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields 3 (state) to 13, then utime (14) and stime (15).
-    for (int i = 3; i <= 13 && fields >> field; ++i) {
-    }
-    fields >> utime >> stime;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double Seconds(const SYSTEMTIME& t) {
     return ((t.wDay * 24.0 + t.wHour) * 60.0 + t.wMinute) * 60.0 + t.wSecond + t.wMilliseconds / 1000.0;
 }
@@ -171,7 +154,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         play.beams = kBeams;
         play.mwcSamples = mwcSamples;
         play.delay = 0.2;
-        const double cpuBefore = CpuSeconds(driver);
+        const double cpuBefore = ProcessCpuSeconds(driver);
         const auto start = Clock::now();
         {
             Subprocess sim(DeviceSimCommand(ORV_DEVICE_SIM_EXE, host.Port(), play), true);
@@ -196,7 +179,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
             if (reader.Count() != before) quietSince = Clock::now();
         }
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        trial.cpuSeconds = CpuSeconds(driver) - cpuBefore;
+        trial.cpuSeconds = ProcessCpuSeconds(driver) - cpuBefore;
         trial.received = reader.Count();
         trial.mwcReceived = reader.MwcCount();
         trial.mwcBytes = reader.MwcBytes();

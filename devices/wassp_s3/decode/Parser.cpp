@@ -77,6 +77,8 @@ void Dispatch(const F& callback, const std::shared_ptr<IO::CDataChunk>& chunk)
 
 }  // namespace
 
+bool Parser::IsKnownId(const std::uint8_t* id) { return FindId(id) != nullptr; }
+
 void Parser::Parse(const std::shared_ptr<IO::CDataChunk>& chunk)
 {
     const std::size_t n = chunk ? chunk->bytes.size() : 0;

@@ -41,6 +41,9 @@ public:
     // its callback returns.
     void Parse(const std::shared_ptr<IO::CDataChunk>& chunk);
 
+    // Whether the eight bytes at `id` are one of the 23 ids Parse knows.
+    static bool IsKnownId(const std::uint8_t* id);
+
 private:
     Callback<MessageRequest> m_messageRequest;
     Callback<SonarStatus> m_sonarStatus;

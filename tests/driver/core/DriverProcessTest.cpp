@@ -165,7 +165,8 @@ protected:
 const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
 
 TEST_F(DriverProcessTest, RealDriverAttachesByPrefixAndAddsItsTimeBlockOnce) {
-    HostSession& host = Start({"WASSP_S3", "UTC"}, ORV_DRIVER_EXE);
+    // The pipe results handler has no device and registers nothing.
+    HostSession& host = Start({"PIPE_RESULTS", "UTC"}, ORV_DRIVER_EXE);
     host.WriteBlocks(Blocks({ObsDef(1, 54, "MBE", "SYS")}));
     ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
     std::int32_t changes = 0;
@@ -174,7 +175,7 @@ TEST_F(DriverProcessTest, RealDriverAttachesByPrefixAndAddsItsTimeBlockOnce) {
         EXPECT_EQ(output.Buffer().GetBlockType(0), 26);
         EXPECT_EQ(output.Buffer().GetBlockSize(0), 20u);
         EXPECT_EQ(output.Buffer().GetRecordSize(0), 20u);
-        // The minimal handler reports no data, so the record is never written.
+        // The handler reports no data, so the record is never written.
         EXPECT_EQ(output.Buffer().GetRecordCount(0), 0);
         changes = output.Buffer().GetChangeCount();
     });

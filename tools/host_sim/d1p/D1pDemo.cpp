@@ -29,6 +29,9 @@ namespace {
 using namespace Orv::HostLink;
 using Clock = std::chrono::steady_clock;
 using Orv::Project::SetFieldText;
+using Kmall::ExitText;
+using Kmall::Joined;
+using Kmall::Print;
 
 constexpr std::int32_t kSystemId = 1;
 constexpr std::int32_t kNodeId = 1;
@@ -55,24 +58,6 @@ bool UdpPortFree(std::uint16_t port) {
     const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
     return ok;
-}
-
-void Print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Print(std::FILE* out, const char* format, ...) {
-    if (!out) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(out, format, args);
-    va_end(args);
-    std::fflush(out);
-}
-
-std::string ExitText(const std::optional<int>& code) { return code ? std::to_string(*code) : "none (killed)"; }
-
-std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
-    return text;
 }
 
 }  // namespace
@@ -192,19 +177,7 @@ D1pHost::~D1pHost() {
     host_.reset();
 }
 
-std::string D1pHost::Logs() const {
-    std::string all;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        std::ifstream in(it->path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
+std::string D1pHost::Logs() const { return folder_.Logs(); }
 
 bool D1pHost::Start(std::uint32_t timeoutMs, std::string& error) {
     host_->WriteBlocks(D1pBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));

@@ -23,7 +23,10 @@
 #include <cstdarg>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -64,13 +67,14 @@ bool UdpPortFree(std::uint16_t port) {
     return ok;
 }
 
+}  // namespace
+
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
     return text;
 }
 
-void Print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Print(std::FILE* out, const char* format, ...) {
     if (!out) return;
     va_list args;
@@ -82,7 +86,6 @@ void Print(std::FILE* out, const char* format, ...) {
 
 std::string ExitText(const std::optional<int>& code) { return code ? std::to_string(*code) : "none (killed)"; }
 
-}  // namespace
 
 std::vector<sObsDef> KmallDefinitions(const std::string& systemName) {
     const std::string& s = systemName;
@@ -156,6 +159,22 @@ std::optional<std::uint16_t> FindFreeKmallPorts() {
         if (free) return base;
     }
     return std::nullopt;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold blanks: count the fields after it.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3 (state) to 13, then utime (14) and stime (15).
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::size_t SharedObjectsNamed(const std::string& text) {

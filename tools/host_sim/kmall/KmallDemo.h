@@ -49,6 +49,15 @@ std::optional<std::uint16_t> FindFreeKmallPorts();
 // Shared objects (/dev/shm) whose name holds the text.
 std::size_t SharedObjectsNamed(const std::string& text);
 
+// User plus system time of a process, in seconds; 0 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
+
+// The demos' printing: printf to `out` (nothing when null), flushed at once;
+// an exit code or "none (killed)"; words joined by blanks.
+void Print(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string ExitText(const std::optional<int>& code);
+std::string Joined(const std::vector<std::string>& words);
+
 // A child process with its standard output read through a pipe.
 class Subprocess {
 public:

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -39,6 +41,20 @@ CChildProcess::Environment RunFolder::Environment(const std::string& ppsControl)
         return {{Orv::Platform::PpsControl::kEnvironmentVariable, ppsControl}};
     }
     return DriverEnvironment(path_, path_ + "/registry.db", ppsControl);
+}
+
+std::string RunFolder::Logs() const {
+    std::string all;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        std::ifstream in(it->path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    return all;
 }
 
 }  // namespace Orv::HostSim

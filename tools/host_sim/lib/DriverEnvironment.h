@@ -27,6 +27,8 @@ public:
 
     const std::string& Path() const { return path_; }
     CChildProcess::Environment Environment(const std::string& ppsControl = {}) const;
+    // Every log file (".log") below the folder, concatenated.
+    std::string Logs() const;
 
 private:
     std::string path_;
