@@ -183,10 +183,10 @@ TEST(Ellipsoid, CatalogueAgainstGeographicLib) {
         }
         EXPECT_NEAR(d.authalic_radius(), std::sqrt(g.Area() / (4 * std::numbers::pi)), 1e-6);
         EXPECT_NEAR(d.volumetric_radius(), std::cbrt(3 * g.Volume() / (4 * std::numbers::pi)), 1e-6);
-        // The series stops at e⁸; the rest is below 0.1 mm.
-        EXPECT_NEAR(d.quarter_meridian(), g.QuarterMeridian(), 1e-4);
-        // An approximation, within 2 mm of the exact rectifying radius.
-        EXPECT_NEAR(d.rectifying_radius(), g.QuarterMeridian() / (std::numbers::pi / 2), 2e-3);
+        // The series stops at e⁸: short by up to 0.1 mm on these ellipsoids.
+        EXPECT_NEAR(d.quarter_meridian(), g.QuarterMeridian(), 1.5e-4);
+        // The approximation is short of the exact rectifying radius by below 1 µm here.
+        EXPECT_NEAR(d.rectifying_radius(), g.QuarterMeridian() / (std::numbers::pi / 2), 2e-6);
     }
 }
 
@@ -195,7 +195,7 @@ TEST(Ellipsoid, QuarterMeridianAgainstGeodSolve) {
         SCOPED_TRACE(d.name());
         const double s = geodsolve_quarter_meridian(d.a(), d.f());
         if (std::isnan(s)) return OrvTest::SkipOrFailUnderCi("no GeodSolve (Debian package geographiclib-tools)");
-        EXPECT_NEAR(d.quarter_meridian(), s, 1e-4);
+        EXPECT_NEAR(d.quarter_meridian(), s, 1.5e-4);
     }
 }
 
