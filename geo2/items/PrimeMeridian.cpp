@@ -89,30 +89,31 @@ datum_meridian datum_meridian::entry(const char* name, double radians, const uni
     return m;
 }
 
-datum_meridian datum_meridian::sexagesimal_entry(const char* name, double packed, std::int32_t code) {
+datum_meridian datum_meridian::sexagesimal_entry(const char* name, double packed, const char* authority_name,
+                                                 std::int32_t code) {
     return entry(name, sexagesimal_dms_to_degrees(packed) / 57.29577951308232, unit_of_measure::sexagesimal_dms(),
-                 code == 8920 ? "ORV" : "EPSG", code);
+                 authority_name, code);
 }
 
 datum_meridian datum_meridian::greenwich() { return entry("Greenwich", 0.0, unit_of_measure::degree(), "EPSG", 8901); }
-datum_meridian datum_meridian::lisbon() { return sexagesimal_entry("Lisbon", -9.0754862, 8902); }
+datum_meridian datum_meridian::lisbon() { return sexagesimal_entry("Lisbon", -9.0754862, "EPSG", 8902); }
 // 2.5969213 grad, stored as radians directly.
 datum_meridian datum_meridian::paris() {
     return entry("Paris", 0.04079234439015428, unit_of_measure::grad(), "EPSG", 8903);
 }
-datum_meridian datum_meridian::bogota() { return sexagesimal_entry("Bogota", -74.04513, 8904); }
-datum_meridian datum_meridian::madrid() { return sexagesimal_entry("Madrid", -3.411658, 8905); }
-datum_meridian datum_meridian::rome() { return sexagesimal_entry("Rome", 12.27084, 8906); }
-datum_meridian datum_meridian::bern() { return sexagesimal_entry("Bern", 7.26225, 8907); }
-datum_meridian datum_meridian::jakarta() { return sexagesimal_entry("Jakarta", 106.482779, 8908); }
-datum_meridian datum_meridian::ferro() { return sexagesimal_entry("Ferro", -17.4, 8909); }
-datum_meridian datum_meridian::brussels() { return sexagesimal_entry("Brussels", 4.220471, 8910); }
-datum_meridian datum_meridian::stockholm() { return sexagesimal_entry("Stockholm", 18.03298, 8911); }
-datum_meridian datum_meridian::athens() { return sexagesimal_entry("Athens", 23.4258815, 8912); }
-datum_meridian datum_meridian::oslo() { return sexagesimal_entry("Oslo", 10.43225, 8913); }
-datum_meridian datum_meridian::paris_rgs() { return sexagesimal_entry("Paris RGS", 2.201395, 8914); }
-datum_meridian datum_meridian::copenhagen() { return sexagesimal_entry("Copenhagen", 12.34399, 1026); }
+datum_meridian datum_meridian::bogota() { return sexagesimal_entry("Bogota", -74.04513, "EPSG", 8904); }
+datum_meridian datum_meridian::madrid() { return sexagesimal_entry("Madrid", -3.411658, "EPSG", 8905); }
+datum_meridian datum_meridian::rome() { return sexagesimal_entry("Rome", 12.27084, "EPSG", 8906); }
+datum_meridian datum_meridian::bern() { return sexagesimal_entry("Bern", 7.26225, "EPSG", 8907); }
+datum_meridian datum_meridian::jakarta() { return sexagesimal_entry("Jakarta", 106.482779, "EPSG", 8908); }
+datum_meridian datum_meridian::ferro() { return sexagesimal_entry("Ferro", -17.4, "EPSG", 8909); }
+datum_meridian datum_meridian::brussels() { return sexagesimal_entry("Brussels", 4.220471, "EPSG", 8910); }
+datum_meridian datum_meridian::stockholm() { return sexagesimal_entry("Stockholm", 18.03298, "EPSG", 8911); }
+datum_meridian datum_meridian::athens() { return sexagesimal_entry("Athens", 23.4258815, "EPSG", 8912); }
+datum_meridian datum_meridian::oslo() { return sexagesimal_entry("Oslo", 10.43225, "EPSG", 8913); }
+datum_meridian datum_meridian::paris_rgs() { return sexagesimal_entry("Paris RGS", 2.201395, "EPSG", 8914); }
+datum_meridian datum_meridian::copenhagen() { return sexagesimal_entry("Copenhagen", 12.34399, "EPSG", 1026); }
 // The library's own entry.
-datum_meridian datum_meridian::amsterdam() { return sexagesimal_entry("Amsterdam", 4.530195, 8920); }
+datum_meridian datum_meridian::amsterdam() { return sexagesimal_entry("Amsterdam", 4.530195, "ORV", 8920); }
 
 }  // namespace Orv::geo2

@@ -85,7 +85,8 @@ private:
     static datum_meridian entry(const char* name, double radians, const unit_of_measure& unit,
                                 const char* authority_name, std::int32_t code);
     // A packed DDD.MMSSsss value in the sexagesimal dms unit of EPSG.
-    static datum_meridian sexagesimal_entry(const char* name, double packed, std::int32_t code);
+    static datum_meridian sexagesimal_entry(const char* name, double packed, const char* authority_name,
+                                            std::int32_t code);
 };
 
 }  // namespace Orv::geo2
