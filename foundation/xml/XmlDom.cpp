@@ -70,11 +70,15 @@ std::pair<bool, dom::vertex> dom::find_child(vertex v, const std::string& name) 
     return {false, 0};
 }
 
-std::string dom::text(vertex v) const {
+std::string dom::element_text(vertex v) const {
     std::string out;
     if (v >= boost::num_vertices(graph)) return out;
     for (auto [it, end] = boost::out_edges(v, graph); it != end; ++it) {
-        if (const auto* t = boost::get<text_node>(&graph[boost::target(*it, graph)])) out += t->data;
+        // Any other kind of child is passed over; nothing else is caught.
+        try {
+            out += boost::get<text_node>(graph[boost::target(*it, graph)]).data;
+        } catch (const boost::bad_get&) {
+        }
     }
     return out;
 }

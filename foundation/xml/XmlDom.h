@@ -41,8 +41,9 @@ public:
     static vertex root() { return 0; }
     // The first child element of v with that local name.
     std::pair<bool, vertex> find_child(vertex v, const std::string& name) const;
-    // The concatenated direct text children of v.
-    std::string text(vertex v) const;
+    // The concatenated direct text children of v; the text inside child
+    // elements is not part of it.
+    std::string element_text(vertex v) const;
 
     graph_type graph;
 };

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             Orv::xml::dom d(r);
             (void)d.find_child(0, "a");
-            (void)d.text(0);
+            (void)d.element_text(0);
         } catch (const Orv::xml::reader::parse_error&) {
         }
     }

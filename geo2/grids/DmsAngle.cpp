@@ -24,4 +24,54 @@ dms_angle dms_angle::from_degrees(double angle) {
     return d;
 }
 
+namespace {
+
+// Halves away from zero; two decimals use the literal 100.
+double round_to(double v, int decimals) {
+    const double f = decimals == 2 ? 100.0 : std::pow(10.0, decimals);
+    const double s = v >= 0.0 ? 1.0 : -1.0;
+    return std::round(std::fabs(v) * f) * s / f;
+}
+
+void add_degree(dms_angle& angle) {
+    if (++angle.degrees >= 360) angle.degrees = 0;
+}
+
+}  // namespace
+
+void dms_angle::round_parts(dms_angle& angle, int decimals, int form) {
+    angle.decimal_seconds = round_to(angle.decimal_seconds, decimals);
+    if (angle.decimal_seconds >= 60.0) {
+        angle.decimal_seconds = 0.0;
+        if (form == 3) {
+            angle.seconds = 0;
+            if (++angle.minutes >= 60) {
+                angle.minutes = 0;
+                add_degree(angle);
+            }
+        }
+    } else if (form == 3) {
+        angle.seconds = angle.decimal_seconds >= 59.5 ? 0u : static_cast<std::uint32_t>(angle.decimal_seconds + 0.5);
+    }
+
+    angle.decimal_minutes = round_to(angle.decimal_minutes, decimals);
+    if (angle.decimal_minutes >= 60.0) {
+        angle.decimal_minutes = 0.0;
+        if (form == 2) {
+            add_degree(angle);
+            angle.minutes = 0;
+        }
+    } else if (form == 2) {
+        angle.minutes = angle.decimal_minutes >= 59.5 ? 0 : static_cast<std::int32_t>(angle.decimal_minutes + 0.5);
+    }
+
+    angle.decimal_degrees = round_to(angle.decimal_degrees, decimals);
+    if (angle.decimal_degrees >= 360.0) {
+        angle.decimal_degrees = 0.0;
+        if (form == 1) angle.degrees = 0;
+    } else if (form == 1) {
+        angle.degrees = angle.decimal_degrees >= 359.5 ? 0 : static_cast<std::int32_t>(angle.decimal_degrees + 0.5);
+    }
+}
+
 }  // namespace Orv::geo2

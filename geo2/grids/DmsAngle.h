@@ -21,6 +21,9 @@ struct dms_angle {
     // read from a file may be NaN, infinite or beyond 32-bit whole degrees:
     // it gives the all-zero angle.
     static dms_angle from_degrees(double angle);
+    // Rounds the parts to the decimals, carrying between them: form 1 keeps
+    // degrees only, 2 degrees and minutes, 3 degrees, minutes and seconds.
+    static void round_parts(dms_angle& angle, int decimals, int form);
 
     friend bool operator==(const dms_angle&, const dms_angle&) = default;
 };

@@ -10,6 +10,13 @@ radian_area world_radian_area() {
     return radian_area(-pi, pi, -pi / 2, pi / 2);
 }
 
+radian_area epsg_world_radian_area() {
+    radian_area a = world_radian_area();
+    a.set_name("World");
+    a.set_authority(authority("EPSG", 1262));
+    return a;
+}
+
 area_item::area_item() : area_(world_radian_area()) {}
 
 void area_item::check_area() {

@@ -11,6 +11,8 @@ inline constexpr double area_tolerance = 1.5696105811844187e-5;
 
 // The unnamed radian world box.
 radian_area world_radian_area();
+// The same box named "World", EPSG 1262: the default area of the datum items.
+radian_area epsg_world_radian_area();
 
 class area_item {
 public:

@@ -116,6 +116,9 @@ unit_of_measure unit_of_measure::milliarcsecond() {
     return predefined("milliarcsecond", "mas", kPi / 648000000.0, 2, 1031);
 }
 unit_of_measure unit_of_measure::grad() { return predefined("grad", "gon", kPi / 200.0, 2, 9105); }
+unit_of_measure unit_of_measure::sexagesimal_dms() {
+    return predefined("sexagesimal dms", "dms", kPi / 180.0, 2, 9110);
+}
 unit_of_measure unit_of_measure::unity() { return predefined("unity", " ", 1.0, 3, 9201); }
 unit_of_measure unit_of_measure::part_per_million() { return predefined("part per million", "ppm", 1e-6, 3, 9202); }
 unit_of_measure unit_of_measure::part_per_billion() { return predefined("part per billion", "ppb", 1e-9, 3, 1028); }

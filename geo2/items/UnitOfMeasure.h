@@ -58,6 +58,9 @@ public:
     static unit_of_measure arcsecond();
     static unit_of_measure milliarcsecond();
     static unit_of_measure grad();
+    // Converts like the degree; the packing of DDD.MMSSsss values is undone
+    // by the packed sexagesimal conversion, not by the factor.
+    static unit_of_measure sexagesimal_dms();
     static unit_of_measure unity();
     static unit_of_measure part_per_million();
     static unit_of_measure part_per_billion();

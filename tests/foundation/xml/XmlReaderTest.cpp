@@ -143,7 +143,7 @@ TEST(XmlReader, TextAcrossChunkBoundaryIsOneDomVertex) {
     dom d(r);
     ASSERT_EQ(boost::num_vertices(d.graph), 2u);
     EXPECT_EQ(boost::get<dom::text_node>(d.graph[1]).data, text);
-    EXPECT_EQ(d.text(0), text);
+    EXPECT_EQ(d.element_text(0), text);
 }
 
 TEST(XmlReader, MalformedInput) {
@@ -254,10 +254,10 @@ TEST(XmlDom, TreeShape) {
     EXPECT_EQ(root.attributes.at("k"), "v");
     auto [found, v] = d.find_child(0, "a");
     ASSERT_TRUE(found);
-    EXPECT_EQ(d.text(v), "1");
+    EXPECT_EQ(d.element_text(v), "1");
     EXPECT_FALSE(d.find_child(0, "zz").first);
     EXPECT_EQ(boost::out_degree(0, d.graph), 5u);
-    EXPECT_EQ(d.text(0), "t");
+    EXPECT_EQ(d.element_text(0), "t");
 }
 
 // The tree against Boost.PropertyTree on generated documents.
@@ -301,7 +301,7 @@ void flatten_ptree(const std::string& name, const boost::property_tree::ptree& t
 void flatten_dom(const dom& d, dom::vertex v, Flat& out) {
     const auto& e = boost::get<dom::element_node>(d.graph[v]);
     std::string text;
-    for (char c : d.text(v)) {
+    for (char c : d.element_text(v)) {
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') text += c;
     }
     out.emplace_back(e.name, e.attributes, text);
