@@ -10,10 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CObsDefList;
+class CNodeDefList;
+class CObjDefList;
 class ICommandBuffer;
+class IComboBoxControl;
+
+namespace Orv::Project {
+class BinaryFile;
+}
 
 class CAdjDefList {
 public:
@@ -22,7 +30,9 @@ public:
 
     CAdjDefList() = default;
     CAdjDefList(const CAdjDefList&) = delete;
-    CAdjDefList& operator=(const CAdjDefList&) = delete;
+    // Copies of the records and the items (references as they are, no
+    // context), and the stage.
+    CAdjDefList& operator=(const CAdjDefList& other);
 
     std::size_t GetCount() const { return definitions_.size(); }
     bool IsEmpty() const { return definitions_.empty(); }
@@ -49,7 +59,119 @@ public:
     // they point into are emptied.
     void DropReferences();
 
+    // ---- block pairs (the caller holds the buffer's lock) ----
+    // Pairs from block `first` to the end. Without observations no items are
+    // read; an item whose observation is not found is skipped. Stage 6.
+    bool ReadBlockPairs(const ICommandBuffer& buffer, int first, const CObsDefList* observations,
+                        const CNodeDefList* nodes);
+    // Appends a record block (type 16) and an item block (type 18) per definition.
+    bool WriteBlockPairs(ICommandBuffer& buffer) const;
+
+    // ---- project-file payload: version byte, count, records and items ----
+    static constexpr std::uint8_t kFileVersion = 6;
+    bool WriteFile(Orv::Project::BinaryFile& file) const;
+    // Versions 0 to 6. A payload shorter than its counts is read as far as it
+    // goes: nothing is made from bytes beyond its end, a last record cut
+    // short keeps its zero fill. Without observations the definitions get no
+    // items.
+    bool ReadFile(Orv::Project::BinaryFile& file, const CNodeDefList* nodes, const CObsDefList* observations,
+                  bool versionByte);
+
+    // 0 when equal; the difference of the counts; 999 for unmatched items or
+    // other settings, 888 for another reference node; else -1 or 1.
+    int Compare(const CAdjDefList& other) const;
+
+    // Ids in place of every reference; only when both flags are set.
+    bool UnresolveReferences(bool observations, bool nodes);
+    // References from the ids; items whose observation is not found go.
+    bool ResolveReferences(const CNodeDefList* nodes, const CObsDefList* observations);
+    // After the lists were reloaded: the observation again by its id, the
+    // nodes from that observation; items whose observation is gone go.
+    void RebindReferences(const CNodeDefList* nodes, const CObsDefList* observations);
+
+    // ---- load-time steps ----
+    int NormalisePriorities();
+    void AssignPriorities(const CObjDefList* objects, const CObsDefList* observations, const CNodeDefList* nodes);
+    int ScalePositionItems(const CObsDefList* observations);
+
+    // ---- look-ups (ids of 0 or less never match) ----
+    CAdjustDef* FindById(std::int32_t id) const;
+    int IndexOfId(std::int32_t id) const;
+    std::int32_t NextFreeId() const;
+    std::string NameOfId(std::int32_t id) const;
+    // "Within group g": group at most g.
+    int CountWithinGroup(std::uint32_t group) const;
+    int MaxRank(std::uint32_t group) const;
+    CAdjustDef* FindByRank(int rank, std::uint32_t group) const;
+    std::string NameOfRank(int rank, std::uint32_t group) const;
+    std::int32_t IdOfRank(int rank, std::uint32_t group) const;
+    bool AnyHeightBit4(std::uint32_t group) const;
+    bool AnyHeightBit5(std::uint32_t group) const;
+    // Usage -1: any.
+    sAdjustDefItem* FindItemAnywhere(std::int32_t observationId, std::int32_t usage) const;
+    sAdjustDefItem* FindItemOf(std::int32_t observationId, std::int32_t definitionId) const;
+
+    // ---- priorities and results ----
+    // Groups 0, 1, 2 by rank; renumbers the priorities by position. A second
+    // definition on a taken rank goes to the end. The last position, or -1.
+    int BuildPriorityOrder(std::vector<CAdjustDef*>& order);
+
+    // Result buffers: pairs of a header block (40 bytes, definition id at 32;
+    // short form 24 bytes, id at 20) and a block of 496-byte result records.
+    static constexpr std::size_t kResultHeaderSize = 40;
+    static constexpr std::size_t kShortResultHeaderSize = 24;
+    static constexpr std::size_t kResultRecordSize = 496;
+    struct sResultRecord {
+        std::int32_t size;
+        std::uint16_t word4;
+        std::uint8_t reserved6[2];
+        std::int32_t key;
+        std::uint32_t status;
+        std::uint8_t body[328];
+        double value344;
+        double value352;
+        std::uint8_t tail[136];
+    };
+    static bool IsAcceptableStatus(int level, std::uint32_t status);
+    bool FindResult(const ICommandBuffer& results, std::int32_t definitionId, std::int32_t key, void* header,
+                    sResultRecord* result, int level) const;
+    bool FindResultShort(const ICommandBuffer& results, std::int32_t definitionId, std::int32_t key, void* header,
+                         sResultRecord* result, int level) const;
+    CAdjustDef* SelectByPriority(const ICommandBuffer& results, std::int32_t key, void* header,
+                                 sResultRecord* result, int level) const;
+    CAdjustDef* SelectFromIds(const ICommandBuffer& results, const std::vector<std::int32_t>& ids,
+                              std::int32_t key, void* header, sResultRecord* result, int level) const;
+    CAdjustDef* Select(const ICommandBuffer& results, std::int32_t definitionId, std::int32_t key, void* header,
+                       sResultRecord* result, int level) const;
+    bool HasPriorityResult(const ICommandBuffer& results, std::int32_t key, sResultRecord& result, int level) const;
+
+    // ---- time-outs, seconds ----
+    float MaxTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
+    // The smallest positive of the definitions' MaxTimeout answers.
+    float MinTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
+
+    // ---- reference position ----
+    void GetFirstReference(double& x, double& y, double& z, std::int32_t& auxiliary, std::uint8_t& kind,
+                           std::uint8_t& unit);
+    void GetReferenceLatLon(double& latitude, double& longitude, bool radians);
+
+    // ---- presentation ----
+    int FillComboBox(IComboBoxControl& box, std::int32_t selectedId, bool offerPriority) const;
+    void GetNamesAndIds(std::vector<std::string>& names, std::vector<std::int32_t>& ids) const;
+    // "[Fixed Nodes]" at the head, one item per fixed node, each with a new
+    // observation definition appended to `observations`. 0 without lists.
+    int AddFixedNodesDefinition(const CNodeDefList* nodes, CObsDefList* observations);
+
 private:
+    CAdjustDef* FirstReferenceDefinition();
+    bool FindResultIn(const ICommandBuffer& results, std::int32_t definitionId, std::int32_t key, void* header,
+                      std::size_t headerSize, std::size_t idOffset, sResultRecord* result, int level) const;
+
     std::vector<std::unique_ptr<CAdjustDef>> definitions_;
     std::uint32_t stage_ = 0;
 };
+static_assert(sizeof(CAdjDefList::sResultRecord) == CAdjDefList::kResultRecordSize, "result record is 496 bytes");
+static_assert(offsetof(CAdjDefList::sResultRecord, key) == 8);
+static_assert(offsetof(CAdjDefList::sResultRecord, status) == 12);
+static_assert(offsetof(CAdjDefList::sResultRecord, value344) == 344);
+static_assert(offsetof(CAdjDefList::sResultRecord, value352) == 352);
