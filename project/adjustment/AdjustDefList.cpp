@@ -86,6 +86,20 @@ std::size_t ReadPart(BinaryFile& file, void* buffer, std::size_t size) {
 
 }  // namespace
 
+CAdjustDef* CAdjDefList::AddTail(std::unique_ptr<CAdjustDef> definition) {
+    if (!definition) return nullptr;
+    return definitions_.emplace_back(std::move(definition)).get();
+}
+
+void CAdjDefList::RemoveAll() {
+    definitions_.clear();
+    stage_ = 0;
+}
+
+void CAdjDefList::DropReferences() {
+    for (auto& d : definitions_) d->DropReferences();
+}
+
 CAdjDefList& CAdjDefList::operator=(const CAdjDefList& other) {
     if (this == &other) return *this;
     RemoveAll();
@@ -95,6 +109,28 @@ CAdjDefList& CAdjDefList::operator=(const CAdjDefList& other) {
 }
 
 // ---------------------------------------------------------------- block pairs
+
+void CAdjDefList::ReadSettingsBlocks(const ICommandBuffer& buffer, const CObsDefList& observations) {
+    RemoveAll();
+    const int blocks = buffer.GetBlockCount();
+    const int pairs = blocks > kFirstPairBlock - 1 ? (blocks - (kFirstPairBlock - 1)) / 2 : 0;
+    for (int k = 0; k < pairs; ++k) {
+        const int recordBlock = kFirstPairBlock + 2 * k;
+        const int itemBlock = recordBlock + 1;
+        auto definition = std::make_unique<CAdjustDef>();
+        sAdjustDef record;
+        if (buffer.ReadRecord(recordBlock, 1, &record, sizeof(record))) definition->Record() = record;
+        const std::int64_t items = ItemRecordCount(buffer, itemBlock);
+        for (std::int64_t i = 1; i <= items; ++i) {
+            auto item = std::make_unique<sAdjustDefItem>();
+            if (!buffer.ReadRecord(itemBlock, static_cast<int>(i), &item->image, sizeof(item->image))) continue;
+            // The nodes keep the host's ids, unlinked.
+            item->observation = observations.FindById(item->image.observationId);
+            definition->AddItem(std::move(item));
+        }
+        definitions_.push_back(std::move(definition));
+    }
+}
 
 bool CAdjDefList::ReadBlockPairs(const ICommandBuffer& buffer, int first, const CObsDefList* observations,
                                  const CNodeDefList* nodes) {
