@@ -4,6 +4,7 @@
 #include "project/common/FixedText.h"
 #include "project/common/ProjectLog.h"
 #include "project/definitions/ComboBox.h"
+#include "project/definitions/DefinitionTree.h"
 #include "project/definitions/ICommandBuffer.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObjDefList.h"
@@ -620,7 +621,68 @@ bool CAdjDefList::HasPriorityResult(const ICommandBuffer& results, std::int32_t 
     return SelectByPriority(results, key, nullptr, &result, level) != nullptr;
 }
 
+bool CAdjDefList::FindPrimarySetup(const CObjDefList* objects, const CNodeDefList* nodes,
+                                   std::int32_t& definitionId, std::int32_t& value) const {
+    if (!objects || !nodes) return false;
+    definitionId = -1;
+    value = -1;
+    const sObjDef* primary = nullptr;
+    for (const sObjDef& o : *objects)
+        if (o.vesselIndex == 0) {
+            primary = &o;
+            break;
+        }
+    if (!primary) return false;
+    value = primary->order2;
+    std::int64_t best = -1;
+    for (const auto& d : definitions_) {
+        const std::int32_t priority = d->Record().priority;
+        if (priority < 0 || (best >= 0 && priority >= best) || !d->ComputesObject(primary->id, nodes)) continue;
+        best = priority;
+        definitionId = d->Record().id;
+    }
+    return definitionId != -1 && value != -1;
+}
+
 // ---------------------------------------------------------------- time-outs
+
+namespace {
+
+sAdjustDefItem* SetTimeouts(const std::vector<std::unique_ptr<CAdjustDef>>& definitions,
+                            std::int32_t observationId, float seconds,
+                            const std::function<void(sAdjustDefItemImage&)>& second) {
+    sAdjustDefItem* last = nullptr;
+    for (const auto& d : definitions) {
+        last = d->FindItem(observationId);
+        if (!last) continue;
+        last->image.timeout = seconds;
+        second(last->image);
+        sAdjustDef& r = d->Record();
+        if (seconds >= 5.0f && seconds <= 60.0f && seconds < r.minTimeout) r.minTimeout = seconds;
+    }
+    return last;
+}
+
+}  // namespace
+
+sAdjustDefItem* CAdjDefList::SetItemTimeout(std::int32_t observationId, float seconds, std::uint8_t factor) {
+    return SetTimeouts(definitions_, observationId, seconds,
+                       [&](sAdjustDefItemImage& image) { image.timeout2 = static_cast<float>(factor) * seconds; });
+}
+
+sAdjustDefItem* CAdjDefList::SetItemTimeoutKeepRatio(std::int32_t observationId, float seconds) {
+    return SetTimeouts(definitions_, observationId, seconds, [&](sAdjustDefItemImage& image) {
+        if (image.timeout2 > 0.0f) image.timeout2 = seconds;
+    });
+}
+
+sAdjustDefItem* CAdjDefList::SetTypeTimeout(const CObsDefList* observations, std::int32_t type, float seconds) {
+    sAdjustDefItem* last = nullptr;
+    if (!observations) return last;
+    for (const sObsDef& o : *observations)
+        if (o.type == type) last = SetItemTimeoutKeepRatio(o.id, seconds);
+    return last;
+}
 
 namespace {
 
@@ -695,17 +757,55 @@ CAdjustDef* CAdjDefList::FirstReferenceDefinition() {
     return definitions_.back().get();
 }
 
-void CAdjDefList::GetFirstReference(double& x, double& y, double& z, std::int32_t& auxiliary, std::uint8_t& kind,
-                                    std::uint8_t& unit) {
-    const CAdjustDef* d = FirstReferenceDefinition();
-    if (!d) return;
-    const sAdjustRef& r = d->Record().reference;
+void CAdjDefList::GetReference(CAdjustDef& definition, double& x, double& y, double& z, std::int32_t& auxiliary,
+                               std::uint8_t& kind, std::uint8_t& unit) {
+    sAdjustRef& r = definition.Record().reference;
+    InitReferenceUnits(r);
     x = r.x;
     y = r.y;
     z = r.z;
     auxiliary = r.auxiliary;
     kind = r.coordinateKind;
     unit = r.unit;
+}
+
+void CAdjDefList::SetReferenceAll(double x, double y, double z, std::int32_t auxiliary, std::uint8_t kind,
+                                  std::uint8_t unit) {
+    for (const auto& d : definitions_) {
+        sAdjustRef& r = d->Record().reference;
+        r.x = x;
+        r.y = y;
+        r.z = z;
+        r.auxiliary = auxiliary;
+        r.coordinateKind = kind;
+        r.unit = unit;
+        if (r.unitsSet == 0) r.unitsSet = 1;
+    }
+}
+
+bool CAdjDefList::SetReference(double x, double y, double z, std::int32_t auxiliary, std::uint8_t kind,
+                               std::uint8_t unit) {
+    if (definitions_.empty()) return false;
+    SetReferenceAll(x, y, z, auxiliary, kind, unit);
+    return true;
+}
+
+bool CAdjDefList::SyncReference(CAdjustDef* definition) {
+    if (definitions_.empty()) return false;
+    double x = 0, y = 0, z = 0;
+    std::int32_t auxiliary = -1;
+    std::uint8_t kind = 2, unit = 25;
+    if (definition)
+        GetReference(*definition, x, y, z, auxiliary, kind, unit);
+    else
+        GetFirstReference(x, y, z, auxiliary, kind, unit);
+    SetReferenceAll(x, y, z, auxiliary, kind, unit);
+    return true;
+}
+
+void CAdjDefList::GetFirstReference(double& x, double& y, double& z, std::int32_t& auxiliary, std::uint8_t& kind,
+                                    std::uint8_t& unit) {
+    if (CAdjustDef* d = FirstReferenceDefinition()) GetReference(*d, x, y, z, auxiliary, kind, unit);
 }
 
 void CAdjDefList::GetReferenceLatLon(double& latitude, double& longitude, bool radians) {
@@ -728,7 +828,99 @@ void CAdjDefList::GetReferenceLatLon(double& latitude, double& longitude, bool r
     }
 }
 
+// ---------------------------------------------------------------- list-wide rules
+
+void CAdjDefList::PropagateAll() {
+    for (const auto& d : definitions_) d->PropagateAll();
+}
+
+void CAdjDefList::UseOffsetsOfObjects(const CObjDefList* objects) {
+    for (const auto& d : definitions_) d->UseOffsetsOfObjects(objects);
+}
+
+void CAdjDefList::SyncFilterDefinitions(CFiltDefList* filters, const CObjDefList* objects,
+                                        const CNodeDefList* nodes) {
+    for (const auto& d : definitions_) d->SyncFilters(filters, objects, nodes);
+}
+
+void CAdjDefList::RecomputeAllDerivedKinds() {
+    for (const auto& d : definitions_) d->RecomputeDerivedKinds();
+}
+
+void CAdjDefList::RecomputeAllHeightBits(const CObjDefList* objects, const CNodeDefList* nodes) {
+    for (const auto& d : definitions_) d->RecomputeHeightBits(objects, nodes);
+}
+
+void CAdjDefList::SetHeightSourceAll(std::int32_t system, int source) {
+    for (const auto& d : definitions_) d->SetHeightSource(system, source);
+}
+
+bool CAdjDefList::AnyRemaining(std::int32_t excluded, std::int32_t limit,
+                               const std::function<bool(const CAdjustDef&)>& test) const {
+    return std::any_of(definitions_.begin(), definitions_.end(), [&](const auto& d) {
+        const sAdjustDef& r = d->Record();
+        if (excluded != -1 && r.id == excluded) return false;
+        if (limit != -1 && r.group > static_cast<std::uint32_t>(limit)) return false;
+        return test(*d);
+    });
+}
+
+bool CAdjDefList::UsesHeightAiding(std::int32_t system, std::int32_t excluded, std::int32_t limit) const {
+    return system > 0 &&
+           AnyRemaining(excluded, limit, [system](const CAdjustDef& d) { return d.UsesHeightAidingOfSystem(system); });
+}
+
+bool CAdjDefList::UsesHeightObservations(std::int32_t system, std::int32_t excluded, std::int32_t limit) const {
+    return system > 0 &&
+           AnyRemaining(excluded, limit, [system](const CAdjustDef& d) { return d.UsesHeightObsOfSystem(system); });
+}
+
+int CAdjDefList::HeightSourceOfSystem(std::int32_t system, std::int32_t excluded, std::int32_t limit) const {
+    if (UsesHeightAiding(system, excluded, limit)) return 1;
+    if (UsesHeightObservations(system, excluded, limit)) return 0;
+    return -1;
+}
+
+bool CAdjDefList::HasItemInUsage(std::int32_t observationId, std::int32_t usage, std::int32_t excluded,
+                                 std::int32_t limit) const {
+    return AnyRemaining(excluded, limit, [&](const CAdjustDef& d) {
+        const sAdjustDefItem* item = d.FindItem(observationId);
+        return item && (usage < 0 || item->image.usage == usage);
+    });
+}
+
+bool CAdjDefList::HasItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const {
+    return HasItemInUsage(observationId, -1, excluded, limit);
+}
+bool CAdjDefList::HasActiveItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const {
+    return HasItemInUsage(observationId, 0, excluded, limit);
+}
+bool CAdjDefList::HasUsage1ItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const {
+    return HasItemInUsage(observationId, 1, excluded, limit);
+}
+bool CAdjDefList::HasUsage2ItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const {
+    return HasItemInUsage(observationId, 2, excluded, limit);
+}
+
 // ---------------------------------------------------------------- presentation
+
+std::uintptr_t CAdjDefList::InsertTreeItem(ITreeViewControl& tree, std::uintptr_t parent, CAdjustDef* definition,
+                                           int image) {
+    if (!definition) return kNoTreeItem;
+    const TreeItem item = tree.InsertItem(std::string(FieldText(definition->Record().name)), image, image, parent);
+    if (item != kNoTreeItem) tree.SetItemData(item, definition);
+    return item;
+}
+
+void CAdjDefList::FillTreeForSystem(ITreeViewControl& tree, std::uintptr_t parent, std::int32_t system,
+                                    int image) const {
+    for (const auto& d : definitions_)
+        for (std::size_t i = 0; i < d->GetItemCount(); ++i) {
+            const sObsDef* obs = d->GetItem(i)->observation;
+            // The tree keeps the record's address as its item data.
+            if (obs && obs->systemId == system) InsertObsTreeItem(tree, parent, const_cast<sObsDef*>(obs), image);
+        }
+}
 
 int CAdjDefList::FillComboBox(IComboBoxControl& box, std::int32_t selectedId, bool offerPriority) const {
     box.ResetContent();

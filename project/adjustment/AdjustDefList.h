@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ class CNodeDefList;
 class CObjDefList;
 class ICommandBuffer;
 class IComboBoxControl;
+class ITreeViewControl;
+class CFiltDefList;
 
 namespace Orv::Project {
 class BinaryFile;
@@ -145,17 +148,60 @@ public:
                        sResultRecord* result, int level) const;
     bool HasPriorityResult(const ICommandBuffer& results, std::int32_t key, sResultRecord& result, int level) const;
 
+    // The definition of lowest non-negative rank that computes the first
+    // object of vessel index 0, and that object's second order value.
+    bool FindPrimarySetup(const CObjDefList* objects, const CNodeDefList* nodes, std::int32_t& definitionId,
+                          std::int32_t& value) const;
+
     // ---- time-outs, seconds ----
+    // Every definition with an item for the observation: its time-out, the
+    // second one `factor` times it, and a floor within 5..60 lowered to it.
+    // The item of the last definition, or none.
+    sAdjustDefItem* SetItemTimeout(std::int32_t observationId, float seconds, std::uint8_t factor);
+    // The same; a second time-out is set only where one was.
+    sAdjustDefItem* SetItemTimeoutKeepRatio(std::int32_t observationId, float seconds);
+    sAdjustDefItem* SetTypeTimeout(const CObsDefList* observations, std::int32_t type, float seconds);
     float MaxTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
     // The smallest positive of the definitions' MaxTimeout answers.
     float MinTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
 
     // ---- reference position ----
+    // The block's values; a block never given units first becomes ECEF metres.
+    static void GetReference(CAdjustDef& definition, double& x, double& y, double& z, std::int32_t& auxiliary,
+                             std::uint8_t& kind, std::uint8_t& unit);
+    void SetReferenceAll(double x, double y, double z, std::int32_t auxiliary, std::uint8_t kind,
+                         std::uint8_t unit);
+    bool SetReference(double x, double y, double z, std::int32_t auxiliary, std::uint8_t kind, std::uint8_t unit);
+    // Every definition takes the given one's reference, else the first set one's.
+    bool SyncReference(CAdjustDef* definition);
     void GetFirstReference(double& x, double& y, double& z, std::int32_t& auxiliary, std::uint8_t& kind,
                            std::uint8_t& unit);
     void GetReferenceLatLon(double& latitude, double& longitude, bool radians);
 
+    // ---- the per-definition rules over the whole list ----
+    void PropagateAll();
+    void UseOffsetsOfObjects(const CObjDefList* objects);
+    void SyncFilterDefinitions(CFiltDefList* filters, const CObjDefList* objects, const CNodeDefList* nodes);
+    void RecomputeAllDerivedKinds();
+    void RecomputeAllHeightBits(const CObjDefList* objects, const CNodeDefList* nodes);
+    void SetHeightSourceAll(std::int32_t system, int source);
+
+    // ---- predicates: the definition `excluded` (unless -1) and those of a
+    // group above `limit` (unless -1) are skipped ----
+    // 1 height aiding, 0 height observations, -1 neither.
+    int HeightSourceOfSystem(std::int32_t system, std::int32_t excluded, std::int32_t limit) const;
+    bool UsesHeightAiding(std::int32_t system, std::int32_t excluded, std::int32_t limit) const;
+    bool UsesHeightObservations(std::int32_t system, std::int32_t excluded, std::int32_t limit) const;
+    bool HasItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const;
+    bool HasActiveItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const;
+    bool HasUsage1ItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const;
+    bool HasUsage2ItemFor(std::int32_t observationId, std::int32_t excluded, std::int32_t limit) const;
+
     // ---- presentation ----
+    static std::uintptr_t InsertTreeItem(ITreeViewControl& tree, std::uintptr_t parent, CAdjustDef* definition,
+                                         int image);
+    // The observation items of every definition's items of the system.
+    void FillTreeForSystem(ITreeViewControl& tree, std::uintptr_t parent, std::int32_t system, int image) const;
     int FillComboBox(IComboBoxControl& box, std::int32_t selectedId, bool offerPriority) const;
     void GetNamesAndIds(std::vector<std::string>& names, std::vector<std::int32_t>& ids) const;
     // "[Fixed Nodes]" at the head, one item per fixed node, each with a new
@@ -164,6 +210,10 @@ public:
 
 private:
     CAdjustDef* FirstReferenceDefinition();
+    bool AnyRemaining(std::int32_t excluded, std::int32_t limit,
+                      const std::function<bool(const CAdjustDef&)>& test) const;
+    bool HasItemInUsage(std::int32_t observationId, std::int32_t usage, std::int32_t excluded,
+                        std::int32_t limit) const;
     bool FindResultIn(const ICommandBuffer& results, std::int32_t definitionId, std::int32_t key, void* header,
                       std::size_t headerSize, std::size_t idOffset, sResultRecord* result, int level) const;
 

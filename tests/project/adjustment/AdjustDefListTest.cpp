@@ -4,6 +4,7 @@
 #include "project/definitions/ComboBoxRecorder.h"
 #include "project/file/BinaryFile.h"
 #include "tests/project/adjustment/AdjustProject.h"
+#include "tests/project/definitions/RecordingTreeView.h"
 #include "tests/project/support/BlockFileBuilder.h"
 #include "tests/project/support/MemoryCommandBuffer.h"
 
@@ -510,6 +511,77 @@ TEST_F(AdjDefListTest, TideTimeouts) {
     EXPECT_EQ(d->MaxTimeout(kTide, false, true), 60.0f);  // no active Tide item
 }
 
+TEST_F(AdjDefListTest, ItemTimeoutsAcrossDefinitions) {
+    CAdjDefList list;
+    CAdjustDef* a = Add(list, 1, "a", 0, 0);
+    CAdjustDef* b = Add(list, 2, "b", 0, 1);
+    a->Record().minTimeout = 30.0f;
+    Use(*a, 1)->image.timeout2 = 0.0f;
+    Use(*b, 1)->image.timeout2 = 50.0f;
+    EXPECT_EQ(list.SetItemTimeout(1, 20.0f, 3), b->FindItem(1));
+    EXPECT_EQ(a->FindItem(1)->image.timeout, 20.0f);
+    EXPECT_EQ(a->FindItem(1)->image.timeout2, 60.0f);
+    EXPECT_EQ(a->Record().minTimeout, 20.0f);
+    EXPECT_EQ(b->Record().minTimeout, 0.0f);  // no floor to lower
+
+    // Keeping the ratio: a second time-out only where one is set.
+    a->FindItem(1)->image.timeout2 = 0.0f;
+    EXPECT_EQ(list.SetTypeTimeout(&project.observations, 46, 8.0f), b->FindItem(1));
+    EXPECT_EQ(a->FindItem(1)->image.timeout2, 0.0f);
+    EXPECT_EQ(b->FindItem(1)->image.timeout2, 8.0f);
+    EXPECT_EQ(list.SetItemTimeout(2, 8.0f, 1), nullptr);  // the last definition has no such item
+}
+
+TEST_F(AdjDefListTest, PredicatesSkipTheExcludedAndHigherGroups) {
+    project.Observation(30, 40, 5, 11);  // Height Aiding of system 5
+    CAdjDefList list;
+    CAdjustDef* a = Add(list, 1, "a", 0, 0);
+    CAdjustDef* b = Add(list, 2, "b", 1, -1);
+    Use(*a, 3)->image.usage = 0;   // Height, system 5
+    Use(*b, 30)->image.usage = 0;  // Height Aiding
+    Use(*b, 1)->image.usage = 1;
+    EXPECT_EQ(list.HeightSourceOfSystem(5, -1, -1), 1);
+    EXPECT_EQ(list.HeightSourceOfSystem(5, 2, -1), 0);
+    EXPECT_EQ(list.HeightSourceOfSystem(5, -1, 0), 0);
+    EXPECT_EQ(list.HeightSourceOfSystem(5, 1, 0), -1);
+    EXPECT_EQ(list.HeightSourceOfSystem(0, -1, -1), -1);
+    EXPECT_TRUE(list.HasItemFor(1, -1, -1));
+    EXPECT_TRUE(list.HasUsage1ItemFor(1, -1, -1));
+    EXPECT_FALSE(list.HasActiveItemFor(1, -1, -1));
+    EXPECT_FALSE(list.HasUsage1ItemFor(1, 2, -1));
+    EXPECT_FALSE(list.HasItemFor(1, -1, 0));
+    EXPECT_FALSE(list.HasUsage2ItemFor(1, -1, -1));
+}
+
+TEST_F(AdjDefListTest, PrimarySetupAndSharedReference) {
+    sObjDef* vessel = project.objects.GetAt(0);
+    vessel->vesselIndex = 0;
+    vessel->order2 = 17;
+    CAdjDefList list;
+    std::int32_t id = 5, value = 5;
+    EXPECT_FALSE(list.FindPrimarySetup(nullptr, &project.nodes, id, value));
+    EXPECT_EQ(id, 5);
+    Use(*Add(list, 1, "outside", 1, -1), 2);
+    Use(*Add(list, 2, "second", 0, 1), 2);
+    Use(*Add(list, 3, "first", 0, 0), 2);
+    Add(list, 4, "computes nothing", 0, 0);
+    EXPECT_TRUE(list.FindPrimarySetup(&project.objects, &project.nodes, id, value));
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(value, 17);
+
+    list.GetAt(1)->Record().reference.x = 100.0;
+    list.GetAt(1)->Record().reference.unitsSet = 1;
+    list.GetAt(1)->Record().reference.unit = 0;
+    EXPECT_TRUE(list.SyncReference(nullptr));
+    for (std::size_t i = 0; i < list.GetCount(); ++i) {
+        const sAdjustRef& r = list.GetAt(i)->Record().reference;
+        EXPECT_EQ(r.x, 100.0);
+        EXPECT_EQ(r.unit, 0);
+        EXPECT_EQ(r.unitsSet, 1);
+    }
+    EXPECT_FALSE(CAdjDefList().SyncReference(nullptr));
+}
+
 TEST_F(AdjDefListTest, FixedNodesDefinition) {
     CAdjDefList list;
     Add(list, 1, "one", 0, 0);
@@ -609,6 +681,18 @@ TEST_F(AdjDefListTest, Presentation) {
     EXPECT_EQ(box.items[0].data, reinterpret_cast<std::intptr_t>(a));
     EXPECT_NE(std::find(box.calls.begin(), box.calls.end(), "SetRedraw off"), box.calls.end());
     EXPECT_EQ(box.calls[box.calls.size() - 2], "SetCurSel 0");
+
+    CRecordingTreeView tree;
+    CAdjDefList withItems;
+    CAdjustDef* d = Add(withItems, 1, "setup", 0, 0);
+    Use(*d, 1);
+    Use(*d, 2);
+    Use(*d, 3);
+    const TreeItem root = CAdjDefList::InsertTreeItem(tree, kTreeRoot, d, 7);
+    ASSERT_NE(root, kNoTreeItem);
+    withItems.FillTreeForSystem(tree, root, 5, kObsTreeImageBase);
+    EXPECT_EQ(tree.ChildrenOf(root).size(), 2u);  // the two observations of system 5
+    EXPECT_EQ(tree.TextsOf(kTreeRoot), (std::vector<std::string>{"setup"}));
 
     std::vector<std::string> names{"stale"};
     std::vector<std::int32_t> ids{42};
