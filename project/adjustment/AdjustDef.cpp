@@ -1,12 +1,9 @@
 #include "project/adjustment/AdjustDef.h"
 
-#include "project/adjustment/AdjustDefList.h"
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
-#include "project/definitions/ICommandBuffer.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDef.h"
-#include "project/definitions/ObsDefList.h"
 #include "project/definitions/ObsTypeDefaults.h"
 #include "project/file/FiltDefList.h"
 
