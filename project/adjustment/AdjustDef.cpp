@@ -1,12 +1,9 @@
 #include "project/adjustment/AdjustDef.h"
 
-#include "project/adjustment/AdjustDefList.h"
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
-#include "project/definitions/ICommandBuffer.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDef.h"
-#include "project/definitions/ObsDefList.h"
 #include "project/definitions/ObsTypeDefaults.h"
 #include "project/file/FiltDefList.h"
 
@@ -381,48 +378,4 @@ void CAdjustDef::ApplyFilterTimeout(sPosFiltDef* filter, float seconds) const {
     const double value = RaiseValue(seconds);
     if (filter->spanMin < value) filter->spanMin = value;
     if (filter->spanMax < filter->spanMin) filter->spanMax = filter->spanMin * 30.0 / 5.0;
-}
-
-CAdjustDef* CAdjDefList::AddTail(std::unique_ptr<CAdjustDef> definition) {
-    if (!definition) return nullptr;
-    return definitions_.emplace_back(std::move(definition)).get();
-}
-
-void CAdjDefList::RemoveAll() {
-    definitions_.clear();
-    stage_ = 0;
-}
-
-void CAdjDefList::DropReferences() {
-    for (auto& d : definitions_) d->DropReferences();
-}
-
-void CAdjDefList::ReadSettingsBlocks(const ICommandBuffer& buffer, const CObsDefList& observations) {
-    RemoveAll();
-    const int blocks = buffer.GetBlockCount();
-    const int pairs = blocks > kFirstPairBlock - 1 ? (blocks - (kFirstPairBlock - 1)) / 2 : 0;
-    for (int k = 0; k < pairs; ++k) {
-        const int recordBlock = kFirstPairBlock + 2 * k;
-        const int itemBlock = recordBlock + 1;
-        auto definition = std::make_unique<CAdjustDef>();
-        sAdjustDef record;
-        if (buffer.ReadRecord(recordBlock, 1, &record, sizeof(record))) definition->Record() = record;
-
-        // The host's count is bounded by the records the block really holds.
-        const int index = itemBlock - 1;
-        const std::int32_t count = buffer.GetRecordCount(index);
-        const std::uint32_t recordSize = buffer.GetRecordSize(index);
-        std::int64_t items = 0;
-        if (count > 0 && recordSize > 0)
-            items = std::min<std::int64_t>(count, static_cast<std::int64_t>(
-                                                      std::min<std::uint64_t>(buffer.GetBlockByteSize(index) / recordSize,
-                                                                              static_cast<std::uint64_t>(count))));
-        for (std::int64_t i = 1; i <= items; ++i) {
-            auto item = std::make_unique<sAdjustDefItem>();
-            if (!buffer.ReadRecord(itemBlock, static_cast<int>(i), &item->image, sizeof(item->image))) continue;
-            item->observation = observations.FindById(item->image.observationId);
-            definition->AddItem(std::move(item));
-        }
-        definitions_.push_back(std::move(definition));
-    }
 }

@@ -399,6 +399,18 @@ public:
     // Height observation (the context's list without one); the count scaled.
     int ScaleOwnPositionItems(const CObsDefList* observations);
 
+    // The list comparison for one definition (items, then the record) and
+    // for the record alone: 0 equal, 999 unmatched items or settings, 888
+    // another reference node, else -1 or 1.
+    int Compare(const CAdjustDef& other) const;
+    int CompareRecord(const CAdjustDef& other) const;
+
+    // Over the items of an observation type (only active: usage 0): the
+    // largest and the smallest positive time-out; 0 when all are required
+    // and one is unset; the type's default without such items.
+    float MaxTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
+    float MinTimeout(std::int32_t type, bool requireAll, bool onlyActive) const;
+
     static constexpr std::int32_t kNoObject = INT32_MIN;
 
 private:

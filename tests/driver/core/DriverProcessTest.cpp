@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -249,11 +251,10 @@ TEST_F(DriverProcessTest, WithoutPpsTimeNewDataSetsTheEventsAndLeavesTheTimeBloc
     ExpectCleanExit();
 }
 
-TEST_F(DriverProcessTest, FortyBlocksGiveTwoAdjustmentDefinitions) {
-    HostSession& host = Start({"KONGSBERG_KMALL_UDP"});
-    BlockDescription blocks = Blocks({ObsDef(1, 46)});
+// 40 blocks: two adjustment definitions whose items name the block-13
+// observations 21 and 22 and an unknown 99.
+BlockDescription WithAdjustmentPairs(BlockDescription blocks) {
     SetRecords(blocks, 13, sizeof(sObsDef), {Bytes(ObsDef(21, 30)), Bytes(ObsDef(22, 31))});
-    blocks.Block(33).records[1] = {7};
     for (int k = 0; k < 2; ++k) {
         sAdjustDef record;
         record.Init(100 + k, "setup");
@@ -266,6 +267,13 @@ TEST_F(DriverProcessTest, FortyBlocksGiveTwoAdjustmentDefinitions) {
         }
         SetRecords(blocks, 38 + 2 * k, sizeof(sAdjustDefItemImage), items);
     }
+    return blocks;
+}
+
+TEST_F(DriverProcessTest, FortyBlocksGiveTwoAdjustmentDefinitions) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP"});
+    BlockDescription blocks = WithAdjustmentPairs(Blocks({ObsDef(1, 46)}));
+    blocks.Block(33).records[1] = {7};
     host.WriteBlocks(blocks);
     ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
     ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
@@ -304,6 +312,47 @@ TEST_F(DriverProcessTest, FortyBlocksGiveTwoAdjustmentDefinitions) {
     }
     ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
     EXPECT_EQ(Report().block33Flag, 7);
+    ExpectCleanExit();
+}
+
+// The settings read runs under the one shared lock the driver takes: with
+// another host writer locking the buffer all the while, no read nests a
+// second shared lock behind the waiting writer.
+TEST_F(DriverProcessTest, SettingsAreAcknowledgedWhileAnotherWriterLocksTheBuffer) {
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP"});
+    host.WriteBlocks(WithAdjustmentPairs(Blocks({ObsDef(1, 46)})));
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    const std::string name = host.CommandBuffer().GetName();
+    const pid_t writer = OrvTest::ForkChild(
+        [&] {
+            close(stop[1]);
+            CIpcBuffer buffer(name, CIpcBuffer::kWriter);
+            pollfd closed{stop[0], POLLIN, 0};
+            int rounds = 0;
+            while (poll(&closed, 1, 0) == 0) {
+                if (!buffer.Lock()) return 2;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                buffer.Unlock();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                ++rounds;
+            }
+            return rounds > 0 ? 0 : 3;
+        },
+        200);
+    close(stop[0]);
+    int acknowledged = 0;
+    for (int i = 0; i < 100 && host.Send(CMD_SETTINGS, kWaitMs); ++i) ++acknowledged;
+    close(stop[1]);
+    EXPECT_EQ(acknowledged, 100);
+    EXPECT_EQ(OrvTest::WaitChild(writer), 0);
+
+    const TestReport r = Report();
+    EXPECT_EQ(r.adjustmentDefinitions, 2);
+    EXPECT_EQ(r.itemsOfFirst, 3);
+    EXPECT_EQ(r.linkedItems, 4);
     ExpectCleanExit();
 }
 
