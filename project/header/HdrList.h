@@ -23,6 +23,7 @@
 #include <vector>
 
 class CHdrSubList;
+class CSysDefList;
 struct sHeightReference;
 struct sObjDef;
 struct sSysDef;
@@ -401,6 +402,53 @@ public:
     // counts as no record.
     void GetGnssWkt(const std::uint8_t* gnssRecord, std::string& text) const;
     void SetGnssWkt(std::uint8_t* gnssRecord, const std::string& text);
+
+    // ---- upgrade steps and reference repairs (HdrListUpgradeSteps.cpp, HdrListRepairs.cpp) ----
+    // Each step turns the records of its old type(s) into their successors:
+    // one per old record in list order, appended at the tail with event
+    // offset -1 unless noted, then every record of the old type is removed.
+    // A list without old records is left alone. Old payloads are read only
+    // inside their size (they may come from the command buffer).
+    void UpgradeLineNameRecords();      // 1 -> 176
+    void UpgradeObjectRecords();        // 25 -> 166
+    // 166 -> 267 with the outline in a Shape record's BLOB (full mode).
+    void UpgradeObjectShapes();
+    void UpgradeTowedObjectRecords();   // 26, 27, 28 -> 167, 168, 169
+    void UpgradeDatumShiftRecords();    // 14 -> 206
+    void UpgradeChartDatumRecords();    // 160, 179, 184, 198, 203 -> 228
+    void UpgradeReferencePointRecords();  // 29, 182 -> 197
+    void UpgradeSquatModelRecords();    // 162, 163 -> 213, 214
+    void UpgradeSoundVelocityRecords();  // 35, 36 -> 193, 194
+    void UpgradeFixedNodeRecords();     // 63 (with 142), 180 -> 204
+    void UpgradeVariableNodeRecords();  // 64 -> 201
+    // 37, 38 -> 202, 195, carrying the event offsets.
+    void UpgradeUsblSystemRecords();
+    // 128 -> 260 carrying the event offsets (full mode); without any, the
+    // state word +0 of the new (or all) USBL records becomes 1.
+    void UpgradeUsblRecords();
+    // Appends the type-260 successor of a type-128 entry.
+    std::uint8_t* MakeUsblRecord(const sHdrEntry& old);
+
+    // One datum shift without methods whose epoch companions carry epochs
+    // gets the epoch methods (true); none gets four records on the first two
+    // ellipsoids (false).
+    bool SetDatumShiftDefaults();
+    // Missing 188, 246 and 247 companions of every datum shift appended;
+    // without a datum shift all of them removed.
+    void AddDatumCompanions();
+    // Projection kinds 13 and 12 keep their parameters in a Lambert record
+    // in old files: it becomes an Oblique Mercator or Tangent Plane record.
+    void ConvertLambertRecord();
+    // Points every GNSS System at its ellipsoid (removing those without
+    // one) and adds a system for every ellipsoid that has none.
+    bool SyncGnssSystemsWithEllipsoids();
+    // Ellipsoid indexes beyond the Datum Ellipsoid records become 0 and the
+    // GNSS system numbers of the records and their system definitions (+68)
+    // are made to agree. False without ellipsoids.
+    bool RepairGnssRecordRefs(const CSysDefList& systems);       // 258
+    bool RepairGnssPositionRefs(const CSysDefList& systems);     // 205
+    bool RepairOldGnssPositionRefs(const CSysDefList& systems);  // 73
+    bool RepairFixedNodeRefs();                                  // 204
 
 private:
     sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);

@@ -1,13 +1,18 @@
 #pragma once
-// Header records for the look-up tests: a zero payload of the type's
-// dictionary size with int32, float32 and text fields set at given offsets.
+// Header records for the header tests: a zero payload of the type's
+// dictionary size with int32, float32 and text fields set at given offsets;
+// for the upgrade tests old records whose fields all differ and the images
+// their successors must have.
 
 #include "project/definitions/SysDef.h"
 #include "project/header/HdrList.h"
 #include "project/header/RecordDictionary.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -78,4 +83,77 @@ inline sSysDef SystemDefinition(std::int32_t type, std::int32_t id, std::int32_t
     s.deviceKey2 = k2;
     s.deviceKey3 = k3;
     return s;
+}
+
+// ---- upgrade fixtures ----
+
+inline std::int32_t Int32At(const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A field carried as it is: `width` bytes from the old payload's `from` to
+// the successor's `to`.
+struct FieldMove {
+    std::size_t from;
+    std::size_t width;
+    std::size_t to;
+};
+
+// An old record of `size` bytes (the old layout's, or shorter for a payload
+// from the command buffer) whose carried fields each hold bytes of their own:
+// field k starts with k + 1 and counts up, so a field moved to the wrong
+// place, cut short or taken from a neighbour shows in the image.
+inline HdrRecord OldRecord(std::int32_t type, std::size_t size, std::span<const FieldMove> fields) {
+    HdrRecord r(type, size);
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        std::vector<std::uint8_t> bytes(fields[k].width);
+        for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<std::uint8_t>(k * 7 + j + 1);
+        if (fields[k].from + bytes.size() <= size) r.Raw(fields[k].from, bytes.data(), bytes.size());
+    }
+    return r;
+}
+
+// The successor's expected image: zeros of `size` bytes with the moved
+// fields copied from the old record; derived fields are set on the result.
+inline HdrRecord ExpectedImage(std::int32_t newType, std::size_t size, const HdrRecord& old,
+                               std::span<const FieldMove> fields) {
+    HdrRecord r(newType, size);
+    for (const FieldMove& f : fields)
+        if (f.from + f.width <= old.Bytes().size()) r.Raw(f.to, old.Bytes().data() + f.from, f.width);
+    return r;
+}
+
+// Every byte of the entry against the image, naming the first that differs.
+inline ::testing::AssertionResult HasImage(const sHdrEntry* entry, const HdrRecord& want) {
+    if (!entry) return ::testing::AssertionFailure() << "no record";
+    const auto& bytes = want.Bytes();
+    if (static_cast<std::size_t>(entry->size) != bytes.size())
+        return ::testing::AssertionFailure() << "size " << entry->size << ", want " << bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (entry->data[i] != bytes[i])
+            return ::testing::AssertionFailure() << "byte +" << i << " is " << int(entry->data[i]) << ", want "
+                                                 << int(bytes[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// The types of the list's entries in order.
+inline std::vector<std::int32_t> TypesOf(const CHdrList& list) {
+    std::vector<std::int32_t> types;
+    for (std::size_t i = 0; i < list.GetCount(); ++i) types.push_back(list.GetAt(i)->type);
+    return types;
+}
+
+// Whole-list equality: types, sizes, event offsets and payloads.
+inline bool SameList(const CHdrList& a, const CHdrList& b) {
+    if (a.GetCount() != b.GetCount()) return false;
+    for (std::size_t i = 0; i < a.GetCount(); ++i) {
+        const sHdrEntry& x = *a.GetAt(i);
+        const sHdrEntry& y = *b.GetAt(i);
+        if (x.type != y.type || x.size != y.size || x.eventOffset != y.eventOffset ||
+            std::memcmp(x.data.get(), y.data.get(), static_cast<std::size_t>(x.size)) != 0)
+            return false;
+    }
+    return true;
 }

@@ -1,0 +1,63 @@
+#pragma once
+// Field copies of the header upgrade steps. An old payload may come from the
+// command buffer with any length, so every read goes through the entry's
+// size: a field that does not lie wholly inside the payload reads as zero.
+
+#include "project/common/FixedText.h"
+#include "project/common/LittleEndian.h"
+#include "project/header/HdrList.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Orv::Project::HdrUpgrade {
+
+inline void Copy(const sHdrEntry& old, std::size_t from, std::uint8_t* out, std::size_t to, std::size_t length) {
+    if (const std::uint8_t* p = old.PayloadAt(from, length)) std::memcpy(out + to, p, length);
+}
+
+template <typename T>
+inline T Read(const sHdrEntry& e, std::size_t offset) {
+    const std::uint8_t* p = e.PayloadAt(offset, sizeof(T));
+    return p ? LoadLE<T>(p) : T{};
+}
+
+template <typename T>
+inline void Put(std::uint8_t* out, std::size_t offset, T value) {
+    StoreLE<T>(out + offset, value);
+}
+
+// At most `keep` characters of the old text field into a zero-filled new
+// field; the old text ends at its NUL, its field or the payload.
+inline void Text(const sHdrEntry& old, std::size_t from, std::size_t oldField, std::uint8_t* out, std::size_t to,
+                 std::size_t keep) {
+    if (from >= static_cast<std::size_t>(old.size)) return;
+    const std::size_t avail = std::min(oldField, static_cast<std::size_t>(old.size) - from);
+    const std::string_view text = BoundedText(old.data.get() + from, avail);
+    std::memcpy(out + to, text.data(), std::min(text.size(), keep));
+}
+
+// Appends one successor per record of the old type, in list order, then
+// removes every record of the old type; nothing when there is none.
+// Returns the number converted.
+template <typename Build>
+int ConvertRecords(CHdrList& list, std::int32_t oldType, std::int32_t newType, std::int32_t newSize,
+                   bool carryEventOffset, Build&& build) {
+    const std::size_t count = list.GetCount();
+    int converted = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const sHdrEntry& old = *list.GetAt(i);
+        if (old.type != oldType) continue;
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(newSize), 0);
+        build(old, out.data());
+        list.AddRecord(newType, newSize, out.data(), carryEventOffset ? old.eventOffset : -1);
+        ++converted;
+    }
+    if (converted > 0) list.RemoveRecordsByKey(oldType, 0);
+    return converted;
+}
+
+}  // namespace Orv::Project::HdrUpgrade
