@@ -200,6 +200,8 @@ public:
     // Deletes its own operation and holds a clone of the source's.
     operation_builder& operator=(const operation_builder& other);
     virtual ~operation_builder() = default;
+    // Exchanges the held operations.
+    void swap(operation_builder& other) noexcept { cached_.swap(other.cached_); }
 
     virtual void new_operation(std::unique_ptr<geo2::operation>& out) const = 0;
     // 0 "operation_null" to 14 "norway_offshore".
