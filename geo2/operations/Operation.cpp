@@ -72,12 +72,14 @@ void operation::swap(operation& other) noexcept {
 }
 
 bool operation::set_position(const position_item& p) {
-    for (position_item* side : {&source_, &target_}) {
-        if (!side->matches(p)) continue;
-        side->point = p.point;
-        side->set_mask |= mask_point;
+    if (matches_source(p)) {
+        source_.point = p.point;
+        source_.set_mask |= mask_point;
     }
-    return target_.matches(p);
+    if (!matches_target(p)) return false;
+    target_.point = p.point;
+    target_.set_mask |= mask_point;
+    return true;
 }
 
 bool operation::set_position(const vertex<double>& point, std::int32_t crs_id, std::uint16_t kind) {
