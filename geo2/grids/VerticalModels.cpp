@@ -16,11 +16,12 @@ constexpr double kLengthTolerance = 1e-4;  // metres
 class height_model_operation : public operation {
 public:
     explicit height_model_operation(std::int32_t type) : operation(kind_projected, kind_height, {}, {}, type) {}
+    void release() override {}
     void clone(std::unique_ptr<operation>& out) const override {
         out = std::make_unique<height_model_operation>(*this);
     }
-    position_item& forward(const position_item&) override { throw geo_error("geo2::error: result not defined"); }
-    position_item& reverse(const position_item&) override { throw geo_error("geo2::error: result not defined"); }
+    position_item& forward(const position_item&) override { throw undefined_result(); }
+    position_item& reverse(const position_item&) override { throw undefined_result(); }
 };
 
 bool ends_with(const std::string& text, const std::string& end) {

@@ -1,5 +1,7 @@
 #include "geo2/items/NamedItems.h"
 
+#include <utility>
+
 namespace Orv::geo2 {
 
 namespace {
@@ -50,6 +52,14 @@ authorized_index_item::authorized_index_item(authorized_index_item&& other) noex
     take(name_, other.name_);
     index_item::assign_index(other.index());
     take(authority_, other.authority_);
+}
+
+void authorized_index_item::swap(authorized_index_item& other) noexcept {
+    std::swap(name_, other.name_);
+    const std::int32_t mine = index();
+    index_item::assign_index(other.index());
+    other.index_item::assign_index(mine);
+    std::swap(authority_, other.authority_);
 }
 
 authorized_index_item& authorized_index_item::operator=(authorized_index_item&& other) noexcept {

@@ -145,6 +145,8 @@ public:
     authorized_index_item(authorized_index_item&&) noexcept;
     authorized_index_item& operator=(const authorized_index_item&) = default;
     authorized_index_item& operator=(authorized_index_item&& other) noexcept;
+    // Name, index and authority.
+    void swap(authorized_index_item& other) noexcept;
 };
 
 }  // namespace Orv::geo2

@@ -26,7 +26,6 @@ public:
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
     void clone(std::unique_ptr<transform>& out) const override;
     void inverse(std::unique_ptr<transform>& out) const override;
-    const std::type_info& type_info() const override { return typeid(affine); }
     std::int32_t method_code() const override { return 9624; }
     std::string method_name() const override { return "Affine Parametric"; }
     std::uint32_t tag() const override { return make_tag('a', 'f', 'f', 'p'); }

@@ -69,6 +69,11 @@ void engineering_datum_operation::clone(std::unique_ptr<operation>& out) const {
 position_item& engineering_datum_operation::forward(const position_item&) { no_result(); }
 position_item& engineering_datum_operation::reverse(const position_item&) { no_result(); }
 
+void engineering_datum_operation::release() {
+    grid_.reset();
+    inverse_.reset();
+}
+
 void engineering_datum_operation::set_grid(const transform* grid) {
     std::unique_ptr<transform> copy;
     std::unique_ptr<transform> inverse;

@@ -21,6 +21,7 @@ public:
     geodetic_datum_operation(const std::string& datum_name, double semi_major_axis, double e2,
                              double meridian_longitude);
 
+    void release() override {}
     void clone(std::unique_ptr<operation>& out) const override;
     position_item& forward(const position_item& p) override;
     position_item& reverse(const position_item& p) override;
@@ -42,6 +43,8 @@ public:
     // The operation of each non-null model, in order (not owned).
     explicit vertical_datum_operation(const std::vector<operation_builder*>& models);
 
+    // The models' operations belong to the models.
+    void release() override {}
     void clone(std::unique_ptr<operation>& out) const override;
     position_item& forward(const position_item& p) override;
     position_item& reverse(const position_item& p) override;
@@ -62,6 +65,8 @@ public:
     explicit engineering_datum_operation(const transform* grid);
     engineering_datum_operation(const engineering_datum_operation& other);
 
+    // Drops the grid and its inverse.
+    void release() override;
     void clone(std::unique_ptr<operation>& out) const override;
     position_item& forward(const position_item& p) override;
     position_item& reverse(const position_item& p) override;

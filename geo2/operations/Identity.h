@@ -18,7 +18,6 @@ public:
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
     void clone(std::unique_ptr<transform>& out) const override;
     void inverse(std::unique_ptr<transform>& out) const override;
-    const std::type_info& type_info() const override { return typeid(identity); }
     std::uint32_t tag() const override { return make_tag('i', 'd', 'e', 'n'); }
 };
 
@@ -28,6 +27,8 @@ public:
     explicit null_transformation_operation(std::uint16_t kind);
     null_transformation_operation(const null_transformation_operation&) = default;
 
+    // Holds nothing to release.
+    void release() override {}
     void clone(std::unique_ptr<geo2::operation>& out) const override;
     position_item& forward(const position_item& p) override;
     position_item& reverse(const position_item& p) override;

@@ -69,7 +69,6 @@ public:
 
     void clone(std::unique_ptr<transform>& out) const override;
     void inverse(std::unique_ptr<transform>& out) const override;
-    const std::type_info& type_info() const override { return typeid(engineering_grid); }
     std::uint16_t source_kind() const override { return 0x1014; }
     std::uint16_t target_kind() const override { return 0x1018; }
 };

@@ -2,30 +2,51 @@
 // The reverse Norway offshore transformations: each holds copies of the
 // static Helmert sets it applies (1991: A, D; 2001: D, B, C). The sets
 // themselves are static objects of the library and are copied in once they
-// exist; a transformation built before holds none.
+// exist; a transformation built before holds none. Until the offshore
+// formulas are built, apply and inverse give no result (geo_error).
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "geo2/operations/Affine.h"
 
 namespace Orv::geo2 {
 
-class reverse_norway_offshore_1991 {
+// Geocentric on both sides.
+class norway_offshore_base : public transform {
 public:
-    reverse_norway_offshore_1991() = default;
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
+    void inverse(std::unique_ptr<transform>& out) const override;
+    std::uint16_t source_kind() const override { return kind_geocentric; }
+    std::uint16_t target_kind() const override { return kind_geocentric; }
+
     const std::vector<affine>& sets() const { return sets_; }
+
+protected:
+    norway_offshore_base() = default;
 
 private:
     std::vector<affine> sets_;
 };
 
-class reverse_norway_offshore_2001 {
+class reverse_norway_offshore_1991 : public norway_offshore_base {
 public:
-    reverse_norway_offshore_2001() = default;
-    const std::vector<affine>& sets() const { return sets_; }
+    void clone(std::unique_ptr<transform>& out) const override {
+        out = std::make_unique<reverse_norway_offshore_1991>(*this);
+    }
+    std::int32_t method_code() const override { return -9620; }
+    std::uint32_t tag() const override { return make_tag('r', 'n', 'o', 'r'); }
+};
 
-private:
-    std::vector<affine> sets_;
+class reverse_norway_offshore_2001 : public norway_offshore_base {
+public:
+    void clone(std::unique_ptr<transform>& out) const override {
+        out = std::make_unique<reverse_norway_offshore_2001>(*this);
+    }
+    std::int32_t method_code() const override { return -9920; }
+    std::uint32_t tag() const override { return make_tag('r', 'n', 'o', '1'); }
 };
 
 }  // namespace Orv::geo2

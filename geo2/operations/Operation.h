@@ -6,84 +6,187 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "geo2/grids/ErrorPolicy.h"
+#include "geo2/grids/GeoError.h"
+#include "geo2/manager/OperationOwner.h"
+#include "geo2/operations/PositionItem.h"
 #include "geo2/operations/Transform.h"
 
 namespace Orv::geo2 {
 
-inline constexpr std::uint16_t kind_geocentric = 0x1011;
-inline constexpr std::uint16_t kind_geographic = 0x0112;
-inline constexpr std::uint16_t kind_projected = 0x1014;
-inline constexpr std::uint16_t kind_local_grid = 0x1018;
-inline constexpr std::uint16_t kind_height = 0x1024;
+// 0 "operation_null" to 14 "operation_norway_offshore"; "??" otherwise.
+std::string operation_type_name(std::int32_t type);
 
-// A coordinate with the identity of its reference system.
-class position_item {
+// A result asked for that does not exist.
+class undefined_result : public geo_error {
 public:
-    position_item() = default;
-    position_item(const std::string& name, std::uint16_t kind) : crs_name(name), kind(kind) {}
-    position_item(const position_item&) = default;
-    position_item& operator=(const position_item&) = default;
-    virtual ~position_item() = default;
+    explicit undefined_result(const vertex<double>& point = {},
+                              const std::string& message = "geo2::error: result not defined")
+        : geo_error(message), point_(point) {}
+    const vertex<double>& point() const { return point_; }
 
-    // Each coordinate strictly within the tolerance of the stored point.
-    bool is_near(const vertex<double>& p) const;
-    // A stored point; status flags in the high byte void it.
-    bool holds_point() const { return set_mask >= 1 && set_mask <= 255; }
-
-    std::string crs_name;
-    std::int32_t crs_id = -1;
-    std::uint16_t kind = 0;
-    vertex<double> point;
-    vertex<double> extra;
-    std::uint16_t set_mask = 0;  // validity word
-    double tolerance = 0.0;
-};
-
-// The chain that owns the operations (the coordinate manager).
-class operation_owner {
-public:
-    virtual ~operation_owner() = default;
+private:
+    vertex<double> point_;
 };
 
 class operation {
 public:
     operation(std::uint16_t source_kind, std::uint16_t target_kind, const std::string& source_name,
               const std::string& target_name, std::int32_t type);
-    operation(const operation&) = default;
-    operation& operator=(const operation&) = default;
-    virtual ~operation() = default;
+    // The working positions start afresh.
+    operation(const operation& other);
+    operation& operator=(const operation& other);
+    virtual ~operation();
 
+    void swap(operation& other) noexcept;
+
+    // The virtual operations in slot order.
+    // Drops what the operation built: transforms, grids, caches.
+    virtual void release() = 0;
     virtual void clone(std::unique_ptr<operation>& out) const = 0;
+    // Stores p on each side it matches; true when it matched the target.
+    virtual bool set_position(const position_item& p);
+    virtual bool set_position(const vertex<double>& point, std::int32_t crs_id, std::uint16_t kind);
+    virtual bool set_position(const vertex<double>& point, const std::string& name, std::uint16_t kind);
+    // The point of the matching side, computed from the other when needed.
+    virtual const vertex<double>& result(std::int32_t crs_id, std::uint16_t kind);
+    virtual const vertex<double>& result(const std::string& name, std::uint16_t kind);
     virtual void set_owner(operation_owner* owner) { owner_ = owner; }
-    // The other side for a position of this one.
+    virtual operation* find(std::int32_t type, std::uint16_t kind, std::int32_t crs_id);
+    virtual operation* find(std::int32_t type, std::uint16_t kind, const std::string& name);
+    virtual operation* find(std::uint16_t kind, std::int32_t crs_id);
+    virtual operation* find(std::uint16_t kind, const std::string& name);
+    virtual operation* find_node(std::int32_t index);
+    virtual operation* find_crs(std::int32_t type, std::int32_t crs_id);
+    virtual bool is_linked_to(const operation* other) const;
+    // Numbers the sides first and first + 1; returns the next free index.
+    virtual std::int32_t assign_nodes(std::int32_t first);
+    virtual std::int32_t collect_nodes(std::int32_t crs_id, std::uint16_t kind, std::vector<std::int32_t>& out) const;
+    virtual std::int32_t collect_nodes(const std::string& name, std::uint16_t kind,
+                                       std::vector<std::int32_t>& out) const;
+    // Forward or reverse by the side p matches; p itself when neither.
+    virtual const position_item& convert(const position_item& p);
+    virtual bool convert_after(position_item& p, std::int32_t node, std::int32_t crs_id, std::uint16_t kind);
+    virtual bool convert_after(position_item& p, std::int32_t node, const std::string& name, std::uint16_t kind);
+    // The target for a source position p; returns the target side.
     virtual position_item& forward(const position_item& p) = 0;
+    virtual bool convert_before(position_item& p, std::int32_t node, std::int32_t crs_id, std::uint16_t kind);
+    virtual bool convert_before(position_item& p, std::int32_t node, const std::string& name, std::uint16_t kind);
+    // The source for a target position p; returns the source side.
     virtual position_item& reverse(const position_item& p) = 0;
-    // Releases the transforms an operation holds; nothing by default.
-    virtual void clear() {}
-
-    // The chain reuses the last result when the same point comes again:
-    // false while the other side holds a result and the point lies within
-    // this side's tolerance of the one stored.
+    virtual bool has_result(std::int32_t crs_id, std::uint16_t kind) const;
+    virtual bool has_result(const std::string& name, std::uint16_t kind) const;
+    virtual bool has_any_result() const;
+    virtual bool has_position(std::int32_t crs_id, std::uint16_t kind) const;
+    virtual bool has_position(const std::string& name, std::uint16_t kind) const;
+    virtual void clear_points();
+    // Appends the node of each side holding a valid point; returns how many.
+    virtual std::int32_t valid_nodes(std::vector<std::int32_t>& out) const;
+    virtual const position_item& valid_result(std::int32_t crs_id, std::uint16_t kind) const;
+    // False while the other side holds a result and p lies within this
+    // side's tolerance of the point stored.
     virtual bool forward_needed(const vertex<double>& p) const;
     virtual bool reverse_needed(const vertex<double>& p) const;
-    // The grid operations answer these from their grid bounds.
-    virtual bool within_bounds(const vertex<double>&) const { return true; }
-    virtual bool beyond_bounds(const vertex<double>&) const { return false; }
+    // Grid coverage, answered by the grid operations.
+    virtual bool within_bounds(const vertex<double>& p, std::uint16_t kind) const;
+    virtual bool beyond_bounds(const vertex<double>& p, std::uint16_t kind) const;
+    virtual void set_crs_name(const std::string& name);
+    virtual void set_crs_id(std::int32_t id);
+    virtual void set_crs_names(const std::string& source, const std::string& target, bool swap);
+    virtual void set_crs_ids(std::int32_t source, std::int32_t target, bool swap);
     // A CRS code >= 0 and a name.
-    virtual bool has_source_crs() const;
-    virtual bool has_target_crs() const;
+    virtual bool source_defined() const;
+    virtual bool target_defined() const;
+    virtual bool matches_source(const position_item& p) const { return source_.matches(p); }
+    virtual bool matches_target(const position_item& p) const { return target_.matches(p); }
+    virtual bool position_matches(const position_item& p, const position_item& wanted) const;
+    virtual bool bring_to(position_item& p, const position_item& wanted);
+    virtual bool bring_to_kind(position_item& p, const position_item& wanted);
+    // Through the owner's geodetic datum operation of the wanted system.
+    virtual bool to_geographic(position_item& p, const position_item& wanted);
+    virtual bool to_geocentric(position_item& p, const position_item& wanted);
 
     std::int32_t type() const { return type_; }
     operation_owner* owner() const { return owner_; }
+    std::int32_t source_node() const { return source_node_; }
+    std::int32_t target_node() const { return target_node_; }
     const position_item& source() const { return source_; }
     const position_item& target() const { return target_; }
+    error_policy& failure_policy() { return failure_policy_; }
+    const error_policy& failure_policy() const { return failure_policy_; }
+    error_policy& input_policy() { return input_policy_; }
+    const error_policy& input_policy() const { return input_policy_; }
+
+    // Source name, else target name.
+    std::string crs_name() const;
+    // Source id when >= 0, else target id, else -1.
+    std::int32_t crs_id() const;
+    const position_item& source_result() const;
+    const position_item& target_result() const;
+    // The owner's policy when its mode is not 0, else the operation's own.
+    vertex<double>& apply_failure_policy(vertex<double>& out, const vertex<double>& point, bool height_only) const;
+    vertex<double>& apply_input_policy(vertex<double>& out, const vertex<double>& point, bool height_only) const;
+
+    // The owner's searches; null without an owner.
+    operation* find_operation(std::int32_t type, std::uint16_t kind, std::int32_t datum_index) const;
+    operation* find_operation(std::int32_t type, std::uint16_t kind, const std::string& datum_name) const;
+    operation* find_operation(std::uint16_t kind, std::int32_t datum_index) const;
+    operation* find_operation(std::uint16_t kind, const std::string& datum_name) const;
+    operation* find_operation_of_type(std::int32_t type, std::int32_t datum_index) const;
+    operation* find_operation_of_type(std::int32_t type, const std::string& datum_name) const;
 
 protected:
+    // The forward (reverse) step of every derived operation. An input of
+    // this side: the cached result while p stays within the tolerance box,
+    // else p stored and compute(out, in) run into the other side. Any other
+    // input goes to the operation's input policy, whose outcome is stored
+    // marked doubtful so that it is neither a result nor reused.
+    template <class Compute>
+    position_item& step(const position_item& p, bool forward, Compute&& compute) {
+        position_item& in = forward ? source_ : target_;
+        position_item& out = forward ? target_ : source_;
+        if (!in.matches(p)) return refuse_input(p, out);
+        if (!(forward ? forward_needed(p.point) : reverse_needed(p.point))) return out;
+        in.point = p.point;
+        in.set_mask |= mask_point;
+        compute(out.point, p.point);
+        out.set_mask = static_cast<std::uint16_t>((out.set_mask & ~mask_doubtful) | mask_point);
+        return out;
+    }
+
     std::int32_t type_;
     operation_owner* owner_ = nullptr;  // not owned
+    std::int32_t source_node_ = -1;
+    std::int32_t target_node_ = -1;
     position_item source_;
     position_item target_;
+    position_item work_a_;
+    position_item work_b_;
+    error_policy failure_policy_{1};
+    error_policy input_policy_{1};
+
+private:
+    position_item& refuse_input(const position_item& p, position_item& out);
+    void convert_in_place(position_item& p, bool full_copy);
+};
+
+// The operation of a transformation: the same kind on both sides. A
+// geographic position goes through the geocentric result of its datum.
+class transformation_operation : public operation {
+public:
+    transformation_operation(std::int32_t type, std::uint16_t kind, const std::string& source_name,
+                             const std::string& target_name)
+        : operation(kind, kind, source_name, target_name, type) {}
+    transformation_operation(const transformation_operation&) = default;
+
+    const position_item& convert(const position_item& p) override;
+    virtual const position_item& convert_via_geocentric(std::int32_t crs_id);
+    virtual const position_item& convert_via_geographic(std::int32_t crs_id);
+
+private:
+    const position_item& convert_via(std::int32_t crs_id, std::uint16_t kind);
 };
 
 // The base of every definition that creates an operation; owns the one it
@@ -97,6 +200,8 @@ public:
     // Deletes its own operation and holds a clone of the source's.
     operation_builder& operator=(const operation_builder& other);
     virtual ~operation_builder() = default;
+    // Exchanges the held operations.
+    void swap(operation_builder& other) noexcept { cached_.swap(other.cached_); }
 
     virtual void new_operation(std::unique_ptr<geo2::operation>& out) const = 0;
     // 0 "operation_null" to 14 "norway_offshore".

@@ -1,7 +1,7 @@
 #pragma once
 // The computational interface: one point at a time from a source coordinate
-// kind to a target kind. Kind codes: 0x0112 geographic (radians), 0x1014
-// projected, 0x1018 local grid, 0x1011 geocentric; 0 declares none.
+// kind to a target kind. A kind is a word of the bits below; 0 declares none
+// and 0xFFFF matches any kind when positions are compared.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,27 @@
 #include "geo2/operations/Vertex.h"
 
 namespace Orv::geo2 {
+
+inline constexpr std::uint16_t kind_bit_geocentric = 0x0001;
+inline constexpr std::uint16_t kind_bit_geographic = 0x0002;
+inline constexpr std::uint16_t kind_bit_projected = 0x0004;
+inline constexpr std::uint16_t kind_bit_local = 0x0008;
+inline constexpr std::uint16_t kind_bit_horizontal = 0x0010;
+inline constexpr std::uint16_t kind_bit_height = 0x0020;
+inline constexpr std::uint16_t kind_bit_radians = 0x0100;
+inline constexpr std::uint16_t kind_bit_degrees = 0x0200;
+inline constexpr std::uint16_t kind_bit_grads = 0x0400;
+inline constexpr std::uint16_t kind_bit_metre = 0x1000;
+inline constexpr std::uint16_t kind_bit_foot = 0x2000;
+inline constexpr std::uint16_t kind_bit_us_foot = 0x4000;
+inline constexpr std::uint16_t kind_bit_survey_unit = 0x8000;
+
+inline constexpr std::uint16_t kind_geocentric = 0x1011;
+inline constexpr std::uint16_t kind_geographic = 0x0112;
+inline constexpr std::uint16_t kind_projected = 0x1014;
+inline constexpr std::uint16_t kind_local_grid = 0x1018;
+inline constexpr std::uint16_t kind_height = 0x1024;
+inline constexpr std::uint16_t kind_any = 0xFFFF;
 
 // Four ASCII characters, the first most significant.
 constexpr std::uint32_t make_tag(char a, char b, char c, char d) {
@@ -22,12 +43,15 @@ class transform {
 public:
     virtual ~transform() = default;
 
+    // The slots in order; every class answers all ten.
     virtual vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const = 0;
     virtual void clone(std::unique_ptr<transform>& out) const = 0;
+    // Throws geo_error when the class has no inverse.
     virtual void inverse(std::unique_ptr<transform>& out) const = 0;
     virtual std::uint16_t source_kind() const { return 0; }
     virtual std::uint16_t target_kind() const { return 0; }
-    virtual const std::type_info& type_info() const = 0;
+    // The dynamic class, to compare the classes of two transforms.
+    virtual const std::type_info& type_info() const { return typeid(*this); }
     // The EPSG method code; 0 when there is none.
     virtual std::int32_t method_code() const { return 0; }
     virtual std::string method_name() const { return std::string(); }

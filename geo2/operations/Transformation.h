@@ -44,13 +44,4 @@ private:
     std::int32_t kind_;
 };
 
-// The operation of a transformation: the same kind on both sides.
-class transformation_operation : public operation {
-public:
-    transformation_operation(std::int32_t type, std::uint16_t kind, const std::string& source_name,
-                             const std::string& target_name)
-        : operation(kind, kind, source_name, target_name, type) {}
-    transformation_operation(const transformation_operation&) = default;
-};
-
 }  // namespace Orv::geo2

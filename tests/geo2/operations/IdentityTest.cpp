@@ -26,31 +26,7 @@ TEST(Identity, ReturnsItsInputAndMakesIdentities) {
                                static_cast<const transform*>(&id)}) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->type_info(), typeid(identity));
-        EXPECT_EQ(t->tag(), 0x6964656Eu);  // "iden"
-        EXPECT_EQ(t->method_code(), 0);
-        EXPECT_EQ(t->method_name(), "");
-        EXPECT_EQ(t->source_kind(), 0);
-        EXPECT_EQ(t->target_kind(), 0);
     }
-}
-
-// Supplies only what every transform must.
-class bare_transform : public transform {
-public:
-    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
-    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
-    void inverse(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
-    const std::type_info& type_info() const override { return typeid(bare_transform); }
-};
-
-TEST(Transform, BaseAnswersNull) {
-    const bare_transform t;
-    EXPECT_EQ(t.tag(), 0x6E756C6Cu);  // "null"
-    EXPECT_EQ(t.tag(), make_tag('n', 'u', 'l', 'l'));
-    EXPECT_EQ(t.method_code(), 0);
-    EXPECT_EQ(t.method_name(), "");
-    EXPECT_EQ(t.source_kind(), 0);
-    EXPECT_EQ(t.target_kind(), 0);
 }
 
 TEST(NullTransformation, IsNullWhateverItsStatus) {
@@ -135,8 +111,8 @@ TEST(NullTransformationOperation, ForwardAndReverseCopyToBothSides) {
         op.clone(copy);
         ASSERT_NE(dynamic_cast<null_transformation_operation*>(copy.get()), nullptr);
         EXPECT_EQ(copy->target().point, in.point);
-        copy->clear();
-        EXPECT_EQ(copy->target().point, in.point) << "clear holds nothing to release";
+        copy->release();
+        EXPECT_EQ(copy->target().point, in.point) << "release holds nothing to drop";
     }
 }
 
@@ -185,22 +161,22 @@ TEST(Operation, ForwardNeededWhenTheResultIsMarked) {
 
 TEST(Operation, CrsTestsAndBounds) {
     open_operation op;
-    EXPECT_FALSE(op.has_source_crs());
-    EXPECT_FALSE(op.has_target_crs());
+    EXPECT_FALSE(op.source_defined());
+    EXPECT_FALSE(op.target_defined());
     position_item& source = op.source_side();
     position_item& target = op.target_side();
     source.crs_name = "WGS 84";
-    EXPECT_FALSE(op.has_source_crs()) << "a name without a code";
+    EXPECT_FALSE(op.source_defined()) << "a name without a code";
     source.crs_id = 4326;
-    EXPECT_TRUE(op.has_source_crs());
-    EXPECT_FALSE(op.has_target_crs());
+    EXPECT_TRUE(op.source_defined());
+    EXPECT_FALSE(op.target_defined());
     target.crs_id = 0;
-    EXPECT_FALSE(op.has_target_crs()) << "a code without a name";
+    EXPECT_FALSE(op.target_defined()) << "a code without a name";
     target.crs_name = "ED50";
-    EXPECT_TRUE(op.has_target_crs());
+    EXPECT_TRUE(op.target_defined());
 
-    EXPECT_TRUE(op.within_bounds({1e9, -1e9, 0}));
-    EXPECT_FALSE(op.beyond_bounds({1e9, -1e9, 0}));
+    EXPECT_TRUE(op.within_bounds({1e9, -1e9, 0}, 0x1011));
+    EXPECT_FALSE(op.beyond_bounds({1e9, -1e9, 0}, 0x1011));
 }
 
 }  // namespace

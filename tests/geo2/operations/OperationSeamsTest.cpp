@@ -8,6 +8,7 @@
 #include "geo2/operations/DatumOperations.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/Transformation.h"
+#include "tests/geo2/manager/FakeOwner.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ public:
     explicit counted_operation(int id) : operation(0x1014, 0x1014, "a", "b", 0), id(id) { ++alive; }
     counted_operation(const counted_operation& o) : operation(o), id(o.id + 100) { ++alive; }
     ~counted_operation() override { --alive; }
+    void release() override {}
     void clone(std::unique_ptr<operation>& out) const override { out = std::make_unique<counted_operation>(*this); }
     position_item& forward(const position_item&) override { return target_; }
     position_item& reverse(const position_item&) override { return source_; }
@@ -99,7 +101,7 @@ TEST(PositionItem, IsNearIsStrictPerAxis) {
     EXPECT_FALSE(p.is_near(p.point));
 }
 
-class test_owner : public operation_owner {};
+using test_owner = OrvTest::fake_owner;
 
 TEST(VerticalDatumOperation, KeepsTheModelsOperations) {
     counting_builder first, second;
@@ -211,6 +213,7 @@ TEST(DatumOperations, SidesAndHeldValues) {
 
     struct matrix_operation : transformation_operation {
         using transformation_operation::transformation_operation;
+        void release() override {}
         void clone(std::unique_ptr<Orv::geo2::operation>& out) const override {
             out = std::make_unique<matrix_operation>(*this);
         }

@@ -1,0 +1,33 @@
+#include "geo2/grids/ErrorPolicy.h"
+
+#include <limits>
+
+#include "geo2/grids/GeoError.h"
+#include "geo2/operations/Operation.h"
+
+namespace Orv::geo2 {
+
+void error_policy::set_mode(std::int32_t mode) {
+    mode_ = mode;
+    message_.clear();
+}
+
+void error_policy::set_invalid_input(const position_item& input, const position_item& expected,
+                                     const operation& op) {
+    message_ = "Invalid Input in operation: " + operation_type_name(op.type()) + ", input: " + input.to_string() +
+               ", expected: " + expected.to_string();
+}
+
+vertex<double>& error_policy::apply(vertex<double>& out, const vertex<double>& in, bool height_only) const {
+    out = in;
+    if (mode_ == 2) {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        out.z = nan;
+        if (!height_only) out.x = out.y = nan;
+    } else if (mode_ == 3) {
+        throw geo_error(message_.empty() ? std::string("Unknown error") : message_);
+    }
+    return out;
+}
+
+}  // namespace Orv::geo2

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "geo2/grids/GeoError.h"
+#include "geo2/operations/Identity.h"
+#include "geo2/operations/NorwayOffshore.h"
+
+namespace {
+
+using namespace Orv::geo2;
+using Orv::vertex;
+
+static_assert(make_tag('f', 'l', '1', 'p') == 0x666C3170u);
+
+// Supplies only what every transform must.
+class bare_transform : public transform {
+public:
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
+    void inverse(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
+};
+
+// Every class's row of codes, names, tags and kinds; each issue that builds
+// a transform class adds its row here.
+TEST(TransformTable, DescriptiveAnswers) {
+    struct Row {
+        std::shared_ptr<const transform> t;
+        const std::type_info& type;
+        std::int32_t method_code;
+        std::string method_name;
+        std::uint32_t tag;
+        std::uint16_t source_kind;
+        std::uint16_t target_kind;
+    };
+    const Row rows[] = {
+        {std::make_shared<bare_transform>(), typeid(bare_transform), 0, "", 0x6E756C6Cu, 0, 0},
+        {std::make_shared<identity>(), typeid(identity), 0, "", 0x6964656Eu, 0, 0},
+        {std::make_shared<reverse_norway_offshore_1991>(), typeid(reverse_norway_offshore_1991), -9620, "",
+         make_tag('r', 'n', 'o', 'r'), 0x1011, 0x1011},
+        {std::make_shared<reverse_norway_offshore_2001>(), typeid(reverse_norway_offshore_2001), -9920, "",
+         make_tag('r', 'n', 'o', '1'), 0x1011, 0x1011},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type.name());
+        const transform& base = *r.t;
+        EXPECT_EQ(base.type_info(), r.type) << "the dynamic class";
+        EXPECT_EQ(base.method_code(), r.method_code);
+        EXPECT_EQ(base.method_name(), r.method_name);
+        EXPECT_EQ(base.tag(), r.tag);
+        EXPECT_EQ(base.source_kind(), r.source_kind);
+        EXPECT_EQ(base.target_kind(), r.target_kind);
+        std::unique_ptr<transform> copy;
+        base.clone(copy);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->type_info(), r.type);
+        EXPECT_EQ(copy->tag(), r.tag);
+    }
+}
+
+TEST(TransformTable, TagBytesMostSignificantFirst) {
+    const std::uint32_t tag = make_tag('f', 'l', '1', 'p');
+    EXPECT_EQ(tag, 0x666C3170u);
+    EXPECT_EQ(tag >> 24, 0x66u);
+    EXPECT_EQ(tag & 0xFF, 0x70u);
+    EXPECT_EQ(make_tag('\xFF', 0, 0, 1), 0xFF000001u) << "high characters are not sign-extended";
+}
+
+TEST(TransformTable, CloneOfIdentityAppliesBitIdentically) {
+    const identity id;
+    std::unique_ptr<transform> copy;
+    id.clone(copy);
+    const vertex<double> points[] = {{0.1, -0.7, 12.5},
+                                     {-0.0, 1e-300, -1e300},
+                                     {std::numeric_limits<double>::quiet_NaN(), 3.0,
+                                      std::numeric_limits<double>::infinity()}};
+    for (const vertex<double>& p : points) {
+        vertex<double> a, b;
+        id.apply(a, p);
+        copy->apply(b, p);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        EXPECT_EQ(std::memcmp(&a, &p, sizeof a), 0);
+    }
+}
+
+TEST(TransformTable, NorwayLeastFormsGiveNoResult) {
+    const reverse_norway_offshore_1991 t;
+    vertex<double> out;
+    EXPECT_THROW(t.apply(out, {1, 2, 3}), geo_error);
+    std::unique_ptr<transform> inverse;
+    EXPECT_THROW(t.inverse(inverse), geo_error);
+    EXPECT_TRUE(t.sets().empty());
+}
+
+}  // namespace
