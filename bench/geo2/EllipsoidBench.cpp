@@ -83,4 +83,3 @@ BENCHMARK(BM_GeographicLibTransverse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
