@@ -25,46 +25,25 @@ constexpr const char* kUsage =
 }  // namespace
 
 int RunD1pDemoCommand(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
     D1p::DemoOptions options;
+    const int parsed = WalkDemoOptions(
+        "d1p-demo", kUsage, argc, argv,
+        [&](std::string_view arg) {
+            if (arg == "--utc") return options.host.useMessageTime = true;
+            if (arg == "--verbose") return options.play.verbose = true;
+            return false;
+        },
+        [&](std::string_view arg, const char* value) {
+            if (arg == "--pings") return Took(Number<std::uint32_t>(value, options.play.pings, 1, 100000));
+            if (arg == "--rate") return Took(Number<double>(value, options.play.rate, 0.1, 1000.0));
+            if (arg == "--beams") return Took(Number<std::uint32_t>(value, options.play.beams, 1, 720));
+            if (arg == "--bad-every") return Took(Number<std::uint32_t>(value, options.play.badEvery, 0, 100000));
+            if (arg == "--port") return Took(Number<std::uint16_t>(value, options.host.port, 1024, 65535));
+            return OptionAnswer::Unknown;
+        });
+    if (parsed != 0) return parsed;
     options.driver = argv[1];
     options.deviceSim = argv[2];
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--utc") {
-            options.host.useMessageTime = true;
-            continue;
-        }
-        if (arg == "--verbose") {
-            options.play.verbose = true;
-            continue;
-        }
-        bool ok = value != nullptr;
-        if (!ok) {
-        } else if (arg == "--pings") {
-            ok = Number<std::uint32_t>(value, options.play.pings, 1, 100000);
-        } else if (arg == "--rate") {
-            ok = Number<double>(value, options.play.rate, 0.1, 1000.0);
-        } else if (arg == "--beams") {
-            ok = Number<std::uint32_t>(value, options.play.beams, 1, 720);
-        } else if (arg == "--bad-every") {
-            ok = Number<std::uint32_t>(value, options.play.badEvery, 0, 100000);
-        } else if (arg == "--port") {
-            ok = Number<std::uint16_t>(value, options.host.port, 1024, 65535);
-        } else {
-            std::fprintf(stderr, "orv-host-sim d1p-demo: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "orv-host-sim d1p-demo: bad value for %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        ++i;
-    }
     return D1p::RunD1pDemo(options, stdout).ok ? 0 : 1;
 }
 

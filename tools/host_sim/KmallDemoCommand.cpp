@@ -24,48 +24,30 @@ constexpr const char* kUsage =
 }  // namespace
 
 int RunKmallDemoCommand(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
     Kmall::DemoOptions options;
+    const int parsed = WalkDemoOptions(
+        "kmall-demo", kUsage, argc, argv,
+        [&](std::string_view arg) {
+            if (arg == "--utc") return options.host.useMessageTime = true;
+            if (arg == "--verbose") return options.play.verbose = true;
+            return false;
+        },
+        [&](std::string_view arg, const char* value) {
+            if (arg == "--pings") return Took(Number<std::uint32_t>(value, options.play.pings, 1, 100000));
+            if (arg == "--rate") {
+                double rate = 0;
+                const bool ok = Number<double>(value, rate, 0.1, 10000.0);
+                if (ok) options.play.rate = rate;
+                return Took(ok);
+            }
+            if (arg == "--beams") return Took(Number<std::uint32_t>(value, options.play.beams, 1, 1500));
+            // The five ports up to p + 101 must fit in 16 bits.
+            if (arg == "--port") return Took(Number<std::uint16_t>(value, options.host.port, 1024, 65535 - 101));
+            return OptionAnswer::Unknown;
+        });
+    if (parsed != 0) return parsed;
     options.driver = argv[1];
     options.deviceSim = argv[2];
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool ok = true;
-        if (arg == "--utc") {
-            options.host.useMessageTime = true;
-            continue;
-        }
-        if (arg == "--verbose") {
-            options.play.verbose = true;
-            continue;
-        }
-        if (!value) {
-            ok = false;
-        } else if (arg == "--pings") {
-            ok = Number<std::uint32_t>(value, options.play.pings, 1, 100000);
-        } else if (arg == "--rate") {
-            double rate = 0;
-            ok = Number<double>(value, rate, 0.1, 10000.0);
-            options.play.rate = rate;
-        } else if (arg == "--beams") {
-            ok = Number<std::uint32_t>(value, options.play.beams, 1, 1500);
-        } else if (arg == "--port") {
-            // The five ports up to p + 101 must fit in 16 bits.
-            ok = Number<std::uint16_t>(value, options.host.port, 1024, 65535 - 101);
-        } else {
-            std::fprintf(stderr, "orv-host-sim kmall-demo: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "orv-host-sim kmall-demo: bad value for %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        ++i;
-    }
     return Kmall::RunKmallDemo(options, stdout).ok ? 0 : 1;
 }
 

@@ -30,71 +30,46 @@ constexpr const char* kMfamUsage =
     "  --port P             the driver's UDP port (a free one)\n"
     "  --verbose            the simulator's line per datagram on stderr\n";
 
-// The options both demos share; false with a message for a bad one.
+// The options both demos share: 0, or 2 after a message for a bad one.
 template <typename Options>
-bool ParseCommon(const char* command, const char* usage, int argc, char** argv, Options& options, bool vloc) {
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--verbose") {
-            options.verbose = true;
-            continue;
-        }
-        bool ok = value != nullptr;
-        if (!ok) {
-        } else if (arg == (vloc ? "--sentences" : "--packets")) {
-            if constexpr (requires { options.sentences; })
-                ok = Number<std::uint32_t>(value, options.sentences, 1, 1000000);
-            else
-                ok = Number<std::uint32_t>(value, options.packets, 1, 1000000);
-        } else if (arg == "--rate") {
-            ok = Number<double>(value, options.rate, 0.1, 100000.0);
-        } else if (arg == "--malformed-every") {
-            ok = Number<std::uint32_t>(value, options.malformedEvery, 0, 1000000);
-        } else if (arg == "--port") {
-            ok = Number<std::uint16_t>(value, options.port, 1024, 65535);
-        } else {
+int ParseCommon(const char* command, const char* usage, int argc, char** argv, Options& options,
+                std::string_view countOption, std::uint32_t& count) {
+    return WalkDemoOptions(
+        command, usage, argc, argv,
+        [&](std::string_view arg) {
+            if (arg == "--verbose") return options.verbose = true;
             if constexpr (requires { options.useMessageTime; }) {
-                if (arg == "--utc") {
-                    options.useMessageTime = true;
-                    continue;
-                }
+                if (arg == "--utc") return options.useMessageTime = true;
             }
-            std::fprintf(stderr, "orv-host-sim %s: unknown option '%s'\n%s", command, arg.c_str(), usage);
             return false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "orv-host-sim %s: bad value for %s\n%s", command, arg.c_str(), usage);
-            return false;
-        }
-        ++i;
-    }
-    return true;
+        },
+        [&](std::string_view arg, const char* value) {
+            if (arg == countOption) return Took(Number<std::uint32_t>(value, count, 1, 1000000));
+            if (arg == "--rate") return Took(Number<double>(value, options.rate, 0.1, 100000.0));
+            if (arg == "--malformed-every")
+                return Took(Number<std::uint32_t>(value, options.malformedEvery, 0, 1000000));
+            if (arg == "--port") return Took(Number<std::uint16_t>(value, options.port, 1024, 65535));
+            return OptionAnswer::Unknown;
+        });
 }
 
 }  // namespace
 
 int RunVlocDemoCommand(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kVlocUsage);
-        return 2;
-    }
     UdpDevices::VlocDemoOptions options;
+    if (const int parsed = ParseCommon("vloc-demo", kVlocUsage, argc, argv, options, "--sentences", options.sentences))
+        return parsed;
     options.driver = argv[1];
     options.deviceSim = argv[2];
-    if (!ParseCommon("vloc-demo", kVlocUsage, argc, argv, options, true)) return 2;
     return UdpDevices::RunVlocDemo(options, stdout).ok ? 0 : 1;
 }
 
 int RunMfamDemoCommand(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kMfamUsage);
-        return 2;
-    }
     UdpDevices::MfamDemoOptions options;
+    if (const int parsed = ParseCommon("mfam-demo", kMfamUsage, argc, argv, options, "--packets", options.packets))
+        return parsed;
     options.driver = argv[1];
     options.deviceSim = argv[2];
-    if (!ParseCommon("mfam-demo", kMfamUsage, argc, argv, options, false)) return 2;
     return UdpDevices::RunMfamDemo(options, stdout).ok ? 0 : 1;
 }
 

@@ -23,47 +23,25 @@ constexpr const char* kUsage =
 }  // namespace
 
 int RunWasspDemoCommand(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
     Wassp::DemoOptions options;
+    const int parsed = WalkDemoOptions(
+        "wassp-demo", kUsage, argc, argv,
+        [&](std::string_view arg) {
+            if (arg == "--utc") return options.host.useMessageTime = true;
+            if (arg == "--verbose") return options.play.verbose = true;
+            return false;
+        },
+        [&](std::string_view arg, const char* value) {
+            if (arg == "--ticks") return Took(Number<std::uint32_t>(value, options.play.ticks, 1, 100000));
+            if (arg == "--rate") return Took(Number<double>(value, options.play.rate, 0.1, 10000.0));
+            if (arg == "--beams") return Took(Number<std::uint32_t>(value, options.play.beams, 1, 512));
+            if (arg == "--bad-every") return Took(Number<std::uint32_t>(value, options.play.badEvery, 0, 100000));
+            if (arg == "--port") return Took(Number<std::uint16_t>(value, options.host.port, 1024, 65535));
+            return OptionAnswer::Unknown;
+        });
+    if (parsed != 0) return parsed;
     options.driver = argv[1];
     options.deviceSim = argv[2];
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool ok = true;
-        if (arg == "--utc") {
-            options.host.useMessageTime = true;
-            continue;
-        }
-        if (arg == "--verbose") {
-            options.play.verbose = true;
-            continue;
-        }
-        if (!value) {
-            ok = false;
-        } else if (arg == "--ticks") {
-            ok = Number<std::uint32_t>(value, options.play.ticks, 1, 100000);
-        } else if (arg == "--rate") {
-            ok = Number<double>(value, options.play.rate, 0.1, 10000.0);
-        } else if (arg == "--beams") {
-            ok = Number<std::uint32_t>(value, options.play.beams, 1, 512);
-        } else if (arg == "--bad-every") {
-            ok = Number<std::uint32_t>(value, options.play.badEvery, 0, 100000);
-        } else if (arg == "--port") {
-            ok = Number<std::uint16_t>(value, options.host.port, 1024, 65535);
-        } else {
-            std::fprintf(stderr, "orv-host-sim wassp-demo: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "orv-host-sim wassp-demo: bad value for %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        ++i;
-    }
     return Wassp::RunWasspDemo(options, stdout).ok ? 0 : 1;
 }
 
