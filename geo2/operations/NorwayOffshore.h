@@ -1,8 +1,8 @@
 #pragma once
 // The reverse Norway offshore transformations: each holds copies of the
-// static Helmert sets it applies (1991: A, D; 2001: D, B, C). The sets
-// themselves are static objects of the library and are copied in once they
-// exist; a transformation built before holds none.
+// static Helmert sets it applies (1991: A, D; 2001: D, B, C). The sets are
+// built on first use, so a transformation constructed during another static
+// object's initialisation holds them too.
 
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace Orv::geo2 {
 
 class reverse_norway_offshore_1991 {
 public:
-    reverse_norway_offshore_1991() = default;
+    reverse_norway_offshore_1991();
     const std::vector<affine>& sets() const { return sets_; }
 
 private:
@@ -21,7 +21,7 @@ private:
 
 class reverse_norway_offshore_2001 {
 public:
-    reverse_norway_offshore_2001() = default;
+    reverse_norway_offshore_2001();
     const std::vector<affine>& sets() const { return sets_; }
 
 private:
