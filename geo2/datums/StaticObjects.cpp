@@ -1,5 +1,7 @@
 #include "geo2/datums/StaticObjects.h"
 
+#include <array>
+
 namespace Orv::geo2 {
 
 namespace {
@@ -21,6 +23,11 @@ affine build(const helmert_values& v) {
     return a;
 }
 
+const std::array<affine, 4>& helmert_sets() {
+    static const std::array<affine, 4> sets{build(set_a), build(set_b), build(set_c), build(set_d)};
+    return sets;
+}
+
 }  // namespace
 
 const datum_ellipsoid& default_ellipsoid() {
@@ -33,24 +40,9 @@ const datum_meridian& default_meridian() {
     return m;
 }
 
-const affine& helmert_set_a() {
-    static const affine a = build(set_a);
-    return a;
-}
-
-const affine& helmert_set_b() {
-    static const affine a = build(set_b);
-    return a;
-}
-
-const affine& helmert_set_c() {
-    static const affine a = build(set_c);
-    return a;
-}
-
-const affine& helmert_set_d() {
-    static const affine a = build(set_d);
-    return a;
-}
+const affine& helmert_set_a() { return helmert_sets()[0]; }
+const affine& helmert_set_b() { return helmert_sets()[1]; }
+const affine& helmert_set_c() { return helmert_sets()[2]; }
+const affine& helmert_set_d() { return helmert_sets()[3]; }
 
 }  // namespace Orv::geo2
