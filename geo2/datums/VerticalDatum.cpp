@@ -14,6 +14,11 @@ bool is_geoid_type(std::int32_t type) {
     return type == model_geoid || type == model_geoid_height || type == model_height_correction;
 }
 
+void drop_all(vertical_datum_operation& op) {
+    const std::vector<geo2::operation*> held = op.operations();
+    for (geo2::operation* o : held) op.remove_operation(o);
+}
+
 void append(std::string& list, const std::string& entry) {
     if (!list.empty()) list += " + ";
     list += entry;
@@ -39,10 +44,7 @@ vertical_datum& vertical_datum::operator=(const vertical_datum& other) {
     operation_builder::operator=(other);
     // The cloned operation refers to the source's models: drop them, the
     // own clones are added by assign_models.
-    if (vertical_datum_operation* op = cached_vertical_operation()) {
-        const std::vector<geo2::operation*> foreign = op->operations();
-        for (geo2::operation* o : foreign) op->remove_operation(o);
-    }
+    if (vertical_datum_operation* op = cached_vertical_operation()) drop_all(*op);
     geodetic_item::operator=(other);
     datum_item::operator=(other);
     datums_item::operator=(other);
@@ -58,10 +60,18 @@ vertical_datum_operation* vertical_datum::cached_vertical_operation() const {
 }
 
 void vertical_datum::new_operation(std::unique_ptr<geo2::operation>& out) const {
+    // The models' operations are made afresh and replace the ones a cached
+    // operation refers to: it follows them.
+    vertical_datum_operation* cached = cached_vertical_operation();
+    if (cached != nullptr) drop_all(*cached);
     std::vector<operation_builder*> builders;
     builders.reserve(models_.size());
     for (const auto& m : models_) builders.push_back(m.get());
     out = std::make_unique<vertical_datum_operation>(builders);
+    if (cached == nullptr) return;
+    for (const auto& m : models_) {
+        if (m) cached->add_operation(m->cached_operation());
+    }
 }
 
 void vertical_datum::set_status(status_type_t status) {

@@ -236,6 +236,13 @@ TEST(VerticalDatum, RemovingModelsKeepsTheCachedOperationInStep) {
     expect_in_step(d);
     ASSERT_EQ(dynamic_cast<const vertical_datum_operation&>(*d.cached_operation()).operations().size(), 4u);
 
+    // A further operation replaces the models' operations; the cached one follows.
+    std::unique_ptr<operation> further;
+    d.new_operation(further);
+    expect_in_step(d);
+    EXPECT_EQ(dynamic_cast<const vertical_datum_operation&>(*further).operations(),
+              dynamic_cast<const vertical_datum_operation&>(*d.cached_operation()).operations());
+
     d.remove_vertical_model(d.models()[0].get());
     expect_in_step(d);
     d.remove_vertical_model(nullptr);
