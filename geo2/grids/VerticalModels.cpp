@@ -86,13 +86,14 @@ std::shared_ptr<const geoid> geoid_cache::get(const geoid& g) {
     return held;
 }
 
-geoid_model::geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index)
-    : vertical_model(model_geoid, name, index) {
+geoid_model::geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index,
+                         std::int32_t model_type)
+    : vertical_model(model_type, name, index) {
     if (g) geoid_ = geoid_cache::get(*g);
 }
 
-geoid_model::geoid_model(const geoid* g, const std::string& name, std::int32_t index)
-    : vertical_model(model_geoid, name, index) {
+geoid_model::geoid_model(const geoid* g, const std::string& name, std::int32_t index, std::int32_t model_type)
+    : vertical_model(model_type, name, index) {
     if (g != nullptr) geoid_ = g->clone();
 }
 

@@ -63,6 +63,7 @@ public:
 
     // The datum the heights refer to: name and index.
     const authorized_index_item& reference_datum() const { return reference_datum_; }
+    authorized_index_item& reference_datum() { return reference_datum_; }
 
     void update() override {}
 
@@ -103,10 +104,12 @@ public:
 
 class geoid_model : public vertical_model {
 public:
-    // Holds the cache's geoid for g instead of g, which is deleted.
-    geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index);
+    // Holds the cache's geoid for g instead of g, which is deleted. The
+    // model type is one of the geoid types (1, 11, 12).
+    geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index,
+                std::int32_t model_type = model_geoid);
     // A clone of g; none when g is null.
-    geoid_model(const geoid* g, const std::string& name, std::int32_t index);
+    geoid_model(const geoid* g, const std::string& name, std::int32_t index, std::int32_t model_type = model_geoid);
 
     const geoid* held_geoid() const { return geoid_.get(); }
 

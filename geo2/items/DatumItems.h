@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/text/StringUtils.h"
 #include "geo2/items/NamedItems.h"
 
 namespace Orv::geo2 {
@@ -20,9 +21,16 @@ public:
     const authorized_index_item& datum() const { return datum_; }
     authorized_index_item& datum() { return datum_; }
 
+    // The code as text; one that is not a number gives -1.
+    void set_authority(const std::string& name, const std::string& code);
+
 private:
     authorized_index_item datum_;
 };
+
+inline void datum_item::set_authority(const std::string& name, const std::string& code) {
+    datum_.set_authority(geo2::authority(name, Orv::string_to_int(code, -1)));
+}
 
 // The three datum entries of the vertical and engineering datums.
 class datums_item {

@@ -1,13 +1,14 @@
 #pragma once
 // The reverse Norway offshore transformations: each holds copies of the
-// static Helmert sets it applies (1991: A, D; 2001: D, B, C). The sets
-// themselves are static objects of the library and are copied in once they
-// exist; a transformation built before holds none. Until the offshore
-// formulas are built, apply and inverse give no result (geo_error).
+// static Helmert sets it applies (1991: A, D; 2001: D, B, C). The sets are
+// built on first use, so a transformation constructed during another static
+// object's initialisation holds them too. Until the offshore formulas are
+// built, apply and inverse give no result (geo_error).
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo2/operations/Affine.h"
@@ -25,7 +26,7 @@ public:
     const std::vector<affine>& sets() const { return sets_; }
 
 protected:
-    norway_offshore_base() = default;
+    explicit norway_offshore_base(std::vector<affine> sets) : sets_(std::move(sets)) {}
 
 private:
     std::vector<affine> sets_;
@@ -33,6 +34,7 @@ private:
 
 class reverse_norway_offshore_1991 : public norway_offshore_base {
 public:
+    reverse_norway_offshore_1991();
     void clone(std::unique_ptr<transform>& out) const override {
         out = std::make_unique<reverse_norway_offshore_1991>(*this);
     }
@@ -42,6 +44,7 @@ public:
 
 class reverse_norway_offshore_2001 : public norway_offshore_base {
 public:
+    reverse_norway_offshore_2001();
     void clone(std::unique_ptr<transform>& out) const override {
         out = std::make_unique<reverse_norway_offshore_2001>(*this);
     }

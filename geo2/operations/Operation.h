@@ -211,6 +211,10 @@ public:
     geo2::operation* operation();
     geo2::operation* cached_operation() const { return cached_.get(); }
 
+protected:
+    // Exchanges the cached operations (a datum's move assignment).
+    void swap_cached_operation(operation_builder& other) noexcept { cached_.swap(other.cached_); }
+
 private:
     std::unique_ptr<geo2::operation> cached_;
 };

@@ -96,4 +96,20 @@ std::optional<database_meridian> ProjDatabase::prime_meridian(std::int32_t code)
                              sqlite3_column_int(s.get(), 2)};
 }
 
+std::optional<database_datum> ProjDatabase::geodetic_datum(std::int32_t code) const {
+    const auto s = row("SELECT name, ellipsoid_code, prime_meridian_code FROM geodetic_datum "
+                       "WHERE auth_name = 'EPSG' AND code = ? AND ellipsoid_auth_name = 'EPSG'",
+                       code);
+    if (!s) return std::nullopt;
+    return database_datum{text_column(s.get(), 0), sqlite3_column_int(s.get(), 1), sqlite3_column_int(s.get(), 2)};
+}
+
+std::optional<database_geodetic_crs> ProjDatabase::geodetic_crs(std::int32_t code) const {
+    const auto s = row("SELECT name, datum_code FROM geodetic_crs "
+                       "WHERE auth_name = 'EPSG' AND code = ? AND datum_auth_name = 'EPSG'",
+                       code);
+    if (!s) return std::nullopt;
+    return database_geodetic_crs{text_column(s.get(), 0), sqlite3_column_int(s.get(), 1)};
+}
+
 }  // namespace OrvTest

@@ -33,6 +33,17 @@ struct database_meridian {
     std::int32_t unit_code = 0;  // EPSG unit code
 };
 
+struct database_datum {
+    std::string name;
+    std::int32_t ellipsoid_code = 0;
+    std::int32_t meridian_code = 0;
+};
+
+struct database_geodetic_crs {
+    std::string name;
+    std::int32_t datum_code = 0;
+};
+
 class ProjDatabase {
 public:
     explicit ProjDatabase(const std::filesystem::path& path);
@@ -42,6 +53,8 @@ public:
     std::optional<database_unit> unit(std::int32_t code) const;
     std::optional<database_ellipsoid> ellipsoid(std::int32_t code) const;
     std::optional<database_meridian> prime_meridian(std::int32_t code) const;
+    std::optional<database_datum> geodetic_datum(std::int32_t code) const;
+    std::optional<database_geodetic_crs> geodetic_crs(std::int32_t code) const;
 
 private:
     using statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;

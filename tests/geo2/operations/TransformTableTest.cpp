@@ -94,7 +94,8 @@ TEST(TransformTable, NorwayLeastFormsGiveNoResult) {
     EXPECT_THROW(t.apply(out, {1, 2, 3}), geo_error);
     std::unique_ptr<transform> inverse;
     EXPECT_THROW(t.inverse(inverse), geo_error);
-    EXPECT_TRUE(t.sets().empty());
+    // The sets are there already; only the formulas are missing.
+    EXPECT_EQ(t.sets().size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "geo2/datums/GeodeticDatum.h"
+#include "geo2/datums/StaticObjects.h"
+#include "geo2/operations/NorwayOffshore.h"
+
+namespace StaticStartUp {
+
+extern const Orv::geo2::geodetic_datum default_datum;
+extern const Orv::geo2::reverse_norway_offshore_1991 norway_1991;
+extern const Orv::geo2::reverse_norway_offshore_2001 norway_2001;
+
+}  // namespace StaticStartUp
+
+namespace {
+
+using namespace Orv::geo2;
+using Orv::vertex;
+
+TEST(StaticObjects, DefaultsAreWgs84AndGreenwich) {
+    EXPECT_EQ(default_ellipsoid().name(), "WGS 84");
+    EXPECT_EQ(default_ellipsoid().authority_code(), 7030);
+    EXPECT_EQ(default_ellipsoid().a(), 6378137.0);
+    EXPECT_DOUBLE_EQ(default_ellipsoid().inverse_flattening(), 298.257223563);
+    EXPECT_EQ(default_meridian().name(), "Greenwich");
+    EXPECT_EQ(default_meridian().authority_code(), 8901);
+    EXPECT_EQ(default_meridian().longitude(), 0.0);
+}
+
+TEST(StaticObjects, HelmertSetsAreBuiltWithNegatedRotations) {
+    struct expected_set {
+        const affine& set;
+        vertex<double> translation;
+        vertex<double> rotation;  // as handed to make_helmert_affine
+        double scale_difference;
+    };
+    const expected_set cases[] = {
+        {helmert_set_a(), {-1.51, -0.84, -3.5}, {1.893e-6, 6.87e-7, 2.764e-6}, 6.09e-7},
+        {helmert_set_b(), {-116.641, -56.931, -110.559}, {-4.3294e-6, -4.4651e-6, 4.4457e-6}, -3.52e-6},
+        {helmert_set_c(), {-90.365, -101.13, -123.384}, {-1.6144e-6, -3.733e-7, -4.3342e-6}, 1.994e-6},
+        {helmert_set_d(), {-82.981, -99.719, -110.709}, {5.076e-7, -1.503e-7, -3.898e-7}, -3.143e-7},
+    };
+    for (const auto& c : cases) {
+        const helmert_parameters& p = c.set.parameters();
+        EXPECT_EQ(p.translation, c.translation);
+        EXPECT_EQ(p.rotation, c.rotation);
+        EXPECT_EQ(p.scale_difference, c.scale_difference);
+        EXPECT_EQ(p.convention, 0);
+    }
+    EXPECT_DOUBLE_EQ(1.0 + helmert_set_d().parameters().scale_difference, 1.0 - 3.143e-7);
+}
+
+std::vector<vertex<double>> translations(const std::vector<affine>& sets) {
+    std::vector<vertex<double>> out;
+    for (const affine& a : sets) out.push_back(a.parameters().translation);
+    return out;
+}
+
+TEST(StaticObjects, NorwayOffshoreTransformationsCopyTheirSetsInOrder) {
+    const auto a = helmert_set_a().parameters().translation;
+    const auto b = helmert_set_b().parameters().translation;
+    const auto c = helmert_set_c().parameters().translation;
+    const auto d = helmert_set_d().parameters().translation;
+    EXPECT_EQ(translations(reverse_norway_offshore_1991().sets()), (std::vector{a, d}));
+    EXPECT_EQ(translations(reverse_norway_offshore_2001().sets()), (std::vector{d, b, c}));
+    EXPECT_NE(&reverse_norway_offshore_1991().sets().front(), &helmert_set_a());
+}
+
+TEST(StaticObjects, ExistForOtherStaticObjects) {
+    const geodetic_datum& d = StaticStartUp::default_datum;
+    EXPECT_EQ(d.name(), "WGS 84");
+    EXPECT_EQ(d.datum().name(), "WGS 84");
+    EXPECT_EQ(d.ellipsoid().authority_code(), 7030);
+    EXPECT_EQ(d.ellipsoid(), datum_ellipsoid::wgs_84());
+    EXPECT_EQ(d.meridian().authority_code(), 8901);
+    ASSERT_EQ(StaticStartUp::norway_1991.sets().size(), 2u);
+    EXPECT_EQ(StaticStartUp::norway_1991.sets()[0].parameters().scale_difference, 6.09e-7);
+    ASSERT_EQ(StaticStartUp::norway_2001.sets().size(), 3u);
+    EXPECT_EQ(StaticStartUp::norway_2001.sets()[0].parameters().scale_difference, -3.143e-7);
+}
+
+}  // namespace
