@@ -32,13 +32,14 @@ std::string_view skip_plus(std::string_view text) {
     return text;
 }
 
-// A number when the whole text (leading white space aside) reads as one.
+// A finite number when the whole text (leading white space aside) reads as
+// one; nan and inf compare as words, so that every value equals itself.
 bool is_number_text(std::string_view text) {
     const std::string_view t = skip_plus(skip_space(text));
     if (t.empty()) return false;
     double x = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
-    return ec == std::errc() && end == t.data() + t.size();
+    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(x);
 }
 
 // Token templates of the writer: fixed texts, never freed.
