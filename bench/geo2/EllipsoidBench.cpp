@@ -82,5 +82,3 @@ BENCHMARK(BM_GeographicLibMeridional);
 BENCHMARK(BM_GeographicLibTransverse);
 
 }  // namespace
-
-BENCHMARK_MAIN();

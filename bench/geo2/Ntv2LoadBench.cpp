@@ -58,5 +58,3 @@ void Ntv2WholeGridLoad2d(benchmark::State& state) {
 BENCHMARK(Ntv2WholeGridLoad2d)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -120,5 +120,3 @@ void BM_StreamBalanced(benchmark::State& state) {
 BENCHMARK(BM_StreamBalanced);
 
 }  // namespace
-
-BENCHMARK_MAIN();
