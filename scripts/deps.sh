@@ -10,7 +10,7 @@ ORV_PACKAGES=(
   libsqlite3-dev libexpat1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-nmea2 xtide-data tzdata
-  libgeographiclib-dev geographiclib-tools python3-mpmath proj-data proj-bin
+  libgeographiclib-dev geographiclib-tools python3-mpmath proj-data proj-bin libproj-dev
   iproute2 locales
 )
 

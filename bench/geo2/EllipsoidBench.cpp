@@ -82,4 +82,3 @@ BENCHMARK(BM_GeographicLibMeridional);
 BENCHMARK(BM_GeographicLibTransverse);
 
 }  // namespace
-

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/wkt/WktObject.h"
 
 namespace Orv::geo2::wkt {
 
@@ -83,6 +84,12 @@ void wkt_text_layout::set_single_line_keywords(const std::vector<std::string>& k
 std::string wkt_text_layout::lay_out(const std::string& text) const {
     wkt_lexer lexer{kind::whitespace};
     return lay_out(lexer.tokenize(text));
+}
+
+std::string wkt_text_layout::lay_out(const wkt_object& tree) const {
+    std::vector<wkt_token> tokens;
+    tree.to_tokens(tokens);
+    return lay_out(tokens);
 }
 
 std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const {

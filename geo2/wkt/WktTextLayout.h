@@ -10,6 +10,8 @@
 
 namespace Orv::geo2::wkt {
 
+class wkt_object;
+
 class wkt_text_layout {
 public:
     bool indent = true;
@@ -29,6 +31,7 @@ public:
 
     std::string lay_out(const std::vector<wkt_token>& tokens) const;
     std::string lay_out(const std::string& text) const;
+    std::string lay_out(const wkt_object& tree) const;
 
 private:
     std::vector<std::string> single_line_keywords_;

@@ -3,8 +3,11 @@
 // Debian package proj-bin), for tests and benchmarks of the WKT text tools.
 // Empty when projinfo is missing; the caller says so.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,23 +24,68 @@ inline const std::vector<int>& ProjWktCodes() {
     return codes;
 }
 
+// What a command writes on its standard output.
+inline std::string CommandOutput(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    ::pclose(pipe);
+    return text;
+}
+
+inline void TrimLineBreaks(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
+
 // One text per code that projinfo knows, without its final line break.
 inline std::vector<std::string> ProjWkt1Samples() {
     std::vector<std::string> texts;
     if (!ProjinfoAvailable()) return texts;
     for (const int code : ProjWktCodes()) {
-        const std::string command = "projinfo -o WKT1_GDAL -q EPSG:" + std::to_string(code) + " 2>/dev/null";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) continue;
-        std::string text;
-        char chunk[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-        ::pclose(pipe);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::string text = CommandOutput("projinfo -o WKT1_GDAL -q EPSG:" + std::to_string(code) + " 2>/dev/null");
+        TrimLineBreaks(text);
         if (!text.empty()) texts.push_back(std::move(text));
     }
     return texts;
+}
+
+// A fixed-seed sample of the EPSG CRSs of projinfo's database, as "EPSG:n".
+inline std::vector<std::string> ProjEpsgCrsSample(std::size_t count, unsigned seed) {
+    std::vector<std::string> codes;
+    std::istringstream lines(CommandOutput("projinfo --list-crs 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("EPSG:", 0) == 0) codes.push_back(line.substr(0, line.find(' ')));
+    std::mt19937 random(seed);
+    std::shuffle(codes.begin(), codes.end(), random);
+    if (codes.size() > count) codes.resize(count);
+    return codes;
+}
+
+// The WKT1_GDAL and WKT1_ESRI texts of one CRS, one-line or as projinfo lays
+// them out; empty where projinfo cannot write that form.
+struct ProjWkt1Texts {
+    std::string gdal;
+    std::string esri;
+};
+
+inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
+    const std::string output = CommandOutput("projinfo -o WKT1_GDAL,WKT1_ESRI " +
+                                             std::string(single_line ? "--single-line " : "") + crs + " 2>/dev/null");
+    // Each text follows its header and ends at the first empty line.
+    const auto section = [&output](const std::string& header) {
+        const std::size_t at = output.find(header + "\n");
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = at + header.size() + 1;
+        const std::size_t end = output.find("\n\n", start - 1);
+        if (end < start) return std::string();  // the header, then an empty line
+        std::string text = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        TrimLineBreaks(text);
+        return text;
+    };
+    return {section("WKT1:GDAL string:"), section("WKT1:ESRI string:")};
 }
 
 }  // namespace OrvTest

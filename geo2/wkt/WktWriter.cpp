@@ -1,0 +1,107 @@
+#include "geo2/wkt/WktWriter.h"
+
+#include <algorithm>
+
+#include "geo2/items/Vocabulary.h"
+#include "geo2/wkt/WktNumberFormat.h"
+
+namespace Orv::geo2::wkt {
+
+namespace {
+
+namespace kw = Orv::geo2::vocab::wkt;
+
+wkt_object named_node(std::string_view keyword, const std::string& name) {
+    wkt_object node;
+    node.set_keyword(std::string(keyword));
+    node.add_string(name);
+    return node;
+}
+
+}  // namespace
+
+std::string wkt_writer::format_number(double x, int decimals) const {
+    return format_wkt_number(x, decimals, std::max(precision_level_, 0));
+}
+
+bool wkt_writer::write_authority(const authority& a, wkt_object& node) const {
+    node.clear();
+    if (a.code() <= 0 || a.name().empty()) return false;
+    node = named_node(kw::authority, a.name());
+    node.add_string(std::to_string(a.code()));
+    return true;
+}
+
+bool wkt_writer::write_unit(const unit_of_measure& unit, wkt_object& node) const {
+    node.clear();
+    if (unit.name().empty() && unit.factor() == 1.0) return false;
+    const std::string& name = unit.name();
+    node = named_node(kw::unit, name == "metre" ? std::string("meter") : name.empty() ? "***UNKNOWN NAME***" : name);
+    node.add_number(format_number(unit.factor(), 16));
+    add_authority(unit.item_authority(), node);
+    return true;
+}
+
+bool wkt_writer::write_ellipsoid(const datum_ellipsoid& e, wkt_object& node) const {
+    node = named_node(kw::spheroid, e.name());
+    if (option_ == 1)
+        node.add_number(format_number(e.a() / e.unit().factor(), 6));
+    else
+        node.add_number(format_number(e.a(), 4));
+    node.add_number(format_number(e.inverse_flattening(), 10));
+    if (option_ == 1) add_unit(e.unit(), node);
+    add_authority(e.item_authority(), node);
+    return true;
+}
+
+bool wkt_writer::write_prime_meridian(const datum_meridian& meridian, const unit_of_measure&,
+                                      wkt_object& node) const {
+    node = named_node(kw::primem, meridian.name());
+    node.add_number(format_number(meridian.longitude() / unit_of_measure::degree().factor(), -1));
+    add_authority(meridian.item_authority(), node);
+    return true;
+}
+
+std::string wkt_writer::authority_wkt(const authority& a) const {
+    wkt_object node;
+    return render(write_authority(a, node), node);
+}
+
+std::string wkt_writer::unit_wkt(const unit_of_measure& unit) const {
+    wkt_object node;
+    return render(write_unit(unit, node), node);
+}
+
+std::string wkt_writer::ellipsoid_wkt(const datum_ellipsoid& e) const {
+    wkt_object node;
+    return render(write_ellipsoid(e, node), node);
+}
+
+std::string wkt_writer::prime_meridian_wkt(const datum_meridian& meridian, const unit_of_measure& angular_unit) const {
+    wkt_object node;
+    return render(write_prime_meridian(meridian, angular_unit, node), node);
+}
+
+void wkt_writer::add_authority(const authority& a, wkt_object& parent) const {
+    wkt_object node;
+    if (write_authority(a, node)) parent.add_child(node);
+}
+
+void wkt_writer::add_unit(const unit_of_measure& unit, wkt_object& parent) const {
+    wkt_object node;
+    if (write_unit(unit, node)) parent.add_child(node);
+}
+
+void wkt_writer::add_string_parameter(const std::string& name, const std::string& text, wkt_object& parent) const {
+    wkt_object node = named_node(kw::parameter, name);
+    node.add_string(text);
+    parent.add_child(node);
+}
+
+void wkt_writer::add_number_parameter(const std::string& name, double value, wkt_object& parent) const {
+    wkt_object node = named_node(kw::parameter, name);
+    node.add_number(format_number(value, -1));
+    parent.add_child(node);
+}
+
+}  // namespace Orv::geo2::wkt
