@@ -193,7 +193,9 @@ TEST(DefinitionRecords, OldEchosounderRecordToTheWorkingForm)
         for (std::size_t i = 0; i < f.size; ++i) carried[f.working + i] = true;
     }
     for (std::size_t i = 6; i < 760; ++i)
-        if (!carried[i]) EXPECT_EQ(w[i], 0) << "byte " << i;  // links and linkMode included
+        if (!carried[i]) {
+            EXPECT_EQ(w[i], 0) << "byte " << i;  // links and linkMode included
+        }
     EXPECT_EQ(At<std::uint32_t>(w, 760), 0U);  // every flag field 0 (or the byte at 332 0)
 
     // Flag fields: words of 0, 1 and 5 (5 counts as set); the shared word's
