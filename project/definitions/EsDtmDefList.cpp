@@ -3,12 +3,15 @@
 #include "project/common/LittleEndian.h"
 #include "project/common/ProjectLog.h"
 #include "project/definitions/DefListTransfer.h"
+#include "project/definitions/ObjDefList.h"
+#include "project/definitions/TideDefinitionConverter.h"
 #include "project/file/BlockFile.h"
 #include "project/header/HdrList.h"
 
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 using Orv::Project::BinaryFile;
 using Orv::Project::LoadLE;
@@ -191,6 +194,71 @@ bool CHeightDefList::ReadFromFile(BinaryFile& file) {
         std::memset(static_cast<void*>(&record), 0, sizeof record);
         if (!ReadWholeRecord(file, end, &record, sizeof record, "Height definitions")) return false;
         AddTail(record);
+    }
+    return true;
+}
+
+namespace {
+
+std::size_t OldHeightRecordSize(std::int32_t blockId) {
+    switch (blockId) {
+    case 24: return 336;
+    case 25: return 400;
+    case 28: return 2368;
+    case 30: return 3456;
+    default: return 0;
+    }
+}
+
+// The tide definition that block 30 records hold.
+LegacyTideDefinition OldHeightTide(const std::uint8_t* old) {
+    LegacyTideDefinition tide;
+    const bool tideSet = LoadLE<std::int32_t>(old + 324) != 0;
+    const std::int32_t source = LoadLE<std::int32_t>(old + 8);
+    tide.type = tideSet && source == 1 ? -2 : tideSet && source == 2 ? 1 : -1;
+    tide.option1 = -1;
+    std::memcpy(&tide.option2, old + 32, 4);
+    tide.option3 = LoadLE<std::int32_t>(old + 20);
+    std::memcpy(tide.sources, old + 336, sizeof tide.sources);
+    std::memcpy(tide.paths, old + 352, sizeof tide.paths);
+    return tide;
+}
+
+}  // namespace
+
+bool CHeightDefList::ReadOldHeightBlock(BinaryFile& file, std::int32_t blockId, CObjDefList* objects,
+                                        const CObsDefList* observations, const CNodeDefList* nodes,
+                                        const CAdjDefList* adjustments, Orv::Tides::CTideSettings* tides) {
+    if (blockId == kHeightDefinitionsBlock) return ReadFromFile(file);
+    const std::size_t size = OldHeightRecordSize(blockId);
+    if (size == 0) return false;
+    std::uint64_t end = 0;
+    if (!ReadBlockHeader(file, blockId, end)) return false;
+
+    TideDefinitionConverter converter(nodes, observations, adjustments, tides);
+    std::vector<std::uint8_t> old(size);
+    while (file.GetPosition() < end) {
+        if (!ReadWholeRecord(file, end, old.data(), size, "Height definitions (old)")) return false;
+        const std::uint8_t* o = old.data();
+        const std::int32_t systemId = LoadLE<std::int32_t>(o);
+        sHeightDef height;
+        height.id = systemId;
+        height.value = LoadLE<std::int32_t>(o + 4);
+        AddTail(height);
+
+        sObjDef* object = objects ? objects->ObjectOfSystem(systemId, observations, nodes) : nullptr;
+        if (!object) continue;
+        object->listC[0] = 0;
+        object->listC[1] = 0;
+        int next = 0;
+        if (LoadLE<std::int32_t>(o + 328) != 0) object->listC[next++] = LoadLE<std::int32_t>(o + 24);
+        if (LoadLE<std::int32_t>(o + 320) != 0) object->listC[next] = LoadLE<std::int32_t>(o + 16);
+        if (blockId != 30) continue;
+        object->heightBlock[0] = converter.Convert(OldHeightTide(o));
+        if (LoadLE<std::int32_t>(o + 1396) == 0) object->ref1 = -1;
+        object->ref3 = LoadLE<std::int32_t>(o + 1408);
+        object->ref2 = LoadLE<std::int32_t>(o + 1400) == 0 ? 0 : LoadLE<std::int32_t>(o + 1404);
+        object->ref4 = LoadLE<std::int32_t>(o + 12);
     }
     return true;
 }

@@ -12,7 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
+class CAdjDefList;
 class CHdrList;
+class CNodeDefList;
+class CObjDefList;
+class CObsDefList;
+namespace Orv::Tides {
+class CTideSettings;
+}
 
 inline constexpr std::int32_t kEchosounderDefinitionsBlock = 23;
 inline constexpr std::int32_t kHeightDefinitionsBlock = 31;
@@ -123,4 +130,13 @@ public:
 
     bool WriteToFile(Orv::Project::BinaryFile& file);
     bool ReadFromFile(Orv::Project::BinaryFile& file);
+
+    // An old per-system height block (24, 25, 28, 30) or block 31, the file
+    // at its header. Each old record appends {system id, value} and moves
+    // its settings into the object of the system's observations; block 30
+    // also gives that object a tide strategy. False for another block id or
+    // a block that ends inside a record (the records before stay).
+    bool ReadOldHeightBlock(Orv::Project::BinaryFile& file, std::int32_t blockId, CObjDefList* objects,
+                            const CObsDefList* observations, const CNodeDefList* nodes,
+                            const CAdjDefList* adjustments, Orv::Tides::CTideSettings* tides);
 };
