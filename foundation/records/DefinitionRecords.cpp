@@ -111,6 +111,51 @@ bool DatumNamesMatch(const sDatumEllipsoid* ellipsoid, const sGnssSystemRecord* 
     return HoldsWords(s, e) || HoldsWords(e, s);
 }
 
+namespace {
+
+// The fields both layouts carry: working offset, old offset, bytes.
+struct EchosounderField {
+    std::size_t working;
+    std::size_t old;
+    std::size_t size;
+};
+constexpr EchosounderField kEchosounderFields[] = {
+    {8, 4, 4},       // id
+    {12, 304, 4},   {16, 20, 4},
+    {20, 61, 227},   // text
+    {248, 288, 4},  {252, 292, 4},  {256, 296, 4},  {260, 300, 4},
+    {264, 312, 8},  {272, 320, 8},  {280, 336, 8},  {288, 344, 8},
+    {296, 360, 8},  {304, 368, 8},  {312, 384, 8},
+    {320, 396, 31},  // label
+    {352, 428, 4},
+    {360, 432, 8},  {368, 440, 8},  {376, 448, 8},
+    {384, 456, 4},   // flagsB
+    {388, 464, 4},
+    {392, 472, 8},  {400, 480, 8},
+    {408, 488, 4},  {412, 492, 4},  {416, 496, 4},  // components
+    {424, 24, 8},    // range1
+    {432, 32, 8},    // range2
+    {440, 504, 4},  {444, 508, 4},  {448, 536, 4},  {452, 540, 4},  {456, 560, 4},  {460, 564, 4},
+    {464, 427, 1},  {465, 333, 1},  {466, 334, 1},  {467, 335, 1},
+    {488, 544, 4},
+    {496, 552, 8},
+    {504, 44, 17},   // code
+};
+
+// Flag bits 0, 1, 16 and 17 travel in the old int32 at 12.
+constexpr std::uint32_t kEchosounderSharedFlags = 0x30003U;
+// Each of these flag bits is an old int32 of 0 or 1 (set when 1 or more).
+constexpr struct {
+    int bit;
+    std::size_t old;
+} kEchosounderFlagFields[] = {{2, 308}, {3, 328}, {4, 352}, {5, 376},  {6, 392}, {7, 500},
+                              {8, 532}, {12, 8},  {13, 16}, {14, 40},  {15, 460}};
+// Bit 18 is the old byte at 332.
+constexpr int kEchosounderByteFlagBit = 18;
+constexpr std::size_t kEchosounderByteFlagOld = 332;
+
+}  // namespace
+
 int DefWorkingFormToStored(std::span<const std::uint8_t, kEchosounderRecordSize> working,
                            std::span<std::uint8_t, kEchosounderOldRecordSize> stored)
 {
@@ -121,44 +166,39 @@ int DefWorkingFormToStored(std::span<const std::uint8_t, kEchosounderRecordSize>
     std::uint8_t* o = stored.data();
     std::memset(o, 0, stored.size());
     Put<std::int32_t>(o, 0, static_cast<std::int32_t>(kEchosounderOldRecordSize));
-    Copy(o, 4, w, 8, 4);      // id
-    Copy(o, 304, w, 12, 4);
-    Copy(o, 20, w, 16, 4);
-    Copy(o, 61, w, 20, 227);  // text
-    for (int i = 0; i < 4; ++i) Copy(o, 288 + 4 * i, w, 248 + 4 * i, 4);
-    constexpr std::size_t kOldDoubles[7] = {312, 320, 336, 344, 360, 368, 384};
-    for (int i = 0; i < 7; ++i) Copy(o, kOldDoubles[i], w, 264 + 8 * i, 8);
-    Copy(o, 396, w, 320, 31);  // label
-    Copy(o, 428, w, 352, 4);
-    for (int i = 0; i < 3; ++i) Copy(o, 432 + 8 * i, w, 360 + 8 * i, 8);
-    Copy(o, 456, w, 384, 4);   // flagsB
-    Copy(o, 464, w, 388, 4);
-    Copy(o, 472, w, 392, 8);
-    Copy(o, 480, w, 400, 8);
-    Copy(o, 488, w, 408, 4);   // components
-    Copy(o, 492, w, 412, 4);
-    Copy(o, 496, w, 416, 4);
-    Copy(o, 24, w, 424, 8);    // range1
-    Copy(o, 32, w, 432, 8);    // range2
-    constexpr std::size_t kOldInts[6] = {504, 508, 536, 540, 560, 564};
-    for (int i = 0; i < 6; ++i) Copy(o, kOldInts[i], w, 440 + 4 * i, 4);
-    Copy(o, 427, w, 464, 1);
-    Copy(o, 333, w, 465, 1);
-    Copy(o, 334, w, 466, 1);
-    Copy(o, 335, w, 467, 1);
-    Copy(o, 544, w, 488, 4);
-    Copy(o, 552, w, 496, 8);
-    Copy(o, 44, w, 504, 17);   // code
+    for (const auto& f : kEchosounderFields) Copy(o, f.old, w, f.working, f.size);
 
     const std::uint32_t flags = Get<std::uint32_t>(w, 760);
     auto bit = [&](int n) { return static_cast<std::int32_t>((flags >> n) & 1U); };
-    Put<std::uint32_t>(o, 12, flags & 0x30003U);
-    constexpr struct { int bit; std::size_t offset; } kFlagFields[] = {
-        {2, 308}, {3, 328}, {4, 352}, {5, 376}, {6, 392}, {7, 500}, {8, 532},
-        {12, 8},  {13, 16}, {14, 40}, {15, 460}};
-    for (const auto& f : kFlagFields) Put<std::int32_t>(o, f.offset, bit(f.bit));
-    o[332] = static_cast<std::uint8_t>(bit(18));
+    Put<std::uint32_t>(o, 12, flags & kEchosounderSharedFlags);
+    for (const auto& f : kEchosounderFlagFields) Put<std::int32_t>(o, f.old, bit(f.bit));
+    o[kEchosounderByteFlagOld] = static_cast<std::uint8_t>(bit(kEchosounderByteFlagBit));
     return 0;
+}
+
+std::array<std::uint8_t, kEchosounderRecordSize>
+StoredDefToWorkingForm(std::span<const std::uint8_t, kEchosounderOldRecordSize> stored)
+{
+    const std::uint8_t* o = stored.data();
+    std::array<std::uint8_t, kEchosounderRecordSize> working{};
+    std::uint8_t* w = working.data();
+    Copy(w, 0, o, 0, 4);  // record size as stored; the writer sets its own
+    Put<std::uint16_t>(w, 4, 1);
+    for (const auto& f : kEchosounderFields) Copy(w, f.working, o, f.old, f.size);
+
+    std::uint32_t flags = Get<std::uint32_t>(o, 12) & kEchosounderSharedFlags;
+    for (const auto& f : kEchosounderFlagFields)
+        if (Get<std::int32_t>(o, f.old) >= 1) flags |= 1U << f.bit;
+    if (o[kEchosounderByteFlagOld] != 0) flags |= 1U << kEchosounderByteFlagBit;
+    Put<std::uint32_t>(w, 760, flags);
+    return working;
+}
+
+void DefWorkingFormFromStored(std::span<const std::uint8_t, kEchosounderOldRecordSize> stored,
+                              std::span<std::uint8_t, kEchosounderRecordSize> working)
+{
+    const auto built = StoredDefToWorkingForm(stored);
+    std::memcpy(working.data(), built.data(), built.size());
 }
 
 void ExpandShortPingHeader(std::span<const std::uint8_t, 80> shortHeader, std::span<std::uint8_t, 128> pingHeader)

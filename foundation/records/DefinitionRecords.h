@@ -7,6 +7,7 @@
 
 #include "foundation/geometry/LatLonFormats.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,6 +69,14 @@ inline constexpr std::size_t kEchosounderOldRecordSize = 568;
 // bits 2 to 8 and 12 to 15 becomes an int32 of 0 or 1, bit 18 a byte.
 int DefWorkingFormToStored(std::span<const std::uint8_t, kEchosounderRecordSize> working,
                            std::span<std::uint8_t, kEchosounderOldRecordSize> stored);
+// The inverse: the 768-byte version-1 record of a 568-byte old one, every
+// byte the old layout does not carry 0. Each old flag int32 of 1 or more sets
+// its bit, bit 18 a non-zero byte; the size field is copied as stored.
+std::array<std::uint8_t, kEchosounderRecordSize>
+StoredDefToWorkingForm(std::span<const std::uint8_t, kEchosounderOldRecordSize> stored);
+// StoredDefToWorkingForm into the caller's 768 bytes.
+void DefWorkingFormFromStored(std::span<const std::uint8_t, kEchosounderOldRecordSize> stored,
+                              std::span<std::uint8_t, kEchosounderRecordSize> working);
 
 // ---- ping headers ---------------------------------------------------------------------
 // The 128-byte multibeam ping header from the 80-byte short header.

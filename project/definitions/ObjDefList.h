@@ -20,11 +20,15 @@
 #include <string>
 #include <vector>
 
+class CAdjDefList;
 class CHdrList;
 class CNodeDefList;
 class CObsDefList;
 struct sNodeDef;
 struct sSysDef;
+namespace Orv::Tides {
+class CTideSettings;
+}
 
 // Object kinds the list tests by number.
 inline constexpr std::int32_t kObjKindVessel = 0;
@@ -135,6 +139,18 @@ public:
     // height data.
     static bool ConvertOldRecord(int version, const std::uint8_t* old, std::size_t size, sObjDef& out,
                                  sObjLegacyHeight* height = nullptr);
+    // ---- settings stream ----
+    // Version 5: per record its id and the settings apart from the record
+    // header, name, reference node and reserved word (332 bytes).
+    void WriteSettings(Orv::Project::BinaryFile& file) const;
+    // Versions 0 to 5 (0 without the version byte). Each entry goes into
+    // the record of its id, or is read and dropped when there is none; the
+    // legacy tide definitions of versions 1 to 4 become tide strategies
+    // whose ids go to the first entry of heightBlock. A stream that ends
+    // inside an entry stops there (false); that entry changes nothing.
+    bool ReadSettings(Orv::Project::BinaryFile& file, const CNodeDefList* nodes, const CObsDefList* observations,
+                      const CAdjDefList* adjustments, Orv::Tides::CTideSettings* tides, bool withVersion);
+
     // The size of the old layout of a version (0 for none).
     static std::size_t OldRecordSize(int version);
 };

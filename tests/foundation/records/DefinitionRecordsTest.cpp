@@ -164,6 +164,82 @@ TEST(DefinitionRecords, EchosounderRecordToTheOldLayout)
     EXPECT_EQ(o[0], 0xEE);  // nothing written
 }
 
+// The old fields the mapping carries: old offset, working offset, bytes.
+struct CarriedField { std::size_t old; std::size_t working; std::size_t size; };
+constexpr CarriedField kCarried[] = {
+    {4, 8, 4},     {304, 12, 4},  {20, 16, 4},   {61, 20, 227}, {288, 248, 4}, {292, 252, 4},
+    {296, 256, 4}, {300, 260, 4}, {312, 264, 8}, {320, 272, 8}, {336, 280, 8}, {344, 288, 8},
+    {360, 296, 8}, {368, 304, 8}, {384, 312, 8}, {396, 320, 31}, {428, 352, 4}, {432, 360, 8},
+    {440, 368, 8}, {448, 376, 8}, {456, 384, 4}, {464, 388, 4}, {472, 392, 8}, {480, 400, 8},
+    {488, 408, 4}, {492, 412, 4}, {496, 416, 4}, {24, 424, 8},  {32, 432, 8},  {504, 440, 4},
+    {508, 444, 4}, {536, 448, 4}, {540, 452, 4}, {560, 456, 4}, {564, 460, 4}, {427, 464, 1},
+    {333, 465, 1}, {334, 466, 1}, {335, 467, 1}, {544, 488, 4}, {552, 496, 8}, {44, 504, 17}};
+
+TEST(DefinitionRecords, OldEchosounderRecordToTheWorkingForm)
+{
+    // Every carried old byte distinct, so a wrong offset shows.
+    std::array<std::uint8_t, 568> o{};
+    Set<std::int32_t>(o, 0, 568);
+    std::uint8_t next = 1;
+    for (const auto& f : kCarried)
+        for (std::size_t i = 0; i < f.size; ++i) o[f.old + i] = next++;
+
+    auto w = StoredDefToWorkingForm(o);
+    EXPECT_EQ(At<std::int32_t>(w, 0), 568);
+    EXPECT_EQ(At<std::uint16_t>(w, 4), 1);
+    std::array<bool, 768> carried{};
+    for (const auto& f : kCarried) {
+        EXPECT_EQ(std::memcmp(w.data() + f.working, o.data() + f.old, f.size), 0) << "old " << f.old;
+        for (std::size_t i = 0; i < f.size; ++i) carried[f.working + i] = true;
+    }
+    for (std::size_t i = 6; i < 760; ++i)
+        if (!carried[i]) {
+            EXPECT_EQ(w[i], 0) << "byte " << i;  // links and linkMode included
+        }
+    EXPECT_EQ(At<std::uint32_t>(w, 760), 0U);  // every flag field 0 (or the byte at 332 0)
+
+    // Flag fields: words of 0, 1 and 5 (5 counts as set); the shared word's
+    // bits 0, 1, 16 and 17 only.
+    struct Flag { int bit; std::size_t old; };
+    const Flag fields[] = {{2, 308}, {3, 328}, {4, 352}, {5, 376}, {6, 392}, {7, 500},
+                           {8, 532}, {12, 8},  {13, 16}, {14, 40}, {15, 460}};
+    for (std::int32_t value : {0, 1, 5, -3}) {
+        std::array<std::uint8_t, 568> f{};
+        for (const auto& fl : fields) Set<std::int32_t>(f, fl.old, value);
+        f[332] = static_cast<std::uint8_t>(value);
+        Set<std::uint32_t>(f, 12, 0xFFFFFFFFU);
+        std::uint32_t want = 0x30003U;
+        if (value >= 1) {
+            for (const auto& fl : fields) want |= 1U << fl.bit;
+        }
+        if (value != 0) want |= 1U << 18;
+        EXPECT_EQ(At<std::uint32_t>(StoredDefToWorkingForm(f), 760), want) << value;
+    }
+
+    std::array<std::uint8_t, 768> into;
+    into.fill(0xEE);
+    DefWorkingFormFromStored(o, into);
+    EXPECT_EQ(into, w);
+}
+
+TEST(DefinitionRecords, EchosounderWorkingFormSurvivesTheOldLayout)
+{
+    std::array<std::uint8_t, 768> w{};
+    Set<std::int32_t>(w, 0, 568);
+    Set<std::uint16_t>(w, 4, 1);
+    std::uint8_t next = 1;
+    for (const auto& f : kCarried)
+        for (std::size_t i = 0; i < f.size; ++i) w[f.working + i] = next++;
+    Set<std::uint32_t>(w, 760, 0x7F1FFU);  // bits 0-8 and 12-18: all the mapping carries
+    std::array<std::uint8_t, 568> o{};
+    ASSERT_EQ(DefWorkingFormToStored(w, o), 0);
+    EXPECT_EQ(StoredDefToWorkingForm(o), w);
+
+    Set<std::uint32_t>(w, 760, 0x10A105U);  // a mixed subset, bit 20 not carried
+    ASSERT_EQ(DefWorkingFormToStored(w, o), 0);
+    EXPECT_EQ(At<std::uint32_t>(StoredDefToWorkingForm(o), 760), 0x0A105U);
+}
+
 TEST(DefinitionRecords, ShortPingHeaderExpanded)
 {
     std::array<std::uint8_t, 80> s{};
