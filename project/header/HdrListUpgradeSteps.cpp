@@ -312,12 +312,5 @@ void CHdrList::UpgradeUsblRecords() {
     if (anyEventOffset) return;
     // Without events the records made (or, with none made, all) are marked
     // in their state word.
-    int k = converted > 0 ? converted : CountRecords(260);
-    for (std::size_t i = 0; i < GetCount() && k > 0; ++i) {
-        sHdrEntry& e = *GetAt(i);
-        if (e.type != 260) continue;
-        --k;
-        if (e.eventOffset == -1)
-            if (std::uint8_t* p = e.PayloadAt(0, 4)) StoreLE<std::int32_t>(p, 1);
-    }
+    MarkStateWords(*this, 260, 1, converted > 0 ? converted : CountRecords(260));
 }

@@ -60,4 +60,23 @@ int ConvertRecords(CHdrList& list, std::int32_t oldType, std::int32_t newType, s
     return converted;
 }
 
+// True when any record of the type is tied to a logged event.
+inline bool AnyEventOffset(const CHdrList& list, std::int32_t type) {
+    for (std::size_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetAt(i)->type == type && list.GetAt(i)->eventOffset != -1) return true;
+    return false;
+}
+
+// Sets the state word +0 of the first `limit` records of the type (all for
+// a negative limit) that are not tied to an event.
+inline void MarkStateWords(CHdrList& list, std::int32_t type, std::int32_t state, int limit = -1) {
+    for (std::size_t i = 0; i < list.GetCount() && limit != 0; ++i) {
+        sHdrEntry& e = *list.GetAt(i);
+        if (e.type != type) continue;
+        if (limit > 0) --limit;
+        if (e.eventOffset == -1)
+            if (std::uint8_t* p = e.PayloadAt(0, 4)) StoreLE<std::int32_t>(p, state);
+    }
+}
+
 }  // namespace Orv::Project::HdrUpgrade
