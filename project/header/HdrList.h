@@ -458,8 +458,6 @@ public:
     void AddEntry(std::unique_ptr<sHdrEntry> entry);
     void SetRecordPayload(std::int32_t type, std::uint8_t* payload, const void* bytes, std::size_t length);
     void ClearEventOffsets();
-    // Makes the Survey Unit record's unit (or metres) current in the unit library.
-    void ApplySurveyUnit();
     // 125 -> 215 holding 0, unless the first 125 has an event offset.
     void UpgradeTimeSyncRecord();
     void UpgradeDgpsSourceRecords();       // 76 -> 200

@@ -3,12 +3,10 @@
 #include "foundation/records/DefinitionRecords.h"
 #include "legacy_geodesy/geoid/GeoidModelCodes.h"
 #include "platform/units/UnitLibrary.h"
-#include "project/common/FixedText.h"
 #include "project/header/HdrList.h"
 #include "project/header/HdrUpgradeFields.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 using namespace Orv::Project::HdrUpgrade;
@@ -49,17 +47,6 @@ void CHdrList::SetRecordPayload(std::int32_t type, std::uint8_t* payload, const 
 
 void CHdrList::ClearEventOffsets() {
     for (auto& e : entries_) e->eventOffset = -1;
-}
-
-void CHdrList::ApplySurveyUnit() {
-    if (const sHdrEntry* unit = FindEntry(153, 1)) {
-        const std::size_t field = std::min<std::size_t>(40, static_cast<std::size_t>(unit->size));
-        const std::string name(Orv::Project::BoundedText(unit->data.get(), field));
-        Orv::Platform::Units::SetUnit(name, Read<double>(*unit, 40), 1);
-    } else {
-        Orv::Platform::Units::SetUnit(1);
-    }
-    Orv::Platform::Units::SetAngUnit(1);
 }
 
 void CHdrList::UpgradeTimeSyncRecord() {
