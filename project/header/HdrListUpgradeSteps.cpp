@@ -62,12 +62,6 @@ std::int32_t NodeNumber(const CHdrList& list, std::int32_t ref, float x, float y
     return node ? LoadLE<std::int32_t>(node + 4) : 0;
 }
 
-void InitBlock(std::uint8_t* out, std::size_t at, std::int32_t firstWord, std::int32_t code, double v1, double v2) {
-    sHeightReference block;
-    InitHeightReference(block, firstWord, code, v1, v2);
-    std::memcpy(out + at, &block, sizeof block);
-}
-
 constexpr std::size_t kBlockA = 16;
 constexpr std::size_t kBlockB = 592;
 constexpr std::size_t kFixedNodeBlock = 32;

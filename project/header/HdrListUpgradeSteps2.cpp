@@ -26,12 +26,6 @@ constexpr std::int32_t kGnssSize = 712;
 
 float Default(int kind, int unitType) { return GetDefaultObsStdDevInUnit(kind, unitType, 0); }
 
-void InitBlock(std::uint8_t* out, std::size_t at, std::int32_t firstWord, std::int32_t code, double v1, double v2) {
-    sHeightReference block;
-    InitHeightReference(block, firstWord, code, v1, v2);
-    std::memcpy(out + at, &block, sizeof block);
-}
-
 // The block of a position without one takes its first word from the GNSS
 // system number: systems 5 and up count from 1.
 std::int32_t FirstWordOf(const sHdrEntry& old) {

@@ -6,6 +6,7 @@
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
 #include "project/header/HdrList.h"
+#include "project/header/RecordDictionary.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +39,14 @@ inline void Text(const sHdrEntry& old, std::size_t from, std::size_t oldField, s
     const std::size_t avail = std::min(oldField, static_cast<std::size_t>(old.size) - from);
     const std::string_view text = BoundedText(old.data.get() + from, avail);
     std::memcpy(out + to, text.data(), std::min(text.size(), keep));
+}
+
+// A height reference block initialised into the new payload at `at`.
+inline void InitBlock(std::uint8_t* out, std::size_t at, std::int32_t firstWord, std::int32_t code, double v1,
+                      double v2) {
+    sHeightReference block;
+    InitHeightReference(block, firstWord, code, v1, v2);
+    std::memcpy(out + at, &block, sizeof block);
 }
 
 // Appends one successor per record of the old type, in list order, then
