@@ -1,9 +1,11 @@
 // The header upgrade sequence: its repair steps alone, and the whole
 // sequence over a list holding every old type.
 #include "platform/units/UnitLibrary.h"
+#include "project/file/BinaryFile.h"
 #include "project/header/HdrList.h"
 #include "project/header/RecordDictionary.h"
 #include "tests/project/header/HdrRecordBuilder.h"
+#include "tests/project/support/BlockFileBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,24 @@ TEST_F(HdrUpgradeSequence, EventFileInModeOneKeepsFullModeTypes) {
     EXPECT_EQ(list.CountRecords(267), 0);
     EXPECT_EQ(list.CountRecords(260), 0);
     EXPECT_EQ(list.CountRecords(205), 4);  // 73, 164, 181 and 199
+}
+
+// The reader decides the mode: an events block with upgrade mode 1 keeps
+// the full-mode types, mode 2 converts them.
+TEST_F(HdrUpgradeSequence, ReaderModeFromTheFile) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        Orv::Project::MemoryFile file(BlockFileBuilder().Count(2).Block(7, 0).Bytes());
+        file.SeekToEnd();
+        OldList().WriteToFile(file, 0);
+        file.SeekToBegin();
+        CHdrList list;
+        ASSERT_EQ(list.ReadFromFile(file, 0, mode), 1);
+        EXPECT_EQ(list.CountRecords(166), mode == 1 ? 1 : 0);
+        EXPECT_EQ(list.CountRecords(128), mode == 1 ? 1 : 0);
+        EXPECT_EQ(list.CountRecords(258), mode == 1 ? 0 : 4);  // from 73, 164, 181 and 199
+        EXPECT_EQ(list.CountRecords(176), 1);
+    }
 }
 
 TEST_F(HdrUpgradeSequence, CurrentListOnlyRepaired) {
