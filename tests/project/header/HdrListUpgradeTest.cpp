@@ -181,6 +181,13 @@ TEST_F(HdrUpgradeSequence, FullModeLeavesNoOldType) {
     EXPECT_EQ(WordAt(list.FindRecord(65, 1), 0), 97);
     EXPECT_EQ(WordAt(list.FindRecord(68, 1), 0), 97);
     EXPECT_EQ(WordAt(list.FindRecord(129, 1), 4), 1);
+    // Successors at the tail in step order (the object shape BLOB records
+    // after the object's base record, the datum companions of step 32 last).
+    const std::vector<std::int32_t> want = {
+        13,  249, 65,  68,  129, 176, 267, 269, 270, 268, 167, 168, 169, 206, 228, 228, 228, 228, 228,
+        215, 197, 197, 213, 214, 193, 194, 204, 204, 201, 200, 202, 195, 260, 258, 258, 258, 258, 219,
+        219, 219, 226, 226, 226, 220, 220, 221, 221, 238, 254, 265, 266, 78,  188, 246, 247};
+    EXPECT_EQ(TypesOf(list), want);
 }
 
 TEST_F(HdrUpgradeSequence, EventFileInModeOneKeepsFullModeTypes) {
