@@ -1,6 +1,7 @@
 // Header-list readers on arbitrary bytes: a command-buffer block of entry
-// images, and a project block file. Every read must stay inside its input,
-// and what was read must survive a write and a second read unchanged.
+// images, a project block file, and the upgrade of a file's header block.
+// Every read must stay inside its input, and what was read must survive a
+// write and a second read unchanged.
 #include "project/definitions/ObsDefList.h"
 #include "project/file/BlockFile.h"
 #include "project/header/HdrList.h"
@@ -99,11 +100,26 @@ void FuzzFile(const std::uint8_t* data, std::size_t size) {
     Check(SameEntries(list, again));
 }
 
+// The whole upgrade sequence over an arbitrary header block (the current
+// block 33 or the old block 1) of a file without events.
+void FuzzUpgrade(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    std::vector<std::uint8_t> bytes(12);
+    const std::int32_t head[3] = {1, (data[0] & 1) ? 1 : 33, static_cast<std::int32_t>(size - 1)};
+    std::memcpy(bytes.data(), head, sizeof head);
+    bytes.insert(bytes.end(), data + 1, data + size);
+    Orv::Project::MemoryFile file(std::move(bytes), "fuzz.orv");
+    CHdrList list;
+    list.ReadFromFile(file, 0, 2);
+    Inspect(list);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    if (data[0] & 1) FuzzFile(data + 1, size - 1);
+    if ((data[0] & 3) == 3) FuzzUpgrade(data + 1, size - 1);
+    else if (data[0] & 1) FuzzFile(data + 1, size - 1);
     else FuzzCommandBuffer(data + 1, size - 1);
     return 0;
 }

@@ -450,6 +450,47 @@ public:
     bool RepairOldGnssPositionRefs(const CSysDefList& systems);  // 73
     bool RepairFixedNodeRefs();                                  // 204
 
+    // ---- upgrade sequence, later steps and repairs (HdrListUpgrade.cpp, HdrListUpgradeSteps2.cpp) ----
+    // Entry helpers of the steps: AddEntry appends a prepared entry,
+    // SetRecordPayload copies at most the payload's size into the record of
+    // the type that owns `payload`; both refresh the cached time offset and
+    // unit factor.
+    void AddEntry(std::unique_ptr<sHdrEntry> entry);
+    void SetRecordPayload(std::int32_t type, std::uint8_t* payload, const void* bytes, std::size_t length);
+    void ClearEventOffsets();
+    // 125 -> 215 holding 0, unless the first 125 has an event offset.
+    void UpgradeTimeSyncRecord();
+    void UpgradeDgpsSourceRecords();       // 76 -> 200
+    // 73 -> 205; nothing when any 73 has an event offset.
+    void UpgradeOldGnssPositionRecords();
+    void UpgradeGnssPositionRecords();     // 164, 181, 199 -> 205
+    // 73, 205 -> 258 (full mode); without event offsets the state word +0 of
+    // the records made (or, with none made, all) becomes 1.
+    void UpgradeToGnssRecords();
+    std::uint8_t* MakeGnssRecordFromOld(const sHdrEntry& old);       // from 73
+    std::uint8_t* MakeGnssRecordFromPosition(const sHdrEntry& old);  // from 205
+    // Observations of kind 60 become kind 97 with a GNSS Height record (78).
+    void UpgradeGnssHeightObservations();
+    // The sensor steps carry event offsets; without any among the converted
+    // records every successor type record without one gets its state word.
+    void UpgradeSinglebeamRecords();       // 34, 183, 190 -> 219
+    void UpgradePrhSensorRecords();        // 40, 196 (with 41, 154), 218 -> 226
+    void UpgradeMultibeamRecords();        // 144, 191 -> 220
+    void UpgradeMultitransducerRecords();  // 170, 192 -> 221
+    // An old record whose system already has a current record is dropped.
+    void UpgradeRawDataRecords();          // 157 -> 238
+    void UpgradeEventingRecords();         // 177 -> 254
+    void UpgradeSubBottomRecords();        // 257 -> 265 and 266
+    // Moves the detail records of every Dredging record not yet upgraded to
+    // its heads' reference points.
+    void UpgradeDredgingSystems();
+    void FixPpsTimetagRecords();
+    void LinkObservationSetups();
+    void CheckEllipsoidUnits();
+    void NormaliseHeightReferences();
+    // Not idempotent: each call changes the next (x, 33) record.
+    void FixObservationSetup129();
+
 private:
     sHdrEntry* Append(std::unique_ptr<sHdrEntry> entry);
     void RefreshCaches(const sHdrEntry& entry);

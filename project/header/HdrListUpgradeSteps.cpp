@@ -62,12 +62,6 @@ std::int32_t NodeNumber(const CHdrList& list, std::int32_t ref, float x, float y
     return node ? LoadLE<std::int32_t>(node + 4) : 0;
 }
 
-void InitBlock(std::uint8_t* out, std::size_t at, std::int32_t firstWord, std::int32_t code, double v1, double v2) {
-    sHeightReference block;
-    InitHeightReference(block, firstWord, code, v1, v2);
-    std::memcpy(out + at, &block, sizeof block);
-}
-
 constexpr std::size_t kBlockA = 16;
 constexpr std::size_t kBlockB = 592;
 constexpr std::size_t kFixedNodeBlock = 32;
@@ -312,12 +306,5 @@ void CHdrList::UpgradeUsblRecords() {
     if (anyEventOffset) return;
     // Without events the records made (or, with none made, all) are marked
     // in their state word.
-    int k = converted > 0 ? converted : CountRecords(260);
-    for (std::size_t i = 0; i < GetCount() && k > 0; ++i) {
-        sHdrEntry& e = *GetAt(i);
-        if (e.type != 260) continue;
-        --k;
-        if (e.eventOffset == -1)
-            if (std::uint8_t* p = e.PayloadAt(0, 4)) StoreLE<std::int32_t>(p, 1);
-    }
+    MarkStateWords(*this, 260, 1, converted > 0 ? converted : CountRecords(260));
 }

@@ -6,6 +6,7 @@
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
 #include "project/header/HdrList.h"
+#include "project/header/RecordDictionary.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,6 +41,14 @@ inline void Text(const sHdrEntry& old, std::size_t from, std::size_t oldField, s
     std::memcpy(out + to, text.data(), std::min(text.size(), keep));
 }
 
+// A height reference block initialised into the new payload at `at`.
+inline void InitBlock(std::uint8_t* out, std::size_t at, std::int32_t firstWord, std::int32_t code, double v1,
+                      double v2) {
+    sHeightReference block;
+    InitHeightReference(block, firstWord, code, v1, v2);
+    std::memcpy(out + at, &block, sizeof block);
+}
+
 // Appends one successor per record of the old type, in list order, then
 // removes every record of the old type; nothing when there is none.
 // Returns the number converted.
@@ -58,6 +67,25 @@ int ConvertRecords(CHdrList& list, std::int32_t oldType, std::int32_t newType, s
     }
     if (converted > 0) list.RemoveRecordsByKey(oldType, 0);
     return converted;
+}
+
+// True when any record of the type is tied to a logged event.
+inline bool AnyEventOffset(const CHdrList& list, std::int32_t type) {
+    for (std::size_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetAt(i)->type == type && list.GetAt(i)->eventOffset != -1) return true;
+    return false;
+}
+
+// Sets the state word +0 of the first `limit` records of the type (all for
+// a negative limit) that are not tied to an event.
+inline void MarkStateWords(CHdrList& list, std::int32_t type, std::int32_t state, int limit = -1) {
+    for (std::size_t i = 0; i < list.GetCount() && limit != 0; ++i) {
+        sHdrEntry& e = *list.GetAt(i);
+        if (e.type != type) continue;
+        if (limit > 0) --limit;
+        if (e.eventOffset == -1)
+            if (std::uint8_t* p = e.PayloadAt(0, 4)) StoreLE<std::int32_t>(p, state);
+    }
 }
 
 }  // namespace Orv::Project::HdrUpgrade

@@ -149,6 +149,65 @@ TEST(ProjectFileVersion, TextAndBuildOfTheHeaderList) {
     EXPECT_EQ(BlockFile::GetVersionBuild(none), 21);
 }
 
+// An old project without a version record: header block 1 with old record
+// types, systems in block 27
+// and history in block 8.
+Bytes OldProject() {
+    Bytes headers;
+    auto add = [&](const HdrRecord& r, std::int32_t type) {
+        AppendLE<std::int32_t>(headers, type);
+        headers.insert(headers.end(), r.Bytes().begin(), r.Bytes().end());
+        AppendLE<std::int32_t>(headers, -1);
+        AppendLE<std::int32_t>(headers, 0);
+    };
+    add(HdrRecord(1).FieldText(0, 20, "line one"), 1);
+    add(HdrRecord(73).Int(0, 6).Int(4, 2).FieldText(28, 44, "antenna"), 73);
+    add(HdrRecord(76).Int(0, 3), 76);
+    add(HdrRecord(34).Int(0, 3), 34);
+    add(HdrRecord(129).Int(0, 5).Int(4, 33), 129);
+    add(HdrRecord(129).Int(0, 6).Int(4, 2), 129);
+    Bytes system(512, 0);
+    PutLE<std::int32_t>(system, 20, 2);
+    PutLE<std::int32_t>(system, 56, 7);
+    const SYSTEMTIME t = Time(1, 2, 3, 4);
+    return BlockFileBuilder()
+        .Block(1, headers)
+        .Block(27, system)
+        .Block(8, Concat({OldHistoryRecord(1, t, 0, "made"), OldHistoryRecord(5, t, 0, "edited")}))
+        .Bytes();
+}
+
+TEST(ProjectFileCopy, OldProjectUpgradedOnCopy) {
+    MemoryFile source(OldProject());
+    EXPECT_EQ(BlockFile::GetVersionText(source), "< 6.20.0000");
+    MemoryFile destination;
+    const std::int32_t count = 3;
+    destination.Write(&count, 4);
+    ASSERT_EQ(BlockFile::CopyProjectDefinitions(source, &destination, 0, 2, 0), 3);
+
+    CHdrList upgraded;
+    MemoryFile again(OldProject());
+    ASSERT_EQ(upgraded.ReadFromFile(again, 0, 2), 1);
+    MemoryFile copy(destination.Bytes());
+    CHdrList back;
+    ASSERT_EQ(back.ReadFromFile(copy, 0, 0), 1);
+    EXPECT_TRUE(SameList(back, upgraded));
+    EXPECT_EQ(TypesOf(back), (std::vector<std::int32_t>{129, 129, 176, 200, 258, 219}));
+    EXPECT_EQ(Int32At(back.FindRecord(129, 2) + 4), 1);
+
+    CSysDefList systems;
+    MemoryFile old(OldProject());
+    ASSERT_TRUE(systems.ReadFromFile(old));
+    CSysDefList systemsBack;
+    ASSERT_TRUE(systemsBack.ReadFromFile(copy));
+    EXPECT_EQ(systemsBack.Compare(systems), 0);
+    ASSERT_NE(systemsBack.FindById(7), nullptr);
+    CHisList history;
+    ASSERT_EQ(history.ReadFromFile(copy), 35);
+    EXPECT_EQ(history.GetUsedCount(), 1);
+    EXPECT_EQ(history[2].version, 1);
+}
+
 class ProjectFileSurveyUnit : public ::testing::Test {
 protected:
     void SetUp() override { Orv::Platform::Units::ResetUnitLibrary(); }

@@ -551,6 +551,15 @@ const std::vector<StepCase>& Steps() {
         {"variable nodes", &CHdrList::UpgradeVariableNodeRecords, {64}, {201}, false},
         {"USBL systems", &CHdrList::UpgradeUsblSystemRecords, {37, 38}, {202, 195}, true},
         {"USBL records", &CHdrList::UpgradeUsblRecords, {128}, {260}, true},
+        {"DGPS sources", &CHdrList::UpgradeDgpsSourceRecords, {76}, {200}, true},
+        {"GNSS positions", &CHdrList::UpgradeGnssPositionRecords, {164, 181, 199}, {205, 205, 205}, true},
+        {"GNSS records", &CHdrList::UpgradeToGnssRecords, {73, 205}, {258, 258}, true},
+        {"singlebeam", &CHdrList::UpgradeSinglebeamRecords, {34, 183, 190}, {219, 219, 219}, true},
+        {"PRH sensors", &CHdrList::UpgradePrhSensorRecords, {40, 196, 218}, {226, 226, 226}, true},
+        {"multibeam", &CHdrList::UpgradeMultibeamRecords, {144, 191}, {220, 220}, true},
+        {"multitransducer", &CHdrList::UpgradeMultitransducerRecords, {170, 192}, {221, 221}, true},
+        {"raw data", &CHdrList::UpgradeRawDataRecords, {157}, {238}, true},
+        {"eventing", &CHdrList::UpgradeEventingRecords, {177}, {254}, true},
     };
     return steps;
 }
@@ -558,7 +567,8 @@ const std::vector<StepCase>& Steps() {
 // A current list with a record of every successor type.
 CHdrList CurrentList() {
     CHdrList list;
-    for (std::int32_t t : {13, 176, 267, 167, 206, 228, 197, 213, 214, 193, 194, 204, 201, 202, 195})
+    for (std::int32_t t : {13, 176, 267, 167, 206, 228, 197, 213, 214, 193, 194, 204, 201, 202, 195, 200, 258, 219,
+                            226, 220, 221, 238, 254, 265})
         HdrRecord(t).Int(0, t).AddTo(list, t);
     return list;
 }
