@@ -92,6 +92,10 @@ std::string wkt_text_layout::lay_out(const wkt_object& tree) const {
     return lay_out(tokens);
 }
 
+// Indentation stops growing here: real WKT nests a few levels, and without a
+// cap a hostile text of n levels would lay out to about n² characters.
+constexpr std::size_t kMaxIndentDepth = 128;
+
 std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const {
     std::size_t length = 0;
     for (const wkt_token& t : tokens) length += t.length;
@@ -101,7 +105,7 @@ std::string wkt_text_layout::lay_out(const std::vector<wkt_token>& tokens) const
     int single = -1;  // nesting inside a single-line node; -1 outside
 
     const auto indented = [&](const wkt_token& t) {
-        if (indent && single <= 0) out.insert(depth * width, indent_char);
+        if (indent && single <= 0) out.insert(std::min(depth, kMaxIndentDepth) * width, indent_char);
         out.put(t);
     };
     const auto styled = [this](const wkt_token& t) {

@@ -96,6 +96,19 @@ TEST(WktTextLayout, SingleLineKeywordsAreLowerCased) {
     EXPECT_EQ(layout.single_line_keywords(), (std::vector<std::string>{"datum", "towgs84"}));
 }
 
+// A hostile nesting depth must not make the output grow with its square.
+TEST(WktTextLayout, DeepNestingStaysLinear) {
+    constexpr int kLevels = 3000;  // fully indented: about 36 MB of blanks
+    std::string text;
+    for (int i = 0; i < kLevels; ++i) text += "A[";
+    for (int i = 0; i < kLevels; ++i) text += "]";
+    const std::string out = wkt_text_layout{}.lay_out(text);
+    EXPECT_LT(out.size(), 4'000'000u);
+    // Shallow texts keep their full indentation.
+    const std::string shallow = wkt_text_layout{}.lay_out("A[B[C[1]]]");
+    EXPECT_NE(shallow.find("\n        C["), std::string::npos) << shallow;
+}
+
 // PROJ writes WKT 1 with the same layout as ours: each text is its own layout.
 TEST(WktTextLayout, ProjWrittenTextsAreStableUnderLayout) {
     const std::vector<std::string> texts = OrvTest::ProjWkt1Samples();
