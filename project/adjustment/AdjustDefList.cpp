@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -964,8 +965,13 @@ int CAdjDefList::AddFixedNodesDefinition(const CNodeDefList* nodes, CObsDefList*
         // Items are found by observation id: a taken id would bind this
         // item to the other observation.
         if (observations->FindById(obs.id)) {
-            std::int32_t free = 1;
-            for (const sObsDef& o : *observations) free = std::max(free, o.id + 1);
+            std::int64_t next = 1;
+            for (const sObsDef& o : *observations) next = std::max<std::int64_t>(next, std::int64_t{o.id} + 1);
+            // Past the largest id there is no room: take the first free one.
+            if (next > std::numeric_limits<std::int32_t>::max())
+                for (next = 1; observations->FindById(static_cast<std::int32_t>(next)); ++next) {
+                }
+            const auto free = static_cast<std::int32_t>(next);
             Orv::Project::LogWarning("[Fixed Nodes]: observation id " + std::to_string(obs.id) +
                                      " is taken, fixed node " + std::to_string(node.id) + " gets " +
                                      std::to_string(free));

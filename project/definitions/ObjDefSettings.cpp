@@ -158,6 +158,12 @@ bool CObjDefList::ReadSettings(BinaryFile& file, const CNodeDefList* nodes, cons
         LogWarning("Object settings: the stream ends before its version");
         return false;
     }
+    // A later writer's entries have a size this reader does not know: reading
+    // them as id-only entries would misplace everything after them.
+    if (version > kSettingsVersion) {
+        LogWarning("Object settings: version " + std::to_string(version) + " not known");
+        return false;
+    }
     std::uint8_t raw[4];
     if (file.Read(raw, 4) != 4) {
         LogWarning("Object settings: the stream ends before its record count");

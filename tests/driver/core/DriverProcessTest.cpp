@@ -167,7 +167,8 @@ protected:
 const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
 
 TEST_F(DriverProcessTest, RealDriverAttachesByPrefixAndAddsItsTimeBlockOnce) {
-    // The pipe results handler has no device and registers nothing.
+    // The pipe results handler has no device; its navigation and position
+    // blocks match no observation of type 54, so only the time block is added.
     HostSession& host = Start({"PIPE_RESULTS", "UTC"}, ORV_DRIVER_EXE);
     host.WriteBlocks(Blocks({ObsDef(1, 54, "MBE", "SYS")}));
     ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));

@@ -614,6 +614,17 @@ TEST_F(AdjDefListTest, FixedNodesDefinition) {
     EXPECT_EQ(list.GetAt(0)->GetItem(1)->observation, moved);
 }
 
+TEST_F(AdjDefListTest, FixedNodeBesideTheLargestObservationIdTakesAFreeId) {
+    CAdjDefList list;
+    project.Observation(std::numeric_limits<std::int32_t>::max(), 30, 5, 11);
+    project.Node(2, 1, AdjustProject::kFixed);  // observation 2 has this id
+    EXPECT_EQ(list.AddFixedNodesDefinition(&project.nodes, &project.observations), 1);
+    ASSERT_EQ(list.GetCount(), 1u);
+    const sObsDef* moved = list.GetAt(0)->GetItem(0)->observation;
+    EXPECT_EQ(moved->id, 4);  // 1 to 3 are taken
+    EXPECT_EQ(project.observations.FindById(4), moved);
+}
+
 TEST_F(AdjDefListTest, ReferenceLatLon) {
     CAdjDefList list;
     CAdjustDef* d = Add(list, 1, "one", 0, 0);

@@ -156,6 +156,17 @@ TEST_F(ObjSettingsTest, VersionZeroAndUnknownIdsChangeNothing) {
     EXPECT_EQ(project.objects.GetCount(), 2U);
 }
 
+TEST_F(ObjSettingsTest, LaterVersionIsRefusedAndChangesNothing) {
+    const sObjDef before1 = Object(1);
+    Stream e;
+    Settings other;
+    other.ref1 = 77;
+    WriteEntry(e, 5, 1, other, LegacyTideDefinition{});
+    MemoryFile f = StreamOf(6, 1, e.bytes);
+    EXPECT_FALSE(Read(f));
+    EXPECT_TRUE(SameRecord(Object(1), before1));
+}
+
 TEST_F(ObjSettingsTest, OldVersionsTakeTheirFieldsAndTheTideDefinition) {
     for (int version = 1; version <= 4; ++version) {
         SCOPED_TRACE(version);
