@@ -42,7 +42,13 @@ wkt_parameter::wkt_parameter(const wkt::const_wkt_object_interface& node, bool l
         }
         if (node.value_count() > 1) value = node.value_string(1);
     }
-    if (const wkt::const_wkt_object_interface* u = node.child(kw::unit)) wkt::wkt_read_unit(*u, unit);
+    if (const wkt::const_wkt_object_interface* u = node.child(kw::unit)) {
+        // Read over a zero factor, so that a UNIT whose own factor is unusable
+        // gives no valid unit instead of a named unit of factor 1.
+        unit_of_measure read(1.0, 0);
+        read.set_factor(0.0);
+        if (wkt::wkt_read_unit(*u, read)) unit = std::move(read);
+    }
 }
 
 double wkt_parameter::value_in(const unit_of_measure& target) const {
