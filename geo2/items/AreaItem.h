@@ -22,6 +22,11 @@ public:
     virtual ~area_item() = default;
 
     const radian_area& area() const { return area_; }
+    // Takes the area, then checks it.
+    void set_area(const radian_area& area) {
+        area_ = area;
+        check_area();
+    }
 
     // Unchanged when east >= west and north >= south, else reset_area.
     virtual void check_area();

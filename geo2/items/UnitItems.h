@@ -19,6 +19,11 @@ public:
     virtual ~unit_item() = default;
 
     const unit_of_measure& unit() const { return unit_; }
+    // Takes the unit (copy assignment), then checks it.
+    void set_unit(const unit_of_measure& unit) {
+        unit_ = unit;
+        check_unit();
+    }
 
     // A named unit of usable factor stays; an unnamed one becomes the
     // predefined unit of its factor and type; else reset_unit.

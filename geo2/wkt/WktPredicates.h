@@ -24,4 +24,11 @@ bool names_ostn15(const std::string& file_name);
 bool names_ostn02(const std::string& file_name);
 bool names_hpgn(const std::string& file_name);
 
+// Appends the message to the error text, no separator; false, so that a
+// builder reports and returns in one statement.
+inline bool add_error_message(std::string& errors, std::string message) {
+    errors += message;
+    return false;
+}
+
 }  // namespace Orv::geo2::wkt

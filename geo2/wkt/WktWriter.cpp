@@ -1,6 +1,8 @@
 #include "geo2/wkt/WktWriter.h"
 
 #include <algorithm>
+#include <ctime>
+#include <stdexcept>
 
 #include "geo2/items/Vocabulary.h"
 #include "geo2/wkt/WktNumberFormat.h"
@@ -10,6 +12,7 @@ namespace Orv::geo2::wkt {
 namespace {
 
 namespace kw = Orv::geo2::vocab::wkt;
+namespace meta = Orv::geo2::vocab::metadata;
 
 wkt_object named_node(std::string_view keyword, const std::string& name) {
     wkt_object node;
@@ -102,6 +105,60 @@ void wkt_writer::add_number_parameter(const std::string& name, double value, wkt
     wkt_object node = named_node(kw::parameter, name);
     node.add_number(format_number(value, -1));
     parent.add_child(node);
+}
+
+void wkt_writer::add_unit_parameter(const std::string& name, double value, const unit_of_measure& unit,
+                                    wkt_object& parent) const {
+    wkt_object node = named_node(kw::parameter, name);
+    node.add_number(format_wkt_number(value, unit_based_precision(unit, precision_level_)));
+    add_unit(unit, node);
+    parent.add_child(node);
+}
+
+bool wkt_writer::write_area(const degree_area& area, wkt_object& node) const {
+    if (!(area.east() >= area.west() && area.north() >= area.south())) return false;
+    node = named_node(kw::area, area.name().empty() ? std::string("Area") : area.name());
+    wkt_object box;
+    box.set_keyword(std::string(kw::bbox));
+    for (const unit::degrees bound : {area.west(), area.east(), area.south(), area.north()})
+        box.add_number(format_number(bound.value(), -1));
+    node.add_child(box);
+    add_authority(area.item_authority(), node);
+    return true;
+}
+
+bool wkt_writer::write_metadata(const wkt_settings& settings, wkt_object& node) const {
+    node.clear();
+    node.set_keyword(std::string(kw::metadata));
+    node.add_string(settings.name);
+    if (settings.version == 0.0) return false;
+    add_number_parameter(std::string(meta::version), settings.version, node);
+    if (!settings.source.empty()) {
+        add_string_parameter(std::string(meta::source), settings.source, node);
+        add_number_parameter(std::string(meta::code), settings.code, node);
+    }
+    std::string timestamp = settings.timestamp;
+    if (timestamp.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local) == nullptr)
+            throw std::runtime_error("could not convert calendar time to local time");
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+        timestamp = text;
+    }
+    add_string_parameter(std::string(meta::timestamp), timestamp, node);
+    if (settings.t != 0.0) add_unit_parameter(std::string(meta::t), settings.t, unit_of_measure::year(), node);
+    const degree_area& area = settings.area_of_use;
+    wkt_object area_node;
+    if (!area.name().empty() && write_area(area, area_node)) node.add_child(area_node);
+    if (!settings.comment.empty()) add_string_parameter(std::string(meta::comment), settings.comment, node);
+    return true;
+}
+
+std::string wkt_writer::metadata_wkt(const wkt_settings& settings) const {
+    wkt_object node;
+    return render(write_metadata(settings, node), node);
 }
 
 }  // namespace Orv::geo2::wkt

@@ -10,6 +10,7 @@
 #include "geo2/items/PrimeMeridian.h"
 #include "geo2/items/UnitOfMeasure.h"
 #include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/reader/WktSettings.h"
 
 namespace Orv::geo2::wkt {
 
@@ -51,6 +52,17 @@ public:
     void add_unit(const unit_of_measure& unit, wkt_object& parent) const;
     void add_string_parameter(const std::string& name, const std::string& text, wkt_object& parent) const;
     void add_number_parameter(const std::string& name, double value, wkt_object& parent) const;
+
+    // PARAMETER[name, value, UNIT[...]], the value to 0.1 mm in the unit.
+    void add_unit_parameter(const std::string& name, double value, const unit_of_measure& unit,
+                            wkt_object& parent) const;
+    // AREA[name, BBOX[west, east, south, north], AUTHORITY]; false for an
+    // inverted box.
+    bool write_area(const degree_area& area, wkt_object& node) const;
+    // False for version 0. An empty timestamp is the local time now; throws
+    // std::runtime_error when the clock cannot be read as local time.
+    bool write_metadata(const wkt_settings& settings, wkt_object& node) const;
+    std::string metadata_wkt(const wkt_settings& settings) const;
 
 private:
     std::string render(bool written, const wkt_object& node) const {

@@ -1,0 +1,124 @@
+#pragma once
+// The reader of geodesy objects from WKT: its message text, the metadata of
+// the last text read, and the node readers its builders share. Builders
+// append fixed messages to `message` and return false; bad data never
+// throws.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geo2/grids/ShiftGrid.h"
+#include "geo2/items/AreaItem.h"
+#include "geo2/items/NamedItems.h"
+#include "geo2/items/PrimeMeridian.h"
+#include "geo2/items/UnitItems.h"
+#include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktParameter.h"
+#include "geo2/wkt/WktPredicates.h"
+#include "geo2/wkt/WktUnits.h"
+#include "geo2/wkt/reader/WktSettings.h"
+
+namespace Orv::geo2::wkt {
+
+class wkt_reader {
+public:
+    wkt_reader() = default;
+
+    // Appends the message without separator; false, for `return add_error_message(...)`.
+    bool add_error_message(std::string text) { return Orv::geo2::wkt::add_error_message(message, std::move(text)); }
+
+    // Not PRIMEM, or fewer than two values: a message and false, the meridian
+    // unchanged. The longitude is read in degrees whatever the angular unit,
+    // which only becomes the meridian's unit.
+    bool read_prime_meridian(const const_wkt_object_interface& node, datum_meridian& meridian,
+                             const unit_of_measure& angular_unit);
+
+    // The first text whose (unwrapped) node has the keyword and an AUTHORITY
+    // child of exactly that name and code; names compare case-sensitively.
+    bool find_authorized_definition(std::string_view keyword, const std::string& authority_name,
+                                    std::int32_t authority_code, const std::vector<std::string>& texts,
+                                    wkt_object& out);
+
+    std::string message;
+    wkt_settings settings;
+    bool skip_metadata = false;
+};
+
+// The node's first value as the item's name; false when it has none.
+bool read_node_name(const const_wkt_object_interface& node, named_item& item);
+// The node's first AUTHORITY child, when it reads, as the item's authority.
+bool read_node_authority(const const_wkt_object_interface& node, authorized_item& item);
+
+// AREA with a BBOX child (west, east, south, north in degrees): name and
+// bounds, the authority cleared, then the first AUTHORITY below the AREA
+// when it reads. False, the area unchanged, for any other node.
+bool read_area_of_use(const const_wkt_object_interface& node, degree_area& area);
+
+// The first node of the list that is UNIT (the list's order), when it reads.
+template <class Nodes>
+bool read_first_unit(const Nodes& nodes, unit_item& item);
+// The first AREA node of the list, when it reads, in radians.
+template <class Nodes>
+bool read_first_area(const Nodes& nodes, area_item& item);
+// The first AUTHORITY node of the list; only that one is tried.
+template <class Nodes>
+bool wkt_read_authority(const Nodes& nodes, authority& out);
+// The index of the first node at or after start that has the keyword; -1 when none.
+template <class Nodes>
+int find_child_index(std::string_view keyword, const Nodes& nodes, int start);
+
+// The text, its leading white space removed, begins with the key (case-sensitive).
+bool text_begins_with(const std::string& text, const std::string& key);
+// The text, its leading white space removed, equals the key under the filters.
+bool text_equals_filtered(const std::string& text, const std::string& key, bool ignore_spaces,
+                          bool ignore_punctuation, bool ignore_case);
+
+// The kinds of PARAM_MT node, by name.
+bool is_projection_name(const std::string& name);
+bool is_vertical_offset_model_name(const std::string& name);
+bool is_geoid_model_name(const std::string& name);
+bool is_horizontal_offset_model_name(const std::string& name);
+
+std::unique_ptr<shift_grid> make_shift_grid();
+
+// ---- templates -------------------------------------------------------------
+
+namespace detail {
+bool read_unit_into(const const_wkt_object_interface& node, unit_item& item);
+bool read_area_into(const const_wkt_object_interface& node, area_item& item);
+}  // namespace detail
+
+template <class Nodes>
+bool read_first_unit(const Nodes& nodes, unit_item& item) {
+    for (const auto& node : nodes)
+        if (node.keyword_is("UNIT")) return detail::read_unit_into(node, item);
+    return false;
+}
+
+template <class Nodes>
+bool read_first_area(const Nodes& nodes, area_item& item) {
+    for (const auto& node : nodes)
+        if (node.keyword_is("AREA")) return detail::read_area_into(node, item);
+    return false;
+}
+
+template <class Nodes>
+bool wkt_read_authority(const Nodes& nodes, authority& out) {
+    for (const auto& node : nodes)
+        if (node.keyword_is("AUTHORITY")) return wkt_read_authority_node(node, out);
+    return false;
+}
+
+template <class Nodes>
+int find_child_index(std::string_view keyword, const Nodes& nodes, int start) {
+    int index = 0;
+    for (const auto& node : nodes) {
+        if (index >= start && node.keyword_is(keyword)) return index;
+        ++index;
+    }
+    return -1;
+}
+
+}  // namespace Orv::geo2::wkt
