@@ -24,38 +24,25 @@ matrix4 matrix4::scale(double sx, double sy, double sz) {
     return r;
 }
 
-matrix4 matrix4::rotation_x(double a) {
+namespace {
+
+// The rotation in the plane of axes i and j: m[i][j] = -sin a, m[j][i] = sin a.
+matrix4 plane_rotation(int i, int j, double a) {
     const double c = std::cos(a);
     const double s = std::sin(a);
     matrix4 r;
-    r.m[1][1] = c;
-    r.m[1][2] = -s;
-    r.m[2][1] = s;
-    r.m[2][2] = c;
+    r.m[i][i] = c;
+    r.m[i][j] = -s;
+    r.m[j][i] = s;
+    r.m[j][j] = c;
     return r;
 }
 
-matrix4 matrix4::rotation_y(double a) {
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    matrix4 r;
-    r.m[0][0] = c;
-    r.m[0][2] = s;
-    r.m[2][0] = -s;
-    r.m[2][2] = c;
-    return r;
-}
+}  // namespace
 
-matrix4 matrix4::rotation_z(double a) {
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    matrix4 r;
-    r.m[0][0] = c;
-    r.m[0][1] = -s;
-    r.m[1][0] = s;
-    r.m[1][1] = c;
-    return r;
-}
+matrix4 matrix4::rotation_x(double a) { return plane_rotation(1, 2, a); }
+matrix4 matrix4::rotation_y(double a) { return plane_rotation(2, 0, a); }
+matrix4 matrix4::rotation_z(double a) { return plane_rotation(0, 1, a); }
 
 matrix4 matrix4::rotation_xyz(double a, double b, double c) { return rotation_x(a) * rotation_y(b) * rotation_z(c); }
 matrix4 matrix4::rotation_zyx(double a, double b, double c) { return rotation_z(c) * rotation_y(b) * rotation_x(a); }
