@@ -63,7 +63,7 @@ geodetic_datum& geodetic_datum::copy_from(const geodetic_datum& other) {
 }
 
 void geodetic_datum::new_operation(std::unique_ptr<geo2::operation>& out) const {
-    out = std::make_unique<geodetic_datum_operation>(name(), ellipsoid_.a(), ellipsoid_.e2(), meridian_.longitude());
+    out = std::make_unique<geodetic_datum_operation>(*this);
 }
 
 bool geodetic_datum::same_definition(const geodetic_datum& other) const {

@@ -33,7 +33,9 @@ public:
     std::int32_t count() const { return count_; }
 
     virtual double value(E id) const = 0;
-    // The flag is the concrete item's to interpret.
+    // A non-zero flag notifies (parameter_changed) after storing. Answers 1
+    // when the value was stored, 0 when the id was ignored. Typed setters
+    // consult is_special to decide whether the constants need recomputing.
     virtual int set_value(E id, double value, int flag) = 0;
     virtual int set_text(E id, const std::string& text, int flag) = 0;
     // False for an id outside 0 .. count - 1.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geo2/datums/GeodeticDatum.h"
 #include "geo2/grids/GeoError.h"
 
 namespace Orv::geo2 {
@@ -12,19 +13,52 @@ namespace {
 
 }  // namespace
 
+geodetic_datum_operation::geodetic_datum_operation(const std::string& name, const ellipsoid& e,
+                                                   double meridian_longitude)
+    : operation(kind_geographic, kind_geocentric, name, name, 1),
+      forward_conversion_(e),
+      reverse_conversion_(e),
+      from_greenwich_(-meridian_longitude),
+      to_greenwich_(meridian_longitude),
+      rotate_(meridian_longitude != 0.0) {}
+
+geodetic_datum_operation::geodetic_datum_operation(const datum_ellipsoid& e, const prime_meridian& meridian)
+    : geodetic_datum_operation(e.name(), e, meridian.longitude()) {}
+
+geodetic_datum_operation::geodetic_datum_operation(const geodetic_datum& datum)
+    : geodetic_datum_operation(datum.name(), datum.ellipsoid(), datum.meridian().longitude()) {}
+
 geodetic_datum_operation::geodetic_datum_operation(const std::string& datum_name, double semi_major_axis, double e2,
                                                    double meridian_longitude)
-    : operation(kind_geographic, kind_geocentric, datum_name, datum_name, 1),
-      a_(semi_major_axis),
-      e2_(e2),
-      rotation_(meridian_longitude) {}
+    : geodetic_datum_operation(datum_name, ellipsoid::from_eccentricity_squared(semi_major_axis, e2),
+                               meridian_longitude) {}
+
+geodetic_datum_operation::geodetic_datum_operation(const geodetic_datum_operation& other)
+    : operation(other),
+      forward_conversion_(other.forward_conversion_),
+      reverse_conversion_(other.reverse_conversion_),
+      from_greenwich_(other.from_greenwich_),
+      to_greenwich_(other.to_greenwich_),
+      rotate_(other.to_greenwich_.rotates()) {}
 
 void geodetic_datum_operation::clone(std::unique_ptr<operation>& out) const {
     out = std::make_unique<geodetic_datum_operation>(*this);
 }
 
-position_item& geodetic_datum_operation::forward(const position_item&) { no_result(); }
-position_item& geodetic_datum_operation::reverse(const position_item&) { no_result(); }
+position_item& geodetic_datum_operation::forward(const position_item& p) {
+    return step(p, true, [this](vertex<double>& out, const vertex<double>& in) {
+        vertex<double> point = in;
+        if (rotate_) to_greenwich_.apply(point, point);
+        forward_conversion_.apply(out, point);
+    });
+}
+
+position_item& geodetic_datum_operation::reverse(const position_item& p) {
+    return step(p, false, [this](vertex<double>& out, const vertex<double>& in) {
+        reverse_conversion_.apply(out, in);
+        if (rotate_) from_greenwich_.apply(out, out);
+    });
+}
 
 vertical_datum_operation::vertical_datum_operation(const std::vector<operation_builder*>& models)
     : operation(kind_projected, kind_height, std::string(), std::string(), 2) {

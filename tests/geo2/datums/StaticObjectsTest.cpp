@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "geo2/datums/GeodeticDatum.h"
@@ -29,6 +30,18 @@ TEST(StaticObjects, DefaultsAreWgs84AndGreenwich) {
     EXPECT_EQ(default_meridian().longitude(), 0.0);
 }
 
+vertex<double> translation_of(const affine& a) {
+    const auto& m = a.matrix().m;
+    return {m[3][0], m[3][1], m[3][2]};
+}
+
+bool same_matrix(const affine& a, const affine& b) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (a.matrix().m[i][j] != b.matrix().m[i][j]) return false;
+    return true;
+}
+
 TEST(StaticObjects, HelmertSetsAreBuiltWithNegatedRotations) {
     struct expected_set {
         const affine& set;
@@ -43,26 +56,27 @@ TEST(StaticObjects, HelmertSetsAreBuiltWithNegatedRotations) {
         {helmert_set_d(), {-82.981, -99.719, -110.709}, {5.076e-7, -1.503e-7, -3.898e-7}, -3.143e-7},
     };
     for (const auto& c : cases) {
-        const helmert_parameters& p = c.set.parameters();
-        EXPECT_EQ(p.translation, c.translation);
-        EXPECT_EQ(p.rotation, c.rotation);
-        EXPECT_EQ(p.scale_difference, c.scale_difference);
-        EXPECT_EQ(p.convention, 0);
+        affine expected;
+        expected.set_helmert(c.translation, c.rotation, c.scale_difference, 0);
+        EXPECT_TRUE(same_matrix(c.set, expected));
+        EXPECT_EQ(translation_of(c.set), c.translation);
     }
-    EXPECT_DOUBLE_EQ(1.0 + helmert_set_d().parameters().scale_difference, 1.0 - 3.143e-7);
+    // The exact rotation X(rx) Y(ry) Z(rz), scaled: m[0][1] = -(1 + ds) sin rz cos ry.
+    const auto& m = helmert_set_d().matrix().m;
+    EXPECT_NEAR(m[0][1], -(1.0 - 3.143e-7) * std::sin(-3.898e-7) * std::cos(-1.503e-7), 1e-20);
 }
 
 std::vector<vertex<double>> translations(const std::vector<affine>& sets) {
     std::vector<vertex<double>> out;
-    for (const affine& a : sets) out.push_back(a.parameters().translation);
+    for (const affine& a : sets) out.push_back(translation_of(a));
     return out;
 }
 
 TEST(StaticObjects, NorwayOffshoreTransformationsCopyTheirSetsInOrder) {
-    const auto a = helmert_set_a().parameters().translation;
-    const auto b = helmert_set_b().parameters().translation;
-    const auto c = helmert_set_c().parameters().translation;
-    const auto d = helmert_set_d().parameters().translation;
+    const auto a = translation_of(helmert_set_a());
+    const auto b = translation_of(helmert_set_b());
+    const auto c = translation_of(helmert_set_c());
+    const auto d = translation_of(helmert_set_d());
     EXPECT_EQ(translations(reverse_norway_offshore_1991().sets()), (std::vector{a, d}));
     EXPECT_EQ(translations(reverse_norway_offshore_2001().sets()), (std::vector{d, b, c}));
     EXPECT_NE(&reverse_norway_offshore_1991().sets().front(), &helmert_set_a());
@@ -76,9 +90,9 @@ TEST(StaticObjects, ExistForOtherStaticObjects) {
     EXPECT_EQ(d.ellipsoid(), datum_ellipsoid::wgs_84());
     EXPECT_EQ(d.meridian().authority_code(), 8901);
     ASSERT_EQ(StaticStartUp::norway_1991.sets().size(), 2u);
-    EXPECT_EQ(StaticStartUp::norway_1991.sets()[0].parameters().scale_difference, 6.09e-7);
+    EXPECT_TRUE(same_matrix(StaticStartUp::norway_1991.sets()[0], helmert_set_a()));
     ASSERT_EQ(StaticStartUp::norway_2001.sets().size(), 3u);
-    EXPECT_EQ(StaticStartUp::norway_2001.sets()[0].parameters().scale_difference, -3.143e-7);
+    EXPECT_TRUE(same_matrix(StaticStartUp::norway_2001.sets()[0], helmert_set_d()));
 }
 
 }  // namespace

@@ -299,19 +299,19 @@ TEST(LocalGrid, StoresTheDefinitionWithItsMethod) {
     EXPECT_EQ(static_cast<engineering_grid&>(*copy).definition().global_origin, (vertex<double>{5000, 6000, 0}));
 }
 
-TEST(Affine, KeepsItsHelmertParameters) {
+TEST(Affine, MakeHelmertAffineIsSetHelmert) {
     affine a;
     make_helmert_affine(a, -82.981, -99.719, -110.709, 5.076e-7, -1.503e-7, -3.898e-7, -3.143e-7, 0);
-    EXPECT_EQ(a.parameters().translation, (vertex<double>{-82.981, -99.719, -110.709}));
-    EXPECT_EQ(a.parameters().rotation, (vertex<double>{5.076e-7, -1.503e-7, -3.898e-7}));
-    EXPECT_EQ(a.parameters().scale_difference, -3.143e-7);
-    EXPECT_EQ(a.parameters().convention, 0);
+    affine b;
+    b.set_helmert({-82.981, -99.719, -110.709}, {5.076e-7, -1.503e-7, -3.898e-7}, -3.143e-7, 0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(a.matrix().m[i][j], b.matrix().m[i][j]);
     EXPECT_EQ(a.method_code(), 9624);
     EXPECT_EQ(a.tag(), make_tag('a', 'f', 'f', 'p'));
     EXPECT_EQ(a.tag(), 0x61666670u);
     std::unique_ptr<transform> copy;
     a.clone(copy);
-    EXPECT_EQ(static_cast<affine&>(*copy).parameters().translation.z, -110.709);
+    EXPECT_EQ(static_cast<affine&>(*copy).matrix().m[3][2], -110.709);
 }
 
 }  // namespace
