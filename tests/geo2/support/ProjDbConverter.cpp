@@ -131,7 +131,7 @@ SELECT CAST(code AS INTEGER), name, 'transformation', CAST(source_crs_code AS IN
 FROM p.other_transformation WHERE auth_name = 'EPSG' AND method_auth_name = 'EPSG';
 
 INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
-SELECT CAST(code AS INTEGER), name, deprecated FROM p.coordinate_operation_method WHERE auth_name = 'EPSG';
+SELECT CAST(code AS INTEGER), name, 0 FROM p.coordinate_operation_method WHERE auth_name = 'EPSG';
 )";
 
 constexpr const char* version_sql = R"(
