@@ -172,7 +172,8 @@ bool epsg_dataset_builder::write_database(const std::string& path, std::string* 
     const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, connection_closer> db(raw);
     if (opened != SQLITE_OK) return fail(raw, error);
-    const std::string schema = "BEGIN;" + epsg_schema_sql();
+    // A scratch file: no journal and no syncs, so that fuzzing stays fast.
+    const std::string schema = "PRAGMA journal_mode=OFF;PRAGMA synchronous=OFF;BEGIN;" + epsg_schema_sql();
     if (sqlite3_exec(raw, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(raw, error);
     for (const epsg_row& row : rows_) {
         std::string sql = std::string("INSERT INTO ") + row.table->name + " VALUES (";
