@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <vector>
@@ -144,182 +145,167 @@ void epsg_database::load() {
     loaded = true;
 }
 
+bool epsg_database::each_row(const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* statement = prepare(sql);
+    if (statement == nullptr) return false;
+    statement_scope scope{statement};
+    while (sqlite3_step(statement) == sqlite_row) row(statement);
+    return true;
+}
+
 void epsg_database::load_units() {
-    sqlite3_stmt* statement = prepare(
+    each_row(
         "SELECT uom_code,unit_of_meas_name,unit_of_meas_type,factor_b,factor_c,"
         "target_uom_code IN (SELECT uom_code FROM epsg_unitofmeasure WHERE unit_of_meas_name LIKE '% per %') "
-        "AS is_rate FROM epsg_unitofmeasure;");
-    if (statement == nullptr) return;
-    statement_scope scope{statement};
-    while (sqlite3_step(statement) == sqlite_row) {
-        const epsg_code code = column_code(statement, 0);
-        if (code == 0) continue;
-        const std::string name = column_string(statement, 1);
-        const std::string kind = column_string(statement, 2);
-        std::int32_t type = 0;
-        switch (kind.empty() ? '\0' : kind[0]) {
-            case 'a': type = 2; break;
-            case 'l': type = 1; break;
-            case 's': type = 3; break;
-            case 't': type = 4; break;
-            default: break;
-        }
-        if (type != 0 && sqlite3_column_int(statement, 5) != 0) type += 10;
-        const double factor_b = sqlite3_column_double(statement, 3);
-        const double factor_c = sqlite3_column_double(statement, 4);
-        unit_of_measure unit(1.0, type);
-        // Set directly: the constructor would reset small factors to 1.
-        unit.set_factor(std::fabs(factor_c) > factor_tolerance ? factor_b / factor_c : 1.0);
-        unit.set_name(name);
-        unit.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
-        auto [at, inserted] = units.try_emplace(code, unit);
-        if (!inserted) at->second = unit;
-        const std::string key = cleaned_epsg_name(name, 2);
-        if (!key.empty()) unit_codes[key] = code;
-    }
+        "AS is_rate FROM epsg_unitofmeasure;",
+        [&](sqlite3_stmt* statement) {
+            const epsg_code code = column_code(statement, 0);
+            if (code == 0) return;
+            const std::string name = column_string(statement, 1);
+            const std::string kind = column_string(statement, 2);
+            std::int32_t type = 0;
+            switch (kind.empty() ? '\0' : kind[0]) {
+                case 'a': type = 2; break;
+                case 'l': type = 1; break;
+                case 's': type = 3; break;
+                case 't': type = 4; break;
+                default: break;
+            }
+            if (type != 0 && sqlite3_column_int(statement, 5) != 0) type += 10;
+            const double factor_b = sqlite3_column_double(statement, 3);
+            const double factor_c = sqlite3_column_double(statement, 4);
+            unit_of_measure unit(1.0, type);
+            // Set directly: the constructor would reset small factors to 1.
+            unit.set_factor(std::fabs(factor_c) > factor_tolerance ? factor_b / factor_c : 1.0);
+            unit.set_name(name);
+            unit.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
+            auto [at, inserted] = units.try_emplace(code, unit);
+            if (!inserted) at->second = unit;
+            const std::string key = cleaned_epsg_name(name, 2);
+            if (!key.empty()) unit_codes[key] = code;
+        });
 }
 
 void epsg_database::load_ellipsoids_and_meridians() {
-    if (sqlite3_stmt* statement = prepare("SELECT * FROM epsg_ellipsoid;")) {
-        statement_scope scope{statement};
-        while (sqlite3_step(statement) == sqlite_row) {
-            const epsg_code code = column_code(statement, 0);
-            if (code == 0) continue;
-            const std::string name = column_string(statement, 1);
-            const auto unit = units.find(column_code(statement, 3));
-            if (unit == units.end()) continue;
-            const double factor = unit->second.factor();
-            const double a = sqlite3_column_double(statement, 2) * factor;
-            const double b = sqlite3_column_double(statement, 5) * factor;
-            const double inverse_flattening = sqlite3_column_double(statement, 4);
-            datum_ellipsoid e = inverse_flattening != 0.0 ? datum_ellipsoid(name, a, inverse_flattening)
-                                                          : datum_ellipsoid(name, ellipsoid::from_axes(a, b));
-            e.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
-            ellipsoids.insert_or_assign(code, e);
-            const std::string key = cleaned_epsg_name(name, 2);
-            ellipsoid_codes[key] = code;
-        }
-    }
-    if (sqlite3_stmt* statement = prepare(
-            "SELECT prime_meridian_code,prime_meridian_name,greenwich_longitude,uom_code FROM epsg_primemeridian;")) {
-        statement_scope scope{statement};
-        while (sqlite3_step(statement) == sqlite_row) {
-            const epsg_code code = column_code(statement, 0);
-            if (code == 0) continue;
-            double longitude = sqlite3_column_double(statement, 2);
-            const epsg_code unit = column_code(statement, 3);
-            if (unit == 9105) {
-                longitude *= 0.9;
-            } else if (unit == 9110) {
-                longitude = sexagesimal_dms_to_degrees(longitude + 5e-16 * longitude);
-            }
-            const std::string name = cleaned_epsg_name(column_string(statement, 1), 0);
-            datum_meridian meridian(name, longitude / 57.29577951308232);
-            meridian.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
-            prime_meridians.insert_or_assign(code, meridian);
-            prime_meridian_codes[cleaned_epsg_name(name, 2)] = code;
-        }
-    }
+    each_row("SELECT * FROM epsg_ellipsoid;", [&](sqlite3_stmt* statement) {
+        const epsg_code code = column_code(statement, 0);
+        if (code == 0) return;
+        const std::string name = column_string(statement, 1);
+        const auto unit = units.find(column_code(statement, 3));
+        if (unit == units.end()) return;
+        const double factor = unit->second.factor();
+        const double a = sqlite3_column_double(statement, 2) * factor;
+        const double b = sqlite3_column_double(statement, 5) * factor;
+        const double inverse_flattening = sqlite3_column_double(statement, 4);
+        datum_ellipsoid e = inverse_flattening != 0.0 ? datum_ellipsoid(name, a, inverse_flattening)
+                                                      : datum_ellipsoid(name, ellipsoid::from_axes(a, b));
+        e.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
+        ellipsoids.insert_or_assign(code, e);
+        const std::string key = cleaned_epsg_name(name, 2);
+        ellipsoid_codes[key] = code;
+    });
+    each_row("SELECT prime_meridian_code,prime_meridian_name,greenwich_longitude,uom_code FROM epsg_primemeridian;",
+             [&](sqlite3_stmt* statement) {
+                 const epsg_code code = column_code(statement, 0);
+                 if (code == 0) return;
+                 double longitude = sqlite3_column_double(statement, 2);
+                 const epsg_code unit = column_code(statement, 3);
+                 if (unit == 9105) {
+                     longitude *= 0.9;
+                 } else if (unit == 9110) {
+                     longitude = sexagesimal_dms_to_degrees(longitude + 5e-16 * longitude);
+                 }
+                 const std::string name = cleaned_epsg_name(column_string(statement, 1), 0);
+                 datum_meridian meridian(name, longitude / 57.29577951308232);
+                 meridian.set_authority(authority("EPSG", static_cast<std::int32_t>(code)));
+                 prime_meridians.insert_or_assign(code, meridian);
+                 prime_meridian_codes[cleaned_epsg_name(name, 2)] = code;
+             });
 }
 
 void epsg_database::load_name_codes(name_source source, epsg_name_map& target) {
     const char* sql = source == name_source::vertical_datums
                           ? "SELECT datum_code,datum_name FROM epsg_datum WHERE datum_type='vertical';"
                           : "SELECT datum_code,datum_name FROM epsg_datum WHERE datum_type IN ('geodetic','ensemble');";
-    sqlite3_stmt* statement = prepare(sql);
-    if (statement == nullptr) return;
-    statement_scope scope{statement};
-    while (sqlite3_step(statement) == sqlite_row) {
+    each_row(sql, [&](sqlite3_stmt* statement) {
         const std::string key = cleaned_epsg_name(column_string(statement, 1), 2);
         if (!key.empty()) target[key] = column_code(statement, 0);
-    }
+    });
 }
 
 void epsg_database::load_crs_names() {
-    sqlite3_stmt* statement =
-        prepare("SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind FROM epsg_coordinatereferencesystem;");
-    if (statement == nullptr) return;
-    statement_scope scope{statement};
-    crs_names[0] = std::string();
-    while (sqlite3_step(statement) == sqlite_row) {
-        const epsg_code code = column_code(statement, 0);
-        const std::string name = column_string(statement, 1);
-        crs_names[code] = name;
-        std::string key = cleaned_epsg_name(name, 2);
-        if (key.empty()) continue;
-        const std::string kind = column_string(statement, 2);
-        if (kind == "geographic 2D") {
-            geographic_crs_codes[key] = code;
-            geographic_crs_set.insert(code);
-        } else if (kind == "geographic 3D") {
-            geographic_crs_set.insert(code);
-        } else if (kind == "geocentric") {
-            const std::size_t at = key.find("_geocentric");
-            if (at != std::string::npos) key.erase(at, 11);
-            geocentric_crs_codes[key] = code;
-            geocentric_crs_set.insert(code);
-        } else if (kind == "projected") {
-            projected_crs_codes[key] = code;
-            projected_crs_set.insert(code);
-        } else if (kind == "vertical") {
-            vertical_crs_codes[key] = code;
-            vertical_crs_set.insert(code);
-        } else if (kind == "compound") {
-            compound_crs_codes[key] = code;
-            compound_crs_set.insert(code);
-        }
-    }
+    const bool prepared =
+        each_row("SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind FROM epsg_coordinatereferencesystem;",
+                 [&](sqlite3_stmt* statement) {
+                     const epsg_code code = column_code(statement, 0);
+                     const std::string name = column_string(statement, 1);
+                     crs_names[code] = name;
+                     std::string key = cleaned_epsg_name(name, 2);
+                     if (key.empty()) return;
+                     const std::string kind = column_string(statement, 2);
+                     if (kind == "geographic 2D") {
+                         geographic_crs_codes[key] = code;
+                         geographic_crs_set.insert(code);
+                     } else if (kind == "geographic 3D") {
+                         geographic_crs_set.insert(code);
+                     } else if (kind == "geocentric") {
+                         const std::size_t at = key.find("_geocentric");
+                         if (at != std::string::npos) key.erase(at, 11);
+                         geocentric_crs_codes[key] = code;
+                         geocentric_crs_set.insert(code);
+                     } else if (kind == "projected") {
+                         projected_crs_codes[key] = code;
+                         projected_crs_set.insert(code);
+                     } else if (kind == "vertical") {
+                         vertical_crs_codes[key] = code;
+                         vertical_crs_set.insert(code);
+                     } else if (kind == "compound") {
+                         compound_crs_codes[key] = code;
+                         compound_crs_set.insert(code);
+                     }
+                 });
+    // Code 0 answers with an empty name unless a row of code 0 named it.
+    if (prepared) crs_names.try_emplace(0, std::string());
 }
 
 void epsg_database::load_longitude_rotations() {
-    sqlite3_stmt* statement =
-        prepare("SELECT source_crs_code,target_crs_code FROM epsg_coordoperation WHERE coord_op_method_code=9601;");
-    if (statement == nullptr) return;
-    statement_scope scope{statement};
-    while (sqlite3_step(statement) == sqlite_row) {
-        const epsg_code source = column_code(statement, 0);
-        const epsg_code target = column_code(statement, 1);
-        if (target == 0) continue;
-        greenwich_crs_of[source] = target;
-        rotated_crs_of[target] = source;
-    }
+    each_row("SELECT source_crs_code,target_crs_code FROM epsg_coordoperation WHERE coord_op_method_code=9601;",
+             [&](sqlite3_stmt* statement) {
+                 const epsg_code source = column_code(statement, 0);
+                 const epsg_code target = column_code(statement, 1);
+                 if (target == 0) return;
+                 greenwich_crs_of[source] = target;
+                 rotated_crs_of[target] = source;
+             });
 }
 
 void epsg_database::load_conversions() {
-    if (sqlite3_stmt* statement = prepare(
-            "SELECT coord_op_code,extent_code,coord_op_method_code FROM epsg_coordoperation JOIN epsg_usage ON "
-            "object_code = coord_op_code AND object_table_name = 'epsg_coordoperation' WHERE "
-            "coord_op_type='conversion';")) {
-        statement_scope scope{statement};
-        while (sqlite3_step(statement) == sqlite_row) {
+    each_row(
+        "SELECT coord_op_code,extent_code,coord_op_method_code FROM epsg_coordoperation JOIN epsg_usage ON "
+        "object_code = coord_op_code AND object_table_name = 'epsg_coordoperation' WHERE "
+        "coord_op_type='conversion';",
+        [&](sqlite3_stmt* statement) {
             const epsg_code code = column_code(statement, 0);
             if (code != 0) conversion_methods[code] = column_code(statement, 2);
-        }
-    }
-    if (sqlite3_stmt* statement =
-            prepare("SELECT coord_op_method_code,coord_op_method_name FROM epsg_coordoperationmethod;")) {
-        statement_scope scope{statement};
-        while (sqlite3_step(statement) == sqlite_row) {
-            const epsg_code code = column_code(statement, 0);
-            if (code == 0) continue;
-            const std::string name = column_string(statement, 1);
-            method_names[code] = name;
-            method_codes[cleaned_epsg_name(name, 2)] = code;
-        }
-    }
+        });
+    each_row("SELECT coord_op_method_code,coord_op_method_name FROM epsg_coordoperationmethod;",
+             [&](sqlite3_stmt* statement) {
+                 const epsg_code code = column_code(statement, 0);
+                 if (code == 0) return;
+                 const std::string name = column_string(statement, 1);
+                 method_names[code] = name;
+                 method_codes[cleaned_epsg_name(name, 2)] = code;
+             });
 }
 
 void epsg_database::load_parameter_names() {
-    sqlite3_stmt* statement = prepare("SELECT parameter_code,parameter_name FROM epsg_coordoperationparam");
-    if (statement == nullptr) return;
-    statement_scope scope{statement};
-    while (sqlite3_step(statement) == sqlite_row) {
+    each_row("SELECT parameter_code,parameter_name FROM epsg_coordoperationparam", [&](sqlite3_stmt* statement) {
         const epsg_code code = column_code(statement, 0);
-        if (code == 0) continue;
+        if (code == 0) return;
         const std::string name = column_string(statement, 1);
         parameter_names[code] = name;
         parameter_wkt_names[code] = cleaned_epsg_name(name, 4);
-    }
+    });
 }
 
 double epsg_database::version(std::string& text) {

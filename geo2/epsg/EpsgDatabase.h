@@ -10,6 +10,7 @@
 // lets a caller hold it across several calls.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,8 @@ private:
     void load_parameter_names();
     // Prepared, or null with the failure recorded.
     sqlite3_stmt* prepare(const char* sql);
+    // Runs the statement over every row; false when it did not prepare.
+    bool each_row(const char* sql, const std::function<void(sqlite3_stmt*)>& row);
 
     mutable std::recursive_mutex mutex_;
 
