@@ -1,0 +1,176 @@
+#pragma once
+// The reader of the EPSG geodetic dataset, an SQLite 3 file opened read-only.
+// Construction loads every name and defining value that the look-ups need
+// into ordered caches keyed by code or by a cleaned name; later queries run
+// on the open connection.
+//
+// The reader is shared by the whole library (one process-wide instance) and
+// changes itself while it reads (caches filled on first use, map reads that
+// insert defaults), so every operation takes one recursive mutex; `lock`
+// lets a caller hold it across several calls.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "geo2/items/AreaOfUse.h"
+#include "geo2/items/DatumEllipsoid.h"
+#include "geo2/items/PrimeMeridian.h"
+#include "geo2/items/UnitOfMeasure.h"
+#include "geo2/items/Vocabulary.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Orv::geo2 {
+
+namespace wkt {
+class wkt_writer;
+}
+
+using epsg_code = std::int64_t;
+using epsg_name_map = std::map<std::string, epsg_code>;
+using epsg_code_set = std::set<epsg_code>;
+
+// The transformation method codes the reader searches by; built once as
+// constants, so that no reader writes shared sets.
+inline constexpr const auto& grid_file_methods = vocab::method_codes::grid;
+inline constexpr const auto& geographic_transformation_methods = vocab::method_codes::geographic_2d;
+inline constexpr const auto& geocentric_transformation_methods = vocab::method_codes::geocentric;
+inline constexpr const auto& towgs84_methods = vocab::method_codes::helmert;
+inline constexpr const auto& supported_transformation_methods = vocab::method_codes::supported;
+inline constexpr const auto& supported_transformation_methods_with_grids = vocab::method_codes::all;
+
+// The name of an SQLite result code; 1000 is the reader's own code for a
+// file that cannot be opened.
+std::string sqlite_result_name(int code);
+// A NULL column reads as the empty string.
+std::string column_string(sqlite3_stmt* statement, int column);
+// "%g" in the classic locale.
+std::string format_g(double value);
+bool text_contains(const std::string& text, const std::string& part);
+// Every run of two or more c becomes one c.
+void collapse_char_runs(std::string& text, char c);
+
+// The one rule that turns dataset and WKT names into cache keys and composed
+// names. Case mode 1 upper, 2 lower, 4 title case (parts of 1 to 3 letters in
+// capitals), any other keeps the case. False, name untouched, only for an
+// empty name.
+bool clean_epsg_name(const std::string& prefix, std::string& name, int case_mode);
+bool clean_epsg_name(std::string& name, int case_mode);
+std::string cleaned_epsg_name(const std::string& prefix, std::string name, int case_mode);
+std::string cleaned_epsg_name(std::string name, int case_mode);
+// The column's text, put through clean_epsg_name only when clean_flag is 1.
+std::string column_name_string(sqlite3_stmt* statement, int column, int clean_flag, int case_mode,
+                               const std::string& prefix);
+
+class epsg_database {
+public:
+    using guard = std::unique_lock<std::recursive_mutex>;
+
+    explicit epsg_database(const std::string& path);
+    ~epsg_database();
+    epsg_database(const epsg_database&) = delete;
+    epsg_database& operator=(const epsg_database&) = delete;
+
+    // Holds the reader's lock until the guard goes.
+    guard lock() const { return guard(mutex_); }
+
+    // Opens the dataset when no connection is held and fills the caches;
+    // nothing when loaded or without a path. A failed open may be retried.
+    void load();
+    bool is_open() const;
+    sqlite3* handle() const;
+
+    // The newest version number, and its description in text; 0.0 and text
+    // unchanged without a connection or rows.
+    double version(std::string& text);
+    // Builds the dataset anew from the scripts (second may be empty) in a
+    // temporary file beside it; the file at the path is replaced only when
+    // every script succeeded. The reader holds no connection afterwards.
+    bool rebuild(const std::string& first_script, const std::string& second_script);
+
+    bool open();
+    void close();
+    // Takes ownership of an SQLite-allocated message (released here).
+    void set_error(int code, char* message, const std::string& context);
+    // Runs the script in one transaction on the given connection: 0 on
+    // success, 1 when the file cannot be read, else the SQLite result code;
+    // a failing script is rolled back whole.
+    int apply_sql_script(sqlite3* connection, const std::string& path);
+
+    std::string last_error_text() const;
+
+private:
+    friend class epsg_database_inspector;
+
+    void fill_alias_tables();
+    void load_units();
+    void load_ellipsoids_and_meridians();
+    // Fixed code and name columns, table and condition of the loaders only.
+    enum class name_source { vertical_datums, geodetic_datums };
+    void load_name_codes(name_source source, epsg_name_map& target);
+    void load_crs_names();
+    void load_longitude_rotations();
+    void load_conversions();
+    void load_parameter_names();
+    // Prepared, or null with the failure recorded.
+    sqlite3_stmt* prepare(const char* sql);
+    // Runs the statement over every row; false when it did not prepare.
+    bool each_row(const char* sql, const std::function<void(sqlite3_stmt*)>& row);
+
+    mutable std::recursive_mutex mutex_;
+
+    std::string dataset_path;
+    std::map<epsg_code, degree_area> extents;
+    std::map<epsg_code, unit_of_measure> units;
+    std::map<epsg_code, datum_ellipsoid> ellipsoids;
+    std::map<epsg_code, datum_meridian> prime_meridians;
+    epsg_code_set unsupported_methods;
+    std::map<epsg_code, epsg_code> conversion_methods;
+    std::map<epsg_code, epsg_code> greenwich_crs_of;
+    std::map<epsg_code, epsg_code> rotated_crs_of;
+    std::map<epsg_code, std::string> method_names;
+    std::map<epsg_code, std::string> crs_names;
+    epsg_name_map prime_meridian_codes;
+    epsg_name_map ellipsoid_codes;
+    epsg_name_map method_codes;
+    epsg_name_map vertical_datum_codes;
+    epsg_name_map geodetic_datum_codes;
+    // Keyed by the mode-2 cleaned name like every other name map, since its
+    // readers clean the name they look up.
+    epsg_name_map unit_codes;
+    epsg_name_map geographic_crs_codes;
+    epsg_name_map geocentric_crs_codes;
+    epsg_name_map projected_crs_codes;
+    epsg_name_map compound_crs_codes;
+    epsg_name_map vertical_crs_codes;
+    epsg_code_set geographic_crs_set;
+    epsg_code_set geocentric_crs_set;
+    epsg_code_set projected_crs_set;
+    epsg_code_set compound_crs_set;
+    epsg_code_set vertical_crs_set;
+    std::map<std::string, std::string> datum_aliases;
+    std::map<std::string, std::string> prefixed_datum_aliases;
+    std::map<epsg_code, std::string> parameter_wkt_names;
+    std::map<epsg_code, std::string> parameter_names;
+    std::map<std::string, std::string> parameter_keywords;
+    std::string geographic_name_prefix;
+    std::string projected_name_prefix;
+    std::string vertical_name_prefix;
+    std::string compound_name_prefix;
+    std::string datum_name_prefix;
+    int wkt_flavour = 0;
+    int name_case = 0;
+    sqlite3* db = nullptr;
+    std::string last_error;
+    bool extents_loaded = false;
+    std::unique_ptr<wkt::wkt_writer> writer;
+    bool loaded = false;
+};
+
+}  // namespace Orv::geo2

@@ -1,0 +1,156 @@
+// The reader over PROJ's proj.db converted into the dataset schema: every
+// cached unit factor, ellipsoid and prime meridian equals proj.db's own
+// value, converted here from proj.db's units.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+
+#include "geo2/epsg/EpsgDatabase.h"
+#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgTestDataset.h"
+
+namespace Orv::geo2 {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// DDD.MMSSsss to degrees, written apart from the library's conversion.
+double packed_dms(double value) {
+    const double sign = value < 0 ? -1.0 : 1.0;
+    const double v = std::fabs(value);
+    const double degrees = std::floor(v + 1e-12);
+    const double minutes_seconds = (v - degrees) * 100.0;
+    const double minutes = std::floor(minutes_seconds + 1e-9);
+    const double seconds = (minutes_seconds - minutes) * 100.0;
+    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
+}
+
+void expect_relative(double actual, double expected, const std::string& what) {
+    const double scale = std::max(std::fabs(expected), 1e-300);
+    EXPECT_LE(std::fabs(actual - expected) / scale, 1e-12) << what << ": " << actual << " vs " << expected;
+}
+
+class EpsgProjDb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        proj_db = test::find_proj_db();
+        if (proj_db.empty()) return;
+        folder = std::make_unique<test::temp_folder>();
+        dataset = folder->file("proj_epsg.sqlite3");
+        if (!test::convert_proj_db(proj_db, dataset, error)) dataset.clear();
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override {
+        if (proj_db.empty()) {
+            if (test::running_in_ci()) FAIL() << "proj.db (package proj-data) is missing";
+            GTEST_SKIP() << "proj.db (package proj-data) not found: the proj.db oracle is not run";
+        }
+        ASSERT_FALSE(dataset.empty()) << "converting " << proj_db << ": " << error;
+        ASSERT_EQ(sqlite3_open_v2(proj_db.c_str(), &oracle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(oracle); }
+
+    template <class F>
+    int each_row(const char* sql, F&& f) {
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(oracle, sql, -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(oracle);
+        int rows = 0;
+        while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
+            f(s);
+            ++rows;
+        }
+        sqlite3_finalize(s);
+        return rows;
+    }
+
+    static std::string proj_db, dataset, error;
+    static std::unique_ptr<test::temp_folder> folder;
+    sqlite3* oracle = nullptr;
+};
+std::string EpsgProjDb::proj_db, EpsgProjDb::dataset, EpsgProjDb::error;
+std::unique_ptr<test::temp_folder> EpsgProjDb::folder;
+
+TEST_F(EpsgProjDb, CachesEqualProjDb) {
+    const epsg_database reader(dataset);
+    const epsg_database_inspector look(reader);
+    ASSERT_TRUE(look.loaded()) << reader.last_error_text();
+    EXPECT_EQ(reader.last_error_text(), "");
+    const auto units = look.units();
+    const auto ellipsoids = look.ellipsoids();
+    const auto meridians = look.prime_meridians();
+
+    // Units: proj.db's factor, 1.0 where it has none.
+    const int unit_rows = each_row(
+        "SELECT CAST(code AS INTEGER), conv_factor, name FROM unit_of_measure WHERE auth_name = 'EPSG';",
+        [&](sqlite3_stmt* s) {
+            const epsg_code code = sqlite3_column_int64(s, 0);
+            ASSERT_EQ(units.count(code), 1u) << code;
+            const double factor = sqlite3_column_type(s, 1) == SQLITE_NULL ? 1.0 : sqlite3_column_double(s, 1);
+            expect_relative(units.at(code).factor(), factor, "unit " + std::to_string(code));
+        });
+    EXPECT_GT(unit_rows, 50);
+    EXPECT_EQ(units.size(), static_cast<std::size_t>(unit_rows));
+    EXPECT_EQ(units.at(1042).type(), 11) << "metres per year is a length rate";
+    EXPECT_EQ(units.at(9202).type(), 3) << "parts per million is no rate";
+
+    // Ellipsoids: a in metres, 1/f given or from the axes.
+    const int ellipsoid_rows = each_row(
+        "SELECT CAST(e.code AS INTEGER), e.semi_major_axis * u.conv_factor, e.inv_flattening, "
+        "e.semi_minor_axis * u.conv_factor FROM ellipsoid e JOIN unit_of_measure u ON u.auth_name = e.uom_auth_name "
+        "AND u.code = e.uom_code WHERE e.auth_name = 'EPSG';",
+        [&](sqlite3_stmt* s) {
+            const epsg_code code = sqlite3_column_int64(s, 0);
+            ASSERT_EQ(ellipsoids.count(code), 1u) << code;
+            const double a = sqlite3_column_double(s, 1);
+            double inverse_flattening = sqlite3_column_double(s, 2);
+            if (sqlite3_column_type(s, 2) == SQLITE_NULL || inverse_flattening == 0.0) {
+                const double b = sqlite3_column_double(s, 3);
+                inverse_flattening = b < a ? a / (a - b) : 0.0;
+            }
+            expect_relative(ellipsoids.at(code).a(), a, "ellipsoid a " + std::to_string(code));
+            if (inverse_flattening == 0.0) {
+                EXPECT_EQ(ellipsoids.at(code).inverse_flattening(), 0.0) << code;
+            } else {
+                expect_relative(ellipsoids.at(code).inverse_flattening(), inverse_flattening,
+                                "ellipsoid 1/f " + std::to_string(code));
+            }
+        });
+    EXPECT_GT(ellipsoid_rows, 40);
+    EXPECT_EQ(ellipsoids.size(), static_cast<std::size_t>(ellipsoid_rows));
+
+    // Prime meridians: radians from degrees, grads or packed DMS.
+    const int meridian_rows = each_row(
+        "SELECT CAST(code AS INTEGER), longitude, CAST(uom_code AS INTEGER) FROM prime_meridian "
+        "WHERE auth_name = 'EPSG';",
+        [&](sqlite3_stmt* s) {
+            const epsg_code code = sqlite3_column_int64(s, 0);
+            ASSERT_EQ(meridians.count(code), 1u) << code;
+            const double value = sqlite3_column_double(s, 1);
+            const epsg_code unit = sqlite3_column_int64(s, 2);
+            const double degrees = unit == 9105 ? value * 0.9 : unit == 9110 ? packed_dms(value) : value;
+            const double expected = degrees * pi / 180.0;
+            if (expected == 0.0) {
+                EXPECT_EQ(meridians.at(code).longitude(), 0.0) << code;
+            } else {
+                expect_relative(meridians.at(code).longitude(), expected, "meridian " + std::to_string(code));
+            }
+        });
+    EXPECT_GT(meridian_rows, 10);
+
+    // The rest of the dataset arrived too.
+    EXPECT_EQ(look.geographic_crs_codes().at("wgs_84"), 4326);
+    EXPECT_EQ(look.geocentric_crs_set().count(4978), 1u);
+    EXPECT_EQ(look.projected_crs_set().count(32631), 1u);
+    EXPECT_EQ(look.conversion_methods().at(16031), 9807);
+    EXPECT_EQ(look.greenwich_crs_of().at(4807), 4275);
+    EXPECT_EQ(look.parameter_wkt_names().at(8605), "X_Axis_Translation");
+    std::string text;
+    EXPECT_GT(epsg_database(dataset).version(text), 10.0);
+}
+
+}  // namespace
+}  // namespace Orv::geo2
