@@ -18,7 +18,7 @@ using Orv::geo2::wkt::wkt_object;
 
 TEST(ConstWktObjectProj, SameTextsAndTreeAsTheMutableTree) {
     if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
-    const std::vector<std::string> codes = OrvTest::ProjEpsgCrsSample(120, 20261216);
+    const std::vector<std::string> codes = OrvTest::ProjEpsgCrsSample(300, 20261216);
     ASSERT_FALSE(codes.empty()) << "projinfo --list-crs gave no EPSG CRS";
     std::size_t compared = 0;
     for (const std::string& code : codes) {

@@ -16,7 +16,7 @@ using Orv::geo2::wkt::wkt_object;
 
 TEST(WktObjectProj, EpsgTextsRoundTrip) {
     if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
-    const std::vector<std::string> codes = OrvTest::ProjEpsgCrsSample(120, 20261215);
+    const std::vector<std::string> codes = OrvTest::ProjEpsgCrsSample(300, 20261215);
     ASSERT_FALSE(codes.empty()) << "projinfo --list-crs gave no EPSG CRS";
     std::size_t compared = 0;
     for (const std::string& code : codes) {
