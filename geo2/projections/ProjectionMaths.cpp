@@ -50,7 +50,7 @@ double m_function(double phi, double e) {
 
 double isometric_latitude(double phi, double e) {
     if (is_small(phi)) return phi;
-    return std::log(std::tan(quarter_pi + phi / 2.0)) - e * atanh_ratio(e, std::sin(phi));
+    return std::log(std::tan(quarter_pi + phi / 2.0)) - e * std::atanh(e * std::sin(phi));
 }
 
 double latitude_from_isometric(double psi, double e) {
@@ -95,8 +95,18 @@ double authalic_q_pole(double e) { return 1.0 + (1.0 - e * e) * atanh_ratio(e, 1
 
 double authalic_latitude(double phi, double e) {
     if (is_small(phi)) return phi;
-    // Rounding may carry the ratio a hair beyond ±1 at the poles.
-    return std::asin(std::clamp(authalic_q(phi, e) / authalic_q_pole(e), -1.0, 1.0));
+    // asin(q / qP) as atan2(q, sqrt((qP − q)(qP + q))) with qP − q formed
+    // without cancellation: asin loses up to 1e-12 rad within 0.01° of a
+    // pole, and rounding could carry q / qP beyond 1.
+    const double e2 = e * e;
+    const double a = std::fabs(phi);
+    const double s = std::sin(a);
+    const double h = std::sin(quarter_pi - a / 2.0);
+    const double one_minus_s = 2.0 * h * h;
+    const double q = authalic_q_of_sine(s, e);
+    const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) +
+                           (1.0 - e2) * atanh_ratio(e, one_minus_s / (1.0 - e2 * s));
+    return std::copysign(std::atan2(q, std::sqrt(to_pole * (authalic_q_pole(e) + q))), phi);
 }
 
 double latitude_from_authalic(double beta, double e) {
