@@ -162,7 +162,8 @@ TEST(MeridianArc, LongSeriesMatchGeographicLibWithinAMicrometre) {
     }
 }
 
-// The short series stop at e⁶ (n³): a truncation, measured, not exact.
+// The short series stop at e⁶ (n³): a truncation, measured, not exact
+// (WGS 84: 0.91 mm at 75°, 0.96 mm at worst; third flattening 0.15 mm).
 TEST(MeridianArc, ShortSeriesTruncationIsMeasured) {
     const datum_ellipsoid el = datum_ellipsoid::wgs_84();
     const GeographicLib::Ellipsoid g(el.a(), el.f());
@@ -185,15 +186,18 @@ TEST(MeridianArc, InversesAgainstTheExactArc) {
         const char* what;
         double (*f)(const ellipsoid&, double, std::int32_t);
         std::int32_t order;
-        double limit;  // radians, measured
+        double limit;  // radians
     };
+    // Measured on WGS 84 / Clarke 1880 (RGS): long 1.0e-13 / 9.4e-14 (the
+    // stop rule bounds it at 2e-11), 9.4e-15 / 1.0e-14, 8.9e-16 / 1.1e-15;
+    // short 1.5e-10 / 1.6e-10, 2.9e-10 / 3.1e-10, 3.3e-11 / 3.5e-11.
     const Case cases[] = {
         {"latitude_from_meridian_arc long", latitude_from_meridian_arc, 10, 2e-11},
-        {"footpoint long", footpoint_latitude, 10, 1e-11},
-        {"footpoint third flattening long", footpoint_latitude_third_flattening, 10, 1e-11},
+        {"footpoint long", footpoint_latitude, 10, 1e-13},
+        {"footpoint third flattening long", footpoint_latitude_third_flattening, 10, 1e-14},
         {"latitude_from_meridian_arc short", latitude_from_meridian_arc, 6, 3e-10},
-        {"footpoint short", footpoint_latitude, 6, 5e-9},
-        {"footpoint third flattening short", footpoint_latitude_third_flattening, 6, 5e-9},
+        {"footpoint short", footpoint_latitude, 6, 5e-10},
+        {"footpoint third flattening short", footpoint_latitude_third_flattening, 6, 1e-10},
     };
     for (const datum_ellipsoid& el : test_ellipsoids()) {
         const GeographicLib::Ellipsoid g(el.a(), el.f());
