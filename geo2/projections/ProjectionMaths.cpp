@@ -1,0 +1,291 @@
+#include "geo2/projections/ProjectionMaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Orv::geo2 {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double half_pi = pi / 2;
+constexpr double quarter_pi = pi / 4;
+
+bool is_small(double x) { return std::fabs(x) <= small_angle; }
+
+// atanh(e s) / e, which is (1/(2e)) ln((1 + e s)/(1 − e s)) without the loss
+// of the logarithm form as e becomes small, and s in the limit e = 0.
+double atanh_ratio(double e, double s) { return e == 0.0 ? s : std::atanh(e * s) / e; }
+
+// ((1 + e s)/(1 − e s))^(e/2).
+double eccentricity_factor(double e, double s) { return std::pow((1.0 + e * s) / (1.0 - e * s), e / 2.0); }
+
+}  // namespace
+
+double adjust_longitude(double x) {
+    if (x > pi) return x - 2.0 * pi;
+    if (x < -pi) return x + 2.0 * pi;
+    return x;
+}
+
+double adjust_longitude_tolerant(double x) {
+    constexpr double limit = 3.141592663589793;
+    if (x > limit) return x - 2.0 * pi;
+    if (x < -limit) return x + 2.0 * pi;
+    return x;
+}
+
+double ts_function(double phi, double e) {
+    if (phi >= half_pi) return 0.0;
+    phi = std::max(phi, -half_pi);
+    return std::tan(quarter_pi - phi / 2.0) * eccentricity_factor(e, std::sin(phi));
+}
+
+double m_function(double phi, double e) {
+    if (std::fabs(phi) >= half_pi) return 0.0;
+    const double s = std::sin(phi);
+    return std::cos(phi) / std::sqrt(1.0 - e * e * s * s);
+}
+
+double isometric_latitude(double phi, double e) {
+    if (is_small(phi)) return phi;
+    return std::log(std::tan(quarter_pi + phi / 2.0)) - e * std::atanh(e * std::sin(phi));
+}
+
+double latitude_from_isometric(double psi, double e) {
+    if (is_small(psi)) return psi;
+    const double ex = std::exp(psi);
+    double phi = 2.0 * std::atan(ex) - half_pi;
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double next = 2.0 * std::atan(eccentricity_factor(e, std::sin(phi)) * ex) - half_pi;
+        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
+        phi = next;
+        if (done) break;
+    }
+    return phi;
+}
+
+double conformal_latitude(double phi, double e) {
+    if (is_small(phi)) return phi;
+    return 2.0 * std::atan(std::tan(quarter_pi + phi / 2.0) / eccentricity_factor(e, std::sin(phi))) - half_pi;
+}
+
+double latitude_from_conformal(double chi, double e) {
+    if (is_small(chi)) return chi;
+    const double t = std::tan(quarter_pi + chi / 2.0);
+    double phi = chi;
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double next = 2.0 * std::atan(eccentricity_factor(e, std::sin(phi)) * t) - half_pi;
+        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
+        phi = next;
+        if (done) break;
+    }
+    return phi;
+}
+
+double authalic_q(double phi, double e) { return authalic_q_of_sine(std::sin(phi), e); }
+
+double authalic_q_of_sine(double s, double e) {
+    const double e2 = e * e;
+    return (1.0 - e2) * (s / (1.0 - e2 * s * s) + atanh_ratio(e, s));
+}
+
+double authalic_q_pole(double e) { return 1.0 + (1.0 - e * e) * atanh_ratio(e, 1.0); }
+
+double authalic_latitude(double phi, double e) {
+    if (is_small(phi)) return phi;
+    // asin(q / qP) as atan2(q, sqrt((qP − q)(qP + q))) with qP − q formed
+    // without cancellation: asin loses up to 1e-12 rad within 0.01° of a
+    // pole, and rounding could carry q / qP beyond 1.
+    const double e2 = e * e;
+    const double a = std::fabs(phi);
+    const double s = std::sin(a);
+    const double h = std::sin(quarter_pi - a / 2.0);
+    const double one_minus_s = 2.0 * h * h;
+    const double q = authalic_q_of_sine(s, e);
+    const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) +
+                           (1.0 - e2) * atanh_ratio(e, one_minus_s / (1.0 - e2 * s));
+    return std::copysign(std::atan2(q, std::sqrt(to_pole * (authalic_q_pole(e) + q))), phi);
+}
+
+double latitude_from_authalic(double beta, double e) {
+    if (is_small(beta)) return beta;
+    const double e2 = e * e;
+    const double q = authalic_q_pole(e) * std::sin(beta);
+    double phi = std::asin(std::clamp(q / 2.0, -1.0, 1.0));
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double s = std::sin(phi);
+        const double w = 1.0 - e2 * s * s;
+        const double delta = (w * w / (2.0 * std::cos(phi))) * (q / (1.0 - e2) - s / w - atanh_ratio(e, s));
+        phi += delta;
+        if (std::fabs(delta) < latitude_step_tolerance) break;
+    }
+    return phi;
+}
+
+double geocentric_latitude(double phi, double e) {
+    if (is_small(phi)) return phi;
+    return std::atan((1.0 - e * e) * std::tan(phi));
+}
+
+conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()) {
+    const double s0 = std::sin(phi0);
+    const double c0 = std::cos(phi0);
+    r_ = std::sqrt(el.meridian_radius_sin(s0) * el.prime_vertical_radius_sin(s0));
+    n_ = std::sqrt(1.0 + el.e_prime2() * c0 * c0 * c0 * c0);
+    const double chi0 = std::asin(s0 / n_);
+    const double psi_chi = std::fabs(chi0) >= pole_limit ? chi0 : std::log(std::tan(quarter_pi + chi0 / 2.0));
+    const double abs_phi0 = std::fabs(phi0);
+    const double psi_phi = abs_phi0 > small_angle && abs_phi0 < pole_limit ? isometric_latitude(phi0, e_) : phi0;
+    c_ = psi_chi - n_ * psi_phi;
+    lambda_c_ = lambda0 - n_ * lambda0;
+}
+
+vertex<double> conformal_sphere::to_sphere(double lambda, double phi, double h) const {
+    double chi = phi;
+    if (std::fabs(phi) < pole_limit) {
+        const double w = n_ * isometric_latitude(phi, e_) + c_;
+        chi = 2.0 * std::atan(std::exp(w)) - half_pi;
+    }
+    return {n_ * lambda, chi, h};
+}
+
+vertex<double> conformal_sphere::from_sphere(double lambda, double chi, double h) const {
+    double phi = chi;
+    if (std::fabs(chi) < pole_limit) {
+        const double psi = (std::log(std::tan(quarter_pi + chi / 2.0)) - c_) / n_;
+        phi = latitude_from_isometric(psi, e_);
+    }
+    return {lambda / n_, phi, h};
+}
+
+namespace {
+
+struct arc_series {
+    double a0, a2, a4, a6, a8, a10;
+
+    double at(double a, double phi) const {
+        return a * (a0 * phi + a2 * std::sin(2 * phi) + a4 * std::sin(4 * phi) + a6 * std::sin(6 * phi) +
+                    a8 * std::sin(8 * phi) + a10 * std::sin(10 * phi));
+    }
+};
+
+struct footpoint_series {
+    double b2, b4, b6, b8, b10;
+
+    double at(double mu) const {
+        return mu + b2 * std::sin(2 * mu) + b4 * std::sin(4 * mu) + b6 * std::sin(6 * mu) + b8 * std::sin(8 * mu) +
+               b10 * std::sin(10 * mu);
+    }
+};
+
+bool is_long(std::int32_t order) { return order > 6; }
+
+arc_series eccentricity_arc(const ellipsoid& el, std::int32_t order) {
+    const double e2 = el.e2(), e4 = e2 * e2, e6 = e4 * e2;
+    arc_series s{1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256, -3 * e2 / 8 - 3 * e4 / 32 - 45 * e6 / 1024,
+                 15 * e4 / 256 + 45 * e6 / 1024,         -35 * e6 / 3072,
+                 0.0,                                    0.0};
+    if (is_long(order)) {
+        const double e8 = e6 * e2, e10 = e8 * e2;
+        s.a0 += -175 * e8 / 16384 - 441 * e10 / 65536;
+        s.a2 += -105 * e8 / 4096 - 2205 * e10 / 131072;
+        s.a4 += 525 * e8 / 16384 + 1575 * e10 / 65536;
+        s.a6 += -175 * e8 / 12288 - 3675 * e10 / 262144;
+        s.a8 = 315 * e8 / 131072 + 2205 * e10 / 524288;
+        s.a10 = -693 * e10 / 1310720;
+    }
+    return s;
+}
+
+double third_flattening(const ellipsoid& el) { return el.f() / (2.0 - el.f()); }
+
+arc_series third_flattening_arc(const ellipsoid& el, std::int32_t order) {
+    const double n = third_flattening(el), n2 = n * n, n3 = n2 * n;
+    arc_series s{1 - n + 5 * n2 / 4 - 5 * n3 / 4, -3 * n / 2 + 3 * n2 / 2 - 21 * n3 / 16, 15 * n2 / 16 - 15 * n3 / 16,
+                 -35 * n3 / 48, 0.0, 0.0};
+    if (is_long(order)) {
+        const double n4 = n3 * n, n5 = n4 * n;
+        s.a0 += 81 * n4 / 64 - 81 * n5 / 64;
+        s.a2 += 21 * n4 / 16 - 165 * n5 / 128;
+        s.a4 += 45 * n4 / 64 - 45 * n5 / 64;
+        s.a6 += 35 * n4 / 48 - 385 * n5 / 768;
+        s.a8 = 315 * n4 / 512 - 315 * n5 / 512;
+        s.a10 = -693 * n5 / 1280;
+    }
+    return s;
+}
+
+}  // namespace
+
+double meridian_arc(const ellipsoid& el, double phi, std::int32_t order) {
+    return eccentricity_arc(el, order).at(el.a(), phi);
+}
+
+double meridian_arc_third_flattening(const ellipsoid& el, double phi, std::int32_t order) {
+    return third_flattening_arc(el, order).at(el.a(), phi);
+}
+
+double latitude_from_meridian_arc(const ellipsoid& el, double m, std::int32_t order) {
+    const arc_series series = eccentricity_arc(el, order);
+    double phi = m / el.a();
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double delta = (series.at(el.a(), phi) - m) / el.a();
+        phi -= delta;
+        if (std::fabs(delta) < latitude_step_tolerance) break;
+    }
+    return phi;
+}
+
+double footpoint_latitude(const ellipsoid& el, double m, std::int32_t order) {
+    const double e2 = el.e2(), e4 = e2 * e2, e6 = e4 * e2;
+    footpoint_series b{3 * e2 / 8 + 3 * e4 / 16 + 213 * e6 / 2048, 21 * e4 / 256 + 21 * e6 / 256, 151 * e6 / 6144, 0.0,
+                       0.0};
+    if (is_long(order)) {
+        const double e8 = e6 * e2, e10 = e8 * e2;
+        b.b2 += 255 * e8 / 4096 + 20861 * e10 / 524288;
+        b.b4 += 533 * e8 / 8192 + 197 * e10 / 4096;
+        b.b6 += 151 * e8 / 4096 + 5019 * e10 / 131072;
+        b.b8 = 1097 * e8 / 131072 + 1097 * e10 / 65536;
+        b.b10 = 8011 * e10 / 2621440;
+    }
+    return b.at(m / (el.a() * eccentricity_arc(el, order).a0));
+}
+
+double footpoint_latitude_third_flattening(const ellipsoid& el, double m, std::int32_t order) {
+    const double n = third_flattening(el), n2 = n * n, n3 = n2 * n;
+    footpoint_series b{3 * n / 2 - 27 * n3 / 32, 21 * n2 / 16, 151 * n3 / 96, 0.0, 0.0};
+    if (is_long(order)) {
+        const double n4 = n3 * n, n5 = n4 * n;
+        b.b2 += 269 * n5 / 512;
+        b.b4 += -55 * n4 / 32;
+        b.b6 += -417 * n5 / 128;
+        b.b8 = 1097 * n4 / 512;
+        b.b10 = 8011 * n5 / 2560;
+    }
+    return b.at(m / (el.a() * third_flattening_arc(el, order).a0));
+}
+
+double parallel_arc_length(const ellipsoid& el, double phi, double delta_lambda) {
+    return el.prime_vertical_radius(phi) * std::cos(phi) * delta_lambda;
+}
+
+double spherical_isometric_latitude(double phi) { return std::log(std::tan(phi / 2.0 + quarter_pi)); }
+
+double latitude_from_spherical_isometric(double psi) { return 2.0 * std::atan(std::exp(psi)) - half_pi; }
+
+double authalic_sphere_length(double angle) { return angle * authalic_sphere_radius; }
+
+double authalic_sphere_angle(double length) { return length / authalic_sphere_radius; }
+
+double authalic_sphere_parallel_length(double angle, double phi) {
+    return std::cos(phi) * angle * authalic_sphere_radius;
+}
+
+double authalic_sphere_parallel_angle(double length, double phi) {
+    if (std::fabs(phi) >= pole_limit) return 0.0;
+    return length / authalic_sphere_radius / std::cos(phi);
+}
+
+}  // namespace Orv::geo2

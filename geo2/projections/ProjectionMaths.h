@@ -1,0 +1,88 @@
+#pragma once
+// The functions of latitude the map projections share: longitude wrapping,
+// the t, m and q functions, the isometric, conformal, authalic and
+// geocentric latitudes with their inverses, the conformal sphere of Gauss,
+// the meridian arc and its inverses, and helpers on a fixed sphere.
+// Angles are radians, e the first eccentricity. Iterations stop when a
+// round moves the latitude by less than latitude_step_tolerance or after
+// max_latitude_rounds rounds, returning the last value either way.
+
+#include <cstdint>
+
+#include "geo2/items/Ellipsoid.h"
+#include "geo2/operations/Vertex.h"
+
+namespace Orv::geo2 {
+
+// π/2 − 2e-5: latitudes at or beyond are polar.
+inline constexpr double pole_limit = 1.5707763267948966;
+// Below this an auxiliary latitude is its argument.
+inline constexpr double small_angle = 1e-8;
+inline constexpr double latitude_step_tolerance = 1.5696105811844188e-11;
+inline constexpr int max_latitude_rounds = 20;
+// The radius of the sphere the spherical helpers work on.
+inline constexpr double authalic_sphere_radius = 6371007.0;
+
+// One correction by 2π when x lies beyond ±π.
+double adjust_longitude(double x);
+// The same, keeping values within 1e-8 beyond ±π.
+double adjust_longitude_tolerant(double x);
+
+double ts_function(double phi, double e);
+double m_function(double phi, double e);
+
+double isometric_latitude(double phi, double e);
+double latitude_from_isometric(double psi, double e);
+double conformal_latitude(double phi, double e);
+double latitude_from_conformal(double chi, double e);
+// The q functions hold for e = 0 as their limits (q = 2 sin φ, qP = 2), so
+// the equal-area formulas work on a sphere.
+double authalic_q(double phi, double e);
+double authalic_q_of_sine(double s, double e);
+double authalic_q_pole(double e);
+double authalic_latitude(double phi, double e);
+// Converges slowly next to the poles, where its derivative vanishes.
+double latitude_from_authalic(double beta, double e);
+double geocentric_latitude(double phi, double e);
+
+// The Gauss conformal sphere of an ellipsoid at an origin.
+class conformal_sphere {
+public:
+    conformal_sphere(const ellipsoid& e, double phi0, double lambda0);
+
+    double radius() const { return r_; }
+    double e() const { return e_; }
+    double n() const { return n_; }
+    double c() const { return c_; }
+    double lambda_c() const { return lambda_c_; }
+
+    // (λ, φ, h) on the ellipsoid to (Λ, χ, h) on the sphere and back.
+    vertex<double> to_sphere(double lambda, double phi, double h) const;
+    vertex<double> from_sphere(double lambda, double chi, double h) const;
+
+private:
+    double r_;
+    double e_;
+    double n_;
+    double c_;
+    double lambda_c_;
+};
+
+// The series are in e² (or the third flattening); an order above 6 takes
+// the long series to the tenth power, else the short one to the sixth.
+double meridian_arc(const ellipsoid& e, double phi, std::int32_t order);
+double meridian_arc_third_flattening(const ellipsoid& e, double phi, std::int32_t order);
+double latitude_from_meridian_arc(const ellipsoid& e, double m, std::int32_t order);
+double footpoint_latitude(const ellipsoid& e, double m, std::int32_t order);
+double footpoint_latitude_third_flattening(const ellipsoid& e, double m, std::int32_t order);
+double parallel_arc_length(const ellipsoid& e, double phi, double delta_lambda);
+
+double spherical_isometric_latitude(double phi);
+double latitude_from_spherical_isometric(double psi);
+double authalic_sphere_length(double angle);
+double authalic_sphere_angle(double length);
+double authalic_sphere_parallel_length(double angle, double phi);
+// 0 at and beyond the pole limit.
+double authalic_sphere_parallel_angle(double length, double phi);
+
+}  // namespace Orv::geo2
