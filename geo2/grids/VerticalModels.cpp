@@ -60,7 +60,7 @@ void grid_model_item::set_model_type(std::int32_t type, bool notify) {
 
 void grid_model_item::set_orv_id(std::int32_t id, bool notify) {
     orv_id_ = id;
-    if (authority_code() == 0) {
+    if (authority_name().empty() || authority_code() <= 0) {
         authority_.set_name("ORV");
         authority_.set_code(id);
     }
