@@ -15,20 +15,13 @@ namespace Orv::geo2::wkt {
 
 namespace {
 
-const wkt_object* first_child(const wkt_object& node, std::string_view keyword) {
-    for (const wkt_object& child : node.children())
-        if (child.keyword_is(keyword)) return &child;
-    return nullptr;
-}
-
-const wkt_object& unwrap(const wkt_object& node) {
-    return node.is_root() ? node.children().front() : node;
-}
+// The children of a mutable node are mutable nodes.
+const wkt_object& unwrap(const wkt_object& node) { return static_cast<const wkt_object&>(unwrap_root(node)); }
 
 // The first UNIT child read over the fallback.
 unit_of_measure child_unit_or(const wkt_object& node, const unit_of_measure& fallback) {
     unit_of_measure u = fallback;
-    if (const wkt_object* unit = first_child(node, "UNIT")) wkt_read_unit(*unit, u);
+    if (const auto* unit = node.child("UNIT")) wkt_read_unit(*unit, u);
     return u;
 }
 
