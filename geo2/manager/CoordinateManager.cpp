@@ -254,7 +254,9 @@ bool coordinate_manager::prepare() {
     const auto* current = get_datum(current_index_);
     const bool angular_unset =
         angular_unit.authority_code() < 0 && angular_unit.name().empty() && angular_unit.factor() == 1.0;
-    if (angular_unset && current != nullptr && !current->unit().name().empty())
+    const bool authorized = current != nullptr && current->unit().authority_code() >= 0 &&
+                            !current->unit().authority_name().empty();
+    if (angular_unset && authorized)
         angular_unit = unit_of_measure::resolve(current->unit(), 2);
     prepared_ = resolved;
     return prepared_;

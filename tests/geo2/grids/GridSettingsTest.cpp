@@ -202,6 +202,25 @@ TEST(GeoidCache, NoneWithoutIdOrGeoidKind) {
     }
 }
 
+TEST(GeoidCache, OldTinFileNamesAndTheModel) {
+    grid_model_parameters p;
+    p.set_name("harbour");
+    p.set_file_name("Harbour.PRO");
+    p.set_folder("old/folder");
+    const auto g = geoid_cache::get(p);
+    ASSERT_NE(g, nullptr) << "a .pro file is a TIN";
+    EXPECT_EQ(g->parameters().file_name(), "Harbour.kgfvom");
+    EXPECT_EQ(g->parameters().folder(), "") << "the old folder is dropped and no geoid folder holds the file";
+    EXPECT_EQ(p.file_name(), "Harbour.PRO") << "the definition stays";
+
+    const geoid_model m(*g, "WGS 84", nullptr, model_height_correction);
+    ASSERT_NE(m.held_geoid(), nullptr);
+    EXPECT_NE(m.held_geoid(), g.get()) << "a copy";
+    EXPECT_EQ(m.held_geoid()->name(), "harbour");
+    EXPECT_EQ(m.model_type(), model_height_correction);
+    EXPECT_EQ(m.reference_datum().name(), "WGS 84");
+}
+
 TEST(ShiftGrids, NadconAndNtv2Settings) {
     const shift_nadcon n;
     const shift_ntv2 t;
