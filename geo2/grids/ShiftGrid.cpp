@@ -13,7 +13,16 @@ shift_ntv2::shift_ntv2() {
     component_mask = 0x0F;
     coordinate_kind = 0x0212;
     file_format = grid_format_ntv2;
+    interpolation = 0;
     unit_code = 0;
+}
+
+shift_nadcon::shift_nadcon() {
+    component_mask = 0x0F;
+    coordinate_kind = 0x0212;
+    file_format = grid_format_nadcon;
+    interpolation = 0;
+    unit_factors = {1.0 / 3600.0, -1.0 / 3600.0, 1.0};
 }
 
 }  // namespace Orv::geo2

@@ -9,11 +9,18 @@
 #include <memory>
 #include <string>
 
+#include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/DatumItems.h"
 #include "geo2/items/GeodeticItems.h"
 #include "geo2/operations/Operation.h"
 
 namespace Orv::geo2 {
+
+class geoid_model_properties;
+
+namespace wkt {
+class const_wkt_object_interface;
+}
 
 // Model type codes.
 inline constexpr std::int32_t model_geoid = 1;               // "Geoid Model"
@@ -22,34 +29,140 @@ inline constexpr std::int32_t model_grid_shift = 3;           // "Grid Shift Mod
 inline constexpr std::int32_t model_geoid_height = 11;        // "Geoid Height Model"
 inline constexpr std::int32_t model_height_correction = 12;   // "Height Correction Model"
 
-// The definition of a model backed by a data file.
+// The definition of a model backed by a data file. Each setter marks the
+// parameter it sets, which has_parameter answers.
 class grid_model_item : public geodetic_model_item, public parameter_item<grid_model_parameter_id_t> {
 public:
     grid_model_item(std::int32_t model_type, const std::string& name);
 
+    // Parameter ids.
+    enum : std::int32_t {
+        p_orv_id = 0,
+        p_name = 1,
+        p_status = 2,
+        p_authority_name = 3,
+        p_authority_code = 4,
+        p_method_authority = 5,
+        p_method_code = 6,
+        p_ellipsoid = 7,
+        p_source_ellipsoid = 8,
+        p_target_ellipsoid = 9,
+        p_source_name = 10,
+        p_target_name = 11,
+        p_model_datum_name = 12,
+        p_folder = 13,
+        p_file_name = 14,
+        p_file_format = 15,
+        p_file_unit = 16,
+        p_shift_method = 17,
+        p_interpolation = 18,
+        p_factors = 19,
+        p_data_mask = 20,
+        p_max_value = 21,
+        p_horizontal_unit_name = 22,
+        p_horizontal_unit_factor = 23,
+        p_vertical_unit_name = 24,
+        p_vertical_unit_factor = 25,
+        p_accuracy = 26,
+        p_model_type = 27
+    };
+
+    bool has_parameter(std::int32_t id) const { return is_set(static_cast<grid_model_parameter_id_t>(id)); }
+
     std::string file_name() const { return file_name_; }
-    void set_file_name(const std::string& name) { file_name_ = name; }
+    void set_file_name(const std::string& name, bool notify = false);
     std::int32_t model_type() const { return model_type_; }
+    void set_model_type(std::int32_t type, bool notify = false);
     // The explicit id, else the authority code when the authority is "ORV", else 0.
     std::int32_t orv_id() const;
-    void set_orv_id(std::int32_t id) { orv_id_ = id; }
+    std::int32_t explicit_orv_id() const { return orv_id_; }
+    // An item without authority code yet takes "ORV" with the id.
+    void set_orv_id(std::int32_t id, bool notify = false);
+
+    const std::string& folder() const { return folder_; }
+    void set_folder(const std::string& folder, bool notify = false);
+    std::int32_t file_format() const { return file_format_; }
+    // The format's default file unit comes along.
+    void set_file_format_by_name(const std::string& name, bool notify = false);
+    std::int32_t shift_method() const { return shift_method_; }
+    void set_shift_method_by_name(const std::string& name, bool notify = false);
+    std::int32_t interpolation() const { return interpolation_; }
+    void set_interpolation_by_name(const std::string& name, bool notify = false);
+    std::int32_t file_unit() const { return file_unit_; }
+    // The file unit is the horizontal unit; the vertical one follows it when a length.
+    void set_file_unit_by_name(const std::string& name, bool notify = false);
+    void set_file_unit_from_measure(const unit_of_measure& unit, bool notify = false);
+    double data_mask() const { return data_mask_; }
+    void set_data_mask(double mask, bool notify = false);
+    double accuracy() const { return accuracy_; }
+    void set_accuracy(double accuracy, bool notify = false);
+
+    const datum_ellipsoid& model_ellipsoid() const { return ellipsoid_; }
+    const datum_ellipsoid& target_ellipsoid() const { return target_ellipsoid_; }
+    void set_ellipsoid(const datum_ellipsoid& e, bool notify = false);
+    void set_source_ellipsoid(const datum_ellipsoid& e, bool notify = false) { set_ellipsoid(e, notify); }
+    void set_target_ellipsoid(const datum_ellipsoid& e, bool notify = false);
+    // The ellipsoid that the datum or ellipsoid name gives.
+    void set_ellipsoid_by_name(const std::string& name, bool notify = false);
+    const std::string& source_ellipsoid_name() const { return source_name_; }
+    void set_source_ellipsoid_name(const std::string& name, bool notify = false);
+    const std::string& target_ellipsoid_name() const { return target_name_; }
+    void set_target_ellipsoid_name(const std::string& name, bool notify = false);
+    const std::string& model_datum_name() const { return model_datum_name_; }
+    void set_model_datum_name(const std::string& name, bool notify = false);
+
+    // The parameter of that id from its text; false for an id not read from text.
+    bool set_parameter_text(std::int32_t id, const std::string& text, bool notify);
+
+    // The vertical (model) unit, then the units' check.
+    void set_model_unit(const unit_of_measure& unit);
 
     // Both units from the model's own settings: degrees across, metres up.
     void set_default_units() override;
     void reset_area() override;
 
-    // The parameter interface addresses the model's fields by id; not built yet.
-    double value(grid_model_parameter_id_t) const override { return 0.0; }
+    double value(grid_model_parameter_id_t id) const override;
     int set_value(grid_model_parameter_id_t, double, int) override { return -1; }
-    int set_text(grid_model_parameter_id_t, const std::string&, int) override { return -1; }
-    std::string text(grid_model_parameter_id_t) const override { return std::string(); }
+    int set_text(grid_model_parameter_id_t id, const std::string& text, int flag) override {
+        return set_parameter_text(static_cast<std::int32_t>(id), text, flag != 0) ? 0 : -1;
+    }
+    std::string text(grid_model_parameter_id_t id) const override;
     std::int32_t kind(grid_model_parameter_id_t) const override { return 0; }
     bool is_special(grid_model_parameter_id_t) const override { return false; }
 
 private:
+    void mark(std::int32_t id, bool notify);
+
     std::int32_t model_type_;
     std::int32_t orv_id_ = 0;
     std::string file_name_;
+    datum_ellipsoid ellipsoid_;
+    datum_ellipsoid target_ellipsoid_;
+    std::string source_name_;
+    std::string target_name_;
+    std::string model_datum_name_;
+    std::string folder_;
+    std::int32_t file_format_ = -1;
+    std::int32_t file_unit_ = -1;
+    std::int32_t shift_method_ = -1;
+    std::int32_t interpolation_ = -1;
+    double data_mask_ = 0.0;
+    double accuracy_ = 0.0;
+};
+
+// A grid model definition on its own, with no model behind it.
+class grid_model_parameters : public grid_model_item {
+public:
+    grid_model_parameters() : grid_model_item(0, std::string()) {}
+    // ORV id -1: no model.
+    explicit grid_model_parameters(bool no_model);
+    grid_model_parameters(const grid_model_parameters&) = default;
+    grid_model_parameters& operator=(const grid_model_parameters&) = default;
+    // Each property set from its text, in list order.
+    explicit grid_model_parameters(const geoid_model_properties& properties);
+
+    bool has_orv_id() const { return orv_id() != -1; }
+    void update() override {}
 };
 
 class vertical_model : public operation_builder, public grid_model_item {
@@ -89,10 +202,21 @@ private:
     double offset_;
 };
 
+// A geoid: its definition; the height computation comes with the grid readers.
 class geoid : public named_item {
 public:
     explicit geoid(const std::string& name) : named_item(name) {}
+    // Named after the definition, which it copies.
+    explicit geoid(const grid_model_parameters& p) : named_item(p.name()), parameters_(p) {}
+    virtual ~geoid() = default;
     virtual std::unique_ptr<geoid> clone() const { return std::make_unique<geoid>(*this); }
+
+    const grid_model_parameters& parameters() const { return parameters_; }
+    grid_model_parameters& parameters() { return parameters_; }
+    void set_linear_unit(const unit_of_measure& unit) { parameters_.set_model_unit(unit); }
+
+private:
+    grid_model_parameters parameters_;
 };
 
 // The geoids in use, shared by name.
@@ -100,6 +224,9 @@ class geoid_cache {
 public:
     // The cached geoid of g's name; g is copied in when there is none yet.
     static std::shared_ptr<const geoid> get(const geoid& g);
+    // A new geoid for the definition, or none: no ORV id, or no geoid kind
+    // for its interpolation (else for its file format or file name).
+    static std::unique_ptr<geoid> get(const grid_model_parameters& p);
 };
 
 class geoid_model : public vertical_model {
@@ -110,6 +237,9 @@ public:
                 std::int32_t model_type = model_geoid);
     // A clone of g; none when g is null.
     geoid_model(const geoid* g, const std::string& name, std::int32_t index, std::int32_t model_type = model_geoid);
+    // A clone of g; the node it was read from is not kept yet. Kind 11 or 12.
+    geoid_model(const geoid& g, const std::string& name, const wkt::const_wkt_object_interface* node,
+                std::int32_t kind);
 
     const geoid* held_geoid() const { return geoid_.get(); }
 

@@ -20,6 +20,14 @@
 #include "geo2/wkt/WktUnits.h"
 #include "geo2/wkt/reader/WktSettings.h"
 
+namespace Orv::geo2 {
+class coordinate_manager;
+class datum_ellipsoid;
+class geoid;
+class map_projection;
+class vertical_datum;
+}  // namespace Orv::geo2
+
 namespace Orv::geo2::wkt {
 
 class wkt_reader {
@@ -34,6 +42,31 @@ public:
     // which only becomes the meridian's unit.
     bool read_prime_meridian(const const_wkt_object_interface& node, datum_meridian& meridian,
                              const unit_of_measure& angular_unit);
+
+    // ---- projection, vertical CS, geoid and vertical model builders ----------
+    // The projection of a PROJCS from its children; null when none could be made.
+    std::unique_ptr<map_projection> read_map_projection(const std::vector<wkt_object>& children,
+                                                        const datum_ellipsoid& ellipsoid,
+                                                        const unit_of_measure& angular_unit);
+    // The factory's projection named after the method, with the three units;
+    // a message when there is none. The hint reads a spherical Mercator shape
+    // as the web pseudo-Mercator.
+    std::unique_ptr<map_projection> make_map_projection(const datum_ellipsoid& ellipsoid,
+                                                        const std::string& method_name,
+                                                        const wkt_parameter_list& parameters,
+                                                        const unit_of_measure& angular_unit,
+                                                        const unit_of_measure& linear_unit,
+                                                        const unit_of_measure& scale_unit,
+                                                        bool web_mercator_hint = false);
+    // VERT_CS into the vertical datum (not unwrapped).
+    bool read_vertical_cs(const wkt_object& node, vertical_datum& datum);
+    // A geoid PARAM_MT: the geoid (none on failure), the model kind (11 or 12)
+    // and the model datum name it names.
+    void read_geoid(const wkt_object& node, std::unique_ptr<geoid>& slot, std::int32_t& kind,
+                    std::string& model_datum_name);
+    // A vertical offset or geoid PARAM_MT added to the vertical datum.
+    bool read_vertical_model(const wkt_object& node, const std::string& default_datum_name,
+                             std::int32_t default_datum_index, vertical_datum& datum, coordinate_manager& manager);
 
     // The first text whose (unwrapped) node has the keyword and an AUTHORITY
     // child of exactly that name and code; names compare case-sensitively.
@@ -82,6 +115,13 @@ bool is_geoid_model_name(const std::string& name);
 bool is_horizontal_offset_model_name(const std::string& name);
 
 std::unique_ptr<shift_grid> make_shift_grid();
+
+// The grid model parameter id of a WKT parameter name (exact); -1 for any other.
+std::int32_t grid_model_parameter_id(const std::string& name);
+// PROJCS children that name the spherical web Mercator: an AUTHORITY of
+// EPSG 3857, 3785 or 900913 or ESRI 102100 or 102113, or a PROJ4 EXTENSION
+// of "+proj=merc" with equal "+a" and "+b".
+bool has_web_mercator_hint(const std::vector<wkt_object>& children);
 
 // ---- templates -------------------------------------------------------------
 

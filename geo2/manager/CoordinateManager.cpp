@@ -1,0 +1,270 @@
+#include "geo2/manager/CoordinateManager.h"
+
+#include "foundation/text/StringUtils.h"
+
+namespace Orv::geo2 {
+
+namespace {
+
+bool same_name(const std::string& a, const std::string& b) { return Orv::strings_equal(a, b, true); }
+
+// Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
+StringList name_words(const std::string& name) {
+    StringList words;
+    for (auto& w : Orv::split_words(Orv::separate_letters_and_digits(name)))
+        if (!w.empty()) words.push_back(std::move(w));
+    return words;
+}
+
+}  // namespace
+
+coordinate_manager::datum_link::datum_link(const datum_link& other)
+    : source_name(other.source_name),
+      target_name(other.target_name),
+      source_index(other.source_index),
+      target_index(other.target_index) {
+    if (other.transformation) other.transformation->clone(transformation);
+}
+
+coordinate_manager::datum_link& coordinate_manager::datum_link::operator=(const datum_link& other) {
+    if (this != &other) {
+        datum_link copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) {
+    if (find_datum(datum.name()) != nullptr) return -1;
+    datums_.push_back(datum);
+    const auto index = static_cast<std::int32_t>(datums_.size() - 1);
+    name_index_[datum.name()] = index;
+    return index;
+}
+
+const geodetic_datum* coordinate_manager::get_datum(std::int32_t index) const {
+    return index >= 0 && index < datum_count() ? &datums_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+geodetic_datum* coordinate_manager::get_datum(std::int32_t index) {
+    return index >= 0 && index < datum_count() ? &datums_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const geodetic_datum* coordinate_manager::find_datum(const std::string& name) const {
+    if (const auto* current = get_datum(current_index_); current != nullptr && same_name(current->name(), name))
+        return current;
+    return get_datum(find_datum_index(name));
+}
+
+std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
+    for (std::size_t i = 0; i < datums_.size(); ++i)
+        if (same_name(datums_[i].name(), name)) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::string coordinate_manager::datum_name(std::int32_t index) const {
+    const auto* d = get_datum(index);
+    return d != nullptr ? d->name() : std::string("??");
+}
+
+std::int32_t coordinate_manager::find_datum_index_by_words(const StringList& words) const {
+    for (std::size_t i = 0; i < datums_.size(); ++i) {
+        if (words.empty()) return static_cast<std::int32_t>(i);
+        if (Orv::string_contains_list(datums_[i].name(), words, true, true) ||
+            Orv::string_contains_list(datums_[i].ellipsoid().name(), words, true, true))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+std::int32_t coordinate_manager::datum_index(const std::string& name) const {
+    if (const auto it = name_index_.find(name); it != name_index_.end()) return it->second;
+    if (datums_.empty()) return current_index_;
+    const std::int32_t by_words = find_datum_index_by_words(name_words(name));
+    return by_words >= 0 ? by_words : current_index_;
+}
+
+std::int32_t coordinate_manager::select_current_datum(std::int32_t index) {
+    const auto* d = get_datum(index);
+    if (d == nullptr) {
+        current_index_ = -1;
+        current_item_ = authorized_alias_item();
+        return -1;
+    }
+    current_index_ = index;
+    current_item_.set_name(d->name());
+    current_item_.set_authority(d->item_authority());
+    if (secondary_index_ == index) secondary_index_ = -1;
+    return index;
+}
+
+std::int32_t coordinate_manager::select_current_datum(const std::string& name) {
+    return name.empty() ? -1 : select_current_datum(datum_index(name));
+}
+
+std::int32_t coordinate_manager::current_datum_index() {
+    if (current_index_ == -1 && !current_item_.name().empty()) {
+        const std::int32_t i = datum_index(current_item_.name());
+        if (get_datum(i) != nullptr) current_index_ = i;
+    }
+    return current_index_;
+}
+
+std::int32_t coordinate_manager::set_secondary_datum(std::int32_t index, bool allow_current) {
+    if (get_datum(index) == nullptr || (index == current_index_ && !allow_current)) return -1;
+    secondary_index_ = index;
+    return index;
+}
+
+std::int32_t coordinate_manager::set_secondary_datum(const std::string& name, bool allow_current) {
+    return name.empty() ? -1 : set_secondary_datum(datum_index(name), allow_current);
+}
+
+std::int32_t coordinate_manager::set_secondary_datum(const datum_link& link, bool allow_current) {
+    std::int32_t i = link.source_name.empty() ? -1 : set_secondary_datum(link.source_name, allow_current);
+    if (i == -1) set_secondary_datum(link.target_name, allow_current);
+    return secondary_index_;
+}
+
+std::int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf) {
+    if (wgs84_index_ == -1) wgs84_index_ = find_datum_index_by_words({"WGS", "84"});
+    if (wgs84_index_ == -1 && allow_itrf) wgs84_index_ = find_datum_index_by_words({"ITRF"});
+    return wgs84_index_;
+}
+
+const geodetic_datum* coordinate_manager::wgs84_datum() { return get_datum(find_wgs84_datum(false)); }
+
+void coordinate_manager::link_vertical_datum(vertical_datum& datum) const {
+    const std::int32_t i = find_datum_index(datum.reference_datum_name());
+    if (i >= 0) datum.set_reference_datum_index(i);
+}
+
+void coordinate_manager::add_vertical_datum(const vertical_datum& datum) {
+    for (auto& held : vertical_datums_)
+        if (held.name() == datum.name()) {
+            held = datum;
+            link_vertical_datum(held);
+            return;
+        }
+    vertical_datums_.push_back(datum);
+    link_vertical_datum(vertical_datums_.back());
+}
+
+std::int32_t coordinate_manager::add_transformation_definition(const std::string& source_name,
+                                                               const std::string& target_name,
+                                                               const geo2::transformation* transformation,
+                                                               std::int32_t) {
+    if (transformation == nullptr || source_name == target_name) return -1;
+    datum_link link;
+    link.source_name = source_name;
+    link.target_name = target_name;
+    link.source_index = datum_index(source_name);
+    link.target_index = datum_index(target_name);
+    if (link.source_index < 0 || link.target_index < 0) return -1;
+    transformation->clone(link.transformation);
+    return add_transformation_definition(link);
+}
+
+std::int32_t coordinate_manager::add_transformation_definition(const datum_link& link) {
+    datum_link* stored = nullptr;
+    for (auto& held : links_)
+        if (held.source_name == link.source_name && held.target_name == link.target_name) stored = &held;
+    if (stored != nullptr) {
+        stored->transformation.reset();
+        if (link.transformation) link.transformation->clone(stored->transformation);
+    } else {
+        links_.push_back(link);
+        stored = &links_.back();
+    }
+    stored->source_index = datum_index(stored->source_name);
+    stored->target_index = datum_index(stored->target_name);
+    return static_cast<std::int32_t>(stored - links_.data());
+}
+
+void coordinate_manager::set_projection(const projection& p) { projection_ = p; }
+
+void coordinate_manager::set_projection(std::unique_ptr<map_projection> p) {
+    projection_.reset();
+    projection_.set_map_projection(std::move(p));
+}
+
+void coordinate_manager::set_engineering_datum(const engineering_datum& datum) { engineering_ = datum; }
+
+std::int32_t coordinate_manager::rename_datum(std::int32_t index, const std::string& new_name) {
+    auto* d = get_datum(index);
+    if (d == nullptr || new_name.empty()) return -1;
+    const std::string old_name = d->name();
+    d->set_name(new_name);
+    d->datum().set_name(new_name);
+    const auto it = name_index_.find(old_name);
+    if (it == name_index_.end()) return -1;
+    name_index_.erase(it);
+    name_index_[new_name] = index;
+    for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
+    for (auto& l : links_) {
+        if (l.source_name == old_name)
+            l.source_name = new_name;
+        else if (l.target_name == old_name)
+            l.target_name = new_name;
+    }
+    if (index == current_index_) current_item_.set_name(new_name);
+    return index;
+}
+
+void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
+    switch (code) {
+        case component_datum: {
+            std::int32_t i = current_index_;
+            if (get_datum(i) == nullptr && !current_item_.name().empty()) i = find_datum_index(current_item_.name());
+            if (get_datum(i) != nullptr) {
+                if (name != current_item_.name()) rename_datum(i, name);
+            } else if (!name.empty()) {
+                select_current_datum(datum_index(name));
+            }
+            break;
+        }
+        case component_projection: projection_.set_name(name); break;
+        case component_system: named_item::set_name(name); break;
+        default: break;
+    }
+}
+
+void coordinate_manager::rebuild() {
+    current_index_ = -1;
+    current_datum_index();
+    for (auto& l : links_) {
+        l.source_index = find_datum_index(l.source_name);
+        l.target_index = find_datum_index(l.target_name);
+    }
+}
+
+bool coordinate_manager::prepare() {
+    if (prepared_ || datums_.empty()) return prepared_;
+    bool resolved = true;
+    if (current_datum_index() < 0) {
+        if (!datums_.front().name().empty()) select_current_datum(0);
+        resolved = has_current_datum();
+    }
+    for (auto& l : links_) {
+        l.source_index = find_datum_index(l.source_name);
+        l.target_index = find_datum_index(l.target_name);
+        if (l.source_index < 0 || l.target_index < 0) resolved = false;
+    }
+    for (auto& v : vertical_datums_) link_vertical_datum(v);
+    const auto* current = get_datum(current_index_);
+    const bool angular_unset =
+        angular_unit.authority_code() < 0 && angular_unit.name().empty() && angular_unit.factor() == 1.0;
+    const bool authorized = current != nullptr && current->unit().authority_code() >= 0 &&
+                            !current->unit().authority_name().empty();
+    if (angular_unset && authorized)
+        angular_unit = unit_of_measure::resolve(current->unit(), 2);
+    prepared_ = resolved;
+    return prepared_;
+}
+
+std::int32_t coordinate_manager_list::add(const coordinate_manager& manager) {
+    managers_.push_back(manager);
+    return static_cast<std::int32_t>(managers_.size() - 1);
+}
+
+}  // namespace Orv::geo2

@@ -1,0 +1,156 @@
+#pragma once
+// One complete coordinate reference system: its geodetic datums (a datum's
+// position is its index; -1 means none), the transformations between them,
+// its projection, engineering datum and vertical datums, and its units.
+// This holds and names the parts; the operations and paths that convert
+// between them are built on top of it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geo2/datums/EngineeringDatum.h"
+#include "geo2/datums/GeodeticDatum.h"
+#include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/ShiftGrid.h"
+#include "geo2/items/NamedItems.h"
+#include "geo2/items/UnitOfMeasure.h"
+#include "geo2/operations/Transformation.h"
+#include "geo2/projections/MapProjection.h"
+
+namespace Orv::geo2 {
+
+class coordinate_manager : public authorized_alias_item {
+public:
+    // A transformation between two of the manager's datums, by name and index.
+    struct datum_link {
+        std::string source_name;
+        std::string target_name;
+        std::int32_t source_index = -1;
+        std::int32_t target_index = -1;
+        std::unique_ptr<geo2::transformation> transformation;
+
+        datum_link() = default;
+        datum_link(const datum_link& other);
+        datum_link& operator=(const datum_link& other);
+        datum_link(datum_link&&) noexcept = default;
+        datum_link& operator=(datum_link&&) noexcept = default;
+    };
+
+    // Component codes of set_name.
+    enum : std::int32_t { component_datum = 2, component_projection = 4, component_system = 255 };
+
+    coordinate_manager() = default;
+    coordinate_manager(const coordinate_manager&) = default;
+    coordinate_manager& operator=(const coordinate_manager&) = default;
+    coordinate_manager(coordinate_manager&&) noexcept = default;
+    coordinate_manager& operator=(coordinate_manager&&) noexcept = default;
+
+    unit_of_measure linear_unit{1.0, 0};
+    unit_of_measure angular_unit{1.0, 0};
+
+    // ---- datums ------------------------------------------------------------
+    // The new index; -1, nothing added, when a datum of that name exists (ignoring case).
+    std::int32_t add_datum(const geodetic_datum& datum);
+    std::int32_t datum_count() const { return static_cast<std::int32_t>(datums_.size()); }
+    const geodetic_datum* get_datum(std::int32_t index) const;
+    geodetic_datum* get_datum(std::int32_t index);
+    // Ignoring case; the current datum is tried first.
+    const geodetic_datum* find_datum(const std::string& name) const;
+    // The first index whose name equals ignoring case; -1 when none.
+    std::int32_t find_datum_index(const std::string& name) const;
+    // The entry's name; "??" for an index out of range.
+    std::string datum_name(std::int32_t index) const;
+    // The exact name, else the first datum whose name or ellipsoid name holds
+    // every word of it, else the current datum (possibly -1).
+    std::int32_t datum_index(const std::string& name) const;
+
+    // A valid index becomes current (its name and authority go to the current
+    // datum item); else none is current and the item is emptied. The index or -1.
+    std::int32_t select_current_datum(std::int32_t index);
+    std::int32_t select_current_datum(const std::string& name);
+    // Resolved from the current datum item's name when unset.
+    std::int32_t current_datum_index();
+    bool has_current_datum() const { return current_index_ >= 0; }
+    const authorized_alias_item& current_datum_item() const { return current_item_; }
+
+    // -1 for an invalid index, or the current one unless allowed.
+    std::int32_t set_secondary_datum(std::int32_t index, bool allow_current);
+    std::int32_t set_secondary_datum(const std::string& name, bool allow_current);
+    // The link's source datum, else its target datum.
+    std::int32_t set_secondary_datum(const datum_link& link, bool allow_current);
+    std::int32_t secondary_datum_index() const { return secondary_index_; }
+
+    // The cached index of the WGS 84 datum: the words "WGS" and "84", else,
+    // when allowed, "ITRF"; -1 when none.
+    std::int32_t find_wgs84_datum(bool allow_itrf);
+    const geodetic_datum* wgs84_datum();
+
+    // ---- vertical datums ---------------------------------------------------
+    // Stores a copy, replacing one of the same name, linked to its reference datum.
+    void add_vertical_datum(const vertical_datum& datum);
+    const std::vector<vertical_datum>& vertical_datums() const { return vertical_datums_; }
+
+    // ---- transformations ---------------------------------------------------
+    // Between two existing datums of different names; the index of the stored
+    // link or -1. A link between the same two names gets the new transformation.
+    std::int32_t add_transformation_definition(const std::string& source_name, const std::string& target_name,
+                                               const geo2::transformation* transformation, std::int32_t flag);
+    std::int32_t add_transformation_definition(const datum_link& link);
+    const std::vector<datum_link>& transformation_definitions() const { return links_; }
+
+    // ---- projection and engineering datum ------------------------------------
+    void set_projection(const projection& p);
+    void set_projection(std::unique_ptr<map_projection> p);
+    const projection& get_projection() const { return projection_; }
+    projection& get_projection() { return projection_; }
+    const map_projection* get_map_projection() const { return projection_.get_map_projection(); }
+    void set_projection_grid_shift(std::unique_ptr<shift_grid> shift) { projection_.set_grid_shift(std::move(shift)); }
+    void set_engineering_datum(const engineering_datum& datum);
+    const engineering_datum& get_engineering_datum() const { return engineering_; }
+    void set_local_grid(std::unique_ptr<local_grid_base> grid) { engineering_.set_local_grid(std::move(grid)); }
+
+    // Code 2 the current datum, 4 the projection, 255 the manager; others nothing.
+    void set_name(std::int32_t code, const std::string& name);
+
+    // ---- life cycle --------------------------------------------------------
+    // The current datum index and the links' datum indices again.
+    void rebuild();
+    // Once: settles the current datum, links the definitions and the vertical
+    // datums, and takes the angular unit from the current datum when unset.
+    // False when a reference does not resolve.
+    bool prepare();
+    bool is_prepared() const { return prepared_; }
+
+private:
+    std::int32_t find_datum_index_by_words(const StringList& words) const;
+    std::int32_t rename_datum(std::int32_t index, const std::string& new_name);
+    void link_vertical_datum(vertical_datum& datum) const;
+
+    std::vector<geodetic_datum> datums_;
+    std::map<std::string, std::int32_t> name_index_;
+    std::vector<datum_link> links_;
+    std::vector<vertical_datum> vertical_datums_;
+    projection projection_;
+    engineering_datum engineering_;
+    authorized_alias_item current_item_;
+    std::int32_t current_index_ = -1;
+    std::int32_t secondary_index_ = -1;
+    std::int32_t wgs84_index_ = -1;
+    bool prepared_ = false;
+};
+
+class coordinate_manager_list {
+public:
+    // Appends a copy; its index.
+    std::int32_t add(const coordinate_manager& manager);
+    std::size_t size() const { return managers_.size(); }
+    const coordinate_manager& operator[](std::size_t i) const { return managers_[i]; }
+
+private:
+    std::vector<coordinate_manager> managers_;
+};
+
+}  // namespace Orv::geo2

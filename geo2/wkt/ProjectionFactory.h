@@ -1,0 +1,33 @@
+#pragma once
+// The projection factory: a PROJECTION method name written in free text and
+// the PARAMETER list of a projected CRS to a map projection.
+
+#include <memory>
+#include <string>
+
+#include "geo2/items/Ellipsoid.h"
+#include "geo2/items/UnitOfMeasure.h"
+#include "geo2/projections/MapProjection.h"
+#include "geo2/wkt/WktParameter.h"
+
+namespace Orv::geo2 {
+
+// The method name lower-cased, each "_" read as a blank.
+std::string normalize_projection_method(const std::string& method_name);
+
+// The projection class that the method's key words choose, empty when none.
+// A Mercator 1SP without "latitude_of_origin" and with zero central
+// meridian and false origin is the spherical pseudo-Mercator only with the
+// web-Mercator hint: the ellipsoidal World Mercator has the same shape.
+std::string map_projection_class(const std::string& method_name, const wkt_parameter_list& parameters,
+                                 bool web_mercator_hint = false);
+
+// Null when the method is none of the factory's projections.
+std::unique_ptr<map_projection> make_map_projection(const ellipsoid& e, const std::string& method_name,
+                                                    const wkt_parameter_list& parameters,
+                                                    const unit_of_measure& angular_unit,
+                                                    const unit_of_measure& linear_unit,
+                                                    const unit_of_measure& scale_unit,
+                                                    bool web_mercator_hint = false);
+
+}  // namespace Orv::geo2

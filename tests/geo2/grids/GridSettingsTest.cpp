@@ -1,0 +1,242 @@
+#include "geo2/grids/GridSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geo2/grids/GeoidModelProperties.h"
+#include "geo2/grids/ShiftGrid.h"
+#include "geo2/grids/VerticalModels.h"
+#include "tests/support/TestFolder.h"
+
+namespace {
+
+using namespace Orv::geo2;
+
+void Touch(const std::filesystem::path& p) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+// Scope folders with their geoid sub-folders; the settings are emptied again afterwards.
+class DataFolders : public ::testing::Test {
+protected:
+    DataFolders() : root_("grid_settings") {}
+    ~DataFolders() override { settings::clear_folders(); }
+
+    std::string Scope(const char* name) const { return (root_.Path() / name).string(); }
+
+    OrvTest::TestFolder root_;
+};
+
+TEST_F(DataFolders, FindFileTriesTheScopesInOrder) {
+    settings::set_data_folder(settings::geoid, "Geoid");
+    settings::set_scope_folder(settings::project, "$PROJECT$");  // unresolved: passed over
+    settings::set_scope_folder(settings::support, Scope("support"));
+    settings::set_scope_folder(settings::program, Scope("program"));
+    settings::set_scope_folder(settings::appdata, Scope("missing"));
+    Touch(root_.Path() / "support/Geoid/both.gtx");
+    Touch(root_.Path() / "program/Geoid/both.gtx");
+    Touch(root_.Path() / "program/Geoid/late.gtx");
+    Touch(root_.Path() / "program/Shift/shift.gsb");
+
+    struct Row {
+        const char* file;
+        std::int32_t kind;
+        std::string path;  // empty: not found
+    };
+    const Row rows[] = {
+        {"both.gtx", settings::geoid, Scope("support") + "/Geoid/both.gtx"},  // support before program
+        {"late.gtx", settings::geoid, Scope("program") + "/Geoid/late.gtx"},
+        {"none.gtx", settings::geoid, ""},
+        {"shift.gsb", settings::shift, ""},  // the shift kind has no folder
+        {"both.gtx", settings::none, ""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(settings::find_file(r.file, r.kind), r.path) << r.file << " kind " << r.kind;
+        const std::string folder = settings::locate(r.file, r.kind);
+        EXPECT_EQ(folder.empty(), r.path.empty()) << r.file;
+    }
+    EXPECT_EQ(settings::existing_data_folders(settings::geoid),
+              (std::vector<std::string>{Scope("support") + "/Geoid", Scope("program") + "/Geoid"}));
+    EXPECT_TRUE(settings::existing_data_folders(settings::shift).empty());
+    settings::set_data_folder(settings::shift, "Shift");
+    EXPECT_EQ(settings::existing_data_folders(settings::shift), (std::vector<std::string>{Scope("program") + "/Shift"}));
+}
+
+TEST_F(DataFolders, NamesNeverLeadOutOfTheFolders) {
+    settings::set_data_folder(settings::geoid, "Geoid");
+    settings::set_scope_folder(settings::support, Scope("support"));
+    Touch(root_.Path() / "support/Geoid/g.gtx");
+    Touch(root_.Path() / "support/outside.gtx");
+    Touch(root_.Path() / "outside.gtx");
+    const std::string inside = Scope("support") + "/Geoid/g.gtx";
+    struct Row {
+        std::string name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"sub/g.gtx", inside},  // the last component is looked for
+        {"C:\\models\\g.gtx", inside},
+        {(root_.Path() / "support/Geoid/g.gtx").string(), inside},
+        {(root_.Path() / "outside.gtx").string(), ""},  // absolute, outside every folder
+        {"../outside.gtx", ""},
+        {"../../outside.gtx", ""},
+        {"..\\outside.gtx", ""},
+        {"..", ""},
+        {".", ""},
+        {"", ""},
+        {"Geoid/", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(settings::find_file(r.name, settings::geoid), r.path) << r.name;
+}
+
+TEST(GridNames, CodesByNameInAnyCase) {
+    struct Row {
+        const char* name;
+        std::int32_t format;
+        std::int32_t interpolation;
+    };
+    const Row rows[] = {
+        {"gtx", 9, -1},     {"GTX", 9, -1},         {"NTv2", 6, -1},  {"kgf", 20, -1},
+        {"lldlld", 0, -1},  {"bilinear", -1, 0},    {"Spline", -1, 1}, {"TIN", -1, 2},
+        {"pro", 19, -1},    {"made-up", -1, -1},    {"", -1, -1},      {"gtx ", -1, -1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(file_format_from_name(r.name), r.format) << r.name;
+        EXPECT_EQ(interpolation_from_name(r.name), r.interpolation) << r.name;
+    }
+    EXPECT_EQ(file_format_to_name(21), "");
+    EXPECT_EQ(default_file_unit(6), 1);
+    EXPECT_EQ(default_file_unit(11), 3);
+    EXPECT_EQ(shift_method_from_name("spline"), 0);
+    EXPECT_EQ(shift_method_from_name("tin"), 1);
+    EXPECT_EQ(file_unit_from_name("Meters"), 3);
+    EXPECT_EQ(model_type_from_name("grid shift model"), 3);
+    EXPECT_EQ(model_type_to_name(4), "default");
+    EXPECT_EQ(grid_mask_value, -999.0);
+}
+
+TEST(GridModelItem, SettersMarkTheirParameters) {
+    grid_model_parameters p;
+    EXPECT_FALSE(p.has_parameter(0));
+    p.set_orv_id(17);
+    EXPECT_TRUE(p.has_parameter(0));
+    EXPECT_EQ(p.authority_name(), "ORV") << "no authority yet: ORV with the id";
+    EXPECT_EQ(p.authority_code(), 17);
+    p.set_orv_id(18);
+    EXPECT_EQ(p.authority_code(), 17) << "an authority code stays";
+
+    grid_model_parameters q;
+    q.set_file_format_by_name("GTX");
+    EXPECT_EQ(q.file_format(), 9);
+    EXPECT_EQ(q.file_unit(), 1) << "the format's default unit";
+    EXPECT_TRUE(q.has_parameter(15));
+    q.set_interpolation_by_name("spline");
+    q.set_data_mask(-88.0);
+    q.set_accuracy(0.05);
+    q.set_model_datum_name("ETRS89");
+    EXPECT_EQ(q.interpolation(), 1);
+    for (const std::int32_t id : {12, 18, 20, 26}) EXPECT_TRUE(q.has_parameter(id)) << id;
+    for (const std::int32_t id : {13, 14, 17, 22, 25}) EXPECT_FALSE(q.has_parameter(id)) << id;
+    q.set_file_unit_from_measure(unit_of_measure::meter());
+    EXPECT_EQ(q.file_unit(), 3);
+    EXPECT_TRUE(q.has_parameter(22));
+
+    EXPECT_FALSE(grid_model_parameters(true).has_orv_id());
+    EXPECT_TRUE(grid_model_parameters().has_orv_id());
+}
+
+TEST(GridModelItem, FromPropertiesInListOrder) {
+    geoid_model_properties props;
+    props.set(0, "42");
+    props.set(1, "EGM2008");
+    props.set(14, "egm08.gtx");
+    props.set(15, "gtx");
+    props.set(16, "metres");  // after the format: overrides its default unit
+    props.set(18, "bilinear");
+    props.set(20, "-32767");
+    const grid_model_parameters p(props);
+    EXPECT_EQ(p.orv_id(), 42);
+    EXPECT_EQ(p.name(), "EGM2008");
+    EXPECT_EQ(p.file_name(), "egm08.gtx");
+    EXPECT_EQ(p.file_format(), 9);
+    EXPECT_EQ(p.file_unit(), 3);
+    EXPECT_EQ(p.interpolation(), 0);
+    EXPECT_EQ(p.data_mask(), -32767.0);
+}
+
+TEST(GeoidCache, NoneWithoutIdOrGeoidKind) {
+    struct Row {
+        const char* what;
+        bool no_model;
+        const char* interpolation;  // null: not set
+        const char* format;
+        const char* file;
+        bool made;
+    };
+    const Row rows[] = {
+        {"no ORV id", true, "bilinear", nullptr, nullptr, false},
+        {"bilinear", false, "bilinear", nullptr, nullptr, true},
+        {"tin", false, "TIN", nullptr, nullptr, true},
+        {"unsupported interpolation", false, "cubic", nullptr, nullptr, false},
+        {"nothing to tell", false, nullptr, "gtx", "g.gtx", false},
+        {"pro format", false, nullptr, "pro", nullptr, true},
+        {"kgf file", false, nullptr, nullptr, "harbour.KGFVOM", true},
+    };
+    for (const Row& r : rows) {
+        grid_model_parameters p(r.no_model);
+        p.set_name("model");
+        if (r.interpolation != nullptr) p.set_interpolation_by_name(r.interpolation);
+        if (r.format != nullptr) p.set_file_format_by_name(r.format);
+        if (r.file != nullptr) p.set_file_name(r.file);
+        const auto g = geoid_cache::get(p);
+        EXPECT_EQ(g != nullptr, r.made) << r.what;
+        if (g) {
+            EXPECT_EQ(g->name(), "model") << r.what;
+            EXPECT_EQ(g->parameters().file_name(), p.file_name()) << "holds a copy";
+        }
+    }
+}
+
+TEST(GeoidCache, OldTinFileNamesAndTheModel) {
+    grid_model_parameters p;
+    p.set_name("harbour");
+    p.set_file_name("Harbour.PRO");
+    p.set_folder("old/folder");
+    const auto g = geoid_cache::get(p);
+    ASSERT_NE(g, nullptr) << "a .pro file is a TIN";
+    EXPECT_EQ(g->parameters().file_name(), "Harbour.kgfvom");
+    EXPECT_EQ(g->parameters().folder(), "") << "the old folder is dropped and no geoid folder holds the file";
+    EXPECT_EQ(p.file_name(), "Harbour.PRO") << "the definition stays";
+
+    const geoid_model m(*g, "WGS 84", nullptr, model_height_correction);
+    ASSERT_NE(m.held_geoid(), nullptr);
+    EXPECT_NE(m.held_geoid(), g.get()) << "a copy";
+    EXPECT_EQ(m.held_geoid()->name(), "harbour");
+    EXPECT_EQ(m.model_type(), model_height_correction);
+    EXPECT_EQ(m.reference_datum().name(), "WGS 84");
+}
+
+TEST(ShiftGrids, NadconAndNtv2Settings) {
+    const shift_nadcon n;
+    const shift_ntv2 t;
+    EXPECT_EQ(n.component_mask, 15);
+    EXPECT_EQ(t.component_mask, 15);
+    EXPECT_EQ(n.coordinate_kind, 0x212);
+    EXPECT_EQ(t.coordinate_kind, 0x212);
+    EXPECT_EQ(n.file_format, 8);
+    EXPECT_EQ(t.file_format, 6);
+    EXPECT_EQ(n.interpolation, 0);
+    EXPECT_EQ(t.interpolation, 0);
+    EXPECT_EQ(n.unit_factors[0], 1.0 / 3600.0);
+    EXPECT_EQ(n.unit_factors[1], -1.0 / 3600.0);
+    EXPECT_EQ(n.unit_factors[2], 1.0);
+    EXPECT_EQ(t.unit_factors[0], 1.0);
+    EXPECT_EQ(shift_grid().interpolation, -1);
+}
+
+}  // namespace
