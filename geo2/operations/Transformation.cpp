@@ -52,6 +52,12 @@ authority transformation::method_authority() const {
     return authority("EPSG", method_code());
 }
 
+void transformation::set_default_units() {
+    reset_linear_unit();
+    reset_angular_unit();
+    reset_scale_unit();
+}
+
 void transformation::reset_area() {
     area_ = world_radian_area();
     area_.set_name("World");

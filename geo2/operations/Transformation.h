@@ -63,6 +63,8 @@ public:
     geo2::authority method_authority() const override;
     // The world area "World" (EPSG 1262).
     void reset_area() override;
+    // "meter", "degree" and "unity".
+    void set_default_units() override;
 
 private:
     std::int32_t kind_;

@@ -41,12 +41,6 @@ bool transformation_geographic::is_null() const {
 
 void transformation_geographic::swap_direction() { std::swap(source_ellipsoid_, target_ellipsoid_); }
 
-void transformation_geographic::set_default_units() {
-    reset_linear_unit();
-    reset_angular_unit();
-    reset_scale_unit();
-}
-
 norway_offshore_transformation::norway_offshore_transformation(std::int32_t variant) : transformation(0) {
     set_variant(variant, false);
 }
@@ -64,11 +58,5 @@ void norway_offshore_transformation::make_transform(std::unique_ptr<transform>&)
 }
 
 void norway_offshore_transformation::swap_direction() { throw_not_computed("Norway offshore reversal"); }
-
-void norway_offshore_transformation::set_default_units() {
-    reset_linear_unit();
-    reset_angular_unit();
-    reset_scale_unit();
-}
 
 }  // namespace Orv::geo2

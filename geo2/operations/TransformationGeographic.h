@@ -35,7 +35,6 @@ public:
     void make_transform(std::unique_ptr<transform>& out) const override;
     bool is_null() const override;
     void swap_direction() override;
-    void set_default_units() override;
 
 private:
     vertex<double> offsets_;
@@ -55,7 +54,6 @@ public:
     void make_transform(std::unique_ptr<transform>& out) const override;
     bool is_null() const override { return false; }
     void swap_direction() override;
-    void set_default_units() override;
 };
 
 }  // namespace Orv::geo2

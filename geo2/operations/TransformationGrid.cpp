@@ -29,10 +29,4 @@ void transformation_grid::make_transform(std::unique_ptr<transform>&) const {
 
 void transformation_grid::swap_direction() { throw_not_computed("grid transformation reversal"); }
 
-void transformation_grid::set_default_units() {
-    reset_linear_unit();
-    reset_angular_unit();
-    reset_scale_unit();
-}
-
 }  // namespace Orv::geo2

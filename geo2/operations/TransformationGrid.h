@@ -30,7 +30,6 @@ public:
     void make_transform(std::unique_ptr<transform>& out) const override;
     bool is_null() const override { return false; }
     void swap_direction() override;
-    void set_default_units() override;
 
 private:
     shift_grid shift_;

@@ -79,10 +79,4 @@ bool transformation_polynomial::is_null() const {
     return a_coefficients_.empty() || a_coefficients_.size() != b_coefficients_.size();
 }
 
-void transformation_polynomial::set_default_units() {
-    reset_linear_unit();
-    reset_angular_unit();
-    reset_scale_unit();
-}
-
 }  // namespace Orv::geo2

@@ -51,7 +51,6 @@ public:
     // Usable once a is not empty and both lists are equally long.
     bool is_null() const override;
     void swap_direction() override {}
-    void set_default_units() override;
 
 private:
     std::int32_t degree_ = 0;
