@@ -62,10 +62,11 @@ private:
     local_grid_definition definition_;
 };
 
-// The engineering local grid; undefined when built by default.
+// The engineering local grid; undefined when built by default, its method
+// "Engineering Grid".
 class engineering_grid : public local_grid_base {
 public:
-    engineering_grid() : local_grid_base(std::string()) {}
+    engineering_grid() : local_grid_base(std::string()) { set_method_name("Engineering Grid"); }
 
     void clone(std::unique_ptr<transform>& out) const override;
     void inverse(std::unique_ptr<transform>& out) const override;

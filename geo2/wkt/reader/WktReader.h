@@ -26,9 +26,15 @@ class datum_ellipsoid;
 class geoid;
 class map_projection;
 class vertical_datum;
+class transformation_matrix;
+class transformation_matrix_epoch;
+class transformation_polynomial;
 }  // namespace Orv::geo2
 
 namespace Orv::geo2::wkt {
+
+struct matrix_parameters;
+struct polynomial_parameters;
 
 class wkt_reader {
 public:
@@ -73,6 +79,43 @@ public:
     bool find_authorized_definition(std::string_view keyword, const std::string& authority_name,
                                     std::int32_t authority_code, const std::vector<std::string>& texts,
                                     wkt_object& out);
+
+    // Helmert transformations (MatrixBuilders.cpp). TOWGS84 of exactly seven
+    // values, a position vector in metres, arc-seconds and ppm.
+    bool read_towgs84(const const_wkt_object_interface& node, std::unique_ptr<transformation_matrix>& out);
+    // Method "geocentric_translation", "helmert", "coordinate_frame",
+    // "position_vector" or one of the three "molodensky_badekas" names;
+    // null on failure.
+    std::unique_ptr<transformation_matrix> read_parameterized_transformation(const const_wkt_object_interface& node,
+                                                                             const std::string& method);
+    std::unique_ptr<transformation_matrix> build_parameterized_transformation(const wkt_parameter_list& parameters,
+                                                                              const std::string& method);
+    bool read_time_dependent_transformation(const const_wkt_object_interface& node,
+                                            std::unique_ptr<transformation_matrix_epoch>& out,
+                                            const std::string& method);
+    bool read_time_specific_transformation(const const_wkt_object_interface& node,
+                                           std::unique_ptr<transformation_matrix_epoch>& out,
+                                           const std::string& method);
+    bool build_time_dependent_transformation(const wkt_parameter_list& parameters,
+                                             std::unique_ptr<transformation_matrix_epoch>& out,
+                                             const std::string& method);
+    bool build_time_specific_transformation(const wkt_parameter_list& parameters,
+                                            std::unique_ptr<transformation_matrix_epoch>& out,
+                                            const std::string& method);
+    // One parameter into the set; true when it was taken.
+    bool read_matrix_value(const wkt_parameter& parameter, matrix_parameters& set);
+    bool read_matrix_rate(const wkt_parameter& parameter, matrix_parameters& set);
+    bool read_matrix_epoch(const wkt_parameter& parameter, matrix_parameters& set);
+
+    // Polynomial transformations (PolynomialBuilder.cpp); the definition's
+    // authority tells the OSi/OSNI variant.
+    bool read_polynomial_transformation(const const_wkt_object_interface& node,
+                                        std::unique_ptr<transformation_polynomial>& out,
+                                        const authority& definition_authority);
+    void read_polynomial_value(const wkt_parameter& parameter, polynomial_parameters& set);
+    // False when the coefficient has no entry in the table (reported).
+    bool read_polynomial_coefficient(const wkt_parameter& parameter, std::int32_t dimension,
+                                     std::vector<double>& table);
 
     std::string message;
     wkt_settings settings;

@@ -34,15 +34,15 @@ public:
 
 TEST(ParameterItem, IsSetAndParameterChangedOnlyInRange) {
     test_parameters p;
-    EXPECT_EQ(p.count(), 23);
-    for (int i : {-1, 0, 22, 23}) EXPECT_FALSE(p.is_set(id(i))) << i;
+    EXPECT_EQ(p.count(), 25);
+    for (int i : {-1, 0, 22, 25}) EXPECT_FALSE(p.is_set(id(i))) << i;
 
     p.set_value(id(22), 1.5, 0);
     EXPECT_TRUE(p.is_set(id(22)));
     EXPECT_EQ(p.updates, 1);
-    p.set_value(id(23), 1.5, 0);  // stored by the item, but no flag and no update
+    p.set_value(id(25), 1.5, 0);  // stored by the item, but no flag and no update
     p.set_value(id(-1), 1.5, 0);
-    EXPECT_FALSE(p.is_set(id(23)));
+    EXPECT_FALSE(p.is_set(id(25)));
     EXPECT_FALSE(p.is_set(id(-1)));
     EXPECT_EQ(p.updates, 1);
     p.parameter_changed(id(0));

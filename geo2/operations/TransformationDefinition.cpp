@@ -1,0 +1,60 @@
+#include "geo2/operations/TransformationDefinition.h"
+
+namespace Orv::geo2 {
+
+transformation_definition::transformation_definition() : geodetic_item(std::string()) {}
+
+transformation_definition::transformation_definition(const transformation_definition& other)
+    : geodetic_item(other), source_datum_(other.source_datum_), target_datum_(other.target_datum_) {
+    if (other.transformation_) other.transformation_->clone(transformation_);
+}
+
+transformation_definition& transformation_definition::operator=(const transformation_definition& other) {
+    if (this == &other) return *this;
+    std::unique_ptr<geo2::transformation> copy;
+    if (other.transformation_) other.transformation_->clone(copy);
+    geodetic_item::operator=(other);
+    source_datum_ = other.source_datum_;
+    target_datum_ = other.target_datum_;
+    transformation_ = std::move(copy);
+    return *this;
+}
+
+void transformation_definition::set_datum_names(const std::string& source, const std::string& target, bool rename) {
+    source_datum_.set_name(source);
+    target_datum_.set_name(target);
+    if (rename || name().empty()) rebuild_name();
+}
+
+void transformation_definition::set_datum_indices(std::int32_t source, std::int32_t target) {
+    source_datum_.set_index(source);
+    target_datum_.set_index(target);
+}
+
+void transformation_definition::set_transformation(const geo2::transformation* t) {
+    if (t == transformation_.get()) return;
+    std::unique_ptr<geo2::transformation> copy;
+    if (t) t->clone(copy);
+    transformation_ = std::move(copy);
+}
+
+void transformation_definition::reset_unit() {
+    unit_ = unit_of_measure::meter();
+    check_unit();
+}
+
+void transformation_definition::reset_area() {
+    area_ = epsg_world_radian_area();
+    check_area();
+}
+
+void transformation_definition::rebuild_name() {
+    const std::string& source = source_datum_.name();
+    const std::string& target = target_datum_.name();
+    if (!source.empty() && !target.empty())
+        set_name(source + " to " + target);
+    else if (!source.empty() || target.empty())
+        set_name(std::string());
+}
+
+}  // namespace Orv::geo2

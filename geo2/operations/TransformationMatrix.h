@@ -1,0 +1,114 @@
+#pragma once
+// The Helmert family of datum transformations between geocentric Cartesian
+// coordinates as catalogue definitions: geocentric translations (level 1),
+// the seven-parameter transformation (level 2) and Molodensky-Badekas
+// (level 3), and their time-dependent and time-specific forms. The level is
+// the item's variant. Values stay in the units given with them; the affine
+// transform and the chain node that evaluate them come with the Helmert
+// computations.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "geo2/operations/Transformation.h"
+#include "geo2/operations/Vertex.h"
+
+namespace Orv::geo2 {
+
+class transformation_matrix : public transformation {
+public:
+    // Level 0: no parameters; meter, arcsecond, part per million.
+    transformation_matrix();
+    // Level 1.
+    transformation_matrix(double dx, double dy, double dz, const unit_of_measure& linear);
+    // Level 2. position_vector: 0 coordinate frame, 1 position vector;
+    // convention: 0 "affine_zyx", 1 "helmert_ra", 2 "variant_rc".
+    transformation_matrix(double dx, double dy, double dz, double ex, double ey, double ez, double ppm,
+                          const unit_of_measure& linear, const unit_of_measure& angular,
+                          const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
+    // Level 3: about the point (cx, cy, cz).
+    transformation_matrix(double dx, double dy, double dz, double ex, double ey, double ez, double cx, double cy,
+                          double cz, double ppm, const unit_of_measure& linear, const unit_of_measure& angular,
+                          const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
+    transformation_matrix(const transformation_matrix&) = default;
+
+    const vertex<double>& translations() const { return translations_; }
+    const vertex<double>& rotations() const { return rotations_; }
+    const vertex<double>& evaluation_point() const { return evaluation_point_; }
+    double scale_difference() const { return scale_difference_; }
+    std::int32_t rotation_convention() const { return rotation_convention_; }
+    std::int32_t matrix_form() const { return matrix_form_; }
+
+    // Fixed ellipsoidal heights of both sides, in the linear unit.
+    void set_heights(double source, double target);
+    // The stored heights; whether they are set.
+    bool heights(double& source, double& target) const;
+    bool heights_set() const { return heights_set_; }
+
+    virtual bool is_time_dependent() const { return false; }
+
+    void new_operation(std::unique_ptr<geo2::operation>& out) const override;
+    std::int32_t operation_type() const override { return 4; }  // "operation_transformation_matrix"
+    void clone(std::unique_ptr<transformation>& out) const override;
+    void make_transform(std::unique_ptr<transform>& out) const override;
+    bool is_null() const override;
+    void swap_direction() override;
+    void set_default_units() override;
+
+private:
+    void take_units(const unit_of_measure& linear, const unit_of_measure& angular, const unit_of_measure& scale);
+
+    vertex<double> translations_;
+    vertex<double> rotations_;
+    vertex<double> evaluation_point_;
+    double scale_difference_ = 0.0;
+    double src_height_ = 0.0;
+    double tgt_height_ = 0.0;
+    bool heights_set_ = false;
+    std::int32_t rotation_convention_ = 0;
+    std::int32_t matrix_form_ = 0;
+};
+
+// The parameters at a reference epoch with their yearly rates.
+// epoch_mode: 0 not time-dependent, 1 evaluated at the coordinates' epoch,
+// 2 at the current date, 3 time-specific.
+class transformation_matrix_epoch : public transformation_matrix {
+public:
+    // Time-dependent: the values at t_0 and their rates; t_trans is the
+    // epoch of the coordinates, 0 none.
+    transformation_matrix_epoch(std::int32_t mode, double t_0, double t_trans, const vertex<double>& translations,
+                                const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
+                                const vertex<double>& rate_translations, const vertex<double>& rate_rotations,
+                                double rate_ppm, const unit_of_measure& linear, const unit_of_measure& angular,
+                                const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
+    // Time-specific: the values hold at t_trans only, its reference epoch; no rates.
+    transformation_matrix_epoch(std::int32_t mode, double t_trans, const vertex<double>& translations,
+                                const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
+                                const unit_of_measure& linear, const unit_of_measure& angular,
+                                const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
+    transformation_matrix_epoch(const transformation_matrix_epoch&) = default;
+
+    std::int32_t epoch_mode() const { return epoch_mode_; }
+    double reference_epoch() const { return reference_epoch_; }
+    double coordinate_epoch() const { return coordinate_epoch_; }
+    const vertex<double>& translation_at_reference() const { return translations(); }
+    const vertex<double>& rotation_at_reference() const { return rotations(); }
+    double scale_at_reference() const { return scale_difference(); }
+    const vertex<double>& translation_rate() const { return translation_rate_; }
+    const vertex<double>& rotation_rate() const { return rotation_rate_; }
+    double scale_rate() const { return scale_rate_; }
+
+    bool is_time_dependent() const override { return true; }
+    void clone(std::unique_ptr<transformation>& out) const override;
+
+private:
+    std::int32_t epoch_mode_ = 0;
+    double reference_epoch_ = 0.0;
+    double coordinate_epoch_ = 0.0;
+    vertex<double> translation_rate_;
+    vertex<double> rotation_rate_;
+    double scale_rate_ = 0.0;
+};
+
+}  // namespace Orv::geo2

@@ -1,0 +1,66 @@
+#pragma once
+// The polynomial datum transformations on geographic coordinates as
+// catalogue definitions: the coefficient lists, the degree, the origin, the
+// two scaling factors, an area of use in degrees and an optional Helmert
+// part. The kind of polynomial is the item's variant: 0 general, 1
+// reversible (both (n + 1)(n + 2)/2 coefficients per list, u^i·v^j at
+// k(k + 1)/2 + j with k = i + j), 2 complex, 3 Madrid to ED50, 1041 OSi/OSNI
+// ((n + 1)² per list, row by row). The polynomial transform and its chain
+// node come with the polynomial computations.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geo2/items/AreaOfUse.h"
+#include "geo2/operations/Transformation.h"
+#include "geo2/operations/TransformationMatrix.h"
+#include "geo2/operations/Vertex.h"
+
+namespace Orv::geo2 {
+
+// The degree of a polynomial of the variant with that many coefficients per list.
+std::int32_t polynomial_degree(std::int32_t variant, std::int32_t count);
+
+class transformation_polynomial : public transformation {
+public:
+    // The lists as by set_coefficients; the Helmert part is owned and may be null.
+    transformation_polynomial(std::int32_t variant, const std::vector<double>& a, const std::vector<double>& b,
+                              double x0, double y0, double z0, double src_factor, double tgt_factor,
+                              const area_of_use<double>& area, std::unique_ptr<transformation_matrix> helmert);
+    transformation_polynomial(const transformation_polynomial& other);
+
+    // The degree follows from the variant and the length of a; both lists
+    // keep the first min(len a, len b) values.
+    void set_coefficients(const std::vector<double>& a, const std::vector<double>& b);
+
+    std::int32_t degree() const { return degree_; }
+    const std::vector<double>& a_coefficients() const { return a_coefficients_; }
+    const std::vector<double>& b_coefficients() const { return b_coefficients_; }
+    const vertex<double>& origin() const { return origin_; }
+    double src_factor() const { return src_factor_; }
+    double tgt_factor() const { return tgt_factor_; }
+    const area_of_use<double>& polynomial_area() const { return area_of_use_; }
+    const transformation_matrix* helmert() const { return helmert_.get(); }
+
+    void new_operation(std::unique_ptr<geo2::operation>& out) const override;
+    std::int32_t operation_type() const override { return 5; }  // "operation_transformation_poly"
+    void clone(std::unique_ptr<transformation>& out) const override;
+    void make_transform(std::unique_ptr<transform>& out) const override;
+    // Usable once a is not empty and both lists are equally long.
+    bool is_null() const override;
+    void swap_direction() override {}
+
+private:
+    std::int32_t degree_ = 0;
+    std::vector<double> a_coefficients_;
+    std::vector<double> b_coefficients_;
+    vertex<double> origin_;
+    double src_factor_ = 1.0;
+    double tgt_factor_ = 1.0;
+    area_of_use<double> area_of_use_;
+    std::unique_ptr<transformation_matrix> helmert_;
+};
+
+}  // namespace Orv::geo2
