@@ -25,10 +25,10 @@ class coordinate_manager;
 class datum_ellipsoid;
 class geoid;
 class map_projection;
-class vertical_datum;
 class transformation_matrix;
 class transformation_matrix_epoch;
 class transformation_polynomial;
+class vertical_datum;
 }  // namespace Orv::geo2
 
 namespace Orv::geo2::wkt {
