@@ -238,6 +238,8 @@ private:
     // Runs the statement over every row; false when it did not prepare.
     bool each_row(const char* sql, const std::function<void(sqlite3_stmt*)>& row);
     const epsg_name_map& name_map_of(name_map map) const;
+    // Column 0 of the query's last row, empty for none.
+    std::string last_row_text(const std::string& sql);
     epsg_code code_by_name(const epsg_name_map& map, const std::string& name) const;
     // The query of load_extents with the given tail; each row to the record.
     bool read_extent_rows(const std::string& tail, const std::string* bound_name, degree_area& area);

@@ -82,6 +82,22 @@ bool rule_applies(const projection_rule& rule, const std::string& name) {
     return !any_listed;
 }
 
+// By code, or by the cleaned name when the code is 0; the record is
+// assigned only when found.
+template <class Item>
+bool cached_item(epsg_code code, const std::string& name, const epsg_name_map& names,
+                 const std::map<epsg_code, Item>& items, Item& out) {
+    if (code == 0) {
+        const auto key = names.find(cleaned_epsg_name(name, 2));
+        if (key == names.end()) return false;
+        code = key->second;
+    }
+    const auto found = items.find(code);
+    if (found == items.end()) return false;
+    out = found->second;
+    return true;
+}
+
 }  // namespace
 
 epsg_code epsg_database::find_crs_code_by_names(const std::string& zone, epsg_code base, const std::string& system,
@@ -116,12 +132,8 @@ epsg_code epsg_database::find_crs_code_by_name(const std::string& name) {
 
 std::string epsg_database::crs_kind(epsg_code crs) {
     guard hold(mutex_);
-    std::string kind;
-    each_row(("SELECT coord_ref_sys_kind FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
-              std::to_string(crs) + ";")
-                 .c_str(),
-             [&](sqlite3_stmt* statement) { kind = column_string(statement, 0); });
-    return kind;
+    return last_row_text("SELECT coord_ref_sys_kind FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
+                         std::to_string(crs) + ";");
 }
 
 bool epsg_database::is_geographic_crs(epsg_code crs) const {
@@ -158,28 +170,12 @@ bool epsg_database::get_unit(epsg_code code, unit_of_measure& unit) const {
 
 bool epsg_database::get_prime_meridian(epsg_code code, const std::string& name, datum_meridian& meridian) const {
     guard hold(mutex_);
-    if (code == 0) {
-        const auto key = prime_meridian_codes.find(cleaned_epsg_name(name, 2));
-        if (key == prime_meridian_codes.end()) return false;
-        code = key->second;
-    }
-    const auto found = prime_meridians.find(code);
-    if (found == prime_meridians.end()) return false;
-    meridian = found->second;
-    return true;
+    return cached_item(code, name, prime_meridian_codes, prime_meridians, meridian);
 }
 
 bool epsg_database::get_ellipsoid(epsg_code code, const std::string& name, datum_ellipsoid& ellipsoid) const {
     guard hold(mutex_);
-    if (code == 0) {
-        const auto key = ellipsoid_codes.find(cleaned_epsg_name(name, 2));
-        if (key == ellipsoid_codes.end()) return false;
-        code = key->second;
-    }
-    const auto found = ellipsoids.find(code);
-    if (found == ellipsoids.end()) return false;
-    ellipsoid = found->second;
-    return true;
+    return cached_item(code, name, ellipsoid_codes, ellipsoids, ellipsoid);
 }
 
 epsg_code epsg_database::prime_meridian_code(const std::string& name) const {

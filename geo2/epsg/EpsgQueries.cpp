@@ -169,23 +169,22 @@ sqlite3_stmt* epsg_database::select_datum_row(epsg_code datum) {
     return statement;
 }
 
+std::string epsg_database::last_row_text(const std::string& sql) {
+    std::string text;
+    each_row(sql.c_str(), [&](sqlite3_stmt* statement) { text = column_string(statement, 0); });
+    return text;
+}
+
 std::string epsg_database::coordinate_system_name(epsg_code cs) {
     guard hold(mutex_);
-    std::string name;
-    each_row(("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=" + std::to_string(cs) + ";")
-                 .c_str(),
-             [&](sqlite3_stmt* statement) { name = column_string(statement, 0); });
-    return name;
+    return last_row_text("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=" + std::to_string(cs) +
+                         ";");
 }
 
 std::string epsg_database::crs_name(epsg_code crs) {
     guard hold(mutex_);
-    std::string name;
-    each_row(("SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
-              std::to_string(crs) + ";")
-                 .c_str(),
-             [&](sqlite3_stmt* statement) { name = column_string(statement, 0); });
-    return name;
+    return last_row_text("SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
+                         std::to_string(crs) + ";");
 }
 
 epsg_code epsg_database::select_unique_code(sql_token key, epsg_code code, sql_token result, sql_token table,

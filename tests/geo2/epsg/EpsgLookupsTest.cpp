@@ -28,20 +28,7 @@ test::epsg_dataset_builder lookup_dataset() {
     return b;
 }
 
-class EpsgLookups : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new test::test_reader(lookup_dataset()); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    epsg_database& reader() { return data_->reader; }
-
-private:
-    static test::test_reader* data_;
-};
-
-test::test_reader* EpsgLookups::data_ = nullptr;
+using EpsgLookups = test::shared_reader_suite<lookup_dataset>;
 
 // The first node of a parsed text.
 struct tree {

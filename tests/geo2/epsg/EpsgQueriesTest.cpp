@@ -70,20 +70,7 @@ test::epsg_dataset_builder query_dataset() {
     return b;
 }
 
-class EpsgQueries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { data_ = new test::test_reader(query_dataset()); }
-    static void TearDownTestSuite() {
-        delete data_;
-        data_ = nullptr;
-    }
-    epsg_database& reader() { return data_->reader; }
-
-private:
-    static test::test_reader* data_;
-};
-
-test::test_reader* EpsgQueries::data_ = nullptr;
+using EpsgQueries = test::shared_reader_suite<query_dataset>;
 
 TEST_F(EpsgQueries, SelectUniqueCode) {
     EXPECT_EQ(reader().select_unique_code("coord_ref_sys_code", 4326, "coord_sys_code", "epsg_coordinatereferencesystem"),
