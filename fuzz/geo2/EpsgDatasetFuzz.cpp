@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/geo2/EpsgFuzzDataset.h"
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/epsg/EpsgDatabase.h"
 #include "tests/geo2/support/EpsgInspector.h"
@@ -22,39 +23,11 @@ void check(bool condition, const char* what) {
     std::abort();
 }
 
-test::sql_value take_value(const std::uint8_t*& data, std::size_t& size) {
-    const auto tag = OrvFuzz::take<std::uint8_t>(data, size);
-    switch (tag % 5) {
-        case 0: return test::sql_null;
-        case 1: return static_cast<std::int64_t>(OrvFuzz::take<std::int64_t>(data, size));
-        // Small codes, so that rows refer to each other.
-        case 2: return static_cast<std::int64_t>(OrvFuzz::take<std::int16_t>(data, size));
-        case 3: return OrvFuzz::take<double>(data, size);
-        default: {
-            std::size_t n = OrvFuzz::take<std::uint8_t>(data, size) % 48;
-            if (n > size) n = size;
-            std::string text(reinterpret_cast<const char*>(data), n);
-            data += n;
-            size -= n;
-            return text;
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const OrvFuzz::scratch_file file("fuzz_epsg_dataset");
-    const auto flags = OrvFuzz::take<std::uint8_t>(data, size);
-    test::epsg_dataset_builder builder = (flags & 1) != 0 ? test::epsg_fixture() : test::epsg_dataset_builder();
-    const auto& tables = test::epsg_test_tables();
-    for (int rows = 0; size > 0 && rows < 64; ++rows) {
-        const auto& table = tables[OrvFuzz::take<std::uint8_t>(data, size) % tables.size()];
-        const std::size_t count = OrvFuzz::take<std::uint8_t>(data, size) % (table.columns.size() + 1);
-        std::vector<test::sql_value> values;
-        for (std::size_t i = 0; i < count; ++i) values.push_back(take_value(data, size));
-        builder.add_values(table.name, std::move(values));
-    }
+    test::epsg_dataset_builder builder = OrvFuzz::take_dataset(data, size, 64);
     std::string error;
     check(builder.write_database(file.path, &error), "the builder refused its own rows");
 

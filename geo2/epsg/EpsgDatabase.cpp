@@ -2,6 +2,7 @@
 // dataset version, the rebuild from scripts and the name clean-up rule.
 
 #include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/epsg/EpsgStatement.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -24,16 +25,8 @@ namespace Orv::geo2 {
 namespace {
 
 constexpr int sqlite_row = SQLITE_ROW;
-
-// Codes are 64-bit throughout; a 32-bit read would fold large codes onto
-// small ones.
-epsg_code column_code(sqlite3_stmt* statement, int column) { return sqlite3_column_int64(statement, column); }
-
-// Finalizes on every path out of a loader.
-struct statement_scope {
-    sqlite3_stmt* statement;
-    ~statement_scope() { sqlite3_finalize(statement); }
-};
+using epsg_detail::column_code;
+using epsg_detail::statement_scope;
 
 bool is_name_char(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+';

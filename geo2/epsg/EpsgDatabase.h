@@ -16,6 +16,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geo2/items/AreaOfUse.h"
 #include "geo2/items/DatumEllipsoid.h"
@@ -30,6 +32,7 @@ namespace Orv::geo2 {
 
 namespace wkt {
 class wkt_writer;
+class wkt_object;
 }
 
 using epsg_code = std::int64_t;
@@ -68,6 +71,33 @@ std::string cleaned_epsg_name(std::string name, int case_mode);
 std::string column_name_string(sqlite3_stmt* statement, int column, int clean_flag, int case_mode,
                                const std::string& prefix);
 
+// A column, table or condition text of a generic query: only a literal of
+// the code can make one, so no caller's text ever reaches the SQL.
+class sql_token {
+public:
+    template <std::size_t N>
+    consteval sql_token(const char (&text)[N]) : text_(text) {}  // NOLINT: literals only
+    const char* c_str() const { return text_; }
+    bool empty() const { return *text_ == '\0'; }
+
+private:
+    const char* text_;
+};
+
+// Projection parameters by WKT name; "UNIT" holds a unit code.
+using projection_parameter_map = std::map<std::string, double>;
+// Transformation parameter values by EPSG parameter code.
+using parameter_value_map = std::map<epsg_code, double>;
+
+// The WKT name of an EPSG projection parameter; empty for one it does not know.
+std::string wkt_parameter_name_of_code(epsg_code code);
+// The WKT keyword of a transformation method; empty for one it does not know.
+std::string transformation_method_keyword_of_code(epsg_code code);
+// "xy_plane_rotation" becomes "rectified_grid_angle".
+void rename_xy_plane_rotation(std::string& name);
+// AUTHORITY["EPSG","<code>"].
+std::string epsg_authority_text(epsg_code code);
+
 class epsg_database {
 public:
     using guard = std::unique_lock<std::recursive_mutex>;
@@ -105,6 +135,91 @@ public:
 
     std::string last_error_text() const;
 
+    // Dataset queries. The row statements are positioned on their first row
+    // and belong to the caller, who finalizes them; null when no row.
+    sqlite3_stmt* select_crs_row(epsg_code crs);
+    // Name, ellipsoid, prime meridian (an ensemble's first member's when its
+    // own are NULL) and scope of a datum.
+    sqlite3_stmt* select_datum_row(epsg_code datum);
+    std::string coordinate_system_name(epsg_code cs);
+    std::string crs_name(epsg_code crs);
+    // The one value of the result column where the key column holds the
+    // code; 0 for none or several (among several CRSs, the one another is
+    // based on). Result "extent_code" is read through the usage records.
+    epsg_code select_unique_code(sql_token key, epsg_code code, sql_token result, sql_token table,
+                                 sql_token condition = "");
+    std::string select_unique_text(sql_token key, epsg_code code, sql_token result, sql_token table,
+                                   sql_token condition = "");
+    epsg_code compound_crs_of(epsg_code horizontal, epsg_code vertical);
+    // The vertical CRS of the datum in the coordinate system of the unit and
+    // direction ("UP" or "DOWN", any case); 0 unless exactly one.
+    epsg_code vertical_crs_of_datum(epsg_code datum, const std::string& direction, epsg_code unit);
+    enum class name_map {
+        geographic_crs, geocentric_crs, projected_crs, compound_crs, vertical_crs,
+        units, ellipsoids, prime_meridians, methods, vertical_datums, geodetic_datums
+    };
+    // Name prefixes of the WKT flavours and "D_"/"GCS_" dropped, then cleaned.
+    epsg_code code_by_name(name_map map, const std::string& name);
+    // (projected CRS, conversion) pairs on the base whose method is listed,
+    // once per listing.
+    std::vector<std::pair<epsg_code, epsg_code>> projected_crs_candidates(epsg_code base,
+                                                                          const std::vector<epsg_code>& methods);
+    projection_parameter_map conversion_parameters(epsg_code conversion);
+    static void normalize_projection_parameters(const std::vector<epsg_code>& methods,
+                                                projection_parameter_map& parameters);
+    std::string parameter_name(epsg_code parameter) const;
+    std::string parameter_wkt_name(epsg_code parameter) const;
+    std::string parameter_keyword(const std::string& name) const;
+    std::string parameter_keyword_of_code(epsg_code parameter) const;
+    static epsg_code_set supported_methods_with_grids();
+    // Between double quotes, a quote inside doubled as the WKT trees keep it.
+    static std::string quoted(const std::string& text);
+    static std::string quoted_text(const std::string& text);
+
+    // Extents and areas, in degrees; a box across 180 holds east + 360.
+    void load_extents();
+    bool read_extent(epsg_code extent, degree_area& area);
+    bool area_by_name(const std::string& name, degree_area& area);
+    bool area_contains(const std::string& name, degree_area& area, double longitude, double latitude);
+    // The share of A's box that B's box covers.
+    double extent_overlap(epsg_code a, epsg_code b);
+    void set_user_extent(double west, double east, double south, double north);
+    epsg_code crs_extent_code(epsg_code crs);
+
+    // Transformation search: selector 2 Helmert methods for TOWGS84, 1 every
+    // method with grids, else the supported ones without grids.
+    epsg_code find_transformation_min_overlap(epsg_code source, epsg_code target, epsg_code area, int selector,
+                                              std::string& version, double min_overlap);
+    epsg_code find_transformation(epsg_code source, epsg_code target, epsg_code area, int selector,
+                                  std::string& version);
+    // Values outside the dataset's range for the method and missing values;
+    // empty when none. Label mode 1 names parameters by their WKT names.
+    std::string check_parameters(epsg_code method, const parameter_value_map& values, int label_mode);
+    static bool is_not_grid_method(epsg_code method);
+
+    // Look-ups by code and name.
+    epsg_code find_crs_code_by_names(const std::string& zone, epsg_code base, const std::string& system,
+                                     const std::string& unit);
+    epsg_code find_crs_code_by_name(const std::string& name);
+    std::string crs_kind(epsg_code crs);
+    bool is_geographic_crs(epsg_code crs) const;
+    bool is_projected_crs(epsg_code crs) const;
+    epsg_code vertical_crs_code(epsg_code datum, epsg_code unit, bool upward);
+    bool get_unit(epsg_code code, unit_of_measure& unit) const;
+    bool get_prime_meridian(epsg_code code, const std::string& name, datum_meridian& meridian) const;
+    bool get_ellipsoid(epsg_code code, const std::string& name, datum_ellipsoid& ellipsoid) const;
+    epsg_code prime_meridian_code(const std::string& name) const;
+    epsg_code ellipsoid_code(const std::string& name) const;
+    std::vector<epsg_code> projection_method_codes(const std::string& name) const;
+    static epsg_code authority_code(const wkt::wkt_object* node);
+    epsg_code unit_code_of(const wkt::wkt_object* node);
+    static epsg_code unit_code_by_name(const std::string& name);
+    epsg_code unit_code_by_factor(double factor, const wkt::wkt_object* node) const;
+    static std::string first_axis_direction(const wkt::wkt_object* node);
+    epsg_code geographic_crs_of_datum(epsg_code datum);
+    epsg_code ellipsoid_code_of_datum(epsg_code datum);
+    epsg_code datum_code_of_crs(epsg_code crs);
+
 private:
     friend class epsg_database_inspector;
 
@@ -122,6 +237,12 @@ private:
     sqlite3_stmt* prepare(const char* sql);
     // Runs the statement over every row; false when it did not prepare.
     bool each_row(const char* sql, const std::function<void(sqlite3_stmt*)>& row);
+    const epsg_name_map& name_map_of(name_map map) const;
+    // Column 0 of the query's last row, empty for none.
+    std::string last_row_text(const std::string& sql);
+    epsg_code code_by_name(const epsg_name_map& map, const std::string& name) const;
+    // The query of load_extents with the given tail; each row to the record.
+    bool read_extent_rows(const std::string& tail, const std::string* bound_name, degree_area& area);
 
     mutable std::recursive_mutex mutex_;
 

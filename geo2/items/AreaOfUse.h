@@ -46,6 +46,12 @@ public:
                                    static_cast<double>(south_) * factor, static_cast<double>(north_) * factor);
     }
 
+    // West <= x <= east and south <= y <= north, bounds included.
+    bool contains(double x, double y) const {
+        return static_cast<double>(west_) <= x && x <= static_cast<double>(east_) &&
+               static_cast<double>(south_) <= y && y <= static_cast<double>(north_);
+    }
+
 private:
     // Stored in this order.
     T west_{};

@@ -399,6 +399,18 @@ TEST(EpsgDatabase, ThreadsShareOneReader) {
                 (void)reader.is_open();
                 reader.set_error(t, nullptr, "thread");
                 (void)reader.last_error_text();
+                // Queries, look-ups and the extents cache filled on first use.
+                std::string version;
+                (void)reader.find_transformation(4230, 4326, 1296, t % 3, version);
+                (void)reader.extent_overlap(1296, 2420);
+                degree_area area;
+                (void)reader.area_by_name("Earth", area);
+                (void)reader.code_by_name(epsg_database::name_map::geographic_crs, "GCS_WGS_84");
+                (void)reader.datum_code_of_crs(9705);
+                (void)reader.vertical_crs_of_datum(5100, "up", 9001);
+                (void)reader.projected_crs_candidates(4326, {9807});
+                (void)reader.check_parameters(9601, {{8602, 400.0}}, t % 2);
+                (void)reader.unit_code_by_factor(0.3048, nullptr);
             }
         });
     }

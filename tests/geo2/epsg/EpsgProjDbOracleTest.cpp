@@ -152,5 +152,81 @@ TEST_F(EpsgProjDb, CachesEqualProjDb) {
     EXPECT_GT(epsg_database(dataset).version(text), 10.0);
 }
 
+// The look-ups by code answer each query with a scan; an index on the
+// converted copy keeps the whole-table walks short without changing a row.
+void index_crs_table(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE INDEX IF NOT EXISTS test_crs_code ON epsg_coordinatereferencesystem(coord_ref_sys_code);"
+                           "CREATE INDEX IF NOT EXISTS test_crs_datum ON epsg_coordinatereferencesystem(datum_code);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(EpsgProjDb, CrsKindsAndDatumsEqualProjDb) {
+    index_crs_table(dataset);
+    epsg_database reader(dataset);
+    ASSERT_TRUE(reader.is_open()) << reader.last_error_text();
+    // proj.db's kind and datum; a projected CRS has its base's datum, a
+    // compound one that of its horizontal part or of that part's base.
+    int mismatched = 0;
+    const int rows = each_row(
+        "SELECT CAST(code AS INTEGER), type, CAST(datum_code AS INTEGER) FROM geodetic_crs WHERE auth_name = 'EPSG' "
+        "UNION ALL SELECT CAST(p.code AS INTEGER), 'projected', CAST(g.datum_code AS INTEGER) FROM projected_crs p "
+        "LEFT JOIN geodetic_crs g ON g.auth_name = p.geodetic_crs_auth_name AND g.code = p.geodetic_crs_code "
+        "WHERE p.auth_name = 'EPSG' "
+        "UNION ALL SELECT CAST(code AS INTEGER), 'vertical', CAST(datum_code AS INTEGER) FROM vertical_crs "
+        "WHERE auth_name = 'EPSG' "
+        "UNION ALL SELECT CAST(k.code AS INTEGER), 'compound', CAST(COALESCE(g.datum_code, b.datum_code) AS INTEGER) "
+        "FROM compound_crs k LEFT JOIN geodetic_crs g ON g.auth_name = k.horiz_crs_auth_name "
+        "AND g.code = k.horiz_crs_code LEFT JOIN projected_crs p ON p.auth_name = k.horiz_crs_auth_name "
+        "AND p.code = k.horiz_crs_code LEFT JOIN geodetic_crs b ON b.auth_name = p.geodetic_crs_auth_name "
+        "AND b.code = p.geodetic_crs_code WHERE k.auth_name = 'EPSG';",
+        [&](sqlite3_stmt* s) {
+            const epsg_code code = sqlite3_column_int64(s, 0);
+            const std::string kind = column_string(s, 1);
+            const epsg_code datum = sqlite3_column_int64(s, 2);
+            const bool same = reader.crs_kind(code) == kind && reader.datum_code_of_crs(code) == datum;
+            if (!same && ++mismatched <= 10) {
+                ADD_FAILURE() << code << ": kind " << reader.crs_kind(code) << " vs " << kind << ", datum "
+                              << reader.datum_code_of_crs(code) << " vs " << datum;
+            }
+        });
+    EXPECT_GT(rows, 5000);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(reader.last_error_text(), "");
+}
+
+TEST_F(EpsgProjDb, VerticalCrsOfDatumFindsTheOnlyCrs) {
+    index_crs_table(dataset);
+    epsg_database reader(dataset);
+    ASSERT_TRUE(reader.is_open()) << reader.last_error_text();
+    // The coordinate systems of the unit and direction table.
+    struct system {
+        epsg_code cs;
+        epsg_code unit;
+        const char* direction;
+    };
+    const system systems[] = {{6499, 9001, "UP"},  {6498, 9001, "DOWN"}, {1030, 9002, "UP"}, {6495, 9002, "DOWN"},
+                              {6497, 9003, "UP"},  {1043, 9003, "DOWN"}, {6496, 9095, "UP"}};
+    int checked = 0;
+    for (const system& sys : systems) {
+        const std::string sql =
+            "SELECT MIN(CAST(code AS INTEGER)), CAST(datum_code AS INTEGER), COUNT(*) FROM vertical_crs WHERE "
+            "auth_name = 'EPSG' AND coordinate_system_auth_name = 'EPSG' AND coordinate_system_code = '" +
+            std::to_string(sys.cs) + "' GROUP BY datum_auth_name, datum_code;";
+        each_row(sql.c_str(), [&](sqlite3_stmt* s) {
+            const epsg_code datum = sqlite3_column_int64(s, 1);
+            const epsg_code expected = sqlite3_column_int64(s, 2) == 1 ? sqlite3_column_int64(s, 0) : 0;
+            EXPECT_EQ(reader.vertical_crs_of_datum(datum, sys.direction, sys.unit), expected)
+                << "datum " << datum << " cs " << sys.cs;
+            ++checked;
+        });
+    }
+    EXPECT_GT(checked, 100);
+}
+
 }  // namespace
 }  // namespace Orv::geo2

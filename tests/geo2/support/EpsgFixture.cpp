@@ -228,7 +228,7 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
     };
     const extent extents[] = {
         {1262, "World", -90.0, 90.0, -180.0, 180.0},
-        {1298, "Europe - ETRS89", 32.88, 84.73, -16.1, 40.18},
+        {1298, "Europe - ETRF by country", 32.88, 84.73, -16.1, 40.18},
         {1350, "North America - NAD83", 14.92, 86.45, 167.65, -40.73},
         {3694, "France - mainland onshore", 42.33, 51.14, -4.87, 8.23},
         {1294, "Portugal - mainland - onshore", 36.95, 42.16, -9.56, -6.19},
@@ -237,7 +237,7 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
         {2862, "Europe between 6\xC2\xB0" "E and 12\xC2\xB0" "E", 38.76, 84.33, 6.0, 12.0},
         {3544, "World between 85.06\xC2\xB0S and 85.06\xC2\xB0N", -85.06, 85.06, -180.0, 180.0},
         {3594, "Europe - EVRF2007", 35.95, 71.21, -9.56, 31.59},
-        {2420, "Europe - onshore west", 35.26, 71.21, -10.56, 31.59},
+        {2420, "Europe - west (DMA ED50 mean)", 34.88, 71.21, -9.56, 31.59},
     };
     for (const extent& e : extents) {
         b.add("epsg_extent", {{"extent_code", e.code},

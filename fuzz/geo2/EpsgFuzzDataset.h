@@ -1,0 +1,52 @@
+#pragma once
+// EPSG datasets filled from fuzz input: rows of any table of the test schema
+// with texts of any bytes, numbers, NULLs, negative and huge codes,
+// optionally on top of the fixture.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/geo2/FuzzInput.h"
+#include "tests/geo2/support/EpsgTestDataset.h"
+
+namespace OrvFuzz {
+
+inline Orv::geo2::test::sql_value take_sql_value(const std::uint8_t*& data, std::size_t& size) {
+    namespace test = Orv::geo2::test;
+    const auto tag = take<std::uint8_t>(data, size);
+    switch (tag % 5) {
+        case 0: return test::sql_null;
+        case 1: return static_cast<std::int64_t>(take<std::int64_t>(data, size));
+        // Small codes, so that rows refer to each other.
+        case 2: return static_cast<std::int64_t>(take<std::int16_t>(data, size));
+        case 3: return take<double>(data, size);
+        default: {
+            std::size_t n = take<std::uint8_t>(data, size) % 48;
+            if (n > size) n = size;
+            std::string text(reinterpret_cast<const char*>(data), n);
+            data += n;
+            size -= n;
+            return text;
+        }
+    }
+}
+
+// Up to max_rows rows from the input; the first byte chooses the fixture.
+inline Orv::geo2::test::epsg_dataset_builder take_dataset(const std::uint8_t*& data, std::size_t& size,
+                                                         int max_rows) {
+    namespace test = Orv::geo2::test;
+    const auto flags = take<std::uint8_t>(data, size);
+    test::epsg_dataset_builder builder = (flags & 1) != 0 ? test::epsg_fixture() : test::epsg_dataset_builder();
+    const auto& tables = test::epsg_test_tables();
+    for (int rows = 0; size > 0 && rows < max_rows; ++rows) {
+        const auto& table = tables[take<std::uint8_t>(data, size) % tables.size()];
+        const std::size_t count = take<std::uint8_t>(data, size) % (table.columns.size() + 1);
+        std::vector<test::sql_value> values;
+        for (std::size_t i = 0; i < count; ++i) values.push_back(take_sql_value(data, size));
+        builder.add_values(table.name, std::move(values));
+    }
+    return builder;
+}
+
+}  // namespace OrvFuzz

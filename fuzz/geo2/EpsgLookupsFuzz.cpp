@@ -1,0 +1,112 @@
+// The EPSG reader's extents, areas, transformation search, parameter check
+// and look-ups over datasets filled from the input, and the node look-ups
+// over WKT text from the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/geo2/EpsgFuzzDataset.h"
+#include "fuzz/geo2/FuzzInput.h"
+#include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/wkt/WktObject.h"
+
+namespace {
+
+namespace geo2 = Orv::geo2;
+
+void check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz_epsg_lookups: %s\n", what);
+    std::abort();
+}
+
+// Mostly small codes, so that they meet the rows; sometimes any 64 bits.
+geo2::epsg_code take_code(const std::uint8_t*& data, std::size_t& size) {
+    const auto tag = OrvFuzz::take<std::uint8_t>(data, size);
+    if (tag % 4 == 0) return OrvFuzz::take<std::int64_t>(data, size);
+    return OrvFuzz::take<std::int16_t>(data, size);
+}
+
+std::string take_text(const std::uint8_t*& data, std::size_t& size) {
+    std::size_t n = OrvFuzz::take<std::uint8_t>(data, size) % 40;
+    if (n > size) n = size;
+    std::string text(reinterpret_cast<const char*>(data), n);
+    data += n;
+    size -= n;
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const OrvFuzz::scratch_file file("fuzz_epsg_lookups");
+    const std::size_t rows = OrvFuzz::take<std::uint8_t>(data, size) % 24;
+    const geo2::test::epsg_dataset_builder builder = OrvFuzz::take_dataset(data, size, static_cast<int>(rows));
+    std::string error;
+    check(builder.write_database(file.path, &error), "the builder refused its own rows");
+    geo2::epsg_database reader(file.path);
+    check(reader.is_open(), "the dataset did not open");
+
+    const geo2::epsg_code a = take_code(data, size);
+    const geo2::epsg_code b = take_code(data, size);
+    const geo2::epsg_code c = take_code(data, size);
+    const double x = OrvFuzz::take<double>(data, size);
+    const double y = OrvFuzz::take<double>(data, size);
+    const std::string name = take_text(data, size);
+    const std::string word = take_text(data, size);
+
+    geo2::degree_area area;
+    reader.read_extent(a, area);
+    reader.area_by_name(name, area);
+    reader.area_contains(name, area, x, y);
+    reader.extent_overlap(a, b);
+    reader.set_user_extent(x, y, -10.0, 10.0);
+    reader.area_contains("USER-DEFINED", area, x, y);
+    reader.crs_extent_code(a);
+
+    std::string version = "unchanged";
+    bool found = false;
+    for (int selector = 0; selector < 3; ++selector) found |= reader.find_transformation(a, b, c, selector, version) != 0;
+    check(found || version == "unchanged", "a search without result changed the version");
+    reader.find_transformation_min_overlap(a, 0, c, 0, version, x);
+    reader.check_parameters(a, {{b, x}, {c, y}}, static_cast<int>(c & 1));
+
+    reader.find_crs_code_by_names(word, a, name, word);
+    reader.find_crs_code_by_name(name);
+    reader.crs_kind(a);
+    reader.vertical_crs_code(a, b, (c & 1) != 0);
+    reader.vertical_crs_of_datum(a, word, b);
+    geo2::unit_of_measure unit;
+    reader.get_unit(a, unit);
+    geo2::datum_ellipsoid ellipsoid;
+    reader.get_ellipsoid(0, name, ellipsoid);
+    reader.get_ellipsoid(a, name, ellipsoid);
+    geo2::datum_meridian meridian;
+    reader.get_prime_meridian(0, name, meridian);
+    reader.prime_meridian_code(name);
+    reader.projection_method_codes(name);
+    reader.geographic_crs_of_datum(a);
+    reader.ellipsoid_code_of_datum(a);
+    reader.datum_code_of_crs(a);
+    reader.projected_crs_candidates(a, {b, c});
+    geo2::projection_parameter_map parameters = reader.conversion_parameters(a);
+    geo2::epsg_database::normalize_projection_parameters({b, c}, parameters);
+    reader.compound_crs_of(a, b);
+    for (int map = 0; map <= static_cast<int>(geo2::epsg_database::name_map::geodetic_datums); ++map) {
+        reader.code_by_name(static_cast<geo2::epsg_database::name_map>(map), name);
+    }
+
+    // The rest of the input is a WKT text for the node look-ups.
+    const geo2::wkt::wkt_object tree(std::string(reinterpret_cast<const char*>(data), size));
+    const geo2::wkt::wkt_object* node = tree.children().empty() ? &tree : &tree.children().front();
+    geo2::epsg_database::authority_code(node);
+    reader.unit_code_of(node);
+    reader.unit_code_by_factor(x, node);
+    geo2::epsg_database::first_axis_direction(node);
+    const std::string quoted = geo2::epsg_database::quoted(name);
+    check(quoted.size() >= name.size() + 2, "quoted lost bytes");
+    return 0;
+}
