@@ -18,22 +18,6 @@ StringList name_words(const std::string& name) {
 
 }  // namespace
 
-coordinate_manager::datum_link::datum_link(const datum_link& other)
-    : source_name(other.source_name),
-      target_name(other.target_name),
-      source_index(other.source_index),
-      target_index(other.target_index) {
-    if (other.transformation) other.transformation->clone(transformation);
-}
-
-coordinate_manager::datum_link& coordinate_manager::datum_link::operator=(const datum_link& other) {
-    if (this != &other) {
-        datum_link copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
 std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) {
     if (find_datum(datum.name()) != nullptr) return -1;
     datums_.push_back(datum);
@@ -120,9 +104,10 @@ std::int32_t coordinate_manager::set_secondary_datum(const std::string& name, bo
     return name.empty() ? -1 : set_secondary_datum(datum_index(name), allow_current);
 }
 
-std::int32_t coordinate_manager::set_secondary_datum(const datum_link& link, bool allow_current) {
-    std::int32_t i = link.source_name.empty() ? -1 : set_secondary_datum(link.source_name, allow_current);
-    if (i == -1) set_secondary_datum(link.target_name, allow_current);
+std::int32_t coordinate_manager::set_secondary_datum(const transformation_definition& link, bool allow_current) {
+    const std::string& source = link.source_datum().name();
+    std::int32_t i = source.empty() ? -1 : set_secondary_datum(source, allow_current);
+    if (i == -1) set_secondary_datum(link.target_datum().name(), allow_current);
     return secondary_index_;
 }
 
@@ -155,29 +140,28 @@ std::int32_t coordinate_manager::add_transformation_definition(const std::string
                                                                const geo2::transformation* transformation,
                                                                std::int32_t) {
     if (transformation == nullptr || source_name == target_name) return -1;
-    datum_link link;
-    link.source_name = source_name;
-    link.target_name = target_name;
-    link.source_index = datum_index(source_name);
-    link.target_index = datum_index(target_name);
-    if (link.source_index < 0 || link.target_index < 0) return -1;
-    transformation->clone(link.transformation);
+    const std::int32_t source = datum_index(source_name);
+    const std::int32_t target = datum_index(target_name);
+    if (source < 0 || target < 0) return -1;
+    transformation_definition link;
+    link.set_datum_names(source_name, target_name, false);
+    link.set_transformation(transformation);
     return add_transformation_definition(link);
 }
 
-std::int32_t coordinate_manager::add_transformation_definition(const datum_link& link) {
-    datum_link* stored = nullptr;
+std::int32_t coordinate_manager::add_transformation_definition(const transformation_definition& link) {
+    transformation_definition* stored = nullptr;
     for (auto& held : links_)
-        if (held.source_name == link.source_name && held.target_name == link.target_name) stored = &held;
+        if (held.source_datum().name() == link.source_datum().name() &&
+            held.target_datum().name() == link.target_datum().name())
+            stored = &held;
     if (stored != nullptr) {
-        stored->transformation.reset();
-        if (link.transformation) link.transformation->clone(stored->transformation);
+        stored->set_transformation(link.transformation());
     } else {
         links_.push_back(link);
         stored = &links_.back();
     }
-    stored->source_index = datum_index(stored->source_name);
-    stored->target_index = datum_index(stored->target_name);
+    stored->set_datum_indices(datum_index(stored->source_datum().name()), datum_index(stored->target_datum().name()));
     return static_cast<std::int32_t>(stored - links_.data());
 }
 
@@ -202,10 +186,10 @@ std::int32_t coordinate_manager::rename_datum(std::int32_t index, const std::str
     name_index_[new_name] = index;
     for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
     for (auto& l : links_) {
-        if (l.source_name == old_name)
-            l.source_name = new_name;
-        else if (l.target_name == old_name)
-            l.target_name = new_name;
+        if (l.source_datum().name() == old_name)
+            l.set_datum_names(new_name, l.target_datum().name(), false);
+        else if (l.target_datum().name() == old_name)
+            l.set_datum_names(l.source_datum().name(), new_name, false);
     }
     if (index == current_index_) current_item_.set_name(new_name);
     return index;
@@ -232,10 +216,8 @@ void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
 void coordinate_manager::rebuild() {
     current_index_ = -1;
     current_datum_index();
-    for (auto& l : links_) {
-        l.source_index = find_datum_index(l.source_name);
-        l.target_index = find_datum_index(l.target_name);
-    }
+    for (auto& l : links_)
+        l.set_datum_indices(find_datum_index(l.source_datum().name()), find_datum_index(l.target_datum().name()));
 }
 
 bool coordinate_manager::prepare() {
@@ -246,9 +228,8 @@ bool coordinate_manager::prepare() {
         resolved = has_current_datum();
     }
     for (auto& l : links_) {
-        l.source_index = find_datum_index(l.source_name);
-        l.target_index = find_datum_index(l.target_name);
-        if (l.source_index < 0 || l.target_index < 0) resolved = false;
+        l.set_datum_indices(find_datum_index(l.source_datum().name()), find_datum_index(l.target_datum().name()));
+        if (l.source_datum().index() < 0 || l.target_datum().index() < 0) resolved = false;
     }
     for (auto& v : vertical_datums_) link_vertical_datum(v);
     const auto* current = get_datum(current_index_);

@@ -18,27 +18,13 @@
 #include "geo2/items/NamedItems.h"
 #include "geo2/items/UnitOfMeasure.h"
 #include "geo2/operations/Transformation.h"
+#include "geo2/operations/TransformationDefinition.h"
 #include "geo2/projections/MapProjection.h"
 
 namespace Orv::geo2 {
 
 class coordinate_manager : public authorized_alias_item {
 public:
-    // A transformation between two of the manager's datums, by name and index.
-    struct datum_link {
-        std::string source_name;
-        std::string target_name;
-        std::int32_t source_index = -1;
-        std::int32_t target_index = -1;
-        std::unique_ptr<geo2::transformation> transformation;
-
-        datum_link() = default;
-        datum_link(const datum_link& other);
-        datum_link& operator=(const datum_link& other);
-        datum_link(datum_link&&) noexcept = default;
-        datum_link& operator=(datum_link&&) noexcept = default;
-    };
-
     // Component codes of set_name.
     enum : std::int32_t { component_datum = 2, component_projection = 4, component_system = 255 };
 
@@ -80,7 +66,7 @@ public:
     std::int32_t set_secondary_datum(std::int32_t index, bool allow_current);
     std::int32_t set_secondary_datum(const std::string& name, bool allow_current);
     // The link's source datum, else its target datum.
-    std::int32_t set_secondary_datum(const datum_link& link, bool allow_current);
+    std::int32_t set_secondary_datum(const transformation_definition& link, bool allow_current);
     std::int32_t secondary_datum_index() const { return secondary_index_; }
 
     // The cached index of the WGS 84 datum: the words "WGS" and "84", else,
@@ -98,8 +84,8 @@ public:
     // link or -1. A link between the same two names gets the new transformation.
     std::int32_t add_transformation_definition(const std::string& source_name, const std::string& target_name,
                                                const geo2::transformation* transformation, std::int32_t flag);
-    std::int32_t add_transformation_definition(const datum_link& link);
-    const std::vector<datum_link>& transformation_definitions() const { return links_; }
+    std::int32_t add_transformation_definition(const transformation_definition& link);
+    const std::vector<transformation_definition>& transformation_definitions() const { return links_; }
 
     // ---- projection and engineering datum ------------------------------------
     void set_projection(const projection& p);
@@ -131,7 +117,7 @@ private:
 
     std::vector<geodetic_datum> datums_;
     std::map<std::string, std::int32_t> name_index_;
-    std::vector<datum_link> links_;
+    std::vector<transformation_definition> links_;
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;
     engineering_datum engineering_;

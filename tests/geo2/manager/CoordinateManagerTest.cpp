@@ -88,8 +88,8 @@ TEST(CoordinateManager, NamesTransformationsAndPreparation) {
     EXPECT_EQ(m.add_transformation_definition("ED50", "WGS 84", &t, 0), 0);
     EXPECT_EQ(m.add_transformation_definition("ED50", "WGS 84", &t, 0), 0) << "replaced, not added";
     ASSERT_EQ(m.transformation_definitions().size(), 1u);
-    EXPECT_EQ(m.transformation_definitions()[0].source_index, 0);
-    EXPECT_EQ(m.transformation_definitions()[0].target_index, 1);
+    EXPECT_EQ(m.transformation_definitions()[0].source_datum().index(), 0);
+    EXPECT_EQ(m.transformation_definitions()[0].target_datum().index(), 1);
     // The source datum, not current, becomes the secondary datum; the current one never does.
     EXPECT_EQ(m.set_secondary_datum(m.transformation_definitions()[0], false), 0);
     EXPECT_EQ(m.set_secondary_datum("WGS 84", false), -1);
@@ -108,8 +108,8 @@ TEST(CoordinateManager, NamesTransformationsAndPreparation) {
     EXPECT_EQ(list.add(m), 0);
     EXPECT_EQ(list.add(m), 1);
     EXPECT_EQ(list[1].transformation_definitions().size(), 1u);
-    EXPECT_NE(list[1].transformation_definitions()[0].transformation.get(),
-              m.transformation_definitions()[0].transformation.get())
+    EXPECT_NE(list[1].transformation_definitions()[0].transformation(),
+              m.transformation_definitions()[0].transformation())
         << "copies hold clones";
 }
 
