@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "geo2/projections/Geodesic.h"
+#include "geo2/projections/MapProjection.h"
 #include "geo2/projections/ProjectionMaths.h"
 
 namespace Orv::geo2 {
@@ -81,7 +82,7 @@ double point_convergence(const transform& projection, const vertex<double>& p) {
     return -std::atan2(de, dn);
 }
 
-double numeric_convergence(const transform& projection, const vertex<double>& p, const vertex<double>& r,
+double map_projection::numeric_convergence(const transform& projection, const vertex<double>& p, const vertex<double>& r,
                            const ellipsoid& e) {
     if (p.x == r.x && p.y == r.y) return point_convergence(projection, p);
     const double alpha = geodesic_inverse(e, ground(p), ground(r)).azimuth;
@@ -108,7 +109,7 @@ std::pair<double, double> point_scale_factors(const transform& projection, const
     return {line_scale_factor(projection, {p.x - d, p.y, 0.0}, {p.x + d, p.y, 0.0}, e), h};
 }
 
-std::pair<double, double> numeric_scale_factors(const transform& forward, const transform& reverse,
+std::pair<double, double> map_projection::numeric_scale_factors(const transform& forward, const transform& reverse,
                                                 const vertex<double>& p, const ellipsoid& e, bool conformal) {
     const vertex<double> g = project(forward, p.x, p.y);
     const double dn =

@@ -41,12 +41,7 @@ double line_scale_factor(const transform& projection, const vertex<double>& p, c
 // at the pole limit.
 std::pair<double, double> point_scale_factors(const transform& projection, const vertex<double>& p,
                                               const ellipsoid& e, bool conformal);
-// The geodesic azimuth minus the grid bearing of the line p to r, in
-// [−π, π); at p == r the point convergence.
-double numeric_convergence(const transform& projection, const vertex<double>& p, const vertex<double>& r,
-                           const ellipsoid& e);
-// 200 m grid steps mapped back through the reverse: (k, h).
-std::pair<double, double> numeric_scale_factors(const transform& forward, const transform& reverse,
-                                                const vertex<double>& p, const ellipsoid& e, bool conformal);
+// map_projection::numeric_convergence and map_projection::numeric_scale_factors
+// (geo2/projections/MapProjection.h) complete these.
 
 }  // namespace Orv::geo2

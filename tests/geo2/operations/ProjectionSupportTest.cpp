@@ -1,4 +1,5 @@
 #include "geo2/operations/ProjectionSupport.h"
+#include "geo2/projections/MapProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ TEST(ProjectionSupport, PointConvergenceOfSmallAngles) {
         EXPECT_NEAR(point_convergence(lambert, p), lambert.convergence(p.x), 0.01 * arc_second) << gamma;
         // A 10 m line northwards: its azimuth minus its grid bearing.
         const vertex<double> r{p.x, p.y + 10.0 / radius, 0.0};
-        EXPECT_NEAR(numeric_convergence(lambert, p, r, on_sphere), lambert.convergence(p.x), 0.01 * arc_second);
-        EXPECT_EQ(numeric_convergence(lambert, p, p, on_sphere), point_convergence(lambert, p));
+        EXPECT_NEAR(map_projection::numeric_convergence(lambert, p, r, on_sphere), lambert.convergence(p.x), 0.01 * arc_second);
+        EXPECT_EQ(map_projection::numeric_convergence(lambert, p, p, on_sphere), point_convergence(lambert, p));
     }
     EXPECT_EQ(point_convergence(lambert, {0.0, 0.6, 0.0}), 0.0);
 }
@@ -90,7 +91,7 @@ TEST(ProjectionSupport, ScalesMeetTheAnalyticValues) {
         const double k = lambert.scale(p.y);
         const auto conformal = point_scale_factors(lambert, p, on_sphere, true);
         const auto both = point_scale_factors(lambert, p, on_sphere, false);
-        const auto mapped = numeric_scale_factors(lambert, lambert_reverse, p, on_sphere, false);
+        const auto mapped = map_projection::numeric_scale_factors(lambert, lambert_reverse, p, on_sphere, false);
         for (double v : {conformal.first, conformal.second, both.first, both.second, mapped.first, mapped.second,
                          line_scale_factor(lambert, p, p, on_sphere)})
             EXPECT_NEAR(v, k, 1e-8) << lat;
@@ -101,7 +102,7 @@ TEST(ProjectionSupport, ScalesMeetTheAnalyticValues) {
         const vertex<double> p{0.2, lat * deg, 0.0};
         const double k = std::cos(30.0 * deg) / std::cos(p.y);
         const auto point = point_scale_factors(plate, p, on_sphere, false);
-        const auto mapped = numeric_scale_factors(plate, plate_reverse, p, on_sphere, false);
+        const auto mapped = map_projection::numeric_scale_factors(plate, plate_reverse, p, on_sphere, false);
         EXPECT_NEAR(point.first, k, 1e-8);
         EXPECT_NEAR(point.second, 1.0, 1e-8);
         EXPECT_NEAR(mapped.first, k, 1e-8);
@@ -111,7 +112,7 @@ TEST(ProjectionSupport, ScalesMeetTheAnalyticValues) {
     // At the pole limit the meridian scale stands for both.
     const vertex<double> polar{0.2, 1.5707763267948966, 0.0};
     const auto point = point_scale_factors(plate, polar, on_sphere, false);
-    const auto mapped = numeric_scale_factors(plate, plate_reverse, polar, on_sphere, false);
+    const auto mapped = map_projection::numeric_scale_factors(plate, plate_reverse, polar, on_sphere, false);
     EXPECT_EQ(point.first, point.second);
     EXPECT_EQ(mapped.first, mapped.second);
     EXPECT_NEAR(point.second, 1.0, 1e-8);
