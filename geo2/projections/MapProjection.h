@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/items/Ellipsoid.h"
 #include "geo2/items/NamedItems.h"
 #include "geo2/items/UnitItems.h"
+#include "geo2/operations/Transform.h"
 #include "geo2/wkt/WktParameter.h"
 
 namespace Orv::geo2 {
@@ -33,6 +35,18 @@ public:
     const wkt_parameter_list& parameters() const { return parameters_; }
     // The class the factory chose: "transverse_mercator", "pseudo_mercator", ...
     const std::string& class_name() const { return class_name_; }
+
+    // Numeric convergence and scales of any geographic-to-grid transform
+    // (geo2/operations/ProjectionSupport.cpp). The geodesic azimuth minus
+    // the grid bearing of the line p to r in [−π, π), the point convergence
+    // at p == r.
+    static double numeric_convergence(const transform& projection, const vertex<double>& p,
+                                      const vertex<double>& r, const ellipsoid& e);
+    // 200 m grid steps mapped back through the reverse: (k, h); both the
+    // meridian value when conformal or at the pole limit.
+    static std::pair<double, double> numeric_scale_factors(const transform& forward, const transform& reverse,
+                                                           const vertex<double>& p, const ellipsoid& e,
+                                                           bool conformal);
 
     void set_default_units() override {
         reset_linear_unit();

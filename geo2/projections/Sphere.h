@@ -11,6 +11,9 @@
 
 namespace Orv::geo2 {
 
+struct geodesic_point;
+struct geodesic_line;
+
 class sphere {
 public:
     explicit sphere(double radius = -1.0) : radius_(radius) {}
@@ -24,6 +27,10 @@ public:
     // Radii closer than 0.1 mm.
     bool operator==(const sphere& other) const;
     bool operator!=(const sphere& other) const { return !(*this == other); }
+
+    // The great-circle problems scaled by the radius (geo2/projections/Geodesic.h).
+    geodesic_line inverse(geodesic_point p1, geodesic_point p2) const;
+    geodesic_point direct(geodesic_point p1, double d, double azimuth) const;
 
 protected:
     double radius_;

@@ -1,0 +1,138 @@
+// geodesic_inverse and geodesic_direct per line beside GeographicLib's
+// Geodesic over the same 10^5 random lines (half below 1 km, half up to
+// 10,000 km); each peer reports its largest distance (inverse) or end point
+// (direct, metres) difference from our results over the run. The point
+// convergence and scales of a test projection per call.
+
+#include <GeographicLib/Geodesic.hpp>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "geo2/operations/ProjectionSupport.h"
+#include "geo2/projections/Geodesic.h"
+
+namespace {
+
+using namespace Orv::geo2;
+
+constexpr std::size_t kLines = 100000;
+constexpr double kDeg = 180.0 / std::numbers::pi;
+const ellipsoid wgs84(6378137.0, 298.257223563);
+
+struct bench_line {
+    geodesic_point p1, p2;
+    double s, azimuth;  // from the direct problem that made p2
+};
+
+const std::vector<bench_line>& lines() {
+    static const std::vector<bench_line> v = [] {
+        std::mt19937_64 random(100000);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<bench_line> out(kLines);
+        for (std::size_t i = 0; i < kLines; ++i) {
+            const geodesic_point p1{(2 * unit(random) - 1) * std::numbers::pi, std::asin(2 * unit(random) - 1)};
+            const double s = i % 2 == 0 ? 1000.0 * unit(random) : 1.0e7 * unit(random);
+            const double azimuth = 2 * std::numbers::pi * unit(random);
+            out[i] = {p1, geodesic_direct(wgs84, p1, s, azimuth), s, azimuth};
+        }
+        return out;
+    }();
+    return v;
+}
+
+const GeographicLib::Geodesic& peer() {
+    static const GeographicLib::Geodesic g(6378137.0, 1.0 / 298.257223563);
+    return g;
+}
+
+void BM_GeodesicInverse(benchmark::State& state) {
+    const auto& v = lines();
+    for (auto _ : state)
+        for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_inverse(wgs84, l.p1, l.p2));
+    double worst = 0.0;
+    for (const bench_line& l : v) {
+        double s = 0.0;
+        peer().Inverse(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.p2.latitude * kDeg, l.p2.longitude * kDeg, s);
+        worst = std::max(worst, std::fabs(s - geodesic_inverse(wgs84, l.p1, l.p2).distance));
+    }
+    state.counters["max_diff"] = worst;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
+}
+
+void BM_GeographicLibInverse(benchmark::State& state) {
+    const auto& v = lines();
+    for (auto _ : state)
+        for (const bench_line& l : v) {
+            double s = 0.0, a1 = 0.0, a2 = 0.0;
+            peer().Inverse(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.p2.latitude * kDeg, l.p2.longitude * kDeg,
+                           s, a1, a2);
+            benchmark::DoNotOptimize(s);
+        }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
+}
+
+void BM_GeodesicDirect(benchmark::State& state) {
+    const auto& v = lines();
+    for (auto _ : state)
+        for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_direct(wgs84, l.p1, l.s, l.azimuth));
+    double worst = 0.0;
+    for (const bench_line& l : v) {
+        double lat = 0.0, lon = 0.0;
+        peer().Direct(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.azimuth * kDeg, l.s, lat, lon);
+        const geodesic_point q = geodesic_direct(wgs84, l.p1, l.s, l.azimuth);
+        const double dn = (q.latitude - lat / kDeg) * wgs84.a();
+        const double de = normalize_minus_pi_pi(q.longitude - lon / kDeg) * wgs84.a() * std::cos(q.latitude);
+        worst = std::max(worst, std::hypot(dn, de));
+    }
+    state.counters["max_diff"] = worst;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
+}
+
+void BM_GeographicLibDirect(benchmark::State& state) {
+    const auto& v = lines();
+    for (auto _ : state)
+        for (const bench_line& l : v) {
+            double lat = 0.0, lon = 0.0;
+            peer().Direct(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.azimuth * kDeg, l.s, lat, lon);
+            benchmark::DoNotOptimize(lat);
+        }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
+}
+
+// A transverse-Mercator-like conformal sphere projection stands for any
+// projection taking its convergence and scales numerically.
+class sphere_mercator : public Orv::geo2::transform {
+public:
+    Orv::vertex<double>& apply(Orv::vertex<double>& out, const Orv::vertex<double>& in) const override {
+        out = {6371000.0 * in.x, 6371000.0 * std::asinh(std::tan(in.y)), in.z};
+        return out;
+    }
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<sphere_mercator>(*this); }
+    void inverse(std::unique_ptr<transform>&) const override {}
+};
+
+void BM_PointConvergence(benchmark::State& state) {
+    const sphere_mercator m;
+    const Orv::vertex<double> p{0.1, 0.7, 0.0};
+    for (auto _ : state) benchmark::DoNotOptimize(point_convergence(m, p));
+}
+
+void BM_PointScaleFactors(benchmark::State& state) {
+    const sphere_mercator m;
+    const Orv::vertex<double> p{0.1, 0.7, 0.0};
+    for (auto _ : state) benchmark::DoNotOptimize(point_scale_factors(m, p, wgs84, false));
+}
+
+}  // namespace
+
+BENCHMARK(BM_GeodesicInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeographicLibInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeodesicDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeographicLibDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointConvergence);
+BENCHMARK(BM_PointScaleFactors);

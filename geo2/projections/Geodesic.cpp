@@ -1,0 +1,302 @@
+#include "geo2/projections/Geodesic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geo2/projections/ProjectionMaths.h"
+
+namespace Orv::geo2 {
+namespace {
+
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+// I0 .. In of sin^(2n) over (σ1, σ2), summed with the binomial series; the
+// caller's weights give either integral.
+template <class Weight>
+double binomial_series(double sigma1, double sigma2, double first, Weight weight) {
+    const double s1 = std::sin(sigma1), c1 = std::cos(sigma1);
+    const double s2 = std::sin(sigma2), c2 = std::cos(sigma2);
+    double in = sigma2 - sigma1;
+    double sum = first * in;
+    double c = 0.5;  // binomial coefficient of 1/2 over n
+    double p1 = s1, p2 = s2;  // sin^(2n−1)
+    for (int n = 1; n <= geodesic_max_rounds; ++n) {
+        in = ((2.0 * n - 1.0) * in - (c2 * p2 - c1 * p1)) / (2.0 * n);
+        const double term = weight(n, c) * in;
+        sum += term;
+        if (std::fabs(term) <= geodesic_tolerance) break;
+        c *= (0.5 - n) / (n + 1.0);
+        p1 *= s1 * s1;
+        p2 *= s2 * s2;
+    }
+    return sum;
+}
+
+double reduced_latitude(const ellipsoid& e, double phi) {
+    return std::fabs(phi) < pole_limit ? std::atan(e.b() / e.a() * std::tan(phi)) : phi;
+}
+
+double node_arc(double sin_beta, double cos_alpha0) {
+    return std::asin(std::clamp(sin_beta / cos_alpha0, -1.0, 1.0));
+}
+
+bool heads_south(double azimuth) {
+    const double a = normalize_zero_two_pi(azimuth);
+    return a > std::numbers::pi / 2 && a < 1.5 * std::numbers::pi;
+}
+
+struct inverse_state {
+    geodesic_line line;
+    bool converged = false;
+};
+
+inverse_state auxiliary_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
+    const double b_over_a = e.b() / e.a();
+    const double beta1 = reduced_latitude(e, p1.latitude);
+    const double beta2 = reduced_latitude(e, p2.latitude);
+    double omega = p2.longitude;
+    double sigma1 = p1.longitude;
+    double sigma2 = sigma1;
+    double cos_alpha0 = 1.0;
+    double alpha1 = 0.0;
+    double sin_alpha0 = 0.0;
+    auto evaluate = [&] {
+        const geodesic_line g = great_circle_inverse({p1.longitude, beta1}, {omega, beta2});
+        alpha1 = g.azimuth;
+        sin_alpha0 = std::sin(alpha1) * std::cos(beta1);
+        cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
+        if (std::fabs(cos_alpha0) > small_angle) sigma1 = node_arc(std::sin(beta1), cos_alpha0);
+        sigma2 = heads_south(alpha1) ? sigma1 - g.distance : sigma1 + g.distance;
+    };
+    bool converged = false;
+    for (int round = 0; round < geodesic_max_rounds; ++round) {
+        evaluate();
+        const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+        const double r = (omega - p2.longitude) - std::fabs(j) * sin_alpha0 * b_over_a;
+        omega -= r;
+        if (std::fabs(r) < geodesic_tolerance) {
+            converged = true;
+            break;
+        }
+    }
+    // The last correction is below the tolerance but, over a short line,
+    // still turns the azimuth: take the geometry at the corrected ω.
+    if (converged) evaluate();
+    const double d = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2);
+    return {{std::fabs(d) * e.b(), normalize_zero_two_pi(alpha1)}, converged};
+}
+
+// The misfit of the end point of (s, α) against p2, in radians of arc.
+struct misfit {
+    double east;
+    double north;
+};
+
+misfit end_misfit(const ellipsoid& e, geodesic_point p1, geodesic_point p2, double s, double azimuth) {
+    const geodesic_point q = geodesic_direct(e, p1, s, azimuth);
+    return {normalize_minus_pi_pi(q.longitude - p2.longitude) * std::cos(p2.latitude), q.latitude - p2.latitude};
+}
+
+// Newton on (α, s) through geodesic_direct; false when it does not land.
+bool aim_direct(const ellipsoid& e, geodesic_point p1, geodesic_point p2, double& s, double& azimuth) {
+    const double ha = 1e-7;
+    const double hs = 1e-7 * e.a();
+    const double max_s = std::numbers::pi * e.a();
+    for (int round = 0; round < 40; ++round) {
+        const misfit m = end_misfit(e, p1, p2, s, azimuth);
+        if (std::hypot(m.east, m.north) < 1e-15) return true;
+        const misfit ap = end_misfit(e, p1, p2, s, azimuth + ha);
+        const misfit am = end_misfit(e, p1, p2, s, azimuth - ha);
+        const misfit sp = end_misfit(e, p1, p2, s + hs, azimuth);
+        const misfit sm = end_misfit(e, p1, p2, s - hs, azimuth);
+        const double j11 = (ap.east - am.east) / (2 * ha), j21 = (ap.north - am.north) / (2 * ha);
+        const double j12 = (sp.east - sm.east) / (2 * hs), j22 = (sp.north - sm.north) / (2 * hs);
+        const double det = j11 * j22 - j12 * j21;
+        if (!std::isfinite(det) || det == 0.0) return false;
+        double da = -(j22 * m.east - j12 * m.north) / det;
+        double ds = -(-j21 * m.east + j11 * m.north) / det;
+        const double shrink = std::max({1.0, std::fabs(da) / 0.2, std::fabs(ds) / (0.05 * e.a())});
+        da /= shrink;
+        ds /= shrink;
+        azimuth += da;
+        s += ds;
+        if (s <= 0.0 || s > max_s) return false;
+        if (std::fabs(da) < 1e-16 && std::fabs(ds) < 1e-16 * e.a()) {
+            const misfit f = end_misfit(e, p1, p2, s, azimuth);
+            return std::hypot(f.east, f.north) < 1e-12;
+        }
+    }
+    const misfit f = end_misfit(e, p1, p2, s, azimuth);
+    return std::hypot(f.east, f.north) < 1e-12;
+}
+
+// The shortest of the lines that a spread of start azimuths lands on p2.
+geodesic_line aimed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2, geodesic_line guess) {
+    geodesic_line best{-1.0, 0.0};
+    const double start_s = std::clamp(guess.distance, 1.0, std::numbers::pi * e.b());
+    auto attempt = [&](double azimuth) {
+        double s = start_s;
+        if (aim_direct(e, p1, p2, s, azimuth) && (best.distance < 0.0 || s < best.distance))
+            best = {s, normalize_zero_two_pi(azimuth)};
+    };
+    attempt(guess.azimuth);
+    for (int k = 0; k < 24; ++k) attempt(k * two_pi / 24.0);
+    return best.distance < 0.0 ? guess : best;
+}
+
+}  // namespace
+
+double normalize_zero_two_pi(double x) {
+    if (x < 0.0 || x >= two_pi) x -= two_pi * std::floor(x / two_pi);
+    return x;
+}
+
+double normalize_minus_pi_pi(double x) {
+    return normalize_zero_two_pi(x + std::numbers::pi) - std::numbers::pi;
+}
+
+double geodesic_distance_integral(double ep2, double cos_alpha0, double sigma1, double sigma2) {
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
+    double power = 1.0;
+    return binomial_series(sigma1, sigma2, 1.0, [&](int, double c) {
+        power *= u2;
+        return c * power;
+    });
+}
+
+double geodesic_longitude_integral(double ep2, double a_over_b, double cos_alpha0, double sigma1,
+                                   double sigma2) {
+    const double o0 = 1.0 - a_over_b;
+    const double c2 = cos_alpha0 * cos_alpha0;
+    double o = o0, ep_power = 1.0, c_power = 1.0;
+    return binomial_series(sigma1, sigma2, o0, [&](int, double c) {
+        ep_power *= ep2;
+        c_power *= c2;
+        o += c * ep_power;
+        return o * c_power;
+    });
+}
+
+geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
+    if (e.a() > 0.0 && e.f() == 0.0) return sphere(e.a()).inverse(p1, p2);
+    const inverse_state state = auxiliary_inverse(e, p1, p2);
+    if (!state.converged) return aimed_inverse(e, p1, p2, state.line);
+    // Near the antipode the settled iteration still leaves micrometres in
+    // the length; aiming the direct problem from it removes them.
+    if (state.line.distance > 0.75 * std::numbers::pi * e.b()) {
+        double s = state.line.distance, azimuth = state.line.azimuth;
+        if (aim_direct(e, p1, p2, s, azimuth)) return {s, normalize_zero_two_pi(azimuth)};
+    }
+    return state.line;
+}
+
+geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, double azimuth) {
+    if (e.a() > 0.0 && e.f() == 0.0) return sphere(e.a()).direct(p1, s, azimuth);
+    const double b_over_a = e.b() / e.a();
+    const double beta1 = reduced_latitude(e, p1.latitude);
+    const double sin_alpha0 = std::cos(beta1) * std::sin(azimuth);
+    const double cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
+    const double sigma1 =
+        std::fabs(cos_alpha0) <= small_angle ? p1.longitude : node_arc(std::sin(beta1), cos_alpha0);
+    double d = s / e.b();
+    if (heads_south(azimuth)) d = -d;
+    double sigma2 = sigma1 + d;
+    for (int round = 0; round < geodesic_max_rounds; ++round) {
+        const double step = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2) - d;
+        sigma2 -= step;
+        if (std::fabs(step) < geodesic_tolerance) break;
+    }
+    const geodesic_point q = great_circle_direct({p1.longitude, beta1}, std::fabs(sigma2 - sigma1), azimuth);
+    const double phi2 = std::fabs(q.latitude) >= pole_limit ? q.latitude : std::atan(std::tan(q.latitude) / b_over_a);
+    const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+    return {normalize_minus_pi_pi(q.longitude - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
+}
+
+geodesic_line great_circle_inverse(geodesic_point p1, geodesic_point p2) {
+    const double dl = normalize_minus_pi_pi(p2.longitude - p1.longitude);
+    const double dp = normalize_minus_pi_pi(p2.latitude - p1.latitude);
+    // Only an exact meridian: a longitude step below the angular tolerance
+    // still moves a short line sideways by up to 0.1 mm.
+    if (dl == 0.0) return {std::fabs(dp), dp >= 0.0 ? 0.0 : std::numbers::pi};
+    const double c1 = std::cos(p1.latitude), c2 = std::cos(p2.latitude);
+    const double half_dl = std::sin(dl / 2);
+    // tan φ2 cos φ1 − sin φ1 cos Δλ times cos φ2, written without the
+    // cancellation that costs short lines their azimuth.
+    const double north = std::sin(p2.latitude - p1.latitude) + 2.0 * std::sin(p1.latitude) * c2 * half_dl * half_dl;
+    const double alpha = normalize_zero_two_pi(std::atan2(std::sin(dl) * c2, north));
+    // The central angle from its sine and cosine: the half-angle sine form
+    // loses half the digits towards the antipode.
+    const double s1 = std::sin(p1.latitude), s2 = std::sin(p2.latitude);
+    const double east = c2 * std::sin(dl);
+    const double across = c1 * s2 - s1 * c2 * std::cos(dl);
+    const double sigma = std::atan2(std::hypot(east, across), s1 * s2 + c1 * c2 * std::cos(dl));
+    return {sigma, alpha};
+}
+
+geodesic_point great_circle_direct(geodesic_point p1, double delta, double azimuth) {
+    // A meridional line that ends within the pole limit of a pole ends on
+    // it; one that goes on over the pole is no special case.
+    const double over_pole = std::numbers::pi - pole_limit;
+    if (std::fabs(azimuth) < geodesic_azimuth_tolerance && p1.latitude + delta >= pole_limit &&
+        p1.latitude + delta <= over_pole)
+        return {p1.longitude, std::numbers::pi / 2};
+    if (std::fabs(azimuth - std::numbers::pi) < geodesic_azimuth_tolerance && p1.latitude - delta <= -pole_limit &&
+        p1.latitude - delta >= -over_pole)
+        return {p1.longitude, -std::numbers::pi / 2};
+    const double s1 = std::sin(p1.latitude), c1 = std::cos(p1.latitude);
+    const double sd = std::sin(delta), cd = std::cos(delta);
+    const double phi2 = std::asin(std::clamp(std::cos(azimuth) * sd * c1 + cd * s1, -1.0, 1.0));
+    const double l2 = p1.longitude + std::atan2(std::sin(azimuth) * sd * c1, cd - s1 * std::sin(phi2));
+    return {normalize_minus_pi_pi(l2), phi2};
+}
+
+geodesic_line sphere::inverse(geodesic_point p1, geodesic_point p2) const {
+    const geodesic_line g = great_circle_inverse(p1, p2);
+    return {radius_ * g.distance, g.azimuth};
+}
+
+geodesic_point sphere::direct(geodesic_point p1, double d, double azimuth) const {
+    return great_circle_direct(p1, d / radius_, azimuth);
+}
+
+double isometric_latitude_difference(double phi1, double phi2) {
+    return std::log(std::tan(std::numbers::pi / 4 + phi2 / 2) / std::tan(std::numbers::pi / 4 + phi1 / 2));
+}
+
+geodesic_point rhumb_line_direct(const sphere& s, geodesic_point p1, double d, double azimuth) {
+    const double delta = d / s.radius();
+    if (std::fabs(p1.latitude) < pole_limit) {
+        const double phi2 = p1.latitude + delta * std::cos(azimuth);
+        if (std::fabs(phi2) < pole_limit) {
+            const double l2 = std::fabs(phi2 - p1.latitude) < geodesic_azimuth_tolerance
+                                  ? p1.longitude + delta * std::sin(azimuth) / std::cos(phi2)
+                                  : p1.longitude + isometric_latitude_difference(p1.latitude, phi2) * std::tan(azimuth);
+            return {normalize_minus_pi_pi(l2), phi2};
+        }
+    }
+    return great_circle_direct(p1, delta, azimuth);
+}
+
+geodesic_line rhumb_line_inverse(const sphere& s, geodesic_point p1, geodesic_point p2) {
+    if (std::fabs(p1.latitude) >= pole_limit || std::fabs(p2.latitude) >= pole_limit) return s.inverse(p1, p2);
+    const double dl = normalize_minus_pi_pi(p2.longitude - p1.longitude);
+    const double dp = normalize_minus_pi_pi(p2.latitude - p1.latitude);
+    double distance = 0.0, alpha = 0.0;
+    if (std::fabs(dl) < geodesic_azimuth_tolerance) {
+        distance = std::fabs(dp);
+        alpha = dp >= 0.0 ? 0.0 : std::numbers::pi;
+    } else if (std::fabs(dp) < geodesic_azimuth_tolerance) {
+        distance = std::fabs(std::cos(p1.latitude) * dl);
+        alpha = dl >= 0.0 ? std::numbers::pi / 2 : 1.5 * std::numbers::pi;
+    } else {
+        alpha = std::atan2(dl, isometric_latitude_difference(p1.latitude, p2.latitude));
+        if (std::fabs(alpha) < geodesic_azimuth_tolerance) alpha = 0.0;
+        // Δφ / cos α, without the loss as α nears a right angle.
+        const double q = dp / isometric_latitude_difference(p1.latitude, p2.latitude);
+        distance = std::hypot(dp, q * dl);
+    }
+    return {s.radius() * distance, normalize_zero_two_pi(alpha)};
+}
+
+}  // namespace Orv::geo2
