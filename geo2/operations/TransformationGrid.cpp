@@ -10,9 +10,19 @@ transformation_grid::transformation_grid(std::int32_t variant, const shift_grid&
     set_variant(variant, false);
 }
 
+transformation_grid::transformation_grid(std::int32_t variant, std::unique_ptr<map_projection> first,
+                                         const shift_grid& shift, std::unique_ptr<map_projection> second,
+                                         std::unique_ptr<transformation_matrix> matrix)
+    : transformation_grid(variant, shift, std::move(matrix)) {
+    first_ = std::move(first);
+    second_ = std::move(second);
+}
+
 transformation_grid::transformation_grid(const transformation_grid& other)
     : transformation(other), shift_(other.shift_) {
     if (other.helmert_) helmert_ = std::make_unique<transformation_matrix>(*other.helmert_);
+    if (other.first_) first_ = other.first_->clone();
+    if (other.second_) second_ = other.second_->clone();
 }
 
 void transformation_grid::new_operation(std::unique_ptr<geo2::operation>&) const {

@@ -29,6 +29,9 @@ class transformation_matrix;
 class transformation_matrix_epoch;
 class transformation_polynomial;
 class vertical_datum;
+class transformation;
+class geodetic_datum;
+class local_grid_base;
 }  // namespace Orv::geo2
 
 namespace Orv::geo2::wkt {
@@ -116,6 +119,33 @@ public:
     // False when the coefficient has no entry in the table (reported).
     bool read_polynomial_coefficient(const wkt_parameter& parameter, std::int32_t dimension,
                                      std::vector<double>& table);
+
+    // Grid shifts (GridShiftBuilders.cpp). NADCON and NTv2 PARAM_MT parameters
+    // into a grid transformation with its Helmert part; the definition's
+    // authority tells the NTv2 variant.
+    bool read_nadcon_shift(const wkt_parameter_list& parameters, std::unique_ptr<transformation>& out,
+                           const authority& definition_authority);
+    bool read_ntv2_shift(const wkt_parameter_list& parameters, std::unique_ptr<transformation>& out,
+                         const authority& definition_authority);
+    // The first horizontal offset PARAM_MT among the children, read into the
+    // shift; present tells whether there was one.
+    bool read_correction_grid_shift(const std::vector<wkt_object>& children, shift_grid& shift, bool& present);
+    // A horizontal offset PARAM_MT into the shift; on failure the shift is untouched.
+    bool read_grid_shift(const const_wkt_object_interface& node, shift_grid& shift);
+    // CONCAT_MT of a projection, a grid shift and the inverse projection.
+    bool read_grid_transformation(const const_wkt_object_interface& node, std::unique_ptr<transformation>& out);
+
+    // Datums, ellipsoids, prime meridians and engineering grids (DatumBuilders.cpp).
+    bool read_geographic_datum(const const_wkt_object_interface& node, geodetic_datum& datum,
+                               unit_of_measure& angular_unit, std::unique_ptr<transformation>& slot);
+    bool read_datum(const const_wkt_object_interface& node, geodetic_datum& datum,
+                    std::unique_ptr<transformation>& slot);
+    bool read_spheroid(const const_wkt_object_interface& node, datum_ellipsoid& ellipsoid);
+    bool read_engineering_grid(const const_wkt_object_interface& node, local_grid_base& grid);
+    bool read_authorized_spheroid(const std::vector<std::string>& texts, const std::string& authority_name,
+                                  std::int32_t authority_code, datum_ellipsoid& ellipsoid);
+    bool read_authorized_prime_meridian(const std::vector<std::string>& texts, const std::string& authority_name,
+                                        std::int32_t authority_code, datum_meridian& meridian);
 
     std::string message;
     wkt_settings settings;

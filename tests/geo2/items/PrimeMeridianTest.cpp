@@ -158,19 +158,6 @@ TEST(DatumMeridian, ParameterText) {
     for (int id = 4; id <= 11; ++id) EXPECT_EQ(paris.parameter_text(id), "unknown parameter") << id;
 }
 
-// The database's value in its unit, converted here on its own: 9110 packs
-// DDD.MMSSsss, 9105 is grad, 9102 degree.
-double database_degrees(double value, int unit_code) {
-    if (unit_code == 9105) return value * 0.9;
-    if (unit_code != 9110) return value;
-    const double x = std::fabs(value);
-    const double d = std::floor(x);
-    const double mmss = (x - d) * 100.0;
-    const double m = std::floor(mmss + 1e-9);
-    const double s = (mmss - m) * 100.0;
-    return std::copysign(d + m / 60.0 + s / 3600.0, value);
-}
-
 TEST(DatumMeridian, CatalogueAgreesWithProjDatabase) {
     const auto path = OrvTest::find_proj_db();
     if (!path) return OrvTest::SkipOrFailUnderCi("no proj.db (Debian package proj-data)");
@@ -187,10 +174,10 @@ TEST(DatumMeridian, CatalogueAgreesWithProjDatabase) {
         // The catalogue keeps Madrid at -3.411658 (stored projects were
         // computed with it); the dataset gives -3.411455, 2 seconds east.
         if (m.authority_code() == 8905) {
-            EXPECT_NEAR(degrees - database_degrees(row->longitude, row->unit_code), -2.03 / 3600.0, 1e-6);
+            EXPECT_NEAR(degrees - OrvTest::database_degrees(row->longitude, row->unit_code), -2.03 / 3600.0, 1e-6);
             continue;
         }
-        EXPECT_NEAR(degrees, database_degrees(row->longitude, row->unit_code), 1e-9);
+        EXPECT_NEAR(degrees, OrvTest::database_degrees(row->longitude, row->unit_code), 1e-9);
     }
 }
 

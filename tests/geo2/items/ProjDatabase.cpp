@@ -1,5 +1,6 @@
 #include "tests/geo2/items/ProjDatabase.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -47,6 +48,17 @@ std::optional<double> optional_double(sqlite3_stmt* s, int column) {
 }
 
 }  // namespace
+
+double database_degrees(double value, int unit_code) {
+    if (unit_code == 9105) return value * 0.9;
+    if (unit_code != 9110) return value;
+    const double x = std::fabs(value);
+    const double d = std::floor(x);
+    const double mmss = (x - d) * 100.0;
+    const double m = std::floor(mmss + 1e-9);
+    const double s = (mmss - m) * 100.0;
+    return std::copysign(d + m / 60.0 + s / 3600.0, value);
+}
 
 std::optional<std::filesystem::path> find_proj_db() {
     for (const auto& folder : proj_search_paths()) {

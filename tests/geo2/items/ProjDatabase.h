@@ -44,6 +44,10 @@ struct database_geodetic_crs {
     std::int32_t datum_code = 0;
 };
 
+// A prime meridian's value in its unit as degrees, converted here on its
+// own: 9110 packs DDD.MMSSsss, 9105 is grad, 9102 degree.
+double database_degrees(double value, int unit_code);
+
 class ProjDatabase {
 public:
     explicit ProjDatabase(const std::filesystem::path& path);
