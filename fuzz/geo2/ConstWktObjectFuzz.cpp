@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/geo2/FuzzInput.h"
 #include "geo2/wkt/ConstWktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
 
@@ -17,11 +18,8 @@ using namespace Orv::geo2::wkt;
 
 const std::string* g_input = nullptr;
 
-void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_const_wkt_object: %s failed on %zu bytes:\n", what, g_input ? g_input->size() : 0);
-    if (g_input) std::fwrite(g_input->data(), 1, g_input->size(), stderr);
-    std::fputc('\n', stderr);
-    std::abort();
+[[noreturn]] void fail(const char* what) {
+    OrvFuzz::fail("fuzz_const_wkt_object", what, g_input);
 }
 
 #define check(condition) ((condition) ? (void)0 : fail(#condition))

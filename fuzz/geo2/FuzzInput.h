@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -21,6 +22,19 @@ T take(const std::uint8_t*& data, std::size_t& size) {
     data += n;
     size -= n;
     return v;
+}
+
+// Ends the run, naming the target and what failed, with the input text
+// when one is known.
+[[noreturn]] inline void fail(const char* target, const char* what, const std::string* input = nullptr) {
+    if (input) {
+        std::fprintf(stderr, "%s: %s failed on %zu bytes:\n", target, what, input->size());
+        std::fwrite(input->data(), 1, input->size(), stderr);
+        std::fputc('\n', stderr);
+    } else {
+        std::fprintf(stderr, "%s: %s failed\n", target, what);
+    }
+    std::abort();
 }
 
 // Removed at exit.

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/geo2/FuzzInput.h"
 #include "geo2/datums/VerticalDatum.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
@@ -29,12 +30,8 @@ using namespace Orv::geo2::wkt;
 
 const std::string* g_input = nullptr;
 
-void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_wkt_vertical_projection: %s failed on %zu bytes:\n", what,
-                 g_input ? g_input->size() : 0);
-    if (g_input) std::fwrite(g_input->data(), 1, g_input->size(), stderr);
-    std::fputc('\n', stderr);
-    std::abort();
+[[noreturn]] void fail(const char* what) {
+    OrvFuzz::fail("fuzz_wkt_vertical_projection", what, g_input);
 }
 
 #define check(condition) ((condition) ? (void)0 : fail(#condition))

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/geo2/FuzzInput.h"
 #include "geo2/wkt/WktLexer.h"
 #include "geo2/wkt/WktTextLayout.h"
 
@@ -19,11 +20,8 @@ using tk = wkt_token_kind;
 const std::string* g_input = nullptr;
 
 // Says which property failed and on what input, then stops as a crash would.
-void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_wkt_text: %s failed on %zu bytes:\n", what, g_input ? g_input->size() : 0);
-    if (g_input) std::fwrite(g_input->data(), 1, g_input->size(), stderr);
-    std::fputc('\n', stderr);
-    std::abort();
+[[noreturn]] void fail(const char* what) {
+    OrvFuzz::fail("fuzz_wkt_text", what, g_input);
 }
 
 #define check(condition) ((condition) ? (void)0 : fail(#condition))

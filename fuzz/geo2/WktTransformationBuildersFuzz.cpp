@@ -24,9 +24,8 @@ using namespace Orv::geo2;
 using namespace Orv::geo2::wkt;
 using OrvFuzz::take;
 
-void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_wkt_transformation_builders: %s failed\n", what);
-    std::abort();
+[[noreturn]] void fail(const char* what) {
+    OrvFuzz::fail("fuzz_wkt_transformation_builders", what);
 }
 
 #define check(condition) ((condition) ? (void)0 : fail(#condition))
