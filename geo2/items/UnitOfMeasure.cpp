@@ -150,4 +150,11 @@ unit_of_measure unit_of_measure::resolve(const unit_of_measure& u, std::int32_t 
     return user;
 }
 
+unit_of_measure make_survey_unit() {
+    unit_of_measure u(1.0, 1);
+    u.set_name("survey unit");
+    u.set_authority(authority("ORV", 9000));
+    return u;
+}
+
 }  // namespace Orv::geo2

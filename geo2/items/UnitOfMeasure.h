@@ -84,4 +84,8 @@ private:
     double factor_ = 1.0;
 };
 
+// The unit of values in survey units: "survey unit", factor 1, length,
+// authority "ORV" 9000.
+unit_of_measure make_survey_unit();
+
 }  // namespace Orv::geo2

@@ -46,22 +46,11 @@ public:
     void clone(std::unique_ptr<transformation>& out) const override;
     void make_transform(std::unique_ptr<transform>& out) const override;
     bool is_null() const override { return true; }
-    void swap_direction() override {}
 
     // Whatever its status says.
     bool is_status_11() const override { return true; }
 
     void set_default_units() override;
-
-    // No parameters.
-    double value(transformation_parameter_id_t) const override { return 0.0; }
-    int set_value(transformation_parameter_id_t, double, int) override { return -1; }
-    int set_text(transformation_parameter_id_t, const std::string&, int) override { return -1; }
-    std::string text(transformation_parameter_id_t) const override { return std::string(); }
-    std::int32_t kind(transformation_parameter_id_t) const override { return 0; }
-    void update() override {}
-    // As every transformation item: its parameters 6 and 8.
-    bool is_special(transformation_parameter_id_t id) const override { return id == 6 || id == 8; }
 };
 
 }  // namespace Orv::geo2

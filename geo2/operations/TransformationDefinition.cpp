@@ -24,11 +24,52 @@ void transformation_definition::set_datum_names(const std::string& source, const
     source_datum_.set_name(source);
     target_datum_.set_name(target);
     if (rename || name().empty()) rebuild_name();
+    if (transformation_) {
+        transformation_->source_datum().set_name(source);
+        transformation_->target_datum().set_name(target);
+    }
 }
 
 void transformation_definition::set_datum_indices(std::int32_t source, std::int32_t target) {
     source_datum_.set_index(source);
     target_datum_.set_index(target);
+    if (transformation_) {
+        transformation_->source_datum().set_index(source);
+        transformation_->target_datum().set_index(target);
+    }
+}
+
+geo2::operation* transformation_definition::operation() {
+    if (!transformation_) return nullptr;
+    geo2::operation* op = transformation_->operation_builder::operation();
+    if (op) op->set_crs_names(source_datum_.name(), target_datum_.name(), false);
+    return op;
+}
+
+void transformation_definition::new_operation(std::unique_ptr<geo2::operation>& out) const {
+    out.reset();
+    if (!transformation_) return;
+    transformation_->new_operation(out);
+    if (out) out->set_crs_names(source_datum_.name(), target_datum_.name(), false);
+}
+
+geo2::operation* transformation_definition::cached_operation() const {
+    return transformation_ ? transformation_->cached_operation() : nullptr;
+}
+
+void transformation_definition::swap_direction() {
+    source_datum_.swap(target_datum_);
+    rebuild_name();
+    if (transformation_) transformation_->swap_direction();
+}
+
+void transformation_definition::swap_direction_and_operation() {
+    swap_direction();
+    if (transformation_ && transformation_->cached_operation()) operation();
+}
+
+bool transformation_definition::is_status_11() const {
+    return geodetic_item::is_status_11() || (transformation_ && transformation_->is_status_11());
 }
 
 void transformation_definition::set_transformation(const geo2::transformation* t) {

@@ -34,6 +34,21 @@ public:
     // Holds a clone of t; null clears. The one held already is kept as it is.
     void set_transformation(const geo2::transformation* t);
 
+    // The held transformation's operation made afresh (its builder keeps it),
+    // named with the datum names; null without a transformation.
+    geo2::operation* operation();
+    // The same, the new operation going to the caller (null without one).
+    void new_operation(std::unique_ptr<geo2::operation>& out) const;
+    // What the held transformation's builder holds now, or null.
+    geo2::operation* cached_operation() const;
+    // Exchanges the datum entries, rebuilds the name and reverses the held
+    // transformation.
+    void swap_direction();
+    // The same, and an operation the builder holds is made afresh.
+    void swap_direction_and_operation();
+
+    // Its own status 11 or that of the held transformation.
+    bool is_status_11() const override;
     void reset_unit() override;
     void reset_area() override;
 

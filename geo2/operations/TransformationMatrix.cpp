@@ -1,19 +1,30 @@
 #include "geo2/operations/TransformationMatrix.h"
 
+#include <cmath>
 #include <utility>
+
+#include "geo2/datums/GeodeticDatum.h"
+#include "geo2/operations/AffineCompositions.h"
+#include "geo2/operations/Identity.h"
+#include "geo2/operations/TransformationMatrixOperation.h"
 
 namespace Orv::geo2 {
 
 namespace {
+constexpr std::int32_t matrix_class = 1;
 constexpr std::int32_t matrix_class_kind = 0x1011;  // geocentric, metres
-}
+constexpr double unit_tolerance = 1.5696105811844188e-11;
+constexpr double null_epsilon = 2.220446049250313e-16;
 
-transformation_matrix::transformation_matrix() : transformation(matrix_class_kind) {
+vertex<double> scaled(const vertex<double>& v, double f) { return {v.x * f, v.y * f, v.z * f}; }
+}  // namespace
+
+transformation_matrix::transformation_matrix() : transformation(matrix_class, matrix_class_kind, 0.0, 0.0, 0.0, 1.0) {
     take_units(unit_of_measure::meter(), unit_of_measure::arcsecond(), unit_of_measure::part_per_million());
 }
 
 transformation_matrix::transformation_matrix(double dx, double dy, double dz, const unit_of_measure& linear)
-    : transformation(matrix_class_kind), translations_{dx, dy, dz} {
+    : transformation(matrix_class, matrix_class_kind, 0.0, 0.0, 0.0, 1.0), translations_{dx, dy, dz} {
     take_units(linear, unit_of_measure::arcsecond(), unit_of_measure::part_per_million());
     set_variant(1, false);
 }
@@ -22,7 +33,7 @@ transformation_matrix::transformation_matrix(double dx, double dy, double dz, do
                                              double ppm, const unit_of_measure& linear,
                                              const unit_of_measure& angular, const unit_of_measure& scale,
                                              std::int32_t position_vector, std::int32_t convention)
-    : transformation(matrix_class_kind),
+    : transformation(matrix_class, matrix_class_kind, 0.0, 0.0, 0.0, 1.0),
       translations_{dx, dy, dz},
       rotations_{ex, ey, ez},
       scale_difference_(ppm),
@@ -37,7 +48,7 @@ transformation_matrix::transformation_matrix(double dx, double dy, double dz, do
                                              const unit_of_measure& linear, const unit_of_measure& angular,
                                              const unit_of_measure& scale, std::int32_t position_vector,
                                              std::int32_t convention)
-    : transformation(matrix_class_kind),
+    : transformation(matrix_class, matrix_class_kind, 0.0, 0.0, 0.0, 1.0),
       translations_{dx, dy, dz},
       rotations_{ex, ey, ez},
       evaluation_point_{cx, cy, cz},
@@ -50,16 +61,21 @@ transformation_matrix::transformation_matrix(double dx, double dy, double dz, do
 
 void transformation_matrix::take_units(const unit_of_measure& linear, const unit_of_measure& angular,
                                        const unit_of_measure& scale) {
-    // As given: the values are in these units, whatever the checks would make of them.
     linear_ = linear;
     angular_ = angular;
     scale_ = scale;
+    check_units();
 }
 
 void transformation_matrix::set_heights(double source, double target) {
     src_height_ = source;
     tgt_height_ = target;
     heights_set_ = true;
+    update();
+}
+
+void transformation_matrix::set_heights(double source, double target, const unit_of_measure& unit) {
+    set_heights(source * unit.factor() / linear_.factor(), target * unit.factor() / linear_.factor());
 }
 
 bool transformation_matrix::heights(double& source, double& target) const {
@@ -68,27 +84,179 @@ bool transformation_matrix::heights(double& source, double& target) const {
     return heights_set_;
 }
 
-void transformation_matrix::new_operation(std::unique_ptr<geo2::operation>&) const {
-    throw_not_computed("Helmert transformation");
+bool transformation_matrix::heights(double& source, double& target, const unit_of_measure& unit) const {
+    source = src_height_ * linear_.factor() / unit.factor();
+    target = tgt_height_ * linear_.factor() / unit.factor();
+    return heights_set_;
+}
+
+template <class Set>
+void transformation_matrix::change_unit(unit_of_measure& unit, Set&& set, void (transformation_matrix::*rescale)(double)) {
+    const unit_of_measure old = unit;
+    set(unit);
+    if (&unit == &linear_) check_linear_unit();
+    else if (&unit == &angular_) check_angular_unit();
+    else check_scale_unit();
+    if (!unit.equals(old, unit_tolerance) && unit.factor() != 0.0) (this->*rescale)(old.factor() / unit.factor());
+}
+
+namespace {
+auto assign(const unit_of_measure& from) {
+    return [&from](unit_of_measure& u) {
+        if (&u != &from) u = from;
+    };
+}
+auto rename(const std::string& name, double factor, std::int32_t type) {
+    return [&name, factor, type](unit_of_measure& u) {
+        u.set_name(name);
+        if (std::fabs(factor) > unit_tolerance) u.set_factor(factor);
+        u.set_type(type);
+    };
+}
+}  // namespace
+
+void transformation_matrix::set_linear_unit(const std::string& name, double factor) {
+    change_unit(linear_, rename(name, factor, 1), &transformation_matrix::rescale_length);
+}
+void transformation_matrix::set_linear_unit(const unit_of_measure& unit) {
+    change_unit(linear_, assign(unit), &transformation_matrix::rescale_length);
+}
+void transformation_matrix::set_angular_unit(const std::string& name, double factor) {
+    change_unit(angular_, rename(name, factor, 2), &transformation_matrix::rescale_angle);
+}
+void transformation_matrix::set_angular_unit(const unit_of_measure& unit) {
+    change_unit(angular_, assign(unit), &transformation_matrix::rescale_angle);
+}
+void transformation_matrix::set_scale_unit(const std::string& name, double factor) {
+    change_unit(scale_, rename(name, factor, 3), &transformation_matrix::rescale_scale);
+}
+void transformation_matrix::set_scale_unit(const unit_of_measure& unit) {
+    change_unit(scale_, assign(unit), &transformation_matrix::rescale_scale);
+}
+
+void transformation_matrix::rescale_length(double ratio) {
+    translations_ = scaled(translations_, ratio);
+    evaluation_point_ = scaled(evaluation_point_, ratio);
+    src_height_ *= ratio;
+    tgt_height_ *= ratio;
+}
+void transformation_matrix::rescale_angle(double ratio) { rotations_ = scaled(rotations_, ratio); }
+void transformation_matrix::rescale_scale(double ratio) { scale_difference_ *= ratio; }
+
+void transformation_matrix::check_angular_unit() {
+    if (angular_.factor() < 0.0) {
+        const double f = std::fabs(angular_.factor());
+        if (f > unit_tolerance) angular_.set_factor(f);
+        rotation_convention_ = 1;
+    }
+    transformation::check_angular_unit();
+}
+
+std::int32_t transformation_matrix::method_code() const {
+    switch (variant()) {
+        case 0: return 0;
+        case 1: return 1031;
+        case 2: return rotation_convention_ != 0 ? 1033 : 1032;
+        case 3: return rotation_convention_ != 0 ? 1061 : 1034;
+        case 9281: return 1032;
+        default: return -1;
+    }
+}
+
+std::string transformation_matrix::own_method_name() const {
+    switch (variant()) {
+        case 0: return "Identity";
+        case 1: return "Geocentric Translations";
+        case 2: return rotation_convention_ != 0 ? "Position Vector" : "Coordinate Frame";
+        case 3:
+            return rotation_convention_ != 0 ? "Molodensky-Badekas Position Vector"
+                                             : "Molodensky-Badekas Coordinate Frame";
+        case 9281: return "Coordinate Frame";
+        default: return "unknown transformation";
+    }
+}
+
+void transformation_matrix::new_operation(std::unique_ptr<geo2::operation>& out) const {
+    std::unique_ptr<transform> t;
+    make_transform(t);
+    if (heights_set_) {
+        const double f = linear_.factor();
+        out = std::make_unique<transformation_matrix_operation>(std::move(t), src_height_ * f, tgt_height_ * f);
+    } else {
+        out = std::make_unique<transformation_matrix_operation>(std::move(t));
+    }
 }
 
 void transformation_matrix::clone(std::unique_ptr<transformation>& out) const {
     out = std::make_unique<transformation_matrix>(*this);
 }
 
-void transformation_matrix::make_transform(std::unique_ptr<transform>&) const {
-    throw_not_computed("Helmert transformation");
+void transformation_matrix::make_transform(std::unique_ptr<transform>& out) const {
+    if (is_null()) {
+        out = std::make_unique<identity>();
+        return;
+    }
+    const double lf = linear_.factor();
+    const vertex<double> t = scaled(translations_, lf);
+    const vertex<double> p = scaled(evaluation_point_, lf);
+    const double ds = scale_difference_ * scale_.factor();
+    vertex<double> r = scaled(rotations_, angular_.factor());
+    if (rotation_convention_ == 1) {
+        if (matrix_form_ == 0) {
+            // The exact Position Vector rotation is the transpose of the exact
+            // Coordinate Frame one of the same angles; the exact rotation of
+            // the negated angles composes the axes in the wrong order.
+            const matrix4 m = matrix4::translation(scaled(p, -1.0)) * matrix4::rotation_zyx(-r.x, -r.y, -r.z) *
+                              matrix4::scale(1.0 + ds) * matrix4::translation(t) * matrix4::translation(p);
+            out = std::make_unique<affine>(m);
+            return;
+        }
+        r = scaled(r, -1.0);
+    }
+    out = std::make_unique<affine>(molodensky_badekas_affine(p, t, r, ds, matrix_form_));
 }
 
 bool transformation_matrix::is_null() const {
-    const vertex<double> zero{};
-    return translations_ == zero && rotations_ == zero && scale_difference_ == 0.0;
+    auto small = [](double v) { return std::fabs(v) <= null_epsilon; };
+    return small(translations_.x) && small(translations_.y) && small(translations_.z) && small(rotations_.x) &&
+           small(rotations_.y) && small(rotations_.z) && small(scale_difference_);
 }
 
-void transformation_matrix::swap_direction() { throw_not_computed("Helmert reversal"); }
+void transformation_matrix::invert_parameters() {
+    reverse_helmert_in_units(evaluation_point_, translations_, rotations_, scale_difference_, rotation_convention_,
+                             matrix_form_, linear_.factor(), angular_.factor(), scale_.factor());
+}
 
-void transformation_matrix::set_default_units() {
-    take_units(unit_of_measure::meter(), unit_of_measure::arcsecond(), unit_of_measure::part_per_million());
+void transformation_matrix::swap_direction() {
+    transformation::swap_direction();
+    invert_parameters();
+    std::swap(src_height_, tgt_height_);
+}
+
+void transformation_matrix::reset() {
+    set_variant(0, false);
+    translations_ = {};
+    rotations_ = {};
+    scale_difference_ = 0.0;
+    src_height_ = 0.0;
+    tgt_height_ = 0.0;
+    heights_set_ = false;
+}
+
+std::unique_ptr<transformation_matrix> transformation_matrix::make_fixed_height_helmert(
+    const transformation_matrix* helmert, const geodetic_datum* source, const geodetic_datum* target) {
+    if (!helmert || !source || !target) return nullptr;
+    auto copy = std::make_unique<transformation_matrix>(*helmert);
+    copy->set_variant(9281, false);
+    copy->set_source_ellipsoid(source->ellipsoid(), false);
+    copy->set_target_ellipsoid(target->ellipsoid(), false);
+    const datum_ellipsoid bessel = datum_ellipsoid::bessel_1841();
+    // Stored through the metre so that another length unit keeps 0 and 43 m.
+    if (copy->source_ellipsoid() == bessel)
+        copy->set_heights(0.0, 43.0, unit_of_measure::meter());
+    else if (copy->target_ellipsoid() == bessel)
+        copy->set_heights(43.0, 0.0, unit_of_measure::meter());
+    return copy;
 }
 
 transformation_matrix_epoch::transformation_matrix_epoch(

@@ -16,6 +16,8 @@
 
 namespace Orv::geo2 {
 
+class geodetic_datum;
+
 class transformation_matrix : public transformation {
 public:
     // Level 0: no parameters; meter, arcsecond, part per million.
@@ -42,11 +44,39 @@ public:
 
     // Fixed ellipsoidal heights of both sides, in the linear unit.
     void set_heights(double source, double target);
+    // The same in the given unit.
+    void set_heights(double source, double target, const unit_of_measure& unit);
     // The stored heights; whether they are set.
     bool heights(double& source, double& target) const;
+    bool heights(double& source, double& target, const unit_of_measure& unit) const;
     bool heights_set() const { return heights_set_; }
 
+    // The unit setters keep the physical size of the values held in the unit.
+    void set_linear_unit(const std::string& name, double factor) override;
+    void set_linear_unit(const unit_of_measure& unit) override;
+    void set_angular_unit(const std::string& name, double factor) override;
+    void set_angular_unit(const unit_of_measure& unit) override;
+    void set_scale_unit(const std::string& name, double factor) override;
+    void set_scale_unit(const unit_of_measure& unit) override;
+    // A negative factor marks the Position Vector convention.
+    void check_angular_unit() override;
+    void update() override { check_units(); }
+
+    std::int32_t method_code() const override;
+    std::string own_method_name() const override;
     virtual bool is_time_dependent() const { return false; }
+    // The parameters of the reverse transformation.
+    virtual void invert_parameters();
+    // Type 0 with no translation, rotation, scale or heights; the evaluation
+    // point, convention, form and units stay.
+    virtual void reset();
+
+    // A copy of helmert of type 9281 between the two datums' ellipsoids,
+    // with the fixed heights 0 and 43 m on the Bessel 1841 side; null when
+    // any argument is.
+    static std::unique_ptr<transformation_matrix> make_fixed_height_helmert(const transformation_matrix* helmert,
+                                                                            const geodetic_datum* source,
+                                                                            const geodetic_datum* target);
 
     void new_operation(std::unique_ptr<geo2::operation>& out) const override;
     std::int32_t operation_type() const override { return 4; }  // "operation_transformation_matrix"
@@ -54,10 +84,17 @@ public:
     void make_transform(std::unique_ptr<transform>& out) const override;
     bool is_null() const override;
     void swap_direction() override;
-    void set_default_units() override;
+
+protected:
+    // Old factor / new factor over the values held in each unit.
+    virtual void rescale_length(double ratio);
+    virtual void rescale_angle(double ratio);
+    virtual void rescale_scale(double ratio);
 
 private:
     void take_units(const unit_of_measure& linear, const unit_of_measure& angular, const unit_of_measure& scale);
+    template <class Set>
+    void change_unit(unit_of_measure& unit, Set&& set, void (transformation_matrix::*rescale)(double));
 
     vertex<double> translations_;
     vertex<double> rotations_;

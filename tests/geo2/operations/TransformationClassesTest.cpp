@@ -120,12 +120,9 @@ TEST(TransformationMatrix, ThreeLevelsKeepTheirArguments) {
     const auto& m = dynamic_cast<const transformation_matrix&>(*copy);
     EXPECT_TRUE(m.heights_set());
     EXPECT_EQ(m.variant(), 3);
-    EXPECT_THROW(
-        {
-            std::unique_ptr<transform> out;
-            m.make_transform(out);
-        },
-        geo_error);
+    std::unique_ptr<transform> out;
+    m.make_transform(out);
+    EXPECT_TRUE(out);
 }
 
 TEST(TransformationMatrixEpoch, TimeDependentAndTimeSpecificForms) {
