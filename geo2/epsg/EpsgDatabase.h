@@ -220,6 +220,37 @@ public:
     epsg_code ellipsoid_code_of_datum(epsg_code datum);
     epsg_code datum_code_of_crs(epsg_code crs);
 
+    // Name tables and WKT flavours. A datum name from WKT rewritten towards
+    // the dataset's spelling, and the four CRS names the dataset spells
+    // otherwise; both in place.
+    void normalize_datum_name(std::string& name) const;
+    static void apply_crs_name_alias(std::string& name);
+    // The projection name of a method: "Transverse_Mercator" and
+    // "Transverse Mercator"; empty when none.
+    std::string projection_wkt_name_underscored(epsg_code method) const;
+    std::string projection_wkt_name(epsg_code method) const;
+    // 0 the dataset's names, 1 the reader's own prefixes, 2 "GCS_"/"D_" with
+    // title case; any other value is stored and changes nothing else.
+    void set_wkt_flavour(int flavour);
+    int current_wkt_flavour() const { return wkt_flavour; }
+
+    // CRS WKT version 1. Empty when the CRS cannot be composed; problems are
+    // appended to error. Names are cleaned only when clean_names is 1.
+    std::string crs_wkt(epsg_code code, bool towgs84, int clean_names, std::string& error);
+    std::string vertical_crs_wkt(epsg_code code, int clean_names, std::string& error);
+    std::string vertical_datum_wkt(epsg_code datum, int clean_names, std::string& error);
+    std::string unit_wkt(epsg_code unit, std::string& error) const;
+    // The AXIS elements of a coordinate-system name, each with its comma;
+    // axis_unit gets the code of its "UoM:" part, 0 when none.
+    std::string axes_wkt(const std::string& cs_name, epsg_code& axis_unit, std::string& error);
+    // PARAMETER elements in key order, each with its comma, then the UNIT of
+    // the "UNIT" entry when with_unit.
+    std::string parameters_wkt(epsg_code method, const projection_parameter_map& parameters, std::string& error,
+                               bool with_unit) const;
+    // TOWGS84[...] of the best Helmert transformation to WGS 84, in metres,
+    // arc-seconds and parts per million, position-vector convention.
+    std::string towgs84_wkt(epsg_code crs, epsg_code area, std::string& error);
+
 private:
     friend class epsg_database_inspector;
 
@@ -243,6 +274,30 @@ private:
     epsg_code code_by_name(const epsg_name_map& map, const std::string& name) const;
     // The query of load_extents with the given tail; each row to the record.
     bool read_extent_rows(const std::string& tail, const std::string* bound_name, degree_area& area);
+
+    // The CRS columns the composers read, selected by name; the extent code
+    // comes from the usage records.
+    struct crs_row {
+        std::string name;
+        epsg_code extent = 0;
+        std::string kind;
+        epsg_code cs = 0;
+        epsg_code datum = 0;
+        epsg_code base = 0;
+        epsg_code conversion = 0;
+        epsg_code horizontal = 0;
+        epsg_code vertical = 0;
+    };
+    bool read_crs_row(epsg_code code, crs_row& row);
+    std::string geographic_crs_wkt(epsg_code code, epsg_code area, bool towgs84, int clean_names, const crs_row& row,
+                                   std::string& error, bool three_d);
+    std::string projected_crs_wkt(epsg_code code, bool towgs84, int clean_names, const crs_row& row,
+                                  std::string& error);
+    std::string compound_crs_wkt(epsg_code code, bool towgs84, int clean_names, const crs_row& row,
+                                 std::string& error);
+    std::string datum_wkt(epsg_code datum, epsg_code crs, epsg_code area, bool towgs84, int clean_names,
+                          sqlite3_stmt* datum_row, std::string& error);
+    std::string clean_name(std::string name, int clean_names, const std::string& prefix) const;
 
     mutable std::recursive_mutex mutex_;
 

@@ -355,6 +355,14 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
             value = packed_dms_to_degrees(value + value * 5e-16);
         } else if (unit >= 9001 && unit <= 9099) {
             linear_unit = unit;
+        } else if (unit >= 9101 && unit <= 9199 && unit != 9102) {
+            // Angles are written in degrees: a value in grads or radians
+            // would otherwise be read as degrees.
+            const auto stored = units.find(unit);
+            const auto degree = units.find(9102);
+            if (stored != units.end() && degree != units.end() && degree->second.factor() != 0.0) {
+                value = value * stored->second.factor() / degree->second.factor();
+            }
         }
         const std::string name = wkt_parameter_name_of_code(code);
         if (!name.empty()) parameters[name] = value;

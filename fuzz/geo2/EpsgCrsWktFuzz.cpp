@@ -1,0 +1,68 @@
+// The CRS WKT composers over datasets filled from the input, with and
+// without TOWGS84, under each flavour, and the name tables on input text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/geo2/EpsgFuzzDataset.h"
+#include "fuzz/geo2/FuzzInput.h"
+#include "geo2/epsg/EpsgDatabase.h"
+
+namespace {
+
+namespace geo2 = Orv::geo2;
+
+void check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz_epsg_crs_wkt: %s\n", what);
+    std::abort();
+}
+
+geo2::epsg_code take_code(const std::uint8_t*& data, std::size_t& size) {
+    const auto tag = OrvFuzz::take<std::uint8_t>(data, size);
+    if (tag % 4 == 0) return OrvFuzz::take<std::int64_t>(data, size);
+    return OrvFuzz::take<std::int16_t>(data, size);
+}
+
+std::string take_text(const std::uint8_t*& data, std::size_t& size) {
+    std::size_t n = OrvFuzz::take<std::uint8_t>(data, size) % 40;
+    if (n > size) n = size;
+    std::string text(reinterpret_cast<const char*>(data), n);
+    data += n;
+    size -= n;
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const OrvFuzz::scratch_file file("fuzz_epsg_crs_wkt");
+    const std::size_t rows = OrvFuzz::take<std::uint8_t>(data, size) % 24;
+    const geo2::test::epsg_dataset_builder builder = OrvFuzz::take_dataset(data, size, static_cast<int>(rows));
+    std::string error;
+    check(builder.write_database(file.path, &error), "the builder refused its own rows");
+    geo2::epsg_database reader(file.path);
+    check(reader.is_open(), "the dataset did not open");
+
+    const geo2::epsg_code code = take_code(data, size);
+    const int clean = OrvFuzz::take<std::uint8_t>(data, size) % 3;
+    for (const int flavour : {0, 1, 2, 3}) {
+        reader.set_wkt_flavour(flavour);
+        for (const bool towgs84 : {false, true}) {
+            std::string messages = "kept";
+            reader.crs_wkt(code, towgs84, clean, messages);
+            check(messages.compare(0, 4, "kept") == 0, "the error text was cleared");
+        }
+    }
+    std::string name = take_text(data, size);
+    reader.normalize_datum_name(name);
+    name = take_text(data, size);
+    geo2::epsg_database::apply_crs_name_alias(name);
+    geo2::epsg_code unit = 0;
+    reader.axes_wkt(take_text(data, size), unit, error);
+    reader.projection_wkt_name(code);
+    reader.projection_wkt_name_underscored(code);
+    return 0;
+}
