@@ -20,21 +20,6 @@ void check(bool condition, const char* what) {
     std::abort();
 }
 
-geo2::epsg_code take_code(const std::uint8_t*& data, std::size_t& size) {
-    const auto tag = OrvFuzz::take<std::uint8_t>(data, size);
-    if (tag % 4 == 0) return OrvFuzz::take<std::int64_t>(data, size);
-    return OrvFuzz::take<std::int16_t>(data, size);
-}
-
-std::string take_text(const std::uint8_t*& data, std::size_t& size) {
-    std::size_t n = OrvFuzz::take<std::uint8_t>(data, size) % 40;
-    if (n > size) n = size;
-    std::string text(reinterpret_cast<const char*>(data), n);
-    data += n;
-    size -= n;
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     geo2::epsg_database reader(file.path);
     check(reader.is_open(), "the dataset did not open");
 
-    const geo2::epsg_code code = take_code(data, size);
+    const geo2::epsg_code code = OrvFuzz::take_code(data, size);
     const int clean = OrvFuzz::take<std::uint8_t>(data, size) % 3;
     for (const int flavour : {0, 1, 2, 3}) {
         reader.set_wkt_flavour(flavour);
@@ -56,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(messages.compare(0, 4, "kept") == 0, "the error text was cleared");
         }
     }
-    std::string name = take_text(data, size);
+    std::string name = OrvFuzz::take_text(data, size);
     reader.normalize_datum_name(name);
-    name = take_text(data, size);
+    name = OrvFuzz::take_text(data, size);
     geo2::epsg_database::apply_crs_name_alias(name);
     geo2::epsg_code unit = 0;
-    reader.axes_wkt(take_text(data, size), unit, error);
+    reader.axes_wkt(OrvFuzz::take_text(data, size), unit, error);
     reader.projection_wkt_name(code);
     reader.projection_wkt_name_underscored(code);
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/geo2/FuzzInput.h"
+#include "geo2/epsg/EpsgDatabase.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace OrvFuzz {
@@ -47,6 +48,23 @@ inline Orv::geo2::test::epsg_dataset_builder take_dataset(const std::uint8_t*& d
         builder.add_values(table.name, std::move(values));
     }
     return builder;
+}
+
+// Mostly small codes, so that they meet the rows; sometimes any 64 bits.
+inline Orv::geo2::epsg_code take_code(const std::uint8_t*& data, std::size_t& size) {
+    const auto tag = take<std::uint8_t>(data, size);
+    if (tag % 4 == 0) return take<std::int64_t>(data, size);
+    return take<std::int16_t>(data, size);
+}
+
+// A text of up to 39 bytes of the input.
+inline std::string take_text(const std::uint8_t*& data, std::size_t& size) {
+    std::size_t n = take<std::uint8_t>(data, size) % 40;
+    if (n > size) n = size;
+    std::string text(reinterpret_cast<const char*>(data), n);
+    data += n;
+    size -= n;
+    return text;
 }
 
 }  // namespace OrvFuzz

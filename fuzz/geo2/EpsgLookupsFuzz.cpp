@@ -23,22 +23,6 @@ void check(bool condition, const char* what) {
     std::abort();
 }
 
-// Mostly small codes, so that they meet the rows; sometimes any 64 bits.
-geo2::epsg_code take_code(const std::uint8_t*& data, std::size_t& size) {
-    const auto tag = OrvFuzz::take<std::uint8_t>(data, size);
-    if (tag % 4 == 0) return OrvFuzz::take<std::int64_t>(data, size);
-    return OrvFuzz::take<std::int16_t>(data, size);
-}
-
-std::string take_text(const std::uint8_t*& data, std::size_t& size) {
-    std::size_t n = OrvFuzz::take<std::uint8_t>(data, size) % 40;
-    if (n > size) n = size;
-    std::string text(reinterpret_cast<const char*>(data), n);
-    data += n;
-    size -= n;
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     geo2::epsg_database reader(file.path);
     check(reader.is_open(), "the dataset did not open");
 
-    const geo2::epsg_code a = take_code(data, size);
-    const geo2::epsg_code b = take_code(data, size);
-    const geo2::epsg_code c = take_code(data, size);
+    const geo2::epsg_code a = OrvFuzz::take_code(data, size);
+    const geo2::epsg_code b = OrvFuzz::take_code(data, size);
+    const geo2::epsg_code c = OrvFuzz::take_code(data, size);
     const double x = OrvFuzz::take<double>(data, size);
     const double y = OrvFuzz::take<double>(data, size);
-    const std::string name = take_text(data, size);
-    const std::string word = take_text(data, size);
+    const std::string name = OrvFuzz::take_text(data, size);
+    const std::string word = OrvFuzz::take_text(data, size);
 
     geo2::degree_area area;
     reader.read_extent(a, area);
