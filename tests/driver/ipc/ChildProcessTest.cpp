@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,8 +163,14 @@ TEST(CChildProcess, TheHostStartsTheStubDriverAndTheyExchangeCommands) {
 
     const pid_t pid = static_cast<pid_t>(host.GetProcessId());
     EXPECT_EQ(host.GetThreadId(), host.GetProcessId());
-    const std::string environment = ProcFile(pid, "environ");
-    EXPECT_NE(environment.find("Prefix=" + prefix + '\0'), std::string::npos);
+    // Until the child has called exec, /proc shows the environment it forked with.
+    const std::string wanted = "Prefix=" + prefix + '\0';
+    std::string environment = ProcFile(pid, "environ");
+    for (int i = 0; i < 500 && environment.find(wanted) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        environment = ProcFile(pid, "environ");
+    }
+    EXPECT_NE(environment.find(wanted), std::string::npos);
 
     const std::string outputName = "o" + std::to_string(getpid()) + "_" + std::to_string(index);
     ASSERT_LT(outputName.size(), 16u);
