@@ -10,7 +10,7 @@
 #include "fuzz/geo2/EpsgFuzzDataset.h"
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/epsg/EpsgDatabase.h"
-#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgCacheAccess.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Orv::geo2::epsg_database reader(file.path);
     reader.load();
-    const Orv::geo2::epsg_database_inspector look(reader);
+    const Orv::geo2::epsg_cache_access look(reader);
     check(reader.is_open() && look.loaded(), "the dataset did not load");
     check(look.crs_names().count(0) == 1 || !reader.last_error_text().empty(), "crs_names lacks code 0");
     for (const auto& [key, code] : look.ellipsoid_codes()) check(look.ellipsoids().count(code) == 1, "stray key");

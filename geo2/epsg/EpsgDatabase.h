@@ -252,7 +252,7 @@ public:
     std::string towgs84_wkt(epsg_code crs, epsg_code area, std::string& error);
 
 private:
-    friend class epsg_database_inspector;
+    friend class epsg_cache_access;
 
     void fill_alias_tables();
     void load_units();

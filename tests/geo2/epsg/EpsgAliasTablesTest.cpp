@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "geo2/epsg/EpsgDatabase.h"
-#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgCacheAccess.h"
 
 namespace Orv::geo2 {
 namespace {
 
 TEST(EpsgAliasTables, Sizes) {
     const epsg_database reader("");
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     EXPECT_EQ(look.datum_aliases().size(), 79u);
     EXPECT_EQ(look.prefixed_datum_aliases().size(), 32u);
     EXPECT_EQ(look.parameter_keywords().size(), 19u);
@@ -18,7 +18,7 @@ TEST(EpsgAliasTables, Sizes) {
 }
 
 // The datum name normaliser's order: the first table, then the second.
-std::string datum_alias(const epsg_database_inspector& look, const std::string& name) {
+std::string datum_alias(const epsg_cache_access& look, const std::string& name) {
     const auto first = look.datum_aliases();
     if (auto at = first.find(name); at != first.end()) return at->second;
     const auto second = look.prefixed_datum_aliases();
@@ -28,7 +28,7 @@ std::string datum_alias(const epsg_database_inspector& look, const std::string& 
 
 TEST(EpsgAliasTables, Lookups) {
     const epsg_database reader("");
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     const std::pair<const char*, const char*> datums[] = {
         {"OS GB 1936", "Ordnance Survey of Great Britain 1936"},
         {"OSGB 1936", "Ordnance Survey of Great Britain 1936"},

@@ -12,7 +12,7 @@
 
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/items/AngleText.h"
-#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgCacheAccess.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace Orv::geo2 {
@@ -88,7 +88,7 @@ test::fixture_dataset* EpsgFixture::dataset = nullptr;
 
 TEST_F(EpsgFixture, Construction) {
     const epsg_database reader(dataset->path);
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     EXPECT_TRUE(reader.is_open());
     EXPECT_TRUE(look.loaded());
     EXPECT_FALSE(look.extents_loaded());
@@ -106,7 +106,7 @@ TEST_F(EpsgFixture, Construction) {
 
 TEST_F(EpsgFixture, Lookups) {
     const epsg_database reader(dataset->path);
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     const auto units = look.units();
     const auto ellipsoids = look.ellipsoids();
     const auto meridians = look.prime_meridians();
@@ -244,7 +244,7 @@ TEST_F(EpsgFixture, Version) {
 
 TEST(EpsgDatabase, WithoutDataset) {
     const epsg_database empty("");
-    const epsg_database_inspector look(empty);
+    const epsg_cache_access look(empty);
     EXPECT_FALSE(empty.is_open());
     EXPECT_FALSE(look.loaded());
     EXPECT_EQ(empty.last_error_text(), "");
@@ -253,7 +253,7 @@ TEST(EpsgDatabase, WithoutDataset) {
 
     test::temp_folder folder;
     epsg_database missing(folder.file("absent.sqlite3"));
-    const epsg_database_inspector look_missing(missing);
+    const epsg_cache_access look_missing(missing);
     EXPECT_FALSE(missing.is_open());
     EXPECT_FALSE(look_missing.loaded());
     EXPECT_EQ(missing.last_error_text(), "SQLITE_CANTOPEN");
@@ -279,7 +279,7 @@ TEST(EpsgDatabase, MissingTableLeavesOnlyItsCacheEmpty) {
     sqlite3_close(db);
 
     const epsg_database reader(path);
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     EXPECT_TRUE(look.loaded());
     EXPECT_TRUE(look.prime_meridians().empty());
     EXPECT_FALSE(look.ellipsoids().empty());
@@ -305,7 +305,7 @@ TEST(EpsgRebuild, FromTheFixtureScript) {
     rebuilt.load();
     test::fixture_dataset direct;
     const epsg_database reader(direct.path);
-    const epsg_database_inspector a(rebuilt), b(reader);
+    const epsg_cache_access a(rebuilt), b(reader);
     EXPECT_EQ(a.units().size(), b.units().size());
     for (const auto& [code, unit] : b.units()) {
         EXPECT_EQ(a.units().at(code).factor(), unit.factor()) << code;
@@ -337,7 +337,7 @@ TEST(EpsgRebuild, FromTheFixtureScript) {
     epsg_database patched(folder.file("patched.sqlite3"));
     EXPECT_TRUE(patched.rebuild(script, patch));
     patched.load();
-    EXPECT_EQ(epsg_database_inspector(patched).units().at(9001).name(), "metre (patched)");
+    EXPECT_EQ(epsg_cache_access(patched).units().at(9001).name(), "metre (patched)");
 }
 
 TEST(EpsgRebuild, FailureKeepsTheEarlierDataset) {
@@ -394,7 +394,7 @@ TEST(EpsgDatabase, ThreadsShareOneReader) {
                     reader.close();
                     reader.open();
                 }
-                const epsg_database_inspector look(reader);
+                const epsg_cache_access look(reader);
                 (void)look.units().size();
                 (void)reader.is_open();
                 reader.set_error(t, nullptr, "thread");
@@ -415,7 +415,7 @@ TEST(EpsgDatabase, ThreadsShareOneReader) {
         });
     }
     for (std::thread& t : threads) t.join();
-    EXPECT_TRUE(epsg_database_inspector(reader).loaded());
+    EXPECT_TRUE(epsg_cache_access(reader).loaded());
     EXPECT_TRUE(reader.is_open());
 }
 

@@ -8,7 +8,7 @@
 
 #include "geo2/epsg/EpsgDatabase.h"
 #include "tests/geo2/epsg/EpsgTestReader.h"
-#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgCacheAccess.h"
 
 namespace Orv::geo2 {
 namespace {
@@ -60,7 +60,7 @@ TEST(EpsgExtents, ReadExtent) {
         EXPECT_FALSE(reader.read_extent(424242, untouched));
         EXPECT_EQ(untouched.name(), "kept");
     }
-    EXPECT_TRUE(epsg_database_inspector(reader).extents_loaded());
+    EXPECT_TRUE(epsg_cache_access(reader).extents_loaded());
 }
 
 TEST(EpsgExtents, AreaByNameBeforeAndAfterTheCache) {
@@ -157,14 +157,14 @@ TEST(EpsgExtents, ExtentOverlap) {
         {1294, 1262, 1.0},  {1262, 1294, (42.16 - 36.95) * (9.56 - 6.19) / (360.0 * 180.0)},
     };
     for (const row& r : rows) EXPECT_NEAR(reader.extent_overlap(r.a, r.b), r.overlap, 1e-12) << r.a << " " << r.b;
-    EXPECT_TRUE(epsg_database_inspector(reader).extents_loaded());
+    EXPECT_TRUE(epsg_cache_access(reader).extents_loaded());
 }
 
 TEST(EpsgExtents, UserExtentAndCrsExtent) {
     test::test_reader data(extent_dataset());
     epsg_database& reader = data.reader;
     reader.set_user_extent(170.0, -170.0, -10.0, 10.0);
-    EXPECT_FALSE(epsg_database_inspector(reader).extents_loaded());
+    EXPECT_FALSE(epsg_cache_access(reader).extents_loaded());
     EXPECT_DOUBLE_EQ(reader.extent_overlap(100000, 9101), 1.0);
     degree_area area;
     ASSERT_TRUE(reader.read_extent(100000, area));
@@ -187,7 +187,7 @@ TEST(EpsgExtents, WithoutConnection) {
     EXPECT_FALSE(reader.area_contains("Earth", area, 0.0, 0.0));
     EXPECT_EQ(area.name(), "kept");
     EXPECT_EQ(reader.extent_overlap(1262, 1262), 0.0);
-    EXPECT_FALSE(epsg_database_inspector(reader).extents_loaded());
+    EXPECT_FALSE(epsg_cache_access(reader).extents_loaded());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "geo2/epsg/EpsgDatabase.h"
-#include "tests/geo2/support/EpsgInspector.h"
+#include "tests/geo2/support/EpsgCacheAccess.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace Orv::geo2 {
@@ -76,7 +76,7 @@ std::unique_ptr<test::temp_folder> EpsgProjDb::folder;
 
 TEST_F(EpsgProjDb, CachesEqualProjDb) {
     const epsg_database reader(dataset);
-    const epsg_database_inspector look(reader);
+    const epsg_cache_access look(reader);
     ASSERT_TRUE(look.loaded()) << reader.last_error_text();
     EXPECT_EQ(reader.last_error_text(), "");
     const auto units = look.units();
