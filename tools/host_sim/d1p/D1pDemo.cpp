@@ -93,24 +93,10 @@ BlockDescription D1pBlocks(const std::string& outputBufferName, std::uint16_t po
     SetFieldText(settings.driverName, kDriverName);
     blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
 
-    std::vector<std::vector<std::uint8_t>> observations;
-    for (const sObsDef& d : definitions) observations.push_back(Bytes(d));
-    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
+    SetObservations(blocks, definitions);
 
-    sNodeDef node{};
-    node.id = kNodeId;
-    node.number = 1;
-    SetFieldText(node.name, "Transducer");
-    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
-
-    sSysDef system{};
-    system.recordSize = sizeof system;
-    system.version = 2;
-    system.systemId = kSystemId;
-    system.useSlotIds = 1;
-    system.enabled = 1;
-    SetFieldText(system.name, "DT101");
-    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
+    SetSingleNode(blocks, kNodeId, 1, "Transducer");
+    SetSystems(blocks, {SystemDefinition(kSystemId, "DT101")});
     return blocks;
 }
 

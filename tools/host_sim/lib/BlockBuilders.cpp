@@ -2,7 +2,10 @@
 
 #include "driver/ipc/IpcBuffer.h"
 #include "project/common/FixedText.h"
+#include "driver/core/DriverRecords.h"
+#include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDef.h"
+#include "project/definitions/SysDef.h"
 #include "project/header/HdrList.h"
 
 #include <cstring>
@@ -25,6 +28,39 @@ void SetRecords(BlockDescription& blocks, int number, std::uint32_t recordSize,
     b.records.clear();
     for (std::size_t i = 0; i < records.size(); ++i) b.records[static_cast<int>(i) + 1] = records[i];
     b.recordCount = static_cast<std::int32_t>(records.size());
+}
+
+void SetObservations(BlockDescription& blocks, const std::vector<sObsDef>& definitions) {
+    std::vector<std::vector<std::uint8_t>> records;
+    records.reserve(definitions.size());
+    for (const sObsDef& d : definitions) records.push_back(Bytes(d));
+    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), records);
+}
+
+void SetSingleNode(BlockDescription& blocks, std::int32_t id, std::int32_t number, const std::string& name) {
+    sNodeDef node{};
+    node.id = id;
+    node.number = number;
+    Orv::Project::SetFieldText(node.name, name);
+    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
+}
+
+sSysDef SystemDefinition(std::int32_t id, const std::string& name) {
+    sSysDef system{};
+    system.recordSize = sizeof system;
+    system.version = 2;
+    system.systemId = id;
+    system.useSlotIds = 1;
+    system.enabled = 1;
+    Orv::Project::SetFieldText(system.name, name);
+    return system;
+}
+
+void SetSystems(BlockDescription& blocks, const std::vector<sSysDef>& systems) {
+    std::vector<std::vector<std::uint8_t>> records;
+    records.reserve(systems.size());
+    for (const sSysDef& s : systems) records.push_back(Bytes(s));
+    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof(sSysDef), records);
 }
 
 void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type, std::int32_t size,

@@ -12,6 +12,7 @@
 
 class CIpcBuffer;
 struct sObsDef;
+struct sSysDef;
 
 namespace Orv::HostSim {
 
@@ -55,6 +56,15 @@ inline void AppendHeader(std::vector<std::uint8_t>& out, std::int32_t type,
 // system tag; everything else zero.
 sObsDef ObsDefinition(std::int32_t id, std::int32_t systemId, std::int32_t type, const std::string& slot,
                       const std::string& tag = {});
+
+// The observation block holding these definitions, in their order.
+void SetObservations(BlockDescription& blocks, const std::vector<sObsDef>& definitions);
+// The node block holding one node.
+void SetSingleNode(BlockDescription& blocks, std::int32_t id, std::int32_t number, const std::string& name);
+// An enabled system record that names its slots by id.
+sSysDef SystemDefinition(std::int32_t id, const std::string& name);
+// The system block holding these systems, in their order.
+void SetSystems(BlockDescription& blocks, const std::vector<sSysDef>& systems);
 
 // Blocks of an output buffer whose lock is held.
 int CountBlocks(const CIpcBuffer& output, std::int32_t type);

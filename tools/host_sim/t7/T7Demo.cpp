@@ -64,24 +64,10 @@ BlockDescription T7Blocks(const std::string& outputBufferName, const T7RunOption
     SetFieldText(settings.driverName, "T7");
     blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
 
-    std::vector<std::vector<std::uint8_t>> observations;
-    for (const sObsDef& d : options.definitions) observations.push_back(Bytes(d));
-    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
+    SetObservations(blocks, options.definitions);
 
-    sNodeDef node{};
-    node.id = kNodeId;
-    node.number = 1;
-    SetFieldText(node.name, "Inclinometers");
-    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
-
-    sSysDef system{};
-    system.recordSize = sizeof system;
-    system.version = 2;
-    system.systemId = kSystemId;
-    system.useSlotIds = 1;
-    system.enabled = 1;
-    SetFieldText(system.name, "T7");
-    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
+    SetSingleNode(blocks, kNodeId, 1, "Inclinometers");
+    SetSystems(blocks, {SystemDefinition(kSystemId, "T7")});
     return blocks;
 }
 

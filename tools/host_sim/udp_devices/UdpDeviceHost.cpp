@@ -131,22 +131,9 @@ void UdpDeviceHost::WriteBlocks() {
     SetFieldText(settings.driverName, driverName_);
     blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
 
-    std::vector<std::vector<std::uint8_t>> observations;
-    for (const sObsDef& d : definitions_) observations.push_back(Bytes(d));
-    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
-    sNodeDef node{};
-    node.id = 1;
-    node.number = 1;
-    SetFieldText(node.name, "Vessel");
-    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
-    sSysDef system{};
-    system.recordSize = sizeof system;
-    system.version = 2;
-    system.systemId = 1;
-    system.useSlotIds = 1;
-    system.enabled = 1;
-    SetFieldText(system.name, driverName_);
-    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof system, {Bytes(system)});
+    SetObservations(blocks, definitions_);
+    SetSingleNode(blocks, 1, 1, "Vessel");
+    SetSystems(blocks, {SystemDefinition(1, driverName_)});
     host_->WriteBlocks(blocks);
 }
 

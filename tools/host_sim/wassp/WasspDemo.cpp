@@ -48,16 +48,6 @@ sObsDef Definition(std::int32_t id, std::int32_t systemId, std::int32_t type, co
     return d;
 }
 
-sSysDef System(std::int32_t id, const char* name) {
-    sSysDef system{};
-    system.recordSize = sizeof system;
-    system.version = 2;
-    system.systemId = id;
-    system.useSlotIds = 1;
-    system.enabled = 1;
-    SetFieldText(system.name, name);
-    return system;
-}
 
 }  // namespace
 
@@ -101,18 +91,11 @@ BlockDescription WasspBlocks(const std::string& outputBufferName, std::uint16_t 
     SetFieldText(settings.driverName, kDriverName);
     blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
 
-    std::vector<std::vector<std::uint8_t>> observations;
-    for (const sObsDef& d : definitions) observations.push_back(Bytes(d));
-    SetRecords(blocks, Orv::Driver::kBlockObservations, sizeof(sObsDef), observations);
+    SetObservations(blocks, definitions);
 
-    sNodeDef node{};
-    node.id = kNodeId;
-    node.number = 1;
-    SetFieldText(node.name, "Transducer");
-    SetRecords(blocks, Orv::Driver::kBlockNodes, sizeof node, {Bytes(node)});
-    const sSysDef multibeam = System(kMultibeamSystemId, "WASSP S3");
-    const sSysDef sidescan = System(kSidescanSystemId, "WASSP S3 sidescan");
-    SetRecords(blocks, Orv::Driver::kBlockSystems, sizeof multibeam, {Bytes(multibeam), Bytes(sidescan)});
+    SetSingleNode(blocks, kNodeId, 1, "Transducer");
+    SetSystems(blocks, {SystemDefinition(kMultibeamSystemId, "WASSP S3"),
+                        SystemDefinition(kSidescanSystemId, "WASSP S3 sidescan")});
     // The sidescan system's id record: the default port and starboard channels.
     std::vector<std::uint8_t> headers;
     const std::int32_t sidescanId = kSidescanSystemId;
