@@ -110,6 +110,28 @@ TEST(TransformationItem, ParameterTable) {
     }
 }
 
+// Ids 16 to 21: a unit counts as set while it has a name and a positive
+// factor; its name and factor ids answer together.
+TEST(TransformationItem, UnitParametersAreSetByNameAndFactor) {
+    for (int name_id : {16, 18, 20}) {
+        SCOPED_TRACE(name_id);
+        null_transformation t(0x1011);
+        const pid name{name_id}, factor{name_id + 1};
+        EXPECT_EQ(t.set_text(name, "", 0), 1);
+        EXPECT_FALSE(t.is_set(name));
+        EXPECT_FALSE(t.is_set(factor));
+        t.set_text(name, "u", 0);
+        t.set_text(factor, "2", 0);
+        EXPECT_TRUE(t.is_set(name));
+        EXPECT_TRUE(t.is_set(factor));
+        EXPECT_EQ(t.text(name), "u");
+        EXPECT_EQ(t.text(factor), "2.000000000000000");
+        t.set_text(factor, "-2", 0);
+        EXPECT_FALSE(t.is_set(factor)) << "a negative factor is stored but not a given unit";
+        EXPECT_FALSE(t.is_set(name));
+    }
+}
+
 TEST(TransformationItem, EdgeCases) {
     null_transformation t(0x1011);
     EXPECT_EQ(t.text(pid{7}), "unknown parameter");
