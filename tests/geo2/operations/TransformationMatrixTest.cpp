@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "geo2/datums/GeodeticDatum.h"
 #include "geo2/items/DatumEllipsoid.h"
+#include "geo2/items/PrimeMeridian.h"
 #include "geo2/operations/Affine.h"
 #include "geo2/operations/AffineCompositions.h"
 #include "geo2/operations/Identity.h"
@@ -105,6 +107,28 @@ TEST(TransformationItem, ParameterTable) {
             EXPECT_EQ(t.is_set(id), r.set_after);
         }
         EXPECT_EQ(!t.notified.empty(), r.notifies);
+    }
+}
+
+// Ids 16 to 21: a unit counts as set while it has a name and a positive
+// factor; its name and factor ids answer together.
+TEST(TransformationItem, UnitParametersAreSetByNameAndFactor) {
+    for (int name_id : {16, 18, 20}) {
+        SCOPED_TRACE(name_id);
+        null_transformation t(0x1011);
+        const pid name{name_id}, factor{name_id + 1};
+        EXPECT_EQ(t.set_text(name, "", 0), 1);
+        EXPECT_FALSE(t.is_set(name));
+        EXPECT_FALSE(t.is_set(factor));
+        t.set_text(name, "u", 0);
+        t.set_text(factor, "2", 0);
+        EXPECT_TRUE(t.is_set(name));
+        EXPECT_TRUE(t.is_set(factor));
+        EXPECT_EQ(t.text(name), "u");
+        EXPECT_EQ(t.text(factor), "2.000000000000000");
+        t.set_text(factor, "-2", 0);
+        EXPECT_FALSE(t.is_set(factor)) << "a negative factor is stored but not a given unit";
+        EXPECT_FALSE(t.is_set(name));
     }
 }
 
@@ -392,6 +416,115 @@ TEST(TransformationMatrix, FixedHeightHelmertNeedsDatums) {
     transformation_matrix m = seven(1, 2, 3, 0, 0, 0, 0, 0, 1);
     EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(&m, nullptr, nullptr), nullptr);
     EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(nullptr, nullptr, nullptr), nullptr);
+}
+
+// The fixed heights go on the Bessel 1841 side (axes within 0.1 mm), the
+// source side first; in metres whatever the length unit.
+TEST(TransformationMatrix, FixedHeightHelmertByTheBesselSide) {
+    const datum_ellipsoid bessel = datum_ellipsoid::bessel_1841();
+    const datum_ellipsoid near_bessel("near", ellipsoid::from_axes(bessel.a() + 5e-5, bessel.b() - 5e-5));
+    const datum_ellipsoid off_bessel("off", ellipsoid::from_axes(bessel.a() + 2e-4, bessel.b()));
+    struct row {
+        const char* what;
+        datum_ellipsoid source, target;
+        bool heights;
+        double source_height, target_height;
+    };
+    const row rows[] = {
+        {"Bessel source", bessel, datum_ellipsoid::wgs_84(), true, 0, 43},
+        {"Bessel target", datum_ellipsoid::grs_1980(), bessel, true, 43, 0},
+        {"both Bessel", bessel, bessel, true, 0, 43},
+        {"within the tolerance", near_bessel, datum_ellipsoid::wgs_84(), true, 0, 43},
+        {"neither", datum_ellipsoid::wgs_84(), datum_ellipsoid::international_1924(), false, 0, 0},
+        {"just outside", off_bessel, datum_ellipsoid::wgs_84(), false, 0, 0},
+    };
+    transformation_matrix helmert = seven(414.1, 41.3, 603.1, -0.855, 2.141, -7.023, 0, 0, 1);
+    helmert.set_linear_unit(unit_of_measure::foot());
+    helmert.set_source_ellipsoid(datum_ellipsoid::clarke_1866(), false);
+    const transformation_matrix original(helmert);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const geodetic_datum source("S", r.source, datum_meridian());
+        const geodetic_datum target("T", r.target, datum_meridian());
+        const auto fixed = transformation_matrix::make_fixed_height_helmert(&helmert, &source, &target);
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->variant(), 9281);
+        EXPECT_EQ(fixed->method_code(), 1032);
+        EXPECT_EQ(fixed->source_ellipsoid().name(), r.source.name());
+        EXPECT_EQ(fixed->target_ellipsoid().name(), r.target.name());
+        EXPECT_EQ(fixed->translations().x, helmert.translations().x);
+        EXPECT_EQ(fixed->rotations().z, helmert.rotations().z);
+        double s = -1, t = -1;
+        EXPECT_EQ(fixed->heights(s, t, unit_of_measure::meter()), r.heights);
+        if (r.heights) {
+            EXPECT_NEAR(s, r.source_height, 1e-12);
+            EXPECT_NEAR(t, r.target_height, 1e-12);
+        }
+        // The operation receives them in metres.
+        std::unique_ptr<operation> op;
+        fixed->new_operation(op);
+        const auto& made = dynamic_cast<const transformation_matrix_operation&>(*op);
+        EXPECT_EQ(made.has_heights(), r.heights);
+        if (r.heights) {
+            EXPECT_NEAR(made.source_height(), r.source_height, 1e-12);
+            EXPECT_NEAR(made.target_height(), r.target_height, 1e-12);
+        }
+        EXPECT_EQ(helmert.variant(), 2) << "the definition given stays";
+        EXPECT_FALSE(helmert.heights_set());
+        EXPECT_TRUE(helmert == original);
+    }
+    const geodetic_datum wgs("W", datum_ellipsoid::wgs_84(), datum_meridian());
+    EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(&helmert, &wgs, nullptr), nullptr);
+    EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(&helmert, nullptr, &wgs), nullptr);
+    EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(nullptr, &wgs, &wgs), nullptr);
+}
+
+// An affine that counts its evaluations; its inverse counts on its own.
+class counting_affine : public transform {
+public:
+    counting_affine(const affine& a, std::shared_ptr<int> calls, std::shared_ptr<int> inverse_calls)
+        : affine_(a), calls_(std::move(calls)), inverse_calls_(std::move(inverse_calls)) {}
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override {
+        ++*calls_;
+        return affine_.apply(out, in);
+    }
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<counting_affine>(*this); }
+    void inverse(std::unique_ptr<transform>& out) const override {
+        std::unique_ptr<transform> inv;
+        affine_.inverse(inv);
+        out = std::make_unique<counting_affine>(static_cast<const affine&>(*inv), inverse_calls_, calls_);
+    }
+
+private:
+    affine affine_;
+    std::shared_ptr<int> calls_, inverse_calls_;
+};
+
+TEST(TransformationMatrixOperation, RepeatedPointIsNotRecomputed) {
+    auto forward_calls = std::make_shared<int>(0);
+    auto reverse_calls = std::make_shared<int>(0);
+    std::unique_ptr<transform> t;
+    seven(-87, -98, -121, 0.3, -0.2, 0.9, 1.2, 0, 1).make_transform(t);
+    transformation_matrix_operation op(
+        std::make_unique<counting_affine>(static_cast<const affine&>(*t), forward_calls, reverse_calls));
+    const vertex<double> p{3657660.66, 255768.55, 5201382.11};
+    position_item src(std::string(), 0x1011, p);
+    const vertex<double> first = op.forward(src).point;
+    const vertex<double> again = op.forward(src).point;
+    EXPECT_EQ(*forward_calls, 1);
+    EXPECT_EQ(again.x, first.x);
+    // The result read back through the reverse direction is the stored source.
+    position_item tgt(std::string(), 0x1011, first);
+    EXPECT_EQ(op.reverse(tgt).point.x, p.x);
+    EXPECT_EQ(*reverse_calls, 0);
+    // A point outside the tolerance box is computed.
+    position_item moved(std::string(), 0x1011, vertex<double>{p.x + 1.0, p.y, p.z});
+    EXPECT_NEAR(op.forward(moved).point.x - first.x, 1.0, 1e-4);
+    EXPECT_EQ(*forward_calls, 2);
+    tgt.point.y += 1.0;
+    (void)op.reverse(tgt);
+    (void)op.reverse(tgt);
+    EXPECT_EQ(*reverse_calls, 1);
 }
 
 TEST(TransformationMatrixOperation, ForwardAndReverseAreTheAffineAndItsInverse) {
