@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,6 +54,24 @@ SYSTEMTIME Time(int h, int mi, int s, int ms) {
     return t;
 }
 std::string Text(const SYSTEMTIME& t) { return t.wYear ? FormatDateTime(t, 3) : "no time"; }
+
+// A position's time of day as the position channel dates it: on the day that
+// puts it within half a day of the system clock, whatever date it came with.
+std::string OnTheDayNearNow(int hour, int minute, int second, int ms) {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto time = [&](days offset) {
+        return floor<days>(now) + offset + hours(hour) + minutes(minute) + seconds(second) + milliseconds(ms);
+    };
+    auto best = time(days(0));
+    for (const days offset : {days(-1), days(1)})
+        if (abs(time(offset) - now) < abs(best - now)) best = time(offset);
+    const year_month_day date(floor<days>(best));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d.%03d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), hour, minute, second, ms);
+    return text;
+}
 
 const std::string kStamp = TimeText(2026, 12, 15, 12, 0, 0, 500);
 
@@ -212,7 +231,7 @@ TEST_F(D1pDriverTest, WithUtcAndAValidPpsThePingCarriesItsOwnTime) {
     EXPECT_EQ(ping.header.pingFlags, 2);
     const Kmall::KmallSummary s = Read();
     ASSERT_EQ(s.positions.size(), 1u);
-    EXPECT_EQ(Text(s.positions[0].time), "2026-12-15 12:00:00.400");
+    EXPECT_EQ(Text(s.positions[0].time), OnTheDayNearNow(12, 0, 0, 400));
 }
 
 TEST_F(D1pDriverTest, ByteThreeChoosesTheSecondHead) {
