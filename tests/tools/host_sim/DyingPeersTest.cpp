@@ -297,7 +297,9 @@ TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
     const std::string mine = std::to_string(getpid());
     const std::vector<std::string> kept = {FormatPrefix(static_cast<std::uint32_t>(getpid()), 77) + "_X",
                                            "orv_project_settings_stop_" + mine + "_77",
-                                           std::string("EVT_MBE_UPDATE_") + system, unique + "_X"};
+                                           std::string("EVT_MBE_UPDATE_") + system, unique + "_X",
+                                           // a run id of digits, here a dead process's, ahead of the live pid
+                                           "orvt_" + std::to_string(dead) + "_" + mine + "_DyingPeers_X"};
     const std::vector<std::string> reclaimed = {FormatPrefix(static_cast<std::uint32_t>(dead), 77) + "_X",
                                                 "orv_project_settings_stop_" + std::to_string(dead) + "_77",
                                                 "orv_reclaim " + unique};  // no process in the name

@@ -115,7 +115,38 @@ std::vector<std::string> HostSession::DescribeOutput() {
     return lines;
 }
 
+bool HostSession::Start(const BlockDescription& blocks, std::uint32_t timeoutMs, std::string& error) {
+    WriteBlocks(blocks);
+    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
+        if (!Send(code, timeoutMs)) {
+            error = std::string(CChildProcess::CommandName(code)) +
+                    (DriverEnded() ? " abandoned: the driver " + DriverEndText()
+                                   : " not acknowledged within " + std::to_string(timeoutMs) + " ms");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HostSession::WithOutput(const std::function<void(CIpcBuffer&)>& f) {
+    if (!output_) {
+        const std::string name = OutputBufferName();
+        if (name.empty() || !CIpcBuffer::Exists(name)) return false;
+        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
+    }
+    if (!output_->Lock()) return false;
+    try {
+        f(*output_);
+    } catch (...) {
+        output_->Unlock();
+        throw;
+    }
+    output_->Unlock();
+    return true;
+}
+
 std::optional<int> HostSession::Finish(std::uint32_t timeoutMs) {
+    output_.reset();
     if (!link_->IsStarted()) return std::nullopt;
     if (!exitSent_ && !DriverEnded()) Send(CMD_EXIT, timeoutMs);
     if (const auto code = link_->WaitForExit(timeoutMs)) return code;
@@ -171,14 +202,22 @@ unsigned long ProcessOfName(std::string_view name) {
     constexpr std::string_view kKmallUpdate = "EVT_MBE_UPDATE_EM";
     if (name.substr(0, kKmallUpdate.size()) == kKmallUpdate && name.size() == kKmallUpdate.size() + 10)
         return hexAt(kKmallUpdate.size());
-    // A test's private names: "orvt_", an optional run id and '_', its pid.
+    // A test's private names: "orvt_", an optional run id and '_', its pid,
+    // then '_' and the test's name, which begins with a letter. A run id may
+    // be all digits too: then the pid is the second number.
     constexpr std::string_view kTest = "orvt_";
     if (name.substr(0, kTest.size()) == kTest) {
+        const auto digitsBetween = [&](std::size_t from, std::size_t to) {
+            return to != std::string_view::npos && to > from &&
+                   std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from),
+                               name.begin() + static_cast<std::ptrdiff_t>(to), IsDigit);
+        };
         const std::size_t end = name.find('_', kTest.size());
-        const bool pidFirst = end != std::string_view::npos &&
-                              std::all_of(name.begin() + kTest.size(), name.begin() + end, IsDigit);
-        if (pidFirst) return decimalAt(kTest.size());
-        return end == std::string_view::npos ? 0 : decimalAt(end + 1);
+        if (end == std::string_view::npos) return digitsBetween(kTest.size(), name.size()) ? decimalAt(kTest.size()) : 0;
+        const std::size_t next = name.find('_', end + 1);
+        const std::size_t secondEnd = next == std::string_view::npos ? name.size() : next;
+        if (digitsBetween(kTest.size(), end) && !digitsBetween(end + 1, secondEnd)) return decimalAt(kTest.size());
+        return decimalAt(end + 1);
     }
     return 0;
 }
