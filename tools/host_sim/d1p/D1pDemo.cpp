@@ -141,61 +141,27 @@ D1pHost::D1pHost(const std::string& driver, const HostOptionsD1p& options) {
     port_ = *port;
     if (folder_.Path().empty()) throw std::runtime_error("cannot make a folder for the driver below /tmp");
     prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
-    // The system name names the update event, which is not under the link's
-    // prefix: unique here, in the 13 characters the field holds.
-    char system[16];
-    std::snprintf(system, sizeof system, "DP%08X%02d", static_cast<unsigned>(getpid()), options.linkIndex % 100);
-    systemName_ = system;
+    systemName_ = UniqueSystemName("DP", options.linkIndex);
     definitions_ = D1pDefinitions(systemName_, options.heads);
-
-    HostOptions host;
-    // The driver starts in its run folder: a relative path is made absolute first.
-    host.driverCommandLine = {std::filesystem::absolute(driver).string(), "IMAGENEX_D1P"};
-    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
-    host.linkIndex = options.linkIndex;
-    host.currentFolder = folder_.Path();
-    host.environment = folder_.Environment(options.ppsControl);
-    host_ = std::make_unique<HostSession>(host);
+    host_ = std::make_unique<HostSession>(
+        DeviceDriverOptions(driver, "IMAGENEX_D1P", options.linkIndex, options.useMessageTime, folder_, options.ppsControl));
 }
 
-D1pHost::~D1pHost() {
-    output_.reset();
-    host_.reset();
-}
+D1pHost::~D1pHost() { host_.reset(); }
 
 std::string D1pHost::Logs() const { return folder_.Logs(); }
 
 bool D1pHost::Start(std::uint32_t timeoutMs, std::string& error) {
-    host_->WriteBlocks(D1pBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));
-    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-        if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-    }
-    return true;
+    return host_->Start(D1pBlocks(DefaultOutputBufferName(prefix_), port_, definitions_), timeoutMs, error);
 }
-
-CIpcBuffer* D1pHost::Output() {
-    if (!output_) {
-        const std::string name = host_->OutputBufferName();
-        if (name.empty() || !CIpcBuffer::Exists(name)) return nullptr;
-        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
-    }
-    return output_.get();
-}
-
-bool D1pHost::LockOutput() { return output_ && output_->Lock(); }
-void D1pHost::UnlockOutput() { output_->Unlock(); }
 
 std::size_t D1pHost::ReadOutput(Kmall::KmallOutput& output) {
     std::size_t added = 0;
-    WithOutput([&](CIpcBuffer& buffer) { added = output.Read(buffer); });
+    host_->WithOutput([&](CIpcBuffer& buffer) { added = output.Read(buffer); });
     return added;
 }
 
 std::optional<int> D1pHost::Finish(std::uint32_t timeoutMs) {
-    output_.reset();
     const std::optional<int> code = host_->Finish(timeoutMs);
     host_.reset();
     return code;

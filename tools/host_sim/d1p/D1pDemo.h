@@ -97,27 +97,18 @@ public:
     // Calls f with the output buffer under its shared lock; false when there is none.
     template <typename F>
     bool WithOutput(F f) {
-        CIpcBuffer* output = Output();
-        if (!output || !LockOutput()) return false;
-        f(*output);
-        UnlockOutput();
-        return true;
+        return host_->WithOutput([&](CIpcBuffer& output) { f(output); });
     }
     // CMD_EXIT and the exit code (none when it had to be killed).
     std::optional<int> Finish(std::uint32_t timeoutMs);
 
 private:
-    CIpcBuffer* Output();
-    bool LockOutput();
-    void UnlockOutput();
-
     RunFolder folder_{"orv_d1p_demo"};  // goes last, after the driver
     std::string prefix_;
     std::string systemName_;
     std::uint16_t port_ = 0;
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
-    std::unique_ptr<CIpcBuffer> output_;
 };
 
 struct DemoOptions {

@@ -281,59 +281,25 @@ KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options)
     port_ = *port;
     if (folder_.Path().empty()) throw std::runtime_error("cannot make a folder for the driver below /tmp");
     prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
-    // 13 characters at most: the system name names the multibeam update
-    // event, which is not under the link's prefix, so it is made unique here.
-    char system[16];
-    std::snprintf(system, sizeof system, "EM%08X%02d", static_cast<unsigned>(getpid()), options.linkIndex % 100);
-    systemName_ = system;
+    systemName_ = UniqueSystemName("EM", options.linkIndex);
     definitions_ = KmallDefinitions(systemName_);
-
-    HostOptions host;
-    host.driverCommandLine = {driver, "KONGSBERG_KMALL_UDP"};
-    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
-    host.linkIndex = options.linkIndex;
-    host.environment = folder_.Environment();
-    host_ = std::make_unique<HostSession>(host);
+    host_ = std::make_unique<HostSession>(
+        DeviceDriverOptions(driver, "KONGSBERG_KMALL_UDP", options.linkIndex, options.useMessageTime, folder_));
 }
 
-KmallHost::~KmallHost() {
-    output_.reset();
-    host_.reset();
-}
+KmallHost::~KmallHost() { host_.reset(); }
 
 bool KmallHost::Start(std::uint32_t timeoutMs, std::string& error) {
-    host_->WriteBlocks(KmallBlocks(DefaultOutputBufferName(prefix_), port_, definitions_));
-    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-        if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) +
-                    (host_->DriverEnded() ? " abandoned: the driver " + host_->DriverEndText()
-                                          : " not acknowledged within " + std::to_string(timeoutMs) + " ms");
-            return false;
-        }
-    }
-    return true;
+    return host_->Start(KmallBlocks(DefaultOutputBufferName(prefix_), port_, definitions_), timeoutMs, error);
 }
 
 std::size_t KmallHost::ReadOutput(KmallOutput& output) {
-    if (!output_) {
-        const std::string name = host_->OutputBufferName();
-        if (name.empty() || !CIpcBuffer::Exists(name)) return 0;
-        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
-    }
-    if (!output_->Lock()) return 0;
     std::size_t added = 0;
-    try {
-        added = output.Read(*output_);
-    } catch (...) {
-        output_->Unlock();
-        throw;
-    }
-    output_->Unlock();
+    host_->WithOutput([&](CIpcBuffer& buffer) { added = output.Read(buffer); });
     return added;
 }
 
 std::optional<int> KmallHost::Finish(std::uint32_t timeoutMs) {
-    output_.reset();
     const std::optional<int> code = host_->Finish(timeoutMs);
     finishText_ = host_->FinishText(code);
     host_.reset();

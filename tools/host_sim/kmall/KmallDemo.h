@@ -144,7 +144,6 @@ private:
     std::uint16_t port_ = 0;
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
-    std::unique_ptr<CIpcBuffer> output_;
     std::string finishText_;
 };
 

@@ -3,7 +3,9 @@
 #include "platform/Pps.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +57,23 @@ std::string RunFolder::Logs() const {
         all += text.str();
     }
     return all;
+}
+
+HostOptions DeviceDriverOptions(const std::string& driver, const std::string& word, int linkIndex,
+                                bool useMessageTime, const RunFolder& folder, const std::string& ppsControl) {
+    HostOptions host;
+    host.driverCommandLine = {std::filesystem::absolute(driver).string(), word};
+    if (useMessageTime) host.driverCommandLine.push_back("UTC");
+    host.linkIndex = linkIndex;
+    host.currentFolder = folder.Path();
+    host.environment = folder.Environment(ppsControl);
+    return host;
+}
+
+std::string UniqueSystemName(const char* tag, int linkIndex) {
+    char system[16];
+    std::snprintf(system, sizeof system, "%.2s%08X%02d", tag, static_cast<unsigned>(getpid()), linkIndex % 100);
+    return system;
 }
 
 }  // namespace Orv::HostSim

@@ -3,6 +3,7 @@
 // that the run leaves nothing outside its own folder.
 
 #include "driver/ipc/ChildProcess.h"
+#include "tools/host_sim/lib/HostSession.h"
 
 #include <string>
 
@@ -33,5 +34,16 @@ public:
 private:
     std::string path_;
 };
+
+// How a device demo starts its driver: in the run folder (so the program's
+// path is made absolute), with its device word, then "UTC" when the device's
+// own time is used, and the folder's environment.
+HostOptions DeviceDriverOptions(const std::string& driver, const std::string& word, int linkIndex,
+                                bool useMessageTime, const RunFolder& folder, const std::string& ppsControl = {});
+
+// A system name unique to this process and link in the 13 characters the
+// field holds: it names the device's update event, which is not under the
+// link's prefix. `tag`: two letters.
+std::string UniqueSystemName(const char* tag, int linkIndex);
 
 }  // namespace Orv::HostSim

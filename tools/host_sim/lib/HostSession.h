@@ -22,6 +22,7 @@
 #include "tools/host_sim/lib/BlockDescription.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     // once when the driver has ended or ends meanwhile (the command is
     // abandoned), and, but for CMD_EXIT, when a stop was requested.
     bool Send(std::int32_t code, std::uint32_t timeoutMs);
+    // Writes the blocks and sends CMD_INIT and CMD_SETTINGS; false, with the
+    // reason, when one is not acknowledged in time or the driver ends.
+    bool Start(const BlockDescription& blocks, std::uint32_t timeoutMs, std::string& error);
     // Waits for "_UPDATE_READY" and then "_TRIGGER_DSP" and resets both;
     // false at once as Send.
     bool WaitForUpdate(std::uint32_t timeoutMs);
@@ -75,10 +79,14 @@ public:
     // The output buffer's blocks as lines (DescribeBuffer), read under its
     // shared lock; one line saying so when it has no block yet.
     std::vector<std::string> DescribeOutput();
+    // Calls f with the output buffer under its shared lock, opened on first
+    // use; false when there is none yet or it cannot be locked.
+    bool WithOutput(const std::function<void(CIpcBuffer&)>& f);
 
     // Sends CMD_EXIT (unless sent already, or the driver has ended) and waits
     // for the driver to end; kills it when it has not ended within the
-    // time-out. The exit code, or none when it had to be killed or never ran.
+    // time-out; the output buffer is let go first. The exit code, or none
+    // when it had to be killed or never ran.
     std::optional<int> Finish(std::uint32_t timeoutMs);
     // What Finish came to, for a person: "CMD_EXIT acknowledged; driver exit
     // code 0" only when the driver acknowledged it.

@@ -117,14 +117,7 @@ T7Run::~T7Run() {
 }
 
 bool T7Run::Start(std::uint32_t timeoutMs, std::string& error) {
-    host_->WriteBlocks(T7Blocks(DefaultOutputBufferName(host_->Prefix()), options_));
-    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-        if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-    }
-    return true;
+    return host_->Start(T7Blocks(DefaultOutputBufferName(host_->Prefix()), options_), timeoutMs, error);
 }
 
 std::vector<VruObsRecord> T7Run::ReadMotion() {
@@ -150,20 +143,7 @@ std::vector<Orv::Platform::T7Call> T7Run::Calls() const {
     return Orv::Platform::ReadT7CallRecord(folder_.Path() + "/t7-calls.txt");
 }
 
-std::string T7Run::Logs() const {
-    std::string all;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
+std::string T7Run::Logs() const { return folder_.Logs(); }
 
 std::optional<int> T7Run::Finish(std::uint32_t timeoutMs) { return host_->Finish(timeoutMs); }
 

@@ -107,22 +107,13 @@ UdpDeviceHost::UdpDeviceHost(const std::string& driver, const UdpDeviceHostOptio
     pps_ = std::make_unique<Orv::Platform::PpsControl>(prefix_ + "_PPS");
     WriteLogLevel(folder_.Path() + "/registry.db", driver, driverName_);
 
-    HostOptions host;
-    // The driver runs in the run folder: a relative path would not name it there.
-    host.driverCommandLine = {std::filesystem::absolute(driver).string(), options.word};
-    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
-    host.linkIndex = options.linkIndex;
-    host.currentFolder = folder_.Path();  // no project: the logs go below it
-    host.environment = folder_.Environment(pps_->Name());
-    host_ = std::make_unique<HostSession>(host);
+    host_ = std::make_unique<HostSession>(
+        DeviceDriverOptions(driver, options.word, options.linkIndex, options.useMessageTime, folder_, pps_->Name()));
 }
 
-UdpDeviceHost::~UdpDeviceHost() {
-    output_.reset();
-    host_.reset();
-}
+UdpDeviceHost::~UdpDeviceHost() { host_.reset(); }
 
-void UdpDeviceHost::WriteBlocks() {
+BlockDescription UdpDeviceHost::Blocks() const {
     BlockDescription blocks;
     blocks.AddSkeleton(DefaultOutputBufferName(prefix_));
     DriverSettingsRecord settings{};
@@ -134,56 +125,24 @@ void UdpDeviceHost::WriteBlocks() {
     SetObservations(blocks, definitions_);
     SetSingleNode(blocks, 1, 1, "Vessel");
     SetSystems(blocks, {SystemDefinition(1, driverName_)});
-    host_->WriteBlocks(blocks);
+    return blocks;
 }
 
+void UdpDeviceHost::WriteBlocks() { host_->WriteBlocks(Blocks()); }
+
 bool UdpDeviceHost::Start(std::uint32_t timeoutMs, std::string& error) {
-    WriteBlocks();
-    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-        if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-    }
-    return true;
+    return host_->Start(Blocks(), timeoutMs, error);
 }
 
 bool UdpDeviceHost::Send(std::int32_t code, std::uint32_t timeoutMs) { return host_->Send(code, timeoutMs); }
 
 bool UdpDeviceHost::WithOutput(const std::function<void(const CIpcBuffer&)>& f) {
-    if (!output_) {
-        const std::string name = host_->OutputBufferName();
-        if (name.empty() || !CIpcBuffer::Exists(name)) return false;
-        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
-    }
-    if (!output_->Lock()) return false;
-    try {
-        f(*output_);
-    } catch (...) {
-        output_->Unlock();
-        throw;
-    }
-    output_->Unlock();
-    return true;
+    return host_->WithOutput([&](CIpcBuffer& buffer) { f(buffer); });
 }
 
-std::string UdpDeviceHost::Logs() const {
-    std::string all;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder_.Path(), error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
+std::string UdpDeviceHost::Logs() const { return folder_.Logs(); }
 
 std::optional<int> UdpDeviceHost::Finish(std::uint32_t timeoutMs) {
-    output_.reset();
     const std::optional<int> code = host_->Finish(timeoutMs);
     host_.reset();
     return code;

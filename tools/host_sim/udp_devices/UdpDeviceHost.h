@@ -77,6 +77,8 @@ public:
     std::optional<int> Finish(std::uint32_t timeoutMs);
 
 private:
+    BlockDescription Blocks() const;
+
     RunFolder folder_;  // goes last, after the driver
     std::string prefix_;
     std::uint16_t port_ = 0;
@@ -85,7 +87,6 @@ private:
     std::vector<sObsDef> definitions_;
     std::unique_ptr<Orv::Platform::PpsControl> pps_;
     std::unique_ptr<HostSession> host_;
-    std::unique_ptr<CIpcBuffer> output_;
 };
 
 // The number of times `part` occurs in `text` (a driver log).

@@ -242,37 +242,19 @@ WasspHost::WasspHost(const std::string& driver, const HostOptionsWassp& options)
     port_ = *port;
     if (folder_.Path().empty()) throw std::runtime_error("cannot make a folder for the driver below /tmp");
     prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
-    char system[16];
-    std::snprintf(system, sizeof system, "WS%08X%02d", static_cast<unsigned>(getpid()), options.linkIndex % 100);
-    systemName_ = system;
+    systemName_ = UniqueSystemName("WS", options.linkIndex);
     definitions_ = WasspDefinitions(systemName_);
-
-    HostOptions host;
-    host.driverCommandLine = {std::filesystem::absolute(driver).string(), "WASSP_S3"};
-    if (options.useMessageTime) host.driverCommandLine.push_back("UTC");
-    host.linkIndex = options.linkIndex;
-    host.currentFolder = folder_.Path();
-    host.environment = folder_.Environment(options.ppsControl);
-    host_ = std::make_unique<HostSession>(host);
+    host_ = std::make_unique<HostSession>(
+        DeviceDriverOptions(driver, "WASSP_S3", options.linkIndex, options.useMessageTime, folder_, options.ppsControl));
 }
 
-WasspHost::~WasspHost() {
-    output_.reset();
-    host_.reset();
-}
+WasspHost::~WasspHost() { host_.reset(); }
 
 std::string WasspHost::Logs() const { return folder_.Logs(); }
 
 bool WasspHost::Start(std::uint32_t timeoutMs, std::string& error) {
     blocks_ = WasspBlocks(DefaultOutputBufferName(prefix_), port_, definitions_);
-    host_->WriteBlocks(blocks_);
-    for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-        if (!host_->Send(code, timeoutMs)) {
-            error = std::string(CommandName(code)) + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-    }
-    return true;
+    return host_->Start(blocks_, timeoutMs, error);
 }
 
 bool WasspHost::SendDeviceCommand(const DeviceCommandDescription& command, std::uint32_t timeoutMs) {
@@ -281,20 +263,9 @@ bool WasspHost::SendDeviceCommand(const DeviceCommandDescription& command, std::
     return host_->Send(CMD_DEVICE_SETTINGS, timeoutMs);
 }
 
-CIpcBuffer* WasspHost::Output() {
-    if (!output_) {
-        const std::string name = host_->OutputBufferName();
-        if (name.empty() || !CIpcBuffer::Exists(name)) return nullptr;
-        output_ = std::make_unique<CIpcBuffer>(name, CIpcBuffer::kReader);
-    }
-    return output_.get();
-}
-
 std::size_t WasspHost::ReadOutput(WasspOutput& output) {
-    CIpcBuffer* buffer = Output();
-    if (!buffer || !buffer->Lock()) return 0;
-    const std::size_t added = output.Read(*buffer);
-    buffer->Unlock();
+    std::size_t added = 0;
+    host_->WithOutput([&](CIpcBuffer& buffer) { added = output.Read(buffer); });
     return added;
 }
 
@@ -310,7 +281,6 @@ bool WasspHost::ReadUntilImpl(WasspOutput& output, std::uint32_t timeoutMs,
 }
 
 std::optional<int> WasspHost::Finish(std::uint32_t timeoutMs) {
-    output_.reset();
     const std::optional<int> code = host_->Finish(timeoutMs);
     host_.reset();
     return code;

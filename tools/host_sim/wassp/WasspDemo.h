@@ -153,7 +153,6 @@ public:
 
 private:
     bool ReadUntilImpl(WasspOutput& output, std::uint32_t timeoutMs, const std::function<bool(const WasspOutput&)>& done);
-    CIpcBuffer* Output();
 
     RunFolder folder_{"orv_wassp_demo"};  // goes last, after the driver
     std::string prefix_;
@@ -162,7 +161,6 @@ private:
     std::vector<sObsDef> definitions_;
     BlockDescription blocks_;
     std::unique_ptr<HostSession> host_;
-    std::unique_ptr<CIpcBuffer> output_;
 };
 
 template <typename Done>
