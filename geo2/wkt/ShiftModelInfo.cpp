@@ -68,7 +68,8 @@ bool shift_model_info::read(const std::string& text) {
             }
             for (const const_wkt_object_node& p : w->children()) {
                 const std::string name = p.name();
-                if (p.keyword_is("PARAMETER") && name.size() > 4 && name.find("_file") != std::string::npos) {
+                // Any letter case, as the parameter rules compare names.
+                if (p.keyword_is("PARAMETER") && name.size() > 4 && boost::algorithm::icontains(name, "_file")) {
                     grid_file = grid_file_from_parameter(p.value_string(1), name);
                     break;
                 }
