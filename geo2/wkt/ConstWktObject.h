@@ -149,6 +149,8 @@ public:
     int keyword_count() const { return lexer_.keyword_count(); }
     int max_depth() const { return lexer_.max_depth(); }
     const std::vector<wkt_token>& tokens() const { return tokens_; }
+    // The text as it was read; empty for a default document.
+    std::string_view text() const { return text_ ? std::string_view(*text_) : std::string_view(); }
 
 private:
     static wkt_lexer make_lexer();
