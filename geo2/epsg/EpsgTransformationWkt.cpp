@@ -154,6 +154,17 @@ std::string parameter_sql(epsg_code code) {
 
 const char* element_keyword(int style) { return style == 0 ? "TRANSFORM" : "GEOGTRAN"; }
 
+// METHOD closed, or PARAM_MT left open for its parameters.
+std::string method_element(int style, const std::string& text) {
+    return style == 1 ? "METHOD[" + epsg_database::quoted(text) + "]," : "PARAM_MT[" + epsg_database::quoted(text) + ",";
+}
+
+// The accuracy and the method's AUTHORITY that close a PARAM_MT.
+std::string accuracy_tail(const wkt::wkt_writer& writer, double accuracy, epsg_code method) {
+    return "PARAMETER[\"transformation_accuracy\"," + writer.format_number(accuracy, -1) + "]," +
+           epsg_authority_text(method) + "],";
+}
+
 constexpr const char* not_reversible = "Not Reversible. Original order used. ";
 constexpr const char* no_transform = "No transform found. ";
 
@@ -222,7 +233,7 @@ std::string epsg_database::transformation_wkt(epsg_code code, int style, int cle
             text += crs_wkt(reverse ? target : source, false, clean_names, error) + ",";
             text += crs_wkt(reverse ? source : target, false, clean_names, error) + ",";
             const std::string keyword = keyword_of(transformation_keywords, method);
-            text += style == 1 ? "METHOD[" + quoted(keyword) + "]," : "PARAM_MT[" + quoted(keyword) + ",";
+            text += method_element(style, keyword);
             while (sqlite3_step(values) == SQLITE_ROW) {
                 const epsg_code parameter = column_code(values, 0);
                 const std::string file = column_string(values, 2);
@@ -269,8 +280,7 @@ std::string epsg_database::transformation_wkt(epsg_code code, int style, int cle
             }
             if (!parameters.empty()) text += parameters_wkt(method, parameters, error, false);
             if (style == 0) {
-                text += "PARAMETER[\"transformation_accuracy\"," + writer->format_number(accuracy, -1) + "]," +
-                        epsg_authority_text(method) + "],";
+                text += accuracy_tail(*writer, accuracy, method);
             }
         }
     }
@@ -302,7 +312,7 @@ std::string epsg_database::geocentric_transformation_wkt(epsg_code code, int sty
                 text += crs_wkt(column_code(rows, 1), false, clean_names, error) + ",";
                 text += crs_wkt(column_code(rows, 2), false, clean_names, error) + ",";
                 const std::string keyword = keyword_of(geocentric_keywords, method);
-                text += style == 1 ? "METHOD[" + quoted(keyword) + "]," : "PARAM_MT[" + quoted(keyword) + ",";
+                text += method_element(style, keyword);
                 while (sqlite3_step(values) == SQLITE_ROW) {
                     const epsg_code parameter = column_code(values, 0);
                     const auto cached = parameter_wkt_names.find(parameter);
@@ -320,8 +330,7 @@ std::string epsg_database::geocentric_transformation_wkt(epsg_code code, int sty
                 }
                 if (!parameters.empty()) text += parameters_wkt(method, parameters, error, false);
                 if (style == 0) {
-                    text += "PARAMETER[\"transformation_accuracy\"," + writer->format_number(accuracy, -1) + "]," +
-                            epsg_authority_text(method) + "],";
+                    text += accuracy_tail(*writer, accuracy, method);
                 }
             }
         }
@@ -396,7 +405,7 @@ std::string epsg_database::height_transformation_wkt(epsg_code code, int style, 
                 error += not_reversible;
                 request.direction = 1.0;
             }
-            text += style == 1 ? "METHOD[" + quoted(method_text) + "]," : "PARAM_MT[" + quoted(method_text) + ",";
+            text += method_element(style, method_text);
             while (sqlite3_step(values) == SQLITE_ROW) {
                 const epsg_code parameter = column_code(values, 0);
                 const std::string file = column_string(values, 2);
@@ -432,8 +441,7 @@ std::string epsg_database::height_transformation_wkt(epsg_code code, int style, 
             }
             text += parameters_wkt(method, parameters, error, false);
             if (style == 0) {
-                text += "PARAMETER[\"transformation_accuracy\"," + writer->format_number(accuracy, -1) + "]," +
-                        epsg_authority_text(method) + "],";
+                text += accuracy_tail(*writer, accuracy, method);
             }
             const bool reverse = request.direction < 0.0;
             text += crs_wkt(reverse ? target : source, false, clean_names, error) + ",";
