@@ -74,6 +74,8 @@ void epsg_database::close() {
     guard hold(mutex_);
     if (db != nullptr) sqlite3_close_v2(db);
     db = nullptr;
+    // A rebuilt or reopened dataset is read anew.
+    usages = usage_cache{};
 }
 
 bool epsg_database::is_open() const {

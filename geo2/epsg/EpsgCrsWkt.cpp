@@ -129,6 +129,13 @@ std::string epsg_database::geographic_crs_wkt(epsg_code code, epsg_code area, bo
             text += axes;
             axis_unit = 9102;
         }
+        // A sexagesimal representation (DMS, DMSH, ...) has no factor in the
+        // dataset and the cache's factor 1 would read as radians: such axes
+        // are written in degrees.
+        const auto axis = units.find(axis_unit);
+        if (axis != units.end() && axis_unit != 9101 && axis->second.type() == 2 && axis->second.factor() == 1.0) {
+            axis_unit = 0;
+        }
         text += unit_wkt(axis_unit == 0 ? 9102 : axis_unit, error) + ",";
     }
     return text + epsg_authority_text(code) + "]";

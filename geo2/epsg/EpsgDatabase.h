@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -299,6 +300,21 @@ private:
                           sqlite3_stmt* datum_row, std::string& error);
     std::string clean_name(std::string name, int clean_names, const std::string& prefix) const;
 
+    // The usage records the composers look up by object, read once per
+    // connection: the usage table has no index by object, so a query per CRS
+    // or datum would scan it (or have SQLite index it anew) every time.
+    struct usage_cache {
+        bool crs_extents_loaded = false;
+        bool datum_scopes_loaded = false;
+        // CRS code -> number of its usage rows with a known extent, and the
+        // extent code of the last one.
+        std::map<epsg_code, std::pair<int, epsg_code>> crs_extents;
+        // Datum code -> scope text of its first usage row with a scope row.
+        std::map<epsg_code, std::optional<std::string>> datum_scopes;
+    };
+    bool load_crs_extents();
+    bool load_datum_scopes();
+
     mutable std::recursive_mutex mutex_;
 
     std::string dataset_path;
@@ -347,6 +363,7 @@ private:
     bool extents_loaded = false;
     std::unique_ptr<wkt::wkt_writer> writer;
     bool loaded = false;
+    usage_cache usages;
 };
 
 }  // namespace Orv::geo2

@@ -143,20 +143,25 @@ sqlite3_stmt* epsg_database::select_crs_row(epsg_code crs) {
 
 sqlite3_stmt* epsg_database::select_datum_row(epsg_code datum) {
     guard hold(mutex_);
-    // The usage and scope tables both hold scope_code: every shared column is
-    // qualified.
+    // The scope is that of the datum's first usage row; a datum without one
+    // has no row.
+    if (!load_datum_scopes()) return nullptr;
+    const auto scope = usages.datum_scopes.find(datum);
+    if (scope == usages.datum_scopes.end()) return nullptr;
     sqlite3_stmt* statement = prepare(
         "SELECT A.datum_name,COALESCE(A.ellipsoid_code,B.ellipsoid_code),"
-        "COALESCE(A.prime_meridian_code,B.prime_meridian_code),epsg_scope.scope FROM epsg_datum A "
+        "COALESCE(A.prime_meridian_code,B.prime_meridian_code),?2 FROM epsg_datum A "
         "LEFT JOIN epsg_datumensemblemember MEMBER ON MEMBER.datum_ensemble_code = A.datum_code "
         "AND MEMBER.datum_sequence = 1 "
         "LEFT JOIN epsg_datum B ON B.datum_code = MEMBER.datum_code "
-        "JOIN epsg_usage ON epsg_usage.object_table_name = 'epsg_datum' AND epsg_usage.object_code = A.datum_code "
-        "JOIN epsg_scope ON epsg_scope.scope_code = epsg_usage.scope_code "
-        "WHERE A.datum_code = ?;");
+        "WHERE A.datum_code = ?1;");
     if (statement == nullptr) return nullptr;
     // Bound whole: the low 32 bits alone could name another datum.
-    const int bound = sqlite3_bind_int64(statement, 1, datum);
+    int bound = sqlite3_bind_int64(statement, 1, datum);
+    if (bound == SQLITE_OK) {
+        bound = scope->second ? sqlite3_bind_text(statement, 2, scope->second->c_str(), -1, SQLITE_TRANSIENT)
+                              : sqlite3_bind_null(statement, 2);
+    }
     if (bound != SQLITE_OK) {
         set_error(bound, nullptr, std::string());
         sqlite3_finalize(statement);
@@ -167,6 +172,26 @@ sqlite3_stmt* epsg_database::select_datum_row(epsg_code datum) {
         return nullptr;
     }
     return statement;
+}
+
+bool epsg_database::load_datum_scopes() {
+    if (usages.datum_scopes_loaded) return true;
+    // The usage and scope tables both hold scope_code: every shared column is
+    // qualified. Rows in table order, so that the first usage row wins.
+    std::map<epsg_code, std::optional<std::string>> scopes;
+    const bool read = each_row(
+        "SELECT epsg_usage.object_code,epsg_scope.scope FROM epsg_usage "
+        "JOIN epsg_scope ON epsg_scope.scope_code = epsg_usage.scope_code "
+        "WHERE epsg_usage.object_table_name = 'epsg_datum' ORDER BY epsg_usage.rowid,epsg_scope.rowid;",
+        [&](sqlite3_stmt* statement) {
+            std::optional<std::string> text;
+            if (sqlite3_column_type(statement, 1) != SQLITE_NULL) text = column_string(statement, 1);
+            scopes.try_emplace(column_code(statement, 0), std::move(text));
+        });
+    if (!read) return false;
+    usages.datum_scopes = std::move(scopes);
+    usages.datum_scopes_loaded = true;
+    return true;
 }
 
 std::string epsg_database::last_row_text(const std::string& sql) {

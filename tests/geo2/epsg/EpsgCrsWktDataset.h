@@ -70,6 +70,8 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
     } systems[] = {
         {7660, "Vertical CS. Axis: depth (D). Orientation: down.", "vertical", 1},
         {7661, "Ellipsoidal 2D CS. Axes: latitude, longitude. Orientations: north. UoM: grad.", "ellipsoidal", 2},
+        {7662, "Ellipsoidal 2D CS. Axes: latitude, longitude. Orientations: north, east. UoM: sexagesimal DMS.",
+         "ellipsoidal", 2},
     };
     for (const auto& s : systems) {
         b.add("epsg_coordinatesystem", {{"coord_sys_code", s.code},
@@ -102,6 +104,7 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
     add_crs(b, 7613, "Test / no base", "projected", i{4400}, n, i{7699}, i{16031});
     add_crs(b, 7614, "Test / no method", "projected", i{4400}, n, i{4326}, i{7684});
     add_crs(b, 7616, "Test + missing horizontal", "compound", n, n, n, n, i{7699}, i{5714});
+    add_crs(b, 7617, "Test sexagesimal axes", "geographic 2D", i{7662}, i{6230});
 
     const struct {
         i code;
