@@ -369,6 +369,10 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
     const std::string sql =
         "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=" +
         std::to_string(conversion);
+    const auto is_length_unit = [&](epsg_code unit) {
+        const auto found = units.find(unit);
+        return found != units.end() && found->second.type() == 1;
+    };
     each_row(sql.c_str(), [&](sqlite3_stmt* statement) {
         const epsg_code code = column_code(statement, 0);
         if (code == 0) return;
@@ -378,7 +382,9 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
             value = sexagesimal_dms_to_degrees(value + value * 5e-16);
         } else if (unit == 9121) {
             value = packed_dms_to_degrees(value + value * 5e-16);
-        } else if (unit >= 9001 && unit <= 9099) {
+        } else if ((unit >= 9001 && unit <= 9099) || is_length_unit(unit)) {
+            // Lengths have codes beyond that range too (chains 9301, 93xx):
+            // without their UNIT the values would read as metres.
             linear_unit = unit;
         } else if (unit >= 9101 && unit <= 9199 && unit != 9102) {
             // Angles are written in degrees: a value in grads or radians
