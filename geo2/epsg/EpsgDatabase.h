@@ -314,6 +314,12 @@ private:
     };
     bool load_crs_extents();
     bool load_datum_scopes();
+    // The per-code queries the composers run for every CRS, prepared once per
+    // connection; reset and unbound after each use by cached_statement_use.
+    // Null with the failure recorded.
+    sqlite3_stmt* cached_statement(const char* sql);
+    void finalize_cached_statements();
+    std::map<std::string, sqlite3_stmt*> statement_cache;
 
     mutable std::recursive_mutex mutex_;
 

@@ -202,8 +202,14 @@ std::string epsg_database::last_row_text(const std::string& sql) {
 
 std::string epsg_database::coordinate_system_name(epsg_code cs) {
     guard hold(mutex_);
-    return last_row_text("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=" + std::to_string(cs) +
-                         ";");
+    sqlite3_stmt* statement = cached_statement("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=?;");
+    if (statement == nullptr) return std::string();
+    const epsg_detail::cached_statement_use use{statement};
+    sqlite3_bind_int64(statement, 1, cs);
+    // The last row's name, as last_row_text gives it.
+    std::string text;
+    while (sqlite3_step(statement) == SQLITE_ROW) text = column_string(statement, 0);
+    return text;
 }
 
 std::string epsg_database::crs_name(epsg_code crs) {
@@ -366,16 +372,18 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
     guard hold(mutex_);
     projection_parameter_map parameters;
     epsg_code linear_unit = 0;
-    const std::string sql =
-        "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=" +
-        std::to_string(conversion);
+    sqlite3_stmt* statement = cached_statement(
+        "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=?");
+    if (statement == nullptr) return parameters;
+    const epsg_detail::cached_statement_use use{statement};
+    sqlite3_bind_int64(statement, 1, conversion);
     const auto is_length_unit = [&](epsg_code unit) {
         const auto found = units.find(unit);
         return found != units.end() && found->second.type() == 1;
     };
-    each_row(sql.c_str(), [&](sqlite3_stmt* statement) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
         const epsg_code code = column_code(statement, 0);
-        if (code == 0) return;
+        if (code == 0) continue;
         double value = sqlite3_column_double(statement, 1);
         const epsg_code unit = column_code(statement, 2);
         if (unit == 9110) {
@@ -397,7 +405,7 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
         }
         const std::string name = wkt_parameter_name_of_code(code);
         if (!name.empty()) parameters[name] = value;
-    });
+    }
     if (linear_unit != 0) parameters["UNIT"] = static_cast<double>(linear_unit);
     return parameters;
 }
