@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -373,20 +374,14 @@ private:
 // The dataset converted once for the suite.
 class EpsgCrsWktProj : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        proj_db = test::find_proj_db();
-        if (proj_db.empty()) return;
-        folder = std::make_unique<test::temp_folder>();
-        dataset = folder->file("proj_epsg.sqlite3");
-        if (!test::convert_proj_db(proj_db, dataset, error)) dataset.clear();
-    }
-    static void TearDownTestSuite() { folder.reset(); }
+    static void SetUpTestSuite() { converted = std::make_unique<test::converted_proj_db>(); }
+    static void TearDownTestSuite() { converted.reset(); }
 
     void SetUp() override {
-        if (proj_db.empty()) return OrvTest::SkipOrFailUnderCi("proj.db (package proj-data) not found");
+        if (converted->proj_db.empty()) return OrvTest::SkipOrFailUnderCi("proj.db (package proj-data) not found");
         if (!OrvTest::ToolAvailable("projinfo")) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
-        ASSERT_FALSE(dataset.empty()) << "converting " << proj_db << ": " << error;
-        reader = std::make_unique<epsg_database>(dataset);
+        ASSERT_FALSE(converted->path.empty()) << "converting " << converted->proj_db << ": " << converted->error;
+        reader = std::make_unique<epsg_database>(converted->path);
         ASSERT_TRUE(reader->is_open()) << reader->last_error_text();
     }
 
@@ -423,12 +418,10 @@ protected:
         return codes;
     }
 
-    static std::string proj_db, dataset, error;
-    static std::unique_ptr<test::temp_folder> folder;
+    static std::unique_ptr<test::converted_proj_db> converted;
     std::unique_ptr<epsg_database> reader;
 };
-std::string EpsgCrsWktProj::proj_db, EpsgCrsWktProj::dataset, EpsgCrsWktProj::error;
-std::unique_ptr<test::temp_folder> EpsgCrsWktProj::folder;
+std::unique_ptr<test::converted_proj_db> EpsgCrsWktProj::converted;
 
 TEST_F(EpsgCrsWktProj, EveryKindAgreesWithProjWkt1) {
     struct kind_sample {

@@ -279,4 +279,10 @@ bool convert_proj_db(const std::string& proj_db, const std::string& target, std:
     return ok;
 }
 
+converted_proj_db::converted_proj_db() : proj_db(find_proj_db()) {
+    if (proj_db.empty()) return;
+    path = folder.file("proj_epsg.sqlite3");
+    if (!convert_proj_db(proj_db, path, error)) path.clear();
+}
+
 }  // namespace Orv::geo2::test
