@@ -72,8 +72,11 @@ bool epsg_database::open() {
 
 void epsg_database::close() {
     guard hold(mutex_);
+    finalize_cached_statements();
     if (db != nullptr) sqlite3_close_v2(db);
     db = nullptr;
+    // A rebuilt or reopened dataset is read anew.
+    usages = usage_cache{};
 }
 
 bool epsg_database::is_open() const {
@@ -159,6 +162,19 @@ sqlite3_stmt* epsg_database::prepare(const char* sql) {
         return nullptr;
     }
     return statement;
+}
+
+sqlite3_stmt* epsg_database::cached_statement(const char* sql) {
+    const auto found = statement_cache.find(sql);
+    if (found != statement_cache.end()) return found->second;
+    sqlite3_stmt* statement = prepare(sql);
+    if (statement != nullptr) statement_cache.emplace(sql, statement);
+    return statement;
+}
+
+void epsg_database::finalize_cached_statements() {
+    for (auto& [sql, statement] : statement_cache) sqlite3_finalize(statement);
+    statement_cache.clear();
 }
 
 }  // namespace Orv::geo2

@@ -16,6 +16,7 @@
 namespace Orv::geo2 {
 namespace {
 
+using epsg_detail::cached_statement_use;
 using epsg_detail::column_code;
 using epsg_detail::statement_scope;
 
@@ -68,14 +69,13 @@ std::string epsg_database::clean_name(std::string name, int clean_names, const s
 }
 
 bool epsg_database::read_crs_row(epsg_code code, crs_row& row) {
-    const std::string sql =
+    sqlite3_stmt* statement = cached_statement(
         "SELECT coord_ref_sys_name,coord_ref_sys_kind,coord_sys_code,datum_code,base_crs_code,"
         "projection_conv_code,cmpd_horizcrs_code,cmpd_vertcrs_code FROM epsg_coordinatereferencesystem "
-        "WHERE coord_ref_sys_code=" +
-        std::to_string(code) + ";";
-    sqlite3_stmt* statement = prepare(sql.c_str());
+        "WHERE coord_ref_sys_code=?;");
     if (statement == nullptr) return false;
-    statement_scope scope{statement};
+    const cached_statement_use use{statement};
+    sqlite3_bind_int64(statement, 1, code);
     if (sqlite3_step(statement) != SQLITE_ROW) return false;
     row.name = column_string(statement, 0);
     row.kind = column_string(statement, 1);
@@ -128,6 +128,13 @@ std::string epsg_database::geographic_crs_wkt(epsg_code code, epsg_code area, bo
         if (three_d) {
             text += axes;
             axis_unit = 9102;
+        }
+        // A sexagesimal representation (DMS, DMSH, ...) has no factor in the
+        // dataset and the cache's factor 1 would read as radians: such axes
+        // are written in degrees.
+        const auto axis = units.find(axis_unit);
+        if (axis != units.end() && axis_unit != 9101 && axis->second.type() == 2 && axis->second.factor() == 1.0) {
+            axis_unit = 0;
         }
         text += unit_wkt(axis_unit == 0 ? 9102 : axis_unit, error) + ",";
     }

@@ -111,6 +111,7 @@ epsg_database::epsg_database(const std::string& path) : dataset_path(path) {
 }
 
 epsg_database::~epsg_database() {
+    finalize_cached_statements();
     if (db != nullptr) sqlite3_close_v2(db);
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -321,6 +322,27 @@ private:
     // for target 0 or an unknown unit.
     double parameter_in_unit(double value, epsg_code unit, epsg_code target) const;
 
+    // The usage records the composers look up by object, read once per
+    // connection: the usage table has no index by object, so a query per CRS
+    // or datum would scan it (or have SQLite index it anew) every time.
+    struct usage_cache {
+        bool crs_extents_loaded = false;
+        bool datum_scopes_loaded = false;
+        // CRS code -> number of its usage rows with a known extent, and the
+        // extent code of the last one.
+        std::map<epsg_code, std::pair<int, epsg_code>> crs_extents;
+        // Datum code -> scope text of its first usage row with a scope row.
+        std::map<epsg_code, std::optional<std::string>> datum_scopes;
+    };
+    bool load_crs_extents();
+    bool load_datum_scopes();
+    // The per-code queries the composers run for every CRS, prepared once per
+    // connection; reset and unbound after each use by cached_statement_use.
+    // Null with the failure recorded.
+    sqlite3_stmt* cached_statement(const char* sql);
+    void finalize_cached_statements();
+    std::map<std::string, sqlite3_stmt*> statement_cache;
+
     mutable std::recursive_mutex mutex_;
 
     std::string dataset_path;
@@ -369,6 +391,7 @@ private:
     bool extents_loaded = false;
     std::unique_ptr<wkt::wkt_writer> writer;
     bool loaded = false;
+    usage_cache usages;
 };
 
 }  // namespace Orv::geo2

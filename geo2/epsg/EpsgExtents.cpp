@@ -180,7 +180,29 @@ void epsg_database::set_user_extent(double west, double east, double south, doub
 }
 
 epsg_code epsg_database::crs_extent_code(epsg_code crs) {
-    return select_unique_code("coord_ref_sys_code", crs, "extent_code", "epsg_coordinatereferencesystem");
+    guard hold(mutex_);
+    // The rows of the one-CRS query of select_unique_code, counted per CRS.
+    if (crs == 0 || !load_crs_extents()) return 0;
+    const auto found = usages.crs_extents.find(crs);
+    return found != usages.crs_extents.end() && found->second.first == 1 ? found->second.second : 0;
+}
+
+bool epsg_database::load_crs_extents() {
+    if (usages.crs_extents_loaded) return true;
+    std::map<epsg_code, std::pair<int, epsg_code>> extents_of;
+    const bool read = each_row(
+        "SELECT A.coord_ref_sys_code,C.extent_code FROM epsg_coordinatereferencesystem A JOIN epsg_usage C on "
+        "C.object_code = A.coord_ref_sys_code JOIN epsg_extent B on B.extent_code = C.extent_code WHERE "
+        "C.object_table_name = 'epsg_coordinatereferencesystem';",
+        [&](sqlite3_stmt* statement) {
+            auto& entry = extents_of[column_code(statement, 0)];
+            ++entry.first;
+            entry.second = column_code(statement, 1);
+        });
+    if (!read) return false;
+    usages.crs_extents = std::move(extents_of);
+    usages.crs_extents_loaded = true;
+    return true;
 }
 
 }  // namespace Orv::geo2

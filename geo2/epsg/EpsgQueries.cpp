@@ -143,20 +143,25 @@ sqlite3_stmt* epsg_database::select_crs_row(epsg_code crs) {
 
 sqlite3_stmt* epsg_database::select_datum_row(epsg_code datum) {
     guard hold(mutex_);
-    // The usage and scope tables both hold scope_code: every shared column is
-    // qualified.
+    // The scope is that of the datum's first usage row; a datum without one
+    // has no row.
+    if (!load_datum_scopes()) return nullptr;
+    const auto scope = usages.datum_scopes.find(datum);
+    if (scope == usages.datum_scopes.end()) return nullptr;
     sqlite3_stmt* statement = prepare(
         "SELECT A.datum_name,COALESCE(A.ellipsoid_code,B.ellipsoid_code),"
-        "COALESCE(A.prime_meridian_code,B.prime_meridian_code),epsg_scope.scope FROM epsg_datum A "
+        "COALESCE(A.prime_meridian_code,B.prime_meridian_code),?2 FROM epsg_datum A "
         "LEFT JOIN epsg_datumensemblemember MEMBER ON MEMBER.datum_ensemble_code = A.datum_code "
         "AND MEMBER.datum_sequence = 1 "
         "LEFT JOIN epsg_datum B ON B.datum_code = MEMBER.datum_code "
-        "JOIN epsg_usage ON epsg_usage.object_table_name = 'epsg_datum' AND epsg_usage.object_code = A.datum_code "
-        "JOIN epsg_scope ON epsg_scope.scope_code = epsg_usage.scope_code "
-        "WHERE A.datum_code = ?;");
+        "WHERE A.datum_code = ?1;");
     if (statement == nullptr) return nullptr;
     // Bound whole: the low 32 bits alone could name another datum.
-    const int bound = sqlite3_bind_int64(statement, 1, datum);
+    int bound = sqlite3_bind_int64(statement, 1, datum);
+    if (bound == SQLITE_OK) {
+        bound = scope->second ? sqlite3_bind_text(statement, 2, scope->second->c_str(), -1, SQLITE_TRANSIENT)
+                              : sqlite3_bind_null(statement, 2);
+    }
     if (bound != SQLITE_OK) {
         set_error(bound, nullptr, std::string());
         sqlite3_finalize(statement);
@@ -169,6 +174,26 @@ sqlite3_stmt* epsg_database::select_datum_row(epsg_code datum) {
     return statement;
 }
 
+bool epsg_database::load_datum_scopes() {
+    if (usages.datum_scopes_loaded) return true;
+    // The usage and scope tables both hold scope_code: every shared column is
+    // qualified. Rows in table order, so that the first usage row wins.
+    std::map<epsg_code, std::optional<std::string>> scopes;
+    const bool read = each_row(
+        "SELECT epsg_usage.object_code,epsg_scope.scope FROM epsg_usage "
+        "JOIN epsg_scope ON epsg_scope.scope_code = epsg_usage.scope_code "
+        "WHERE epsg_usage.object_table_name = 'epsg_datum' ORDER BY epsg_usage.rowid,epsg_scope.rowid;",
+        [&](sqlite3_stmt* statement) {
+            std::optional<std::string> text;
+            if (sqlite3_column_type(statement, 1) != SQLITE_NULL) text = column_string(statement, 1);
+            scopes.try_emplace(column_code(statement, 0), std::move(text));
+        });
+    if (!read) return false;
+    usages.datum_scopes = std::move(scopes);
+    usages.datum_scopes_loaded = true;
+    return true;
+}
+
 std::string epsg_database::last_row_text(const std::string& sql) {
     std::string text;
     each_row(sql.c_str(), [&](sqlite3_stmt* statement) { text = column_string(statement, 0); });
@@ -177,8 +202,14 @@ std::string epsg_database::last_row_text(const std::string& sql) {
 
 std::string epsg_database::coordinate_system_name(epsg_code cs) {
     guard hold(mutex_);
-    return last_row_text("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=" + std::to_string(cs) +
-                         ";");
+    sqlite3_stmt* statement = cached_statement("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=?;");
+    if (statement == nullptr) return std::string();
+    const epsg_detail::cached_statement_use use{statement};
+    sqlite3_bind_int64(statement, 1, cs);
+    // The last row's name, as last_row_text gives it.
+    std::string text;
+    while (sqlite3_step(statement) == SQLITE_ROW) text = column_string(statement, 0);
+    return text;
 }
 
 std::string epsg_database::crs_name(epsg_code crs) {
@@ -341,19 +372,27 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
     guard hold(mutex_);
     projection_parameter_map parameters;
     epsg_code linear_unit = 0;
-    const std::string sql =
-        "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=" +
-        std::to_string(conversion);
-    each_row(sql.c_str(), [&](sqlite3_stmt* statement) {
+    sqlite3_stmt* statement = cached_statement(
+        "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=?");
+    if (statement == nullptr) return parameters;
+    const epsg_detail::cached_statement_use use{statement};
+    sqlite3_bind_int64(statement, 1, conversion);
+    const auto is_length_unit = [&](epsg_code unit) {
+        const auto found = units.find(unit);
+        return found != units.end() && found->second.type() == 1;
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW) {
         const epsg_code code = column_code(statement, 0);
-        if (code == 0) return;
+        if (code == 0) continue;
         double value = sqlite3_column_double(statement, 1);
         const epsg_code unit = column_code(statement, 2);
         if (unit == 9110) {
             value = sexagesimal_dms_to_degrees(value + value * 5e-16);
         } else if (unit == 9121) {
             value = packed_dms_to_degrees(value + value * 5e-16);
-        } else if (unit >= 9001 && unit <= 9099) {
+        } else if ((unit >= 9001 && unit <= 9099) || is_length_unit(unit)) {
+            // Lengths have codes beyond that range too (chains 9301, 93xx):
+            // without their UNIT the values would read as metres.
             linear_unit = unit;
         } else if (unit >= 9101 && unit <= 9199 && unit != 9102) {
             // Angles are written in degrees: a value in grads or radians
@@ -366,7 +405,7 @@ projection_parameter_map epsg_database::conversion_parameters(epsg_code conversi
         }
         const std::string name = wkt_parameter_name_of_code(code);
         if (!name.empty()) parameters[name] = value;
-    });
+    }
     if (linear_unit != 0) parameters["UNIT"] = static_cast<double>(linear_unit);
     return parameters;
 }

@@ -17,4 +17,14 @@ struct statement_scope {
     ~statement_scope() { sqlite3_finalize(statement); }
 };
 
+// Hands a cached statement back ready for its next use: reset (which ends
+// its read) and its bindings cleared, on every path out of a query.
+struct cached_statement_use {
+    sqlite3_stmt* statement;
+    ~cached_statement_use() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
 }  // namespace Orv::geo2::epsg_detail

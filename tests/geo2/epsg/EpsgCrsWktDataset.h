@@ -23,6 +23,7 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
         {9109, "microradian", "angle", 9101, 1.0, 1000000.0},
         {1031, "milliarc-second", "angle", 9101, 3.14159265358979, 648000000.0},
         {1028, "parts per billion", "scale", 9201, 1.0, 1000000000.0},
+        {9301, "British chain (Sears 1922 truncated)", "length", 9001, 20.116756, 1.0},
     };
     for (const auto& u : units) {
         b.add("epsg_unitofmeasure", {{"uom_code", u.code},
@@ -70,6 +71,8 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
     } systems[] = {
         {7660, "Vertical CS. Axis: depth (D). Orientation: down.", "vertical", 1},
         {7661, "Ellipsoidal 2D CS. Axes: latitude, longitude. Orientations: north. UoM: grad.", "ellipsoidal", 2},
+        {7662, "Ellipsoidal 2D CS. Axes: latitude, longitude. Orientations: north, east. UoM: sexagesimal DMS.",
+         "ellipsoidal", 2},
     };
     for (const auto& s : systems) {
         b.add("epsg_coordinatesystem", {{"coord_sys_code", s.code},
@@ -102,6 +105,8 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
     add_crs(b, 7613, "Test / no base", "projected", i{4400}, n, i{7699}, i{16031});
     add_crs(b, 7614, "Test / no method", "projected", i{4400}, n, i{4326}, i{7684});
     add_crs(b, 7616, "Test + missing horizontal", "compound", n, n, n, n, i{7699}, i{5714});
+    add_crs(b, 7617, "Test sexagesimal axes", "geographic 2D", i{7662}, i{6230});
+    add_crs(b, 7618, "Test / chains", "projected", i{4400}, n, i{4326}, i{7685});
 
     const struct {
         i code;
@@ -109,7 +114,7 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
         i method;
     } conversions[] = {
         {19914, "RD New", 9809}, {18082, "Lambert zone II", 9801}, {7682, "Test unnamed", 7690},
-        {7683, "Test unsupported", 7691},
+        {7683, "Test unsupported", 7691}, {7685, "Test chains", 9807},
     };
     for (const auto& c : conversions) {
         add_usage(b, c.code + 100000, "epsg_coordoperation", c.code, 1262, 1024);
@@ -144,6 +149,7 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
         {19914, 9809, 8807, 463000.0, 9001},   {18082, 9801, 8801, 52.0, 9105},
         {18082, 9801, 8802, 0.0, 9105},        {18082, 9801, 8805, 0.99987742, 9201},
         {18082, 9801, 8806, 600000.0, 9001},   {18082, 9801, 8807, 2200000.0, 9001},
+        {7685, 9807, 8805, 0.99984, 9201},     {7685, 9807, 8806, 40000.0, 9301},
     };
     for (const auto& v : values) {
         b.add("epsg_coordoperationparamvalue", {{"coord_op_code", v.op},

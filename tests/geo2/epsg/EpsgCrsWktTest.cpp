@@ -106,9 +106,13 @@ TEST_F(EpsgCrsWkt, EdgesAndMessagesInOrder) {
         {"geographic unit from UoM", 7611,
          R"w(GEOGCS["Test unequal axes",DATUM["European Datum 1950",SPHEROID["International 1924",6378388,297,AUTHORITY["EPSG","7022"]],AUTHORITY["EPSG","6230"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["grad",0.0157079632679489,AUTHORITY["EPSG","9105"]],AUTHORITY["EPSG","7611"]])w",
          false, ""},
+        {"geographic unit without a factor: degrees", 7617,
+         R"w(GEOGCS["Test sexagesimal axes",DATUM["European Datum 1950",SPHEROID["International 1924",6378388,297,AUTHORITY["EPSG","7022"]],AUTHORITY["EPSG","6230"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","7617"]])w",
+         false, ""},
         {"no spheroid, then no prime meridian", 7612,
          R"w(GEOGCS["Test no spheroid",DATUM["Test datum, no spheroid",AUTHORITY["EPSG","7651"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","7612"]])w",
          false, "No spheroid found. No prime m found. "},
+        {"linear unit beyond 9099", 7618, nullptr, false, ""},
         {"projected without base row", 7613, "", false, "Geographic system not found."},
         {"conversion without method", 7614, "", false, "projection conversion has no matching method. "},
         {"compound without horizontal row", 7616, "", false, "Horizontal system not found."},
@@ -118,6 +122,12 @@ TEST_F(EpsgCrsWkt, EdgesAndMessagesInOrder) {
         const std::string text = reader().crs_wkt(c.code, false, 0, error);
         std::string expected = c.text != nullptr ? c.text : "";
         if (c.code == 7602) expected = "PROJCS[\"Test / unnamed method\"," + wgs84 + ",AUTHORITY[\"EPSG\",\"7602\"]]";
+        if (c.code == 7618) {
+            expected = "PROJCS[\"Test / chains\"," + wgs84 +
+                       R"w(,PROJECTION["Transverse Mercator",AUTHORITY["EPSG","9807"]],PARAMETER["false_easting",40000],)w"
+                       R"w(PARAMETER["scale_factor",0.99984],UNIT["British chain (Sears 1922 truncated)",20.1167559999999987,)w"
+                       R"w(AUTHORITY["EPSG","9301"]],AUTHORITY["EPSG","7618"]])w";
+        }
         if (c.code == 7603) expected = "PROJCS[\"Test / over 3D\"," + over_3d + ",PROJECTION[";
         if (c.code == 7605) {
             expected = "COMPD_CS[\"WGS 84 + empty vertical\"," + wgs84 + ",AUTHORITY[\"EPSG\",\"7605\"]]";

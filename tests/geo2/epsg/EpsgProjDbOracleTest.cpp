@@ -36,13 +36,12 @@ void expect_relative(double actual, double expected, const std::string& what) {
 class EpsgProjDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        proj_db = test::find_proj_db();
-        if (proj_db.empty()) return;
-        folder = std::make_unique<test::temp_folder>();
-        dataset = folder->file("proj_epsg.sqlite3");
-        if (!test::convert_proj_db(proj_db, dataset, error)) dataset.clear();
+        converted = std::make_unique<test::converted_proj_db>();
+        proj_db = converted->proj_db;
+        dataset = converted->path;
+        error = converted->error;
     }
-    static void TearDownTestSuite() { folder.reset(); }
+    static void TearDownTestSuite() { converted.reset(); }
 
     void SetUp() override {
         if (proj_db.empty()) {
@@ -67,12 +66,12 @@ protected:
         return rows;
     }
 
+    static std::unique_ptr<test::converted_proj_db> converted;
     static std::string proj_db, dataset, error;
-    static std::unique_ptr<test::temp_folder> folder;
     sqlite3* oracle = nullptr;
 };
+std::unique_ptr<test::converted_proj_db> EpsgProjDb::converted;
 std::string EpsgProjDb::proj_db, EpsgProjDb::dataset, EpsgProjDb::error;
-std::unique_ptr<test::temp_folder> EpsgProjDb::folder;
 
 TEST_F(EpsgProjDb, CachesEqualProjDb) {
     const epsg_database reader(dataset);

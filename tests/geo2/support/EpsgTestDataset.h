@@ -96,4 +96,15 @@ bool convert_proj_db(const std::string& proj_db, const std::string& target, std:
 // True when the suite runs in CI, where a missing oracle fails.
 bool running_in_ci();
 
+// proj.db converted into a file of a private folder, for a suite's lifetime:
+// proj_db empty when none is found, path empty (error set) when the
+// conversion failed.
+struct converted_proj_db {
+    std::string proj_db;
+    std::string path;
+    std::string error;
+    temp_folder folder;
+    converted_proj_db();
+};
+
 }  // namespace Orv::geo2::test

@@ -132,18 +132,38 @@ FROM p.other_transformation WHERE auth_name = 'EPSG' AND method_auth_name = 'EPS
 
 INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
 SELECT CAST(code AS INTEGER), name, 0 FROM p.coordinate_operation_method WHERE auth_name = 'EPSG';
--- proj.db lists only some methods apart: the others by their operations' names.
+-- proj.db keeps most method names apart from that table: the conversion
+-- methods in a table of their own, some others with their operations.
 INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
-SELECT CAST(method_code AS INTEGER), MIN(method_name), 0 FROM (
-  SELECT method_code, method_name FROM p.other_transformation WHERE method_auth_name = 'EPSG'
-  UNION ALL SELECT method_code, method_name FROM p.grid_transformation WHERE method_auth_name = 'EPSG')
-WHERE CAST(method_code AS INTEGER) NOT IN (SELECT coord_op_method_code FROM epsg_coordoperationmethod)
-GROUP BY CAST(method_code AS INTEGER);
+SELECT CAST(code AS INTEGER), MIN(name), 0 FROM (
+  SELECT code, name FROM p.conversion_method WHERE auth_name = 'EPSG'
+  UNION ALL SELECT method_code, method_name FROM p.grid_transformation WHERE method_auth_name = 'EPSG'
+  UNION ALL SELECT method_code, method_name FROM p.other_transformation WHERE method_auth_name = 'EPSG')
+WHERE CAST(code AS INTEGER) NOT IN (SELECT coord_op_method_code FROM epsg_coordoperationmethod)
+GROUP BY CAST(code AS INTEGER);
 )";
 
 constexpr const char* version_sql = R"(
 INSERT INTO epsg_versionhistory (version_history_code, version_date, version_number)
 SELECT 1, (SELECT value FROM p.metadata WHERE key = 'EPSG.DATE'), ltrim(value, 'v') FROM p.metadata WHERE key = 'EPSG.VERSION';
+)";
+
+// The dataset's tables are keyed by their codes: the copy gets the same
+// look-up paths, so that a query by code searches instead of scanning.
+constexpr const char* key_indexes_sql = R"(
+CREATE INDEX epsg_uom_key ON epsg_unitofmeasure (uom_code);
+CREATE INDEX epsg_ellipsoid_key ON epsg_ellipsoid (ellipsoid_code);
+CREATE INDEX epsg_primemeridian_key ON epsg_primemeridian (prime_meridian_code);
+CREATE INDEX epsg_datum_key ON epsg_datum (datum_code);
+CREATE INDEX epsg_ensemble_member_key ON epsg_datumensemblemember (datum_ensemble_code, datum_code);
+CREATE INDEX epsg_scope_key ON epsg_scope (scope_code);
+CREATE INDEX epsg_extent_key ON epsg_extent (extent_code);
+CREATE INDEX epsg_usage_key ON epsg_usage (usage_code);
+CREATE INDEX epsg_cs_key ON epsg_coordinatesystem (coord_sys_code);
+CREATE INDEX epsg_crs_key ON epsg_coordinatereferencesystem (coord_ref_sys_code);
+CREATE INDEX epsg_coordoperation_key ON epsg_coordoperation (coord_op_code);
+CREATE INDEX epsg_method_key ON epsg_coordoperationmethod (coord_op_method_code);
+CREATE INDEX epsg_paramvalue_key ON epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code);
 )";
 
 std::string param_values_sql() {
@@ -278,10 +298,17 @@ bool convert_proj_db(const std::string& proj_db, const std::string& target, std:
     run(operations_sql);
     run(param_values_sql());
     run(version_sql);
+    run(key_indexes_sql);
     run("COMMIT;");
     sqlite3_close_v2(db);
     if (!ok) std::remove(target.c_str());
     return ok;
+}
+
+converted_proj_db::converted_proj_db() : proj_db(find_proj_db()) {
+    if (proj_db.empty()) return;
+    path = folder.file("proj_epsg.sqlite3");
+    if (!convert_proj_db(proj_db, path, error)) path.clear();
 }
 
 }  // namespace Orv::geo2::test
