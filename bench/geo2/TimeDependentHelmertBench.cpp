@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/geo2/ProjOperation.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/GeographicOffset.h"
 #include "geo2/operations/TransformationMatrix.h"
@@ -115,17 +116,7 @@ void BM_TimeDependentHelmert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPoints));
 }
 
-struct proj_op {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* op;
-    explicit proj_op(const char* definition) : op(proj_create(context, definition)) {}
-    ~proj_op() {
-        proj_destroy(op);
-        proj_context_destroy(context);
-    }
-    proj_op(const proj_op&) = delete;
-    proj_op& operator=(const proj_op&) = delete;
-};
+using OrvBench::proj_op;
 
 void BM_ProjTimeDependentHelmert(benchmark::State& state) {
     const bool each = state.range(0) != 0;

@@ -8,6 +8,8 @@
 #include <limits>
 #include <sys/time.h>
 
+#include "driver/time/FixedDecimalYear.h"
+
 namespace {
 
 constexpr double kHalfDay = 43200.0;

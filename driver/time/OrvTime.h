@@ -175,10 +175,6 @@ void SplitSecondsOfDay(double seconds, int& hour, int& minute, double& second);
 bool IsLeapYear(int year);
 CORVTime NormaliseTime(CORVTime& time);
 double CurrentDecimalYear();
-// Fixes the date CurrentDecimalYear reports, for the whole process, so that
-// tests of what depends on today's date get the same answer every day; 0
-// reads the clock again. Returns the value it replaces (0 for the clock).
-double SetFixedDecimalYear(double year);
 // The current UTC date and time (not the day's noon) as a decimal year.
 double GetUtcNowDecimalYear();
 int CurrentUtcYear();

@@ -58,36 +58,31 @@ public:
 // (variants 2 and 3). They hold matrices by value, so they live on 16-byte
 // boundaries. Until the offshore formulas are built, converting a point
 // gives no result (undefined_result).
-class alignas(16) norway_offshore_operation : public transformation_operation {
+class alignas(16) norway_offshore_operation_base : public transformation_operation {
 public:
-    explicit norway_offshore_operation(std::int32_t variant);
-    norway_offshore_operation(const norway_offshore_operation&) = default;
-
     void release() override {}
-    void clone(std::unique_ptr<geo2::operation>& out) const override;
     position_item& forward(const position_item& p) override;
     position_item& reverse(const position_item& p) override;
 
     std::int32_t variant() const { return variant_; }
+
+protected:
+    explicit norway_offshore_operation_base(std::int32_t variant);
 
 private:
     std::int32_t variant_;
 };
 
-class alignas(16) norway_offshore_operation_2001 : public transformation_operation {
+class alignas(16) norway_offshore_operation : public norway_offshore_operation_base {
 public:
-    explicit norway_offshore_operation_2001(std::int32_t variant);
-    norway_offshore_operation_2001(const norway_offshore_operation_2001&) = default;
-
-    void release() override {}
+    explicit norway_offshore_operation(std::int32_t variant) : norway_offshore_operation_base(variant) {}
     void clone(std::unique_ptr<geo2::operation>& out) const override;
-    position_item& forward(const position_item& p) override;
-    position_item& reverse(const position_item& p) override;
+};
 
-    std::int32_t variant() const { return variant_; }
-
-private:
-    std::int32_t variant_;
+class alignas(16) norway_offshore_operation_2001 : public norway_offshore_operation_base {
+public:
+    explicit norway_offshore_operation_2001(std::int32_t variant) : norway_offshore_operation_base(variant) {}
+    void clone(std::unique_ptr<geo2::operation>& out) const override;
 };
 
 }  // namespace Orv::geo2

@@ -268,6 +268,22 @@ void transformation_matrix::set_parameters_in_use(const vertex<double>& translat
     scale_difference_ = scale_difference;
 }
 
+transformation_matrix_epoch::transformation_matrix_epoch(const transformation_matrix& record, std::int32_t mode,
+                                                         double reference_epoch, double coordinate_epoch,
+                                                         const vertex<double>& rate_translations,
+                                                         const vertex<double>& rate_rotations, double rate_ppm)
+    : transformation_matrix(record),
+      epoch_mode_(mode),
+      reference_epoch_(reference_epoch),
+      translation_at_reference_(record.translations()),
+      translation_rate_(rate_translations),
+      rotation_at_reference_(record.rotations()),
+      rotation_rate_(rate_rotations),
+      scale_at_reference_(record.scale_difference()),
+      scale_rate_(rate_ppm) {
+    start_epochs(coordinate_epoch);
+}
+
 transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double reference_epoch,
                                                          const vertex<double>& translations,
                                                          const vertex<double>& rotations, double ppm,
@@ -275,15 +291,10 @@ transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, doub
                                                          const unit_of_measure& angular,
                                                          const unit_of_measure& scale,
                                                          std::int32_t position_vector, std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z, ppm,
-                            linear, angular, scale, position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(reference_epoch),
-      translation_at_reference_(translations),
-      rotation_at_reference_(rotations),
-      scale_at_reference_(ppm) {
-    start_epochs(0.0);
-}
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, 0.0, {}, {}, 0.0) {}
 
 transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double reference_epoch,
                                                          const vertex<double>& translations,
@@ -293,16 +304,11 @@ transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, doub
                                                          const unit_of_measure& angular,
                                                          const unit_of_measure& scale,
                                                          std::int32_t position_vector, std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z,
-                            rotation_point.x, rotation_point.y, rotation_point.z, ppm, linear, angular, scale,
-                            position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(reference_epoch),
-      translation_at_reference_(translations),
-      rotation_at_reference_(rotations),
-      scale_at_reference_(ppm) {
-    start_epochs(0.0);
-}
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, rotation_point.x, rotation_point.y,
+                                                        rotation_point.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, 0.0, {}, {}, 0.0) {}
 
 transformation_matrix_epoch::transformation_matrix_epoch(
     std::int32_t mode, double reference_epoch, double coordinate_epoch, const vertex<double>& translations,
@@ -310,18 +316,11 @@ transformation_matrix_epoch::transformation_matrix_epoch(
     const vertex<double>& rate_rotations, double rate_ppm, const unit_of_measure& linear,
     const unit_of_measure& angular, const unit_of_measure& scale, std::int32_t position_vector,
     std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z, ppm,
-                            linear, angular, scale, position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(reference_epoch),
-      translation_at_reference_(translations),
-      translation_rate_(rate_translations),
-      rotation_at_reference_(rotations),
-      rotation_rate_(rate_rotations),
-      scale_at_reference_(ppm),
-      scale_rate_(rate_ppm) {
-    start_epochs(coordinate_epoch);
-}
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, coordinate_epoch, rate_translations, rate_rotations,
+                                  rate_ppm) {}
 
 transformation_matrix_epoch::transformation_matrix_epoch(
     std::int32_t mode, double reference_epoch, double coordinate_epoch, const vertex<double>& translations,
@@ -329,19 +328,12 @@ transformation_matrix_epoch::transformation_matrix_epoch(
     const vertex<double>& rate_translations, const vertex<double>& rate_rotations, double rate_ppm,
     const unit_of_measure& linear, const unit_of_measure& angular, const unit_of_measure& scale,
     std::int32_t position_vector, std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z,
-                            rotation_point.x, rotation_point.y, rotation_point.z, ppm, linear, angular, scale,
-                            position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(reference_epoch),
-      translation_at_reference_(translations),
-      translation_rate_(rate_translations),
-      rotation_at_reference_(rotations),
-      rotation_rate_(rate_rotations),
-      scale_at_reference_(ppm),
-      scale_rate_(rate_ppm) {
-    start_epochs(coordinate_epoch);
-}
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, rotation_point.x, rotation_point.y,
+                                                        rotation_point.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, coordinate_epoch, rate_translations, rate_rotations,
+                                  rate_ppm) {}
 
 void transformation_matrix_epoch::start_epochs(double coordinate_epoch) {
     if (epoch_mode_ == 3) {

@@ -194,6 +194,11 @@ protected:
     void rescale_scale(double ratio) override;
 
 private:
+    // The record gives the type code, the reference values, units,
+    // convention and form.
+    transformation_matrix_epoch(const transformation_matrix& record, std::int32_t mode, double reference_epoch,
+                                double coordinate_epoch, const vertex<double>& rate_translations,
+                                const vertex<double>& rate_rotations, double rate_ppm);
     void start_epochs(double coordinate_epoch);
     // 1 time-dependent, 3 time-specific, 0 neither (the base's answers).
     int epoch_kind() const;

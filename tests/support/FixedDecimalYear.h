@@ -5,7 +5,7 @@
 //
 //   const OrvTest::FixedDecimalYear today(2025.5);
 
-#include "driver/time/OrvTime.h"
+#include "driver/time/FixedDecimalYear.h"
 
 namespace OrvTest {
 
