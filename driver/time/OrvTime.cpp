@@ -1,11 +1,14 @@
 #include "driver/time/OrvTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <sys/time.h>
+
+#include "driver/time/FixedDecimalYear.h"
 
 namespace {
 
@@ -110,7 +113,14 @@ CORVTime NormaliseTime(CORVTime& time) {
     return time;
 }
 
+namespace {
+std::atomic<double> fixedDecimalYear{0.0};
+}
+
+double SetFixedDecimalYear(double year) { return fixedDecimalYear.exchange(year); }
+
 double CurrentDecimalYear() {
+    if (const double fixed = fixedDecimalYear.load(); fixed != 0.0) return fixed;
     CORVTime now;
     now.SetNowUtc();
     int year = 0, month = 0, day = 0;

@@ -1,12 +1,14 @@
 // The Helmert, time-dependent and polynomial builders of the WKT reader on
 // arbitrary TOWGS84 values and PARAMETER lists made from the input, and on
 // every node of the input read as WKT text: nothing throws, no table grows
-// past its bound, a success always leaves a transformation.
+// past its bound, a success always leaves a transformation; time-dependent
+// definitions then move through epochs taken from the input.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -87,6 +89,31 @@ void check_polynomial(const transformation_polynomial& p) {
     check(p.a_coefficients().size() == p.b_coefficients().size());
 }
 
+bool finite(const Orv::vertex<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool same_bits(const Orv::vertex<double>& a, const Orv::vertex<double>& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A definition read from the input moved through arbitrary epochs: a
+// return to the reference epoch gives the reference values, and the exact
+// inverse a reversal leaves stays while the epoch does.
+void exercise_epochs(transformation_matrix_epoch& e, const std::uint8_t*& data, std::size_t& size) {
+    const double epoch = take<double>(data, size);
+    e.set_coordinate_epoch(epoch);
+    const bool moves = (e.epoch_mode() == 1 || e.epoch_mode() == 2) && e.reference_epoch() != 0.0;
+    if (moves && std::isfinite(e.reference_epoch()) && finite(e.translation_rate()) &&
+        finite(e.translation_at_reference())) {
+        e.set_coordinate_epoch(e.reference_epoch());
+        check(e.translations() == e.translation_at_reference());
+    }
+    e.set_coordinate_epoch(epoch);
+    e.swap_direction();
+    const Orv::vertex<double> inverted = e.translations();
+    e.set_coordinate_epoch(epoch);
+    if (!std::isnan(epoch) && (epoch != 0.0 || e.epoch_mode() == 3)) check(same_bits(e.translations(), inverted));
+    std::unique_ptr<transform> t;
+    e.make_transform(t);
+    check(t != nullptr);
+}
+
 template <class Node>
 void run_on_node(wkt_reader& reader, const Node& node, const authority& a) {
     std::unique_ptr<transformation_matrix> m;
@@ -143,8 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const wkt_parameter_list list(tree.children().front().children());
     for (const char* method : methods) (void)reader.build_parameterized_transformation(list, method);
     std::unique_ptr<transformation_matrix_epoch> e;
-    if (reader.build_time_dependent_transformation(list, e, "coordinate_frame")) check(e != nullptr);
-    if (reader.build_time_specific_transformation(list, e, "position_vector")) check(e != nullptr);
+    if (reader.build_time_dependent_transformation(list, e, "coordinate_frame")) {
+        check(e != nullptr);
+        exercise_epochs(*e, p, n);
+    }
+    if (reader.build_time_specific_transformation(list, e, "position_vector")) {
+        check(e != nullptr);
+        exercise_epochs(*e, p, n);
+    }
     polynomial_parameters set;
     for (const wkt_parameter& parameter : list) reader.read_polynomial_value(parameter, set);
     check(set.dimension >= 0 && set.dimension <= max_polynomial_dimension);

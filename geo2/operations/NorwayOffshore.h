@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geo2/operations/Affine.h"
+#include "geo2/operations/Operation.h"
 
 namespace Orv::geo2 {
 
@@ -50,6 +51,38 @@ public:
     }
     std::int32_t method_code() const override { return -9920; }
     std::uint32_t tag() const override { return make_tag('r', 'n', 'o', '1'); }
+};
+
+// The chain nodes of the offshore methods in geocentric coordinates: the
+// 1991 interpolation (variants 0 and 1) and the 2001 recommendation
+// (variants 2 and 3). They hold matrices by value, so they live on 16-byte
+// boundaries. Until the offshore formulas are built, converting a point
+// gives no result (undefined_result).
+class alignas(16) norway_offshore_operation_base : public transformation_operation {
+public:
+    void release() override {}
+    position_item& forward(const position_item& p) override;
+    position_item& reverse(const position_item& p) override;
+
+    std::int32_t variant() const { return variant_; }
+
+protected:
+    explicit norway_offshore_operation_base(std::int32_t variant);
+
+private:
+    std::int32_t variant_;
+};
+
+class alignas(16) norway_offshore_operation : public norway_offshore_operation_base {
+public:
+    explicit norway_offshore_operation(std::int32_t variant) : norway_offshore_operation_base(variant) {}
+    void clone(std::unique_ptr<geo2::operation>& out) const override;
+};
+
+class alignas(16) norway_offshore_operation_2001 : public norway_offshore_operation_base {
+public:
+    explicit norway_offshore_operation_2001(std::int32_t variant) : norway_offshore_operation_base(variant) {}
+    void clone(std::unique_ptr<geo2::operation>& out) const override;
 };
 
 }  // namespace Orv::geo2

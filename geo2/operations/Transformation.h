@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/GeodeticItems.h"
@@ -59,6 +60,8 @@ public:
     void set_scale_factor(double value, bool notify);
     double scale_factor() const { return scale_factor_; }
     double inverse_scale_factor() const { return inverse_scale_; }
+    // The scale factor and its inverse change places exactly (a reversal).
+    void swap_scale_factors() { std::swap(scale_factor_, inverse_scale_); }
     // Metres.
     void set_accuracy(double value, bool notify);
     double accuracy() const { return accuracy_; }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "driver/time/OrvTime.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/operations/AffineCompositions.h"
 #include "geo2/operations/Identity.h"
+#include "geo2/operations/TransformationDefinition.h"
 #include "geo2/operations/TransformationMatrixOperation.h"
 
 namespace Orv::geo2 {
@@ -259,23 +261,42 @@ std::unique_ptr<transformation_matrix> transformation_matrix::make_fixed_height_
     return copy;
 }
 
-transformation_matrix_epoch::transformation_matrix_epoch(
-    std::int32_t mode, double t_0, double t_trans, const vertex<double>& translations,
-    const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
-    const vertex<double>& rate_translations, const vertex<double>& rate_rotations, double rate_ppm,
-    const unit_of_measure& linear, const unit_of_measure& angular, const unit_of_measure& scale,
-    std::int32_t position_vector, std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z,
-                            rotation_point.x, rotation_point.y, rotation_point.z, ppm, linear, angular, scale,
-                            position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(t_0),
-      coordinate_epoch_(t_trans),
-      translation_rate_(rate_translations),
-      rotation_rate_(rate_rotations),
-      scale_rate_(rate_ppm) {}
+void transformation_matrix::set_parameters_in_use(const vertex<double>& translations, const vertex<double>& rotations,
+                                                  double scale_difference) {
+    translations_ = translations;
+    rotations_ = rotations;
+    scale_difference_ = scale_difference;
+}
 
-transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double t_trans,
+transformation_matrix_epoch::transformation_matrix_epoch(const transformation_matrix& record, std::int32_t mode,
+                                                         double reference_epoch, double coordinate_epoch,
+                                                         const vertex<double>& rate_translations,
+                                                         const vertex<double>& rate_rotations, double rate_ppm)
+    : transformation_matrix(record),
+      epoch_mode_(mode),
+      reference_epoch_(reference_epoch),
+      translation_at_reference_(record.translations()),
+      translation_rate_(rate_translations),
+      rotation_at_reference_(record.rotations()),
+      rotation_rate_(rate_rotations),
+      scale_at_reference_(record.scale_difference()),
+      scale_rate_(rate_ppm) {
+    start_epochs(coordinate_epoch);
+}
+
+transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double reference_epoch,
+                                                         const vertex<double>& translations,
+                                                         const vertex<double>& rotations, double ppm,
+                                                         const unit_of_measure& linear,
+                                                         const unit_of_measure& angular,
+                                                         const unit_of_measure& scale,
+                                                         std::int32_t position_vector, std::int32_t convention)
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, 0.0, {}, {}, 0.0) {}
+
+transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, double reference_epoch,
                                                          const vertex<double>& translations,
                                                          const vertex<double>& rotations,
                                                          const vertex<double>& rotation_point, double ppm,
@@ -283,14 +304,165 @@ transformation_matrix_epoch::transformation_matrix_epoch(std::int32_t mode, doub
                                                          const unit_of_measure& angular,
                                                          const unit_of_measure& scale,
                                                          std::int32_t position_vector, std::int32_t convention)
-    : transformation_matrix(translations.x, translations.y, translations.z, rotations.x, rotations.y, rotations.z,
-                            rotation_point.x, rotation_point.y, rotation_point.z, ppm, linear, angular, scale,
-                            position_vector, convention),
-      epoch_mode_(mode),
-      reference_epoch_(t_trans) {}
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, rotation_point.x, rotation_point.y,
+                                                        rotation_point.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, 0.0, {}, {}, 0.0) {}
+
+transformation_matrix_epoch::transformation_matrix_epoch(
+    std::int32_t mode, double reference_epoch, double coordinate_epoch, const vertex<double>& translations,
+    const vertex<double>& rotations, double ppm, const vertex<double>& rate_translations,
+    const vertex<double>& rate_rotations, double rate_ppm, const unit_of_measure& linear,
+    const unit_of_measure& angular, const unit_of_measure& scale, std::int32_t position_vector,
+    std::int32_t convention)
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, coordinate_epoch, rate_translations, rate_rotations,
+                                  rate_ppm) {}
+
+transformation_matrix_epoch::transformation_matrix_epoch(
+    std::int32_t mode, double reference_epoch, double coordinate_epoch, const vertex<double>& translations,
+    const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
+    const vertex<double>& rate_translations, const vertex<double>& rate_rotations, double rate_ppm,
+    const unit_of_measure& linear, const unit_of_measure& angular, const unit_of_measure& scale,
+    std::int32_t position_vector, std::int32_t convention)
+    : transformation_matrix_epoch(transformation_matrix(translations.x, translations.y, translations.z, rotations.x,
+                                                        rotations.y, rotations.z, rotation_point.x, rotation_point.y,
+                                                        rotation_point.z, ppm, linear, angular, scale,
+                                                        position_vector, convention),
+                                  mode, reference_epoch, coordinate_epoch, rate_translations, rate_rotations,
+                                  rate_ppm) {}
+
+void transformation_matrix_epoch::start_epochs(double coordinate_epoch) {
+    if (epoch_mode_ == 3) {
+        coordinate_epoch_ = evaluation_epoch_ = reference_epoch_;
+    } else if (coordinate_epoch != 0.0) {
+        coordinate_epoch_ = evaluation_epoch_ = coordinate_epoch;
+    } else {
+        coordinate_epoch_ = 0.0;
+        evaluation_epoch_ = (epoch_mode_ != 0 && reference_epoch_ != 0.0) ? CurrentDecimalYear() : 0.0;
+    }
+    // The record holds the reference values.
+    computed_epoch_ = reference_epoch_;
+    update_parameters();
+}
+
+void transformation_matrix_epoch::update_parameters() {
+    if (epoch_mode_ == 0 || epoch_mode_ == 3 || reference_epoch_ == 0.0) return;
+    if (evaluation_epoch_ == computed_epoch_) return;
+    const double dt = evaluation_epoch_ - reference_epoch_;
+    auto at = [dt](const vertex<double>& value, const vertex<double>& rate) {
+        return vertex<double>{value.x + rate.x * dt, value.y + rate.y * dt, value.z + rate.z * dt};
+    };
+    set_parameters_in_use(at(translation_at_reference_, translation_rate_),
+                          at(rotation_at_reference_, rotation_rate_), scale_at_reference_ + scale_rate_ * dt);
+    computed_epoch_ = evaluation_epoch_;
+}
+
+bool transformation_matrix_epoch::set_coordinate_epoch(double epoch) {
+    if (epoch_mode_ == 0 || reference_epoch_ == 0.0) return false;
+    if (epoch_mode_ == 3) {
+        reference_epoch_ = coordinate_epoch_ = evaluation_epoch_ = epoch;
+    } else if (epoch == 0.0) {
+        epoch_mode_ = 2;
+        coordinate_epoch_ = 0.0;
+        evaluation_epoch_ = CurrentDecimalYear();
+    } else {
+        epoch_mode_ = 1;
+        coordinate_epoch_ = evaluation_epoch_ = epoch;
+    }
+    update_parameters();
+    return true;
+}
+
+int transformation_matrix_epoch::epoch_kind() const {
+    if (reference_epoch_ == 0.0) return 0;
+    if (epoch_mode_ == 2 || (epoch_mode_ == 1 && coordinate_epoch_ != 0.0)) return 1;
+    return epoch_mode_ == 3 ? 3 : 0;
+}
+
+std::int32_t transformation_matrix_epoch::method_code() const {
+    const int kind = epoch_kind();
+    if (kind == 0) return transformation_matrix::method_code();
+    const bool position_vector = rotation_convention() != 0;
+    switch (variant()) {
+        case 0:
+        case 1:
+        case 3: return 0;
+        case 2:
+            if (kind == 1) return position_vector ? 1053 : 1056;
+            return position_vector ? 1065 : 1066;
+        default: return -1;
+    }
+}
+
+std::string transformation_matrix_epoch::own_method_name() const {
+    if (epoch_kind() == 0) return transformation_matrix::own_method_name();
+    switch (variant()) {
+        case 0: return "Identity";
+        case 1: return "Geocentric Translations";
+        case 2:
+        case 3: return rotation_convention() != 0 ? "Position Vector" : "Coordinate Frame";
+        default: return "unknown transformation";
+    }
+}
+
+void transformation_matrix_epoch::invert_parameters() {
+    transformation_matrix::invert_parameters();
+    for (vertex<double>* v : {&translation_at_reference_, &translation_rate_, &rotation_at_reference_, &rotation_rate_})
+        *v = scaled(*v, -1.0);
+    scale_at_reference_ = -scale_at_reference_;
+    scale_rate_ = -scale_rate_;
+}
+
+void transformation_matrix_epoch::reset() {
+    transformation_matrix::reset();
+    translation_at_reference_ = translation_rate_ = rotation_at_reference_ = rotation_rate_ = {};
+    scale_at_reference_ = scale_rate_ = 0.0;
+}
+
+void transformation_matrix_epoch::rescale_length(double ratio) {
+    transformation_matrix::rescale_length(ratio);
+    translation_at_reference_ = scaled(translation_at_reference_, ratio);
+    translation_rate_ = scaled(translation_rate_, ratio);
+}
+
+void transformation_matrix_epoch::rescale_angle(double ratio) {
+    transformation_matrix::rescale_angle(ratio);
+    rotation_at_reference_ = scaled(rotation_at_reference_, ratio);
+    rotation_rate_ = scaled(rotation_rate_, ratio);
+}
+
+void transformation_matrix_epoch::rescale_scale(double ratio) {
+    transformation_matrix::rescale_scale(ratio);
+    scale_at_reference_ *= ratio;
+    scale_rate_ *= ratio;
+}
 
 void transformation_matrix_epoch::clone(std::unique_ptr<transformation>& out) const {
     out = std::make_unique<transformation_matrix_epoch>(*this);
+}
+
+namespace {
+transformation_matrix_epoch* time_dependent(transformation_definition& d) {
+    return dynamic_cast<transformation_matrix_epoch*>(d.transformation());
+}
+}  // namespace
+
+std::int32_t set_coordinate_epoch(std::vector<transformation_definition>& definitions, double epoch) {
+    std::int32_t changed = 0;
+    for (transformation_definition& d : definitions)
+        if (transformation_matrix_epoch* m = time_dependent(d); m && m->set_coordinate_epoch(epoch)) ++changed;
+    return changed;
+}
+
+double coordinate_epoch(const std::vector<transformation_definition>& definitions, std::size_t index) {
+    if (index >= definitions.size()) return 0.0;
+    const auto* m = dynamic_cast<const transformation_matrix_epoch*>(definitions[index].transformation());
+    if (!m || m->epoch_mode() != 1 || m->reference_epoch() == 0.0) return 0.0;
+    return m->coordinate_epoch();
 }
 
 }  // namespace Orv::geo2

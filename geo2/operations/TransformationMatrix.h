@@ -7,9 +7,11 @@
 // transform and the chain node that evaluate them come with the Helmert
 // computations.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geo2/operations/Transformation.h"
 #include "geo2/operations/Vertex.h"
@@ -86,6 +88,10 @@ public:
     void swap_direction() override;
 
 protected:
+    // Replaces the parameters in use (in their units); the time-dependent
+    // form recomputes them.
+    void set_parameters_in_use(const vertex<double>& translations, const vertex<double>& rotations,
+                               double scale_difference);
     // Old factor / new factor over the values held in each unit.
     virtual void rescale_length(double ratio);
     virtual void rescale_angle(double ratio);
@@ -107,45 +113,117 @@ private:
     std::int32_t matrix_form_ = 0;
 };
 
-// The parameters at a reference epoch with their yearly rates.
-// epoch_mode: 0 not time-dependent, 1 evaluated at the coordinates' epoch,
-// 2 at the current date, 3 time-specific.
-class transformation_matrix_epoch : public transformation_matrix {
+// Marks the transformations whose parameters change with time; holders
+// recognise them by their dynamic type.
+class epoch_item {
 public:
-    // Time-dependent: the values at t_0 and their rates; t_trans is the
-    // epoch of the coordinates, 0 none.
-    transformation_matrix_epoch(std::int32_t mode, double t_0, double t_trans, const vertex<double>& translations,
+    virtual ~epoch_item() = default;
+};
+
+// The Helmert parameters at a reference epoch with their yearly rates; the
+// parameters of the base always hold at the evaluation epoch, so the
+// transform and the operation are the base's. Epochs are decimal years.
+// epoch_mode: 0 not time-dependent, 1 evaluated at the coordinates' epoch,
+// 2 at the current date, 3 time-specific (the parameters hold at the
+// reference epoch only and never move).
+class transformation_matrix_epoch : public transformation_matrix, public epoch_item {
+public:
+    // Seven parameters (type 2) without rates.
+    transformation_matrix_epoch(std::int32_t mode, double reference_epoch, const vertex<double>& translations,
+                                const vertex<double>& rotations, double ppm, const unit_of_measure& linear,
+                                const unit_of_measure& angular, const unit_of_measure& scale,
+                                std::int32_t position_vector, std::int32_t convention);
+    // Ten parameters (type 3) without rates: the time-specific form.
+    transformation_matrix_epoch(std::int32_t mode, double reference_epoch, const vertex<double>& translations,
                                 const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
+                                const unit_of_measure& linear, const unit_of_measure& angular,
+                                const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
+    // Seven parameters with rates; coordinate_epoch 0 means none is given.
+    transformation_matrix_epoch(std::int32_t mode, double reference_epoch, double coordinate_epoch,
+                                const vertex<double>& translations, const vertex<double>& rotations, double ppm,
                                 const vertex<double>& rate_translations, const vertex<double>& rate_rotations,
                                 double rate_ppm, const unit_of_measure& linear, const unit_of_measure& angular,
                                 const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
-    // Time-specific: the values hold at t_trans only, its reference epoch; no rates.
-    transformation_matrix_epoch(std::int32_t mode, double t_trans, const vertex<double>& translations,
-                                const vertex<double>& rotations, const vertex<double>& rotation_point, double ppm,
-                                const unit_of_measure& linear, const unit_of_measure& angular,
+    // Ten parameters with rates.
+    transformation_matrix_epoch(std::int32_t mode, double reference_epoch, double coordinate_epoch,
+                                const vertex<double>& translations, const vertex<double>& rotations,
+                                const vertex<double>& rotation_point, double ppm,
+                                const vertex<double>& rate_translations, const vertex<double>& rate_rotations,
+                                double rate_ppm, const unit_of_measure& linear, const unit_of_measure& angular,
                                 const unit_of_measure& scale, std::int32_t position_vector, std::int32_t convention);
     transformation_matrix_epoch(const transformation_matrix_epoch&) = default;
 
     std::int32_t epoch_mode() const { return epoch_mode_; }
     double reference_epoch() const { return reference_epoch_; }
     double coordinate_epoch() const { return coordinate_epoch_; }
-    const vertex<double>& translation_at_reference() const { return translations(); }
-    const vertex<double>& rotation_at_reference() const { return rotations(); }
-    double scale_at_reference() const { return scale_difference(); }
+    double evaluation_epoch() const { return evaluation_epoch_; }
+    const vertex<double>& translation_at_reference() const { return translation_at_reference_; }
+    const vertex<double>& rotation_at_reference() const { return rotation_at_reference_; }
+    double scale_at_reference() const { return scale_at_reference_; }
     const vertex<double>& translation_rate() const { return translation_rate_; }
     const vertex<double>& rotation_rate() const { return rotation_rate_; }
     double scale_rate() const { return scale_rate_; }
 
+    // The parameters in use at the evaluation epoch. They are recomputed
+    // only when that epoch differs from the one they were last computed for
+    // (the reference epoch after construction), so that the exact inverse
+    // swap_direction leaves stays until the epoch changes, and a return to
+    // the reference epoch gives the reference values again. Time-specific
+    // parameters, and those without a reference epoch, never move.
+    void update_parameters();
+    void update() override { update_parameters(); }
+
+    // The coordinate manager's rule for a new coordinate epoch (0: none,
+    // evaluate at the current date); then the parameters are updated. False,
+    // and nothing changed, in mode 0 or without a reference epoch.
+    bool set_coordinate_epoch(double epoch);
+
+    std::int32_t method_code() const override;
+    std::string own_method_name() const override;
     bool is_time_dependent() const override { return true; }
+    // The base inversion of the parameters in use, then the reference values
+    // and the rates change sign.
+    void invert_parameters() override;
+    // Also the reference values and rates become 0; the mode and epochs stay.
+    void reset() override;
     void clone(std::unique_ptr<transformation>& out) const override;
 
+protected:
+    void rescale_length(double ratio) override;
+    void rescale_angle(double ratio) override;
+    void rescale_scale(double ratio) override;
+
 private:
+    // The record gives the type code, the reference values, units,
+    // convention and form.
+    transformation_matrix_epoch(const transformation_matrix& record, std::int32_t mode, double reference_epoch,
+                                double coordinate_epoch, const vertex<double>& rate_translations,
+                                const vertex<double>& rate_rotations, double rate_ppm);
+    void start_epochs(double coordinate_epoch);
+    // 1 time-dependent, 3 time-specific, 0 neither (the base's answers).
+    int epoch_kind() const;
+
     std::int32_t epoch_mode_ = 0;
     double reference_epoch_ = 0.0;
     double coordinate_epoch_ = 0.0;
+    double evaluation_epoch_ = 0.0;
+    vertex<double> translation_at_reference_;
     vertex<double> translation_rate_;
+    vertex<double> rotation_at_reference_;
     vertex<double> rotation_rate_;
+    double scale_at_reference_ = 0.0;
     double scale_rate_ = 0.0;
+    double computed_epoch_ = 0.0;  // the epoch the parameters in use hold at
 };
+
+class transformation_definition;
+
+// The coordinate manager's epoch rules over its transformation definitions:
+// every time-dependent one takes the epoch (its set_coordinate_epoch);
+// returns how many changed.
+std::int32_t set_coordinate_epoch(std::vector<transformation_definition>& definitions, double epoch);
+// The coordinate epoch of the definition at index; 0 when it is not a
+// time-dependent one in mode 1 with a reference epoch, or out of range.
+double coordinate_epoch(const std::vector<transformation_definition>& definitions, std::size_t index);
 
 }  // namespace Orv::geo2

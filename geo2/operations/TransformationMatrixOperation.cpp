@@ -47,14 +47,18 @@ transformation_matrix_operation::transformation_matrix_operation(const transform
     if (other.reverse_) other.reverse_->clone(reverse_);
 }
 
-void transformation_matrix_operation::make_inverse() {
-    if (!forward_) return;
+std::unique_ptr<transform> inverse_or_none(const transform* t) {
+    std::unique_ptr<transform> inverse;
+    if (!t) return inverse;
     try {
-        forward_->inverse(reverse_);
+        t->inverse(inverse);
     } catch (const geo_error&) {
-        reverse_.reset();
+        inverse.reset();
     }
+    return inverse;
 }
+
+void transformation_matrix_operation::make_inverse() { reverse_ = inverse_or_none(forward_.get()); }
 
 void transformation_matrix_operation::release() {
     forward_.reset();

@@ -18,6 +18,9 @@ public:
     explicit invalid_transformation(const vertex<double>& point) : undefined_result(point) {}
 };
 
+// The inverse of t, or none when t is null or has no inverse (geo_error).
+std::unique_ptr<transform> inverse_or_none(const transform* t);
+
 class transformation_matrix_operation : public transformation_operation {
 public:
     // The inverse is made now; a singular transform leaves the reverse

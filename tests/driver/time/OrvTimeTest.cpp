@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "project/archive/ByteVectorArchive.h"
+#include "tests/support/FixedDecimalYear.h"
 
 // Readable failures.
 std::ostream& operator<<(std::ostream& os, const CORVTime& t) {
@@ -514,6 +515,21 @@ TEST(OrvTimeClock, NowFunctions) {
 }
 
 // ---------------------------------------------------------------- serialisation
+
+TEST(OrvTimeClock, FixedDecimalYearHoldsUntilReleased) {
+    const double clock = CurrentDecimalYear();
+    {
+        const OrvTest::FixedDecimalYear fixed(2010.25);
+        EXPECT_EQ(CurrentDecimalYear(), 2010.25);
+        {
+            const OrvTest::FixedDecimalYear inner(1999.5);
+            EXPECT_EQ(CurrentDecimalYear(), 1999.5);
+        }
+        EXPECT_EQ(CurrentDecimalYear(), 2010.25) << "the outer date comes back";
+        EXPECT_NEAR(GetUtcNowDecimalYear(), clock, 1.0 / 365.0) << "only the noon-of-today form is fixed";
+    }
+    EXPECT_NEAR(CurrentDecimalYear(), clock, 1.0 / 365.0) << "the clock again";
+}
 
 TEST(OrvTimeSerialise, RoundTripAndLayout) {
     std::vector<std::uint8_t> bytes;

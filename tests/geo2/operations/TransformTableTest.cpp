@@ -8,7 +8,10 @@
 #include <typeinfo>
 
 #include "geo2/grids/GeoError.h"
+#include "geo2/items/DatumEllipsoid.h"
+#include "geo2/operations/GeographicOffset.h"
 #include "geo2/operations/Identity.h"
+#include "geo2/operations/Molodensky.h"
 #include "geo2/operations/NorwayOffshore.h"
 
 namespace {
@@ -24,6 +27,21 @@ public:
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
     void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
     void inverse(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_transform>(); }
+};
+
+// The abstract bases with only their pure slots supplied.
+class bare_molodensky : public molodensky_base {
+public:
+    bare_molodensky() : molodensky_base(datum_ellipsoid::wgs_84(), datum_ellipsoid::wgs_84(), {}) {}
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_molodensky>(); }
+    void inverse(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_molodensky>(); }
+};
+
+class bare_norway_offshore : public norway_offshore_base {
+public:
+    bare_norway_offshore() : norway_offshore_base({}) {}
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_norway_offshore>(); }
 };
 
 // Every class's row of codes, names, tags and kinds; each issue that builds
@@ -45,6 +63,18 @@ TEST(TransformTable, DescriptiveAnswers) {
          make_tag('r', 'n', 'o', 'r'), 0x1011, 0x1011},
         {std::make_shared<reverse_norway_offshore_2001>(), typeid(reverse_norway_offshore_2001), -9920, "",
          make_tag('r', 'n', 'o', '1'), 0x1011, 0x1011},
+        {std::make_shared<bare_molodensky>(), typeid(bare_molodensky), 0, "", 0x6E756C6Cu, 0x0112, 0x0112},
+        {std::make_shared<bare_norway_offshore>(), typeid(bare_norway_offshore), 0, "", 0x6E756C6Cu, 0x1011, 0x1011},
+        {std::make_shared<molodensky>(datum_ellipsoid::international_1924(), datum_ellipsoid::wgs_84(),
+                                      vertex<double>{-87, -98, -121}),
+         typeid(molodensky), 9604, "Molodensky", make_tag('f', 's', 'm', 'o'), 0x0112, 0x0112},
+        {std::make_shared<molodensky_abridged>(datum_ellipsoid::international_1924(), datum_ellipsoid::wgs_84(),
+                                               vertex<double>{-87, -98, -121}, true),
+         typeid(molodensky_abridged), 9605, "Abridged Molodensky", make_tag('f', 'a', 'm', 'o'), 0x0112, 0x0112},
+        {std::make_shared<geographic_offset>(vertex<double>{1e-5, 2e-5, 0}), typeid(geographic_offset), 9619,
+         "Geographic2D Offsets", make_tag('g', 'o', 'f', 'f'), 0x0112, 0x0112},
+        {std::make_shared<geographic_offset>(vertex<double>{1e-5, 2e-5, 10}), typeid(geographic_offset), 9660,
+         "Geographic3D Offsets", make_tag('g', 'o', 'f', 'f'), 0x0112, 0x0112},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type.name());

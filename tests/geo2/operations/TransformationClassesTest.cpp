@@ -209,7 +209,7 @@ TEST(TransformationGeographic, OffsetAndMolodenskyVariants) {
     for (const Row& r : {Row{false, false, 1}, Row{false, true, 1}, Row{true, false, 2}, Row{true, true, 3}}) {
         const transformation_geographic m(source, target, -87, -98, -121, r.abridged, r.iterative);
         EXPECT_EQ(m.variant(), r.variant) << r.abridged << r.iterative;
-        EXPECT_EQ(m.translations(), (vertex<double>{-87, -98, -121}));
+        EXPECT_EQ(m.offsets(), (vertex<double>{-87, -98, -121}));
         EXPECT_EQ(m.source_ellipsoid().name(), "International 1924");
         EXPECT_EQ(dynamic_cast<const transformation_geographic&>(*clone_of(m)).target_ellipsoid().name(), "WGS 84");
     }

@@ -213,8 +213,9 @@ TEST(BuildTimeDependentTransformation, EpochModes) {
          2020.5, 2, 2010, 2020.5, value_warning + rate_warning + value_warning + rate_warning},
         {"t_trans 0 and no reader epoch", R"(PARAMETER["dx",1],PARAMETER["t_0",2010.0])", 0, 2, 2010, 0,
          value_warning + rate_warning},
+        // Time-specific: the coordinate epoch is the reference epoch.
         {"both epochs, no rate", R"(PARAMETER["dx",1],PARAMETER["t_0",2010.0],PARAMETER["t_trans",2015])", 2020.5, 3,
-         2010, 2015, value_warning + rate_warning + value_warning + rate_warning},
+         2010, 2010, value_warning + rate_warning + value_warning + rate_warning},
         {"both epochs and a rate",
          R"(PARAMETER["dx",1],PARAMETER["rate_dx",0.5],PARAMETER["t_0",2010.0],PARAMETER["t_trans",2015])", 2020.5,
          1, 2010, 2015, value_warning + value_warning + rate_warning + value_warning + rate_warning},

@@ -1,0 +1,21 @@
+#pragma once
+// One PROJ operation from a PROJ string in a context of its own, for the
+// benchmarks that run PROJ beside our transforms.
+
+#include <proj.h>
+
+namespace OrvBench {
+
+struct proj_op {
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* op;
+    explicit proj_op(const char* definition) : op(proj_create(context, definition)) {}
+    ~proj_op() {
+        proj_destroy(op);
+        proj_context_destroy(context);
+    }
+    proj_op(const proj_op&) = delete;
+    proj_op& operator=(const proj_op&) = delete;
+};
+
+}  // namespace OrvBench
