@@ -30,6 +30,8 @@ public:
 class shift_grid : public shift {
 public:
     shift_grid() : shift("grid shift") {}
+    // A grid shift with the fields of any shift.
+    explicit shift_grid(const shift& s) : shift(s) {}
 
     // Both the first and the second file name hold "RDNAPTRANS", in any case.
     bool is_rdnaptrans() const;

@@ -1,8 +1,10 @@
 #include "geo2/operations/ProjectionOperation.h"
 
+#include "geo2/projections/MapProjection.h"
+
 namespace Orv::geo2 {
 
-projection_operation::projection_operation(const transform& projection, std::unique_ptr<operation> grid)
+projection_operation::projection_operation(const map_projection& projection, std::unique_ptr<operation> grid)
     : operation(kind_geographic, kind_projected, std::string(), std::string(), 8), grid_(std::move(grid)) {
     projection.clone(forward_);
     projection.inverse(reverse_);

@@ -10,10 +10,12 @@
 
 namespace Orv::geo2 {
 
+class map_projection;
+
 class projection_operation : public operation {
 public:
     // Clones the projection and makes its inverse; takes the grid operation.
-    explicit projection_operation(const transform& projection, std::unique_ptr<operation> grid = nullptr);
+    explicit projection_operation(const map_projection& projection, std::unique_ptr<operation> grid = nullptr);
     projection_operation(const projection_operation& other);
     ~projection_operation() override;
 

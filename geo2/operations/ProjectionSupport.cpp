@@ -83,7 +83,7 @@ double point_convergence(const transform& projection, const vertex<double>& p) {
 }
 
 double map_projection::numeric_convergence(const transform& projection, const vertex<double>& p, const vertex<double>& r,
-                           const ellipsoid& e) {
+                           const geo2::ellipsoid& e) {
     if (p.x == r.x && p.y == r.y) return point_convergence(projection, p);
     const double alpha = geodesic_inverse(e, ground(p), ground(r)).azimuth;
     const vertex<double> a = project(projection, p.x, p.y);
@@ -110,7 +110,7 @@ std::pair<double, double> point_scale_factors(const transform& projection, const
 }
 
 std::pair<double, double> map_projection::numeric_scale_factors(const transform& forward, const transform& reverse,
-                                                const vertex<double>& p, const ellipsoid& e, bool conformal) {
+                                                const vertex<double>& p, const geo2::ellipsoid& e, bool conformal) {
     const vertex<double> g = project(forward, p.x, p.y);
     const double dn =
         geodesic_inverse(e, ground(project(reverse, g.x, g.y - 100.0)), ground(project(reverse, g.x, g.y + 100.0)))

@@ -21,8 +21,8 @@ transformation_grid::transformation_grid(std::int32_t variant, std::unique_ptr<m
 transformation_grid::transformation_grid(const transformation_grid& other)
     : transformation(other), shift_(other.shift_) {
     if (other.helmert_) helmert_ = std::make_unique<transformation_matrix>(*other.helmert_);
-    if (other.first_) first_ = other.first_->clone();
-    if (other.second_) second_ = other.second_->clone();
+    if (other.first_) first_ = map_projection::clone_projection(*other.first_);
+    if (other.second_) second_ = map_projection::clone_projection(*other.second_);
 }
 
 void transformation_grid::new_operation(std::unique_ptr<geo2::operation>&) const {

@@ -1,6 +1,7 @@
 #include "geo2/wkt/ProjectionFactory.h"
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GeoError.h"
 
 namespace Orv::geo2 {
 
@@ -65,6 +66,26 @@ std::string lambert_class(const std::string& name, const wkt_parameter_list& p) 
 
 }  // namespace
 
+pending_projection::pending_projection(const datum_ellipsoid& e, const std::string& method_name,
+                                       wkt_parameter_list parameters, std::string class_name)
+    : map_projection(e, geographic_origin{}, grid_origin{}, 1.0),
+      parameters_(std::move(parameters)),
+      class_name_(std::move(class_name)) {
+    set_method_name(method_name);
+}
+
+vertex<double>& pending_projection::apply(vertex<double>&, const vertex<double>&) const {
+    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
+}
+
+void pending_projection::inverse(std::unique_ptr<transform>&) const {
+    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
+}
+
+void pending_projection::clone(std::unique_ptr<transform>& out) const {
+    out = std::make_unique<pending_projection>(*this);
+}
+
 std::string normalize_projection_method(const std::string& method_name) {
     std::string name = Orv::to_lower(method_name);
     for (char& c : name)
@@ -111,7 +132,9 @@ std::unique_ptr<map_projection> make_map_projection(const ellipsoid& e, const st
                                                     const unit_of_measure& scale_unit, bool web_mercator_hint) {
     std::string class_name = map_projection_class(method_name, parameters, web_mercator_hint);
     if (class_name.empty()) return nullptr;
-    auto p = std::make_unique<map_projection>(e, method_name, parameters, std::move(class_name));
+    const auto* named = dynamic_cast<const datum_ellipsoid*>(&e);
+    auto p = std::make_unique<pending_projection>(named ? *named : datum_ellipsoid(std::string(), e), method_name,
+                                                  parameters, std::move(class_name));
     p->set_angular_unit(angular_unit);
     p->set_linear_unit(linear_unit);
     p->set_scale_unit(scale_unit);

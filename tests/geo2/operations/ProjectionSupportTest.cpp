@@ -74,10 +74,10 @@ TEST(ProjectionSupport, PointConvergenceOfSmallAngles) {
     const double n = std::sin(50.0 * deg);
     for (double gamma : {0.5 * arc_second, 2.0 * arc_second, -2.0 * arc_second, 3.0 * deg}) {
         const vertex<double> p{gamma / n, 45.0 * deg, 0.0};
-        EXPECT_NEAR(point_convergence(lambert, p), lambert.convergence(p.x), 0.01 * arc_second) << gamma;
+        EXPECT_NEAR(point_convergence(lambert, p), lambert.analytic_convergence(p.x), 0.01 * arc_second) << gamma;
         // A 10 m line northwards: its azimuth minus its grid bearing.
         const vertex<double> r{p.x, p.y + 10.0 / radius, 0.0};
-        EXPECT_NEAR(map_projection::numeric_convergence(lambert, p, r, on_sphere), lambert.convergence(p.x), 0.01 * arc_second);
+        EXPECT_NEAR(map_projection::numeric_convergence(lambert, p, r, on_sphere), lambert.analytic_convergence(p.x), 0.01 * arc_second);
         EXPECT_EQ(map_projection::numeric_convergence(lambert, p, p, on_sphere), point_convergence(lambert, p));
     }
     EXPECT_EQ(point_convergence(lambert, {0.0, 0.6, 0.0}), 0.0);
@@ -88,7 +88,7 @@ TEST(ProjectionSupport, ScalesMeetTheAnalyticValues) {
     const test::sphere_lambert lambert_reverse(radius, 50.0 * deg, true);
     for (double lat : {20.0, 45.0, 50.0, 70.0}) {
         const vertex<double> p{0.3, lat * deg, 0.0};
-        const double k = lambert.scale(p.y);
+        const double k = lambert.analytic_scale(p.y);
         const auto conformal = point_scale_factors(lambert, p, on_sphere, true);
         const auto both = point_scale_factors(lambert, p, on_sphere, false);
         const auto mapped = map_projection::numeric_scale_factors(lambert, lambert_reverse, p, on_sphere, false);

@@ -306,8 +306,8 @@ TEST(ReadGridTransformation, AccuracyAndAuthorityOfTheShiftAndTheProjectionAutho
     EXPECT_EQ(grid.accuracy(), 0.1);
     EXPECT_EQ(grid.method_authority(), authority("EPSG", 7953));
     EXPECT_EQ(grid.first_projection()->item_authority(), authority("EPSG", 27700));
-    EXPECT_EQ(grid.first_projection()->projection_ellipsoid().a(), 6377563.396);
-    EXPECT_NEAR(grid.first_projection()->projection_ellipsoid().b(), 6356256.909, 1e-6);
+    EXPECT_EQ(grid.first_projection()->ellipsoid().a(), 6377563.396);
+    EXPECT_NEAR(grid.first_projection()->ellipsoid().b(), 6356256.909, 1e-6);
     const auto copy = std::make_unique<transformation_grid>(grid);
     ASSERT_NE(copy->second_projection(), nullptr);
     EXPECT_EQ(copy->second_projection()->name(), "Lambert_Conformal_Conic_1SP");

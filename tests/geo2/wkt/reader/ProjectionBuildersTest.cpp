@@ -21,6 +21,9 @@ const char* const kEpsg3395 =
 
 const wkt_object& Top(const wkt_object& tree) { return tree.is_root() ? tree.children().front() : tree; }
 
+// The class the factory chose for p.
+std::string ClassName(const map_projection& p) { return dynamic_cast<const pending_projection&>(p).class_name(); }
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -55,7 +58,7 @@ TEST(MakeMapProjection, ClassTestsOnTheNormalisedName) {
                                            unit_of_measure::unity());
         EXPECT_EQ(p != nullptr, *r.class_name != '\0') << r.method;
         if (p) {
-            EXPECT_EQ(p->class_name(), r.class_name) << r.method;
+            EXPECT_EQ(ClassName(*p), r.class_name) << r.method;
             EXPECT_EQ(p->method_name(), r.method);
             EXPECT_EQ(p->linear_unit().name(), "meter");
         }
@@ -98,7 +101,7 @@ TEST(ReadMapProjection, WebMercatorHintFromProjWkt) {
         const auto p = reader.read_map_projection(projcs.children(), datum_ellipsoid::wgs_84(),
                                                   unit_of_measure::degree());
         ASSERT_NE(p, nullptr) << r.what;
-        EXPECT_EQ(p->class_name(), r.hint ? "pseudo_mercator" : "mercator_a") << r.what;
+        EXPECT_EQ(ClassName(*p), r.hint ? "pseudo_mercator" : "mercator_a") << r.what;
         EXPECT_EQ(p->name(), "Mercator_1SP");
     }
     ASSERT_NE(std::string(kEpsg3857).find("EXTENSION"), std::string::npos);
