@@ -73,7 +73,7 @@ void run_on_node(wkt_reader& reader, const Node& node) {
     (void)reader.read_grid_shift(node, shift);
     if (reader.read_grid_transformation(node, slot)) {
         const auto* g = dynamic_cast<const transformation_grid*>(slot.get());
-        check(g != nullptr && g->first_projection() != nullptr && g->second_projection() != nullptr);
+        check(g != nullptr && g->source_projection() != nullptr && g->target_projection() != nullptr);
     }
     const wkt_parameter_list list = child_parameters(node);
     if (reader.read_nadcon_shift(list, slot, authority("ORV", 59))) check(slot != nullptr);
