@@ -21,16 +21,15 @@
 
 namespace Orv::geo2 {
 
-template <int N>
-class polynomial : public transform {
-    static_assert(N >= 2 && N <= 6, "polynomial degrees 2 to 6");
-
+// The two coefficient arrays of every polynomial pair, copied in.
+template <std::size_t Count>
+class polynomial_pair : public transform {
 public:
-    static constexpr std::size_t count = std::size_t(N + 1) * std::size_t(N + 1);
-    using coefficients = std::array<double, count>;
+    static constexpr std::size_t count = Count;
+    using coefficients = std::array<double, Count>;
 
     // The first `count` values of each array are copied.
-    polynomial(const double* a, const double* b) {
+    polynomial_pair(const double* a, const double* b) {
         for (std::size_t k = 0; k < count; ++k) {
             a_[k] = a[k];
             b_[k] = b[k];
@@ -40,6 +39,19 @@ public:
     const coefficients& a() const { return a_; }
     const coefficients& b() const { return b_; }
 
+protected:
+    coefficients a_{};
+    coefficients b_{};
+};
+
+template <int N>
+class polynomial : public polynomial_pair<std::size_t(N + 1) * std::size_t(N + 1)> {
+    static_assert(N >= 2 && N <= 6, "polynomial degrees 2 to 6");
+    using base = polynomial_pair<std::size_t(N + 1) * std::size_t(N + 1)>;
+
+public:
+    using base::base;
+
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override {
         const double u = in.x, v = in.y;
         double x = 0.0, y = 0.0, ui = 1.0;
@@ -47,8 +59,8 @@ public:
             // Horner over v within the row of u^i.
             double ra = 0.0, rb = 0.0;
             for (int j = N; j >= 0; --j) {
-                ra = ra * v + a_[std::size_t(i * (N + 1) + j)];
-                rb = rb * v + b_[std::size_t(i * (N + 1) + j)];
+                ra = ra * v + this->a_[std::size_t(i * (N + 1) + j)];
+                rb = rb * v + this->b_[std::size_t(i * (N + 1) + j)];
             }
             x += ra * ui;
             y += rb * ui;
@@ -62,10 +74,6 @@ public:
         throw geo_error("geo2::polynomial has NO inverse");
     }
     std::uint32_t tag() const override { return make_tag('p', 'o', 'l', 'n'); }
-
-private:
-    coefficients a_{};
-    coefficients b_{};
 };
 
 extern template class polynomial<2>;
@@ -77,22 +85,13 @@ extern template class polynomial<6>;
 // The triangular polynomials share their storage and evaluation; each
 // class is a degree with its own tag and inverse text.
 template <int N>
-class triangular_polynomial : public transform {
+class triangular_polynomial : public polynomial_pair<std::size_t(N + 1) * std::size_t(N + 2) / 2> {
     static_assert(N >= 2 && N <= 6, "polynomial degrees 2 to 6");
+    using base = polynomial_pair<std::size_t(N + 1) * std::size_t(N + 2) / 2>;
 
 public:
-    static constexpr std::size_t count = std::size_t(N + 1) * std::size_t(N + 2) / 2;
-    using coefficients = std::array<double, count>;
-
-    triangular_polynomial(const double* a, const double* b) {
-        for (std::size_t k = 0; k < count; ++k) {
-            a_[k] = a[k];
-            b_[k] = b[k];
-        }
-    }
-
-    const coefficients& a() const { return a_; }
-    const coefficients& b() const { return b_; }
+    using base::base;
+    using base::count;
 
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override {
         // The products of each degree, made once from the previous degree's:
@@ -109,16 +108,12 @@ public:
         }
         double x = 0.0, y = 0.0;
         for (std::size_t k = 0; k < count; ++k) {
-            x += a_[k] * t[k];
-            y += b_[k] * t[k];
+            x += this->a_[k] * t[k];
+            y += this->b_[k] * t[k];
         }
         out = {x, y, in.z};
         return out;
     }
-
-protected:
-    coefficients a_{};
-    coefficients b_{};
 };
 
 #define ORV_GEO2_TRIANGULAR_POLYNOMIAL(N)                                                               \

@@ -137,25 +137,20 @@ bool transformation_poly_operation::helmert_height(const vertex<double>& point, 
     }
 }
 
-position_item& transformation_poly_operation::forward(const position_item& p) {
-    position_item& r = step(p, true, [this](vertex<double>& out, const vertex<double>& in) {
-        out = forward_point(in);
+position_item& transformation_poly_operation::run(const position_item& p, bool forward) {
+    const position_item& from = forward ? source_ : target_;
+    const position_item& to = forward ? target_ : source_;
+    position_item& r = step(p, forward, [&](vertex<double>& out, const vertex<double>& in) {
+        out = forward ? forward_point(in) : reverse_point(in);
         double h = 0.0;
-        if (helmert_height(in, source_, target_, true, h)) out.z = h;
+        if (helmert_height(in, from, to, forward, h)) out.z = h;
     });
     if (!(r.set_mask & mask_doubtful)) mark(r);
     return r;
 }
 
-position_item& transformation_poly_operation::reverse(const position_item& p) {
-    position_item& r = step(p, false, [this](vertex<double>& out, const vertex<double>& in) {
-        out = reverse_point(in);
-        double h = 0.0;
-        if (helmert_height(in, target_, source_, false, h)) out.z = h;
-    });
-    if (!(r.set_mask & mask_doubtful)) mark(r);
-    return r;
-}
+position_item& transformation_poly_operation::forward(const position_item& p) { return run(p, true); }
+position_item& transformation_poly_operation::reverse(const position_item& p) { return run(p, false); }
 
 void transformation_poly_operation::set_owner(operation_owner* owner) {
     operation::set_owner(owner);

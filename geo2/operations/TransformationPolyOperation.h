@@ -67,6 +67,7 @@ public:
     static constexpr int max_reverse_rounds = 20;
 
 private:
+    position_item& run(const position_item& p, bool forward);
     void mark(position_item& result) const;
     // The Helmert result's height of point (in from's system) in the to
     // system; false without a Helmert operation or without the datum
