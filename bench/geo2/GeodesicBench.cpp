@@ -2,7 +2,8 @@
 // Geodesic over the same 10^5 random lines (half below 1 km, half up to
 // 10,000 km); each peer reports its largest distance (inverse) or end point
 // (direct, metres) difference from our results over the run. The point
-// convergence and scales of a test projection per call.
+// convergence and scales of a test projection per call, also through the
+// map projection's slots.
 
 #include <GeographicLib/Geodesic.hpp>
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 
 #include "geo2/operations/ProjectionSupport.h"
 #include "geo2/projections/Geodesic.h"
+#include "geo2/projections/MapProjection.h"
 
 namespace {
 
@@ -104,28 +106,61 @@ void BM_GeographicLibDirect(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
 }
 
-// A transverse-Mercator-like conformal sphere projection stands for any
-// projection taking its convergence and scales numerically.
-class sphere_mercator : public Orv::geo2::transform {
+// A Mercator on the sphere stands for any projection taking its
+// convergence and scales numerically; declared not conformal, its scales
+// take the 200 m grid steps mapped back through the reverse.
+class sphere_mercator : public map_projection {
 public:
+    explicit sphere_mercator(bool conformal, bool reverse = false)
+        : map_projection(datum_ellipsoid("sphere", 6371000.0, 0.0), geographic_origin{}, grid_origin{}, 1.0),
+          conformal_(conformal),
+          reverse_(reverse) {}
     Orv::vertex<double>& apply(Orv::vertex<double>& out, const Orv::vertex<double>& in) const override {
-        out = {6371000.0 * in.x, 6371000.0 * std::asinh(std::tan(in.y)), in.z};
+        if (!reverse_)
+            out = forward_frame(6371000.0 * in.x, 6371000.0 * std::asinh(std::tan(in.y)), in.z);
+        else {
+            const Orv::vertex<double> g = reverse_frame(in);
+            out = {g.x / 6371000.0, std::atan(std::sinh(g.y / 6371000.0)), g.z};
+        }
         return out;
     }
     void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<sphere_mercator>(*this); }
-    void inverse(std::unique_ptr<transform>&) const override {}
+    void inverse(std::unique_ptr<transform>& out) const override {
+        out = std::make_unique<sphere_mercator>(conformal_, !reverse_);
+    }
+    std::uint16_t source_kind() const override { return reverse_ ? kind_projected : kind_geographic; }
+    std::uint16_t target_kind() const override { return reverse_ ? kind_geographic : kind_projected; }
+    const std::type_info& type_info() const override { return typeid(*this); }
+    bool is_conformal() const override { return conformal_; }
+    void update() override {}
+
+private:
+    bool conformal_, reverse_;
 };
 
 void BM_PointConvergence(benchmark::State& state) {
-    const sphere_mercator m;
+    const sphere_mercator m(true);
     const Orv::vertex<double> p{0.1, 0.7, 0.0};
     for (auto _ : state) benchmark::DoNotOptimize(point_convergence(m, p));
 }
 
 void BM_PointScaleFactors(benchmark::State& state) {
-    const sphere_mercator m;
+    const sphere_mercator m(true);
     const Orv::vertex<double> p{0.1, 0.7, 0.0};
     for (auto _ : state) benchmark::DoNotOptimize(point_scale_factors(m, p, wgs84, false));
+}
+
+// The slot of a reverse object, which makes its forward twin each call.
+void BM_ReverseObjectConvergence(benchmark::State& state) {
+    const sphere_mercator m(true, true);
+    const Orv::vertex<double> p{0.1, 0.7, 0.0};
+    for (auto _ : state) benchmark::DoNotOptimize(m.convergence(p));
+}
+
+void BM_GridStepScaleFactors(benchmark::State& state) {
+    const sphere_mercator m(false);
+    const Orv::vertex<double> p{0.1, 0.7, 0.0};
+    for (auto _ : state) benchmark::DoNotOptimize(m.scale_factors(p));
 }
 
 }  // namespace
@@ -136,3 +171,5 @@ BENCHMARK(BM_GeodesicDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeographicLibDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointConvergence);
 BENCHMARK(BM_PointScaleFactors);
+BENCHMARK(BM_ReverseObjectConvergence);
+BENCHMARK(BM_GridStepScaleFactors);

@@ -22,10 +22,10 @@ public:
     pending_projection(const datum_ellipsoid& e, const std::string& method_name, wkt_parameter_list parameters,
                        std::string class_name);
 
+    void clone(std::unique_ptr<transform>& out) const override;
     // Throw geo_error: nothing is computed yet.
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
     void inverse(std::unique_ptr<transform>& out) const override;
-    void clone(std::unique_ptr<transform>& out) const override;
     const std::type_info& type_info() const override { return typeid(*this); }
     // The method as the definition names it.
     std::string method_name() const override { return method_item::method_name(); }

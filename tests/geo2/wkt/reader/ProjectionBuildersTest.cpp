@@ -61,6 +61,8 @@ TEST(MakeMapProjection, ClassTestsOnTheNormalisedName) {
             EXPECT_EQ(ClassName(*p), r.class_name) << r.method;
             EXPECT_EQ(p->method_name(), r.method);
             EXPECT_EQ(p->linear_unit().name(), "meter");
+            Orv::vertex<double> out{};
+            EXPECT_THROW(p->apply(out, Orv::vertex<double>{}), geo_error) << "its class computes nothing yet";
         }
     }
 }
