@@ -13,6 +13,7 @@
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/LocalGrid.h"
+#include "geo2/operations/Operation.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/wkt/ConstWktObject.h"
 #include "geo2/wkt/reader/ReaderChildren.h"
@@ -73,7 +74,15 @@ void run_on_node(wkt_reader& reader, const Node& node) {
     (void)reader.read_grid_shift(node, shift);
     if (reader.read_grid_transformation(node, slot)) {
         const auto* g = dynamic_cast<const transformation_grid*>(slot.get());
-        check(g != nullptr && g->first_projection() != nullptr && g->second_projection() != nullptr);
+        check(g != nullptr && g->source_projection() != nullptr && g->target_projection() != nullptr);
+        std::unique_ptr<Orv::geo2::operation> op;
+        try {
+            g->new_operation(op);
+        } catch (const geo_error&) {
+            // A projection class that does not compute yet.
+        }
+        std::unique_ptr<transformation> copy;
+        g->clone(copy);
     }
     const wkt_parameter_list list = child_parameters(node);
     if (reader.read_nadcon_shift(list, slot, authority("ORV", 59))) check(slot != nullptr);

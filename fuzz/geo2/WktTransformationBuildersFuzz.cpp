@@ -13,6 +13,8 @@
 #include <string>
 
 #include "fuzz/geo2/FuzzInput.h"
+#include "geo2/operations/Operation.h"
+#include "geo2/operations/PositionItem.h"
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/operations/TransformationPolynomial.h"
 #include "geo2/wkt/ConstWktObject.h"
@@ -87,6 +89,18 @@ void check_polynomial(const transformation_polynomial& p) {
     constexpr std::size_t cells = static_cast<std::size_t>(max_polynomial_dimension) * max_polynomial_dimension;
     check(p.a_coefficients().size() <= cells);
     check(p.a_coefficients().size() == p.b_coefficients().size());
+    // Whatever the lists hold, the operation built from them reads only
+    // inside them, also after the variant changes under the lists.
+    transformation_polynomial q(p);
+    for (const std::int32_t variant : {p.variant(), 1041, 0}) {
+        q.set_variant(variant, false);
+        std::unique_ptr<Orv::geo2::operation> op;
+        q.new_operation(op);
+        if (!op) continue;
+        const position_item in(op->source().crs_name, op->source().crs_id, op->source().kind, {-7.5, 53.0, 1.0});
+        (void)op->forward(in);
+        (void)op->reverse(in);
+    }
 }
 
 bool finite(const Orv::vertex<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -1,6 +1,8 @@
 #include "geo2/grids/ShiftGrid.h"
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GridSettings.h"
+#include "geo2/grids/GridShiftOperation.h"
 
 namespace Orv::geo2 {
 
@@ -9,20 +11,56 @@ bool shift_grid::is_rdnaptrans() const {
            Orv::string_contains(file_names[1], "RDNAPTRANS", true);
 }
 
-shift_ntv2::shift_ntv2() {
+void shift_grid::clone(std::unique_ptr<shift>& out) const { out = clone_grid(); }
+
+std::int32_t shift_grid::operation_type() const {
+    if (component_mask == 0x0F) return grid_position_operation_type;
+    if (component_mask == 0xF0) return grid_height_operation_type;
+    return 0;
+}
+
+void shift_grid::new_operation(std::unique_ptr<geo2::operation>& out) const {
+    out.reset();
+    if (component_mask == 0x0F) out = std::make_unique<grid_position_operation>(*this);
+    else if (component_mask == 0xF0) out = std::make_unique<grid_height_operation>(*this);
+}
+
+shift_geographic::shift_geographic() {
     component_mask = 0x0F;
     coordinate_kind = 0x0212;
-    file_format = grid_format_ntv2;
+    file_format = 0;  // "lldlld"
     interpolation = 0;
+}
+
+shift_projected::shift_projected() {
+    component_mask = 0x0F;
+    coordinate_kind = 0x1014;
+    file_format = grid_format_eednnd;
+    interpolation = 0;
+}
+
+shift_ntv2::shift_ntv2() {
+    file_format = grid_format_ntv2;
     unit_code = 0;
 }
 
 shift_nadcon::shift_nadcon() {
-    component_mask = 0x0F;
-    coordinate_kind = 0x0212;
     file_format = grid_format_nadcon;
-    interpolation = 0;
     unit_factors = {1.0 / 3600.0, -1.0 / 3600.0, 1.0};
+}
+
+shift_ostn02::shift_ostn02() {
+    unit_factors = {-1.0, -1.0, -1.0};
+    data_mask = grid_mask_value;
+    file_names[0] = "OSTN02E.BIN";
+    file_names[1] = "OSTN02N.BIN";
+}
+
+shift_ostn15::shift_ostn15() {
+    unit_factors = {-1.0, -1.0, -1.0};
+    data_mask = grid_mask_value;
+    file_names[0] = "OSTN15E.BIN";
+    file_names[1] = "OSTN15N.BIN";
 }
 
 }  // namespace Orv::geo2

@@ -1,19 +1,24 @@
 #pragma once
 // Grid shifts: corrections read from grid files. The shift base holds what
-// every shift declares about its files; the interpolation comes with the
-// grid readers.
+// every shift declares about its files and, as a builder, makes the grid
+// operation that applies it; the interpolation comes with the grid readers.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "geo2/items/NamedItems.h"
+#include "geo2/operations/Operation.h"
 
 namespace Orv::geo2 {
 
-class shift : public named_item {
+class shift : public operation_builder, public named_item {
 public:
     explicit shift(const std::string& name) : named_item(name) {}
+
+    // A new shift of the same fields.
+    virtual void clone(std::unique_ptr<shift>& out) const = 0;
 
     // The first file name; the grid and the TIN shifts alike.
     void set_file_name(const std::string& name) { file_names[0] = name; }
@@ -25,6 +30,8 @@ public:
     std::int32_t unit_code = -1;
     std::array<double, 3> unit_factors{1.0, 1.0, 1.0};
     std::array<std::string, 3> file_names;
+    std::int32_t shift_method = 0;  // 0 a grid shift, 1 a TIN shift
+    double data_mask = 0.0;         // the grid value of a missing cell; 0 none
 };
 
 class shift_grid : public shift {
@@ -35,6 +42,27 @@ public:
 
     // Both the first and the second file name hold "RDNAPTRANS", in any case.
     bool is_rdnaptrans() const;
+
+    // A plain shift_grid, whatever family this is.
+    void clone(std::unique_ptr<shift>& out) const override;
+    std::unique_ptr<shift_grid> clone_grid() const { return std::make_unique<shift_grid>(static_cast<const shift&>(*this)); }
+    // A grid position operation (type 9) for the mask 0x0F, a grid height
+    // operation (type 10) for 0xF0, none otherwise.
+    void new_operation(std::unique_ptr<geo2::operation>& out) const override;
+    std::int32_t operation_type() const override;
+};
+
+// The families differ only in the values their constructors set.
+// Shifts in geographic coordinates (degrees).
+class shift_geographic : public shift_grid {
+public:
+    shift_geographic();
+};
+
+// Shifts in projected coordinates (metres).
+class shift_projected : public shift_grid {
+public:
+    shift_projected();
 };
 
 // The file-format code of NTv2 grids.
@@ -45,15 +73,31 @@ inline constexpr std::int32_t grid_format_nadcon = 8;
 
 // A geographic shift from a pair of NADCON difference files (east, north),
 // whose arc seconds the factors turn into degrees, north positive.
-class shift_nadcon : public shift_grid {
+class shift_nadcon : public shift_geographic {
 public:
     shift_nadcon();
 };
 
 // A geographic shift from an NTv2 grid file.
-class shift_ntv2 : public shift_grid {
+class shift_ntv2 : public shift_geographic {
 public:
     shift_ntv2();
+};
+
+// The file-format code of the paired easting and northing grids.
+inline constexpr std::int32_t grid_format_eednnd = 10;
+
+// The British national grid shifts: two binary files of easting and
+// northing differences added to the projected point; missing cells carry
+// the process-wide grid mask value.
+class shift_ostn02 : public shift_projected {
+public:
+    shift_ostn02();
+};
+
+class shift_ostn15 : public shift_projected {
+public:
+    shift_ostn15();
 };
 
 }  // namespace Orv::geo2

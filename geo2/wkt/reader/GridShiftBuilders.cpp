@@ -34,7 +34,11 @@ bool is_accuracy(const std::string& name) { return name == "transformation_accur
 void put_grid_transformation(wkt_reader& reader, const wkt_parameter_list& parameters, std::int32_t variant,
                              const shift_grid& shift, double accuracy, std::unique_ptr<transformation>& out) {
     auto helmert = reader.build_parameterized_transformation(parameters, "position_vector");
-    auto grid = std::make_unique<transformation_grid>(variant, shift, std::move(helmert));
+    transformation_grid::parts record;
+    record.variant = variant;
+    record.shift = shift.clone_grid();
+    record.matrix = std::move(helmert);
+    auto grid = std::make_unique<transformation_grid>(std::move(record));
     if (std::fabs(accuracy) > kDoubleEpsilon) grid->set_accuracy(accuracy, false);
     out = std::move(grid);
 }
@@ -223,8 +227,12 @@ bool wkt_reader::read_grid_transformation(const const_wkt_object_interface& give
         if (const auto* unit = node.child(kw::unit)) wkt_read_unit(*unit, linear_unit);
         visit_children(node, [&](const auto& children) { walk_grid_chain(*this, children, linear_unit, chain); });
         if (chain.first && chain.second && chain.shift_read) {
-            auto grid = std::make_unique<transformation_grid>(ostn_variant(*chain.shift), std::move(chain.first),
-                                                              *chain.shift, std::move(chain.second), nullptr);
+            transformation_grid::parts record;
+            record.variant = ostn_variant(*chain.shift);
+            record.source_projection = std::move(chain.first);
+            record.shift = std::move(chain.shift);
+            record.target_projection = std::move(chain.second);
+            auto grid = std::make_unique<transformation_grid>(std::move(record));
             if (chain.accuracy != -1.0) grid->set_accuracy(chain.accuracy, false);
             if (chain.has_authority) grid->set_method_authority(chain.method_authority);
             out = std::move(grid);

@@ -218,14 +218,15 @@ TEST(TransformationGeographic, OffsetAndMolodenskyVariants) {
 TEST(TransformationGridAndOffshore, VariantsAndOwnedParts) {
     shift_ntv2 shift;
     shift.file_names[0] = "grid.gsb";
-    transformation_grid grid(3, shift, std::make_unique<transformation_matrix>(1, 2, 3, unit_of_measure::meter()));
+    const transformation_matrix helmert(1, 2, 3, unit_of_measure::meter());
+    transformation_grid grid(3, &shift, &helmert);
     shift.file_names[0] = "changed";
-    EXPECT_EQ(grid.grid_shift().file_names[0], "grid.gsb") << "the shift is copied";
-    EXPECT_EQ(grid.grid_shift().file_format, grid_format_ntv2);
+    EXPECT_EQ(grid.grid_shift()->file_names[0], "grid.gsb") << "the shift is copied";
+    EXPECT_EQ(grid.grid_shift()->file_format, grid_format_ntv2);
     EXPECT_EQ(grid.variant(), 3);
-    ASSERT_NE(grid.helmert(), nullptr);
+    ASSERT_NE(grid.matrix(), nullptr);
     const auto copy = clone_of(grid);
-    EXPECT_EQ(dynamic_cast<const transformation_grid&>(*copy).helmert()->translations(), (vertex<double>{1, 2, 3}));
+    EXPECT_EQ(dynamic_cast<const transformation_grid&>(*copy).matrix()->translations(), (vertex<double>{1, 2, 3}));
 
     const norway_offshore_transformation offshore(2);
     EXPECT_EQ(offshore.variant(), 2);

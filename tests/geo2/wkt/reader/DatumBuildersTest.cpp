@@ -202,7 +202,7 @@ TEST(ReadDatum, Towgs84AndConcatMtFillTheSlot) {
         for (int tree = 0; tree < 2; ++tree) {
             wkt_reader reader;
             geodetic_datum datum;
-            std::unique_ptr<transformation> slot = std::make_unique<transformation_grid>(1, shift_grid(), nullptr);
+            std::unique_ptr<transformation> slot = std::make_unique<transformation_grid>(1);
             const bool ok = tree == 0 ? reader.read_datum(wkt_object(r.text), datum, slot)
                                       : reader.read_datum(const_wkt_object(r.text), datum, slot);
             ASSERT_TRUE(ok) << reader.message;

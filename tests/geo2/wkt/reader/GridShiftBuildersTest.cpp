@@ -73,7 +73,7 @@ TEST(ReadNadconShift, SettingsVariantAndAccuracy) {
         const transformation_grid& grid = as_grid(out);
         EXPECT_EQ(grid.variant(), r.variant);
         EXPECT_EQ(grid.accuracy(), r.accuracy);
-        const shift_grid& s = grid.grid_shift();
+        const shift_grid& s = *grid.grid_shift();
         EXPECT_EQ(s.component_mask, 15);
         EXPECT_EQ(s.coordinate_kind, 0x212);
         EXPECT_EQ(s.file_format, 8);
@@ -93,11 +93,11 @@ TEST(ReadNadconShift, FilesAndAccuracyAreReportedToTheHelmertPartButStillRead) {
                                          out, authority()));
     EXPECT_EQ(reader.message, value_warning + value_warning + value_warning + not_enough);
     const transformation_grid& grid = as_grid(out);
-    EXPECT_EQ(grid.grid_shift().file_names[0], "a.los");
-    EXPECT_EQ(grid.grid_shift().file_names[1], "a.las");
-    ASSERT_NE(grid.helmert(), nullptr);
-    EXPECT_EQ(grid.helmert()->variant(), 1) << "a zero translation";
-    EXPECT_EQ(grid.helmert()->translations(), (Orv::vertex<double>{}));
+    EXPECT_EQ(grid.grid_shift()->file_names[0], "a.los");
+    EXPECT_EQ(grid.grid_shift()->file_names[1], "a.las");
+    ASSERT_NE(grid.matrix(), nullptr);
+    EXPECT_EQ(grid.matrix()->variant(), 1) << "a zero translation";
+    EXPECT_EQ(grid.matrix()->translations(), (Orv::vertex<double>{}));
     EXPECT_EQ(grid.accuracy(), 1.5);
 }
 
@@ -121,17 +121,17 @@ TEST(ReadNtv2Shift, VariantFromTheDefinitionAuthorityAndHelmertPart) {
             out, r.a));
         const transformation_grid& grid = as_grid(out);
         EXPECT_EQ(grid.variant(), r.variant);
-        const shift_grid& s = grid.grid_shift();
+        const shift_grid& s = *grid.grid_shift();
         EXPECT_EQ(s.file_names[0], "ntv2_0.gsb");
         EXPECT_EQ(s.file_names[1], "");
         EXPECT_EQ(s.file_format, 6);
         EXPECT_EQ(s.component_mask, 15);
         EXPECT_EQ(s.coordinate_kind, 0x212);
         EXPECT_EQ(s.unit_factors, (std::array<double, 3>{1.0, 1.0, 1.0}));
-        ASSERT_NE(grid.helmert(), nullptr);
-        EXPECT_EQ(grid.helmert()->variant(), 2) << "seven parameters";
-        EXPECT_EQ(grid.helmert()->rotation_convention(), 1) << "position vector";
-        EXPECT_EQ(grid.helmert()->translations(), (Orv::vertex<double>{1, 2, 3}));
+        ASSERT_NE(grid.matrix(), nullptr);
+        EXPECT_EQ(grid.matrix()->variant(), 2) << "seven parameters";
+        EXPECT_EQ(grid.matrix()->rotation_convention(), 1) << "position vector";
+        EXPECT_EQ(grid.matrix()->translations(), (Orv::vertex<double>{1, 2, 3}));
         EXPECT_EQ(reader.message, value_warning) << "the file name only";
     }
 }
@@ -273,7 +273,7 @@ TEST(ReadGridTransformation, ProjectionShiftProjectionChains) {
         SCOPED_TRACE(r.name);
         for (int tree = 0; tree < 2; ++tree) {
             wkt_reader reader;
-            std::unique_ptr<transformation> out = std::make_unique<transformation_grid>(1, shift_grid(), nullptr);
+            std::unique_ptr<transformation> out = std::make_unique<transformation_grid>(1);
             const bool ok = tree == 0 ? reader.read_grid_transformation(wkt_object(r.text), out)
                                       : reader.read_grid_transformation(const_wkt_object(r.text), out);
             ASSERT_EQ(ok, r.ok);
@@ -285,11 +285,11 @@ TEST(ReadGridTransformation, ProjectionShiftProjectionChains) {
             EXPECT_EQ(reader.message, "");
             const transformation_grid& grid = as_grid(out);
             EXPECT_EQ(grid.variant(), r.variant);
-            ASSERT_NE(grid.first_projection(), nullptr);
-            ASSERT_NE(grid.second_projection(), nullptr);
-            EXPECT_EQ(grid.first_projection()->name(), r.first);
-            EXPECT_EQ(grid.helmert(), nullptr);
-            EXPECT_EQ(grid.grid_shift().component_mask, 15);
+            ASSERT_NE(grid.source_projection(), nullptr);
+            ASSERT_NE(grid.target_projection(), nullptr);
+            EXPECT_EQ(grid.source_projection()->name(), r.first);
+            EXPECT_EQ(grid.matrix(), nullptr);
+            EXPECT_EQ(grid.grid_shift()->component_mask, 15);
         }
     }
 }
@@ -305,12 +305,12 @@ TEST(ReadGridTransformation, AccuracyAndAuthorityOfTheShiftAndTheProjectionAutho
     const transformation_grid& grid = as_grid(out);
     EXPECT_EQ(grid.accuracy(), 0.1);
     EXPECT_EQ(grid.method_authority(), authority("EPSG", 7953));
-    EXPECT_EQ(grid.first_projection()->item_authority(), authority("EPSG", 27700));
-    EXPECT_EQ(grid.first_projection()->ellipsoid().a(), 6377563.396);
-    EXPECT_NEAR(grid.first_projection()->ellipsoid().b(), 6356256.909, 1e-6);
+    EXPECT_EQ(grid.source_projection()->item_authority(), authority("EPSG", 27700));
+    EXPECT_EQ(grid.source_projection()->ellipsoid().a(), 6377563.396);
+    EXPECT_NEAR(grid.source_projection()->ellipsoid().b(), 6356256.909, 1e-6);
     const auto copy = std::make_unique<transformation_grid>(grid);
-    ASSERT_NE(copy->second_projection(), nullptr);
-    EXPECT_EQ(copy->second_projection()->name(), "Lambert_Conformal_Conic_1SP");
+    ASSERT_NE(copy->target_projection(), nullptr);
+    EXPECT_EQ(copy->target_projection()->name(), "Lambert_Conformal_Conic_1SP");
 }
 
 TEST(ReadGridTransformation, UnreadShiftIsReportedAndTheWalkGoesOn) {
