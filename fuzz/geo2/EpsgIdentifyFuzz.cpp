@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/geo2/EpsgFuzzDataset.h"
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/epsg/EpsgDatabase.h"
-#include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace {
 

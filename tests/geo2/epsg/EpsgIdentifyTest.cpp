@@ -84,6 +84,10 @@ test::epsg_dataset_builder identify_dataset() {
     // NTF's compound CRS: found from NTF (Paris) through its Greenwich twin.
     test::add_crs(b, 7991, "NTF + MSL height", "compound", test::sql_null, test::sql_null, test::sql_null,
                   test::sql_null, i{4275}, i{5714});
+    // A deprecated namesake after the current CRS: the name stays with the
+    // current one.
+    test::add_crs(b, 7999, "Test / TM zone 3", "projected", i{4400}, test::sql_null, i{chain::geographic_2d},
+                  i{chain::conversion}, test::sql_null, test::sql_null, 1);
     test::add_usage(b, 3001, "epsg_coordinatereferencesystem", chain::projected, 2060);
     test::add_usage(b, 3002, "epsg_coordinatereferencesystem", chain::geographic_2d, 1262);
     test::add_usage(b, 3003, "epsg_coordinatereferencesystem", chain::geographic_2d, 1298);
@@ -227,6 +231,11 @@ TEST_F(EpsgIdentify, EdgeCases) {
         EXPECT_EQ(reader().identify_codes_in_text(c.wkt, codes), c.expected.identified) << c.what;
         expect_codes(codes, c.expected, c.what);
     }
+}
+
+TEST_F(EpsgIdentify, NameOfADeprecatedCrsOnlyWhenNoCurrentOneHoldsIt) {
+    EXPECT_EQ(reader().code_by_name(epsg_database::name_map::projected_crs, "Test / TM zone 3"), chain::projected);
+    EXPECT_EQ(reader().code_by_name(epsg_database::name_map::projected_crs, "Google Maps Global Mercator"), 900913);
 }
 
 TEST_F(EpsgIdentify, TreeThatIsNotACrsAndHasNoChildren) {

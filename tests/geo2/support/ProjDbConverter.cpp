@@ -245,6 +245,12 @@ bool convert_proj_db(const std::string& proj_db, const std::string& target, std:
     run(operations_sql);
     run(param_values_sql());
     run(version_sql);
+    // The keys of the dataset's own tables, which the reader's per-code
+    // queries rely on.
+    run("CREATE INDEX epsg_crs_key ON epsg_coordinatereferencesystem (coord_ref_sys_code);"
+        "CREATE INDEX epsg_coordoperation_key ON epsg_coordoperation (coord_op_code);"
+        "CREATE INDEX epsg_paramvalue_key ON epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, "
+        "parameter_code);");
     run("COMMIT;");
     sqlite3_close_v2(db);
     if (!ok) std::remove(target.c_str());
