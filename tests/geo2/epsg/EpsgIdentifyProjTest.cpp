@@ -245,7 +245,11 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {
     for (const auto& [step, codes] : lost) {
         failures += codes.size();
         std::printf("WKT1_ESRI lost in the %s: %zu, for example", step.c_str(), codes.size());
-        for (std::size_t k = 0; k < codes.size() && k < 8; ++k) std::printf(" %lld", static_cast<long long>(codes[k]));
+        for (std::size_t k = 0; k < codes.size() && k < 8; ++k) {
+            const epsg_code found = code_of_kind(found_of[codes[k]], crs_of[codes[k]]->kind);
+            std::printf(" %lld", static_cast<long long>(codes[k]));
+            if (found != 0) std::printf("->%lld", static_cast<long long>(found));
+        }
         std::printf("\n");
     }
     std::printf("%zu WKT1_ESRI texts: %zu identified\n", texts, texts - failures);
