@@ -228,8 +228,10 @@ void epsg_database::load_name_codes(name_source source, epsg_name_map& target) {
 }
 
 void epsg_database::load_crs_names() {
+    std::set<std::pair<const epsg_name_map*, std::string>> held_by_current;
     const bool prepared =
-        each_row("SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind FROM epsg_coordinatereferencesystem;",
+        each_row("SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind,deprecated FROM "
+                 "epsg_coordinatereferencesystem;",
                  [&](sqlite3_stmt* statement) {
                      const epsg_code code = column_code(statement, 0);
                      const std::string name = column_string(statement, 1);
@@ -237,24 +239,34 @@ void epsg_database::load_crs_names() {
                      std::string key = cleaned_epsg_name(name, 2);
                      if (key.empty()) return;
                      const std::string kind = column_string(statement, 2);
+                     // A deprecated CRS keeps the name of its successor
+                     // only when no current CRS holds it, so that a name
+                     // never identifies a superseded record.
+                     const bool deprecated = column_code(statement, 3) != 0;
+                     const auto name_to = [&](epsg_name_map& names) {
+                         const auto held = std::make_pair(&names, key);
+                         if (deprecated && held_by_current.count(held) != 0) return;
+                         names[key] = code;
+                         if (!deprecated) held_by_current.insert(held);
+                     };
                      if (kind == "geographic 2D") {
-                         geographic_crs_codes[key] = code;
+                         name_to(geographic_crs_codes);
                          geographic_crs_set.insert(code);
                      } else if (kind == "geographic 3D") {
                          geographic_crs_set.insert(code);
                      } else if (kind == "geocentric") {
                          const std::size_t at = key.find("_geocentric");
                          if (at != std::string::npos) key.erase(at, 11);
-                         geocentric_crs_codes[key] = code;
+                         name_to(geocentric_crs_codes);
                          geocentric_crs_set.insert(code);
                      } else if (kind == "projected") {
-                         projected_crs_codes[key] = code;
+                         name_to(projected_crs_codes);
                          projected_crs_set.insert(code);
                      } else if (kind == "vertical") {
-                         vertical_crs_codes[key] = code;
+                         name_to(vertical_crs_codes);
                          vertical_crs_set.insert(code);
                      } else if (kind == "compound") {
-                         compound_crs_codes[key] = code;
+                         name_to(compound_crs_codes);
                          compound_crs_set.insert(code);
                      }
                  });

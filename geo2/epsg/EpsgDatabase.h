@@ -99,6 +99,29 @@ void rename_xy_plane_rotation(std::string& name);
 // AUTHORITY["EPSG","<code>"].
 std::string epsg_authority_text(epsg_code code);
 
+// The EPSG codes found for a WKT CRS; 0 where none was found.
+struct wkt_epsg_codes {
+    epsg_code geographic_crs = 0;
+    epsg_code projected_crs = 0;
+    epsg_code compound_crs = 0;
+    epsg_code vertical_crs = 0;
+    // Only when the CRS had to be found through its datum.
+    epsg_code geodetic_datum = 0;
+    epsg_code projection_method = 0;
+    epsg_code horizontal_unit = 0;
+    epsg_code vertical_datum = 0;
+    epsg_code vertical_unit = 0;
+    epsg_code extent = 0;
+    epsg_code geocentric_crs = 0;
+    bool vertical_identified = false;
+    bool horizontal_identified = false;
+    bool identified = false;
+    bool fitted = false;
+};
+
+// (from, to) links that a CRS relation walk passed.
+using epsg_code_pairs = std::vector<std::pair<epsg_code, epsg_code>>;
+
 class epsg_database {
 public:
     using guard = std::unique_lock<std::recursive_mutex>;
@@ -270,6 +293,29 @@ public:
     // geographic 2D counterpart. Only vertical offsets can be reversed.
     std::string height_transformation_wkt(epsg_code code, int style, bool source_2d, int clean_names,
                                           std::string& error);
+
+    // Height system names from WKT to EPSG codes: well-known systems by
+    // keyword, then the name caches; 0 when not identified.
+    epsg_code vertical_crs_code_from_name(const std::string& name);
+    epsg_code vertical_datum_code_from_name(const std::string& name);
+
+    // Walks between the CRSs of one datum, by the kind the caller gives
+    // ("geocentric", "geographic 3D", "geographic 2D", "projected",
+    // "compound"); 0 when a step finds nothing. The walks append the link
+    // from the geographic 2D CRS they passed to the CRS they return.
+    epsg_code geocentric_crs_of(epsg_code code, const std::string& kind, epsg_code_pairs& pairs);
+    epsg_code geographic_3d_crs_of(epsg_code code, const std::string& kind, epsg_code_pairs& pairs);
+    epsg_code geographic_2d_crs_of(epsg_code code, const std::string& kind);
+    epsg_code projection_conversion_of_crs(epsg_code projected);
+
+    // The EPSG codes of a WKT 1 CRS, by its AUTHORITY nodes, its names and,
+    // for a projected CRS, its projection parameters; the record is cleared
+    // first. True when the whole CRS is identified.
+    bool identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& codes);
+    bool identify_codes_in_text(const std::string& text, wkt_epsg_codes& codes);
+    // PROJCS[<the parameters and UNIT>] parsed into the node, for comparing
+    // parameter sets as trees; false for a null node.
+    bool projection_parameters_tree(const projection_parameter_map& parameters, wkt::wkt_object* node) const;
 
 private:
     friend class epsg_cache_access;

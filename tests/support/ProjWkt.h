@@ -71,9 +71,8 @@ struct ProjWkt1Texts {
     std::string esri;
 };
 
-inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
-    const std::string output = CommandOutput("projinfo -o WKT1_GDAL,WKT1_ESRI " +
-                                             std::string(single_line ? "--single-line " : "") + crs + " 2>/dev/null");
+// The two texts of what `projinfo -o WKT1_GDAL,WKT1_ESRI` wrote.
+inline ProjWkt1Texts ProjWkt1Sections(const std::string& output) {
     // Each text follows its header and ends at the first empty line.
     const auto section = [&output](const std::string& header) {
         const std::size_t at = output.find(header + "\n");
@@ -86,6 +85,11 @@ inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
         return text;
     };
     return {section("WKT1:GDAL string:"), section("WKT1:ESRI string:")};
+}
+
+inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
+    return ProjWkt1Sections(CommandOutput("projinfo -o WKT1_GDAL,WKT1_ESRI " +
+                                          std::string(single_line ? "--single-line " : "") + crs + " 2>/dev/null"));
 }
 
 }  // namespace OrvTest

@@ -1,0 +1,276 @@
+// EPSG codes of a WKT 1 CRS written anywhere, with or without AUTHORITY
+// nodes: by authority, by the dataset's names after the name rewriting of
+// the name tables, and for a projected CRS by its projection parameters
+// against those of the projected CRSs on the same base.
+
+#include <string>
+#include <vector>
+
+#include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktPredicates.h"
+
+namespace Orv::geo2 {
+namespace {
+
+using wkt::wkt_object;
+
+constexpr sql_token crs_table("epsg_coordinatereferencesystem");
+
+// The datum's code by its authority, its name, or its name rewritten
+// towards the dataset's spelling.
+epsg_code datum_code_of(epsg_database& reader, const wkt_object& datum) {
+    if (const epsg_code code = epsg_database::authority_code(&datum); code != 0) return code;
+    std::string name = datum.name();
+    if (const epsg_code code = reader.code_by_name(epsg_database::name_map::geodetic_datums, name); code != 0) {
+        return code;
+    }
+    reader.normalize_datum_name(name);
+    return reader.code_by_name(epsg_database::name_map::geodetic_datums, name);
+}
+
+// The unit named after "UoM" in the coordinate system's name.
+epsg_code unit_of_coordinate_system(epsg_database& reader, epsg_code crs) {
+    const epsg_code cs = reader.select_unique_code("coord_ref_sys_code", crs, "coord_sys_code", crs_table);
+    if (cs == 0) return 0;
+    epsg_code unit = 0;
+    std::string dropped;
+    reader.axes_wkt(reader.coordinate_system_name(cs), unit, dropped);
+    return unit;
+}
+
+epsg_code method_of_projected_crs(epsg_database& reader, epsg_code projected) {
+    const epsg_code conversion =
+        reader.select_unique_code("coord_ref_sys_code", projected, "projection_conv_code", crs_table);
+    return reader.select_unique_code("coord_op_code", conversion, "coord_op_method_code", "epsg_coordoperation");
+}
+
+bool contains_utm(const std::string& name) { return name.find("UTM") != std::string::npos; }
+
+}  // namespace
+
+bool epsg_database::projection_parameters_tree(const projection_parameter_map& parameters,
+                                               wkt::wkt_object* node) const {
+    if (node == nullptr) return false;
+    std::string dropped;
+    node->parse("PROJCS[" + parameters_wkt(0, parameters, dropped, true) + "]");
+    return true;
+}
+
+bool epsg_database::identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& codes) {
+    guard hold(mutex_);
+    codes = wkt_epsg_codes();
+    const wkt_object* x = &tree;
+    if (!wkt::wkt_is_geodetic_crs(tree)) {
+        if (tree.children().empty()) return false;
+        x = &tree.children().front();
+    }
+    epsg_code_pairs scratch;
+
+    const wkt_object* geographic = x->find("GEOGCS");
+    if (geographic != nullptr) {
+        codes.geographic_crs = authority_code(geographic);
+        if (codes.geographic_crs == 0) {
+            std::string name = geographic->name();
+            codes.geographic_crs = code_by_name(geographic_crs_codes, name);
+            if (codes.geographic_crs == 0) {
+                apply_crs_name_alias(name);
+                codes.geographic_crs = code_by_name(geographic_crs_codes, name);
+            }
+            if (codes.geographic_crs == 0) {
+                codes.geocentric_crs = code_by_name(geocentric_crs_codes, name);
+                if (codes.geocentric_crs != 0) {
+                    codes.geographic_crs = geographic_3d_crs_of(codes.geocentric_crs, "geocentric", scratch);
+                }
+            }
+        }
+        if (codes.geographic_crs == 0) {
+            if (const wkt_object* datum = geographic->find("DATUM"); datum != nullptr) {
+                codes.geodetic_datum = datum_code_of(*this, *datum);
+                codes.geographic_crs = select_unique_code("datum_code", codes.geodetic_datum, "coord_ref_sys_code",
+                                                          crs_table,
+                                                          "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+            }
+        }
+        if (codes.geographic_crs != 0 && codes.geocentric_crs == 0) {
+            codes.geocentric_crs = geocentric_crs_of(codes.geographic_crs, "geographic 2D", scratch);
+            if (codes.geocentric_crs == 0) {
+                codes.geocentric_crs = geocentric_crs_of(codes.geographic_crs, "geographic 3D", scratch);
+            }
+        }
+    }
+
+    if (const wkt_object* geocentric = x->find("GEOCCS"); geocentric != nullptr) {
+        codes.geocentric_crs = authority_code(geocentric);
+        if (codes.geocentric_crs == 0) codes.geocentric_crs = code_by_name(geocentric_crs_codes, geocentric->name());
+        if (codes.geocentric_crs == 0) {
+            if (const wkt_object* datum = geocentric->find("DATUM"); datum != nullptr) {
+                codes.geodetic_datum = datum_code_of(*this, *datum);
+                codes.geocentric_crs = select_unique_code("datum_code", codes.geodetic_datum, "coord_ref_sys_code",
+                                                          crs_table, "COORD_REF_SYS_KIND='geocentric'");
+            }
+        }
+        if (codes.geocentric_crs != 0) {
+            codes.geographic_crs = geographic_3d_crs_of(codes.geocentric_crs, "geocentric", scratch);
+        }
+    }
+
+    const wkt_object* projected = x->find("PROJCS");
+    if (projected != nullptr) {
+        codes.projected_crs = authority_code(projected);
+        if (codes.projected_crs == 0) codes.projected_crs = code_by_name(projected_crs_codes, projected->name());
+        if (codes.geographic_crs != 0 && codes.projected_crs == 0) {
+            std::vector<epsg_code> methods;
+            wkt_object reference;
+            if (const wkt_object* projection = projected->find("PROJECTION"); projection != nullptr) {
+                methods = projection_method_codes(projection->name());
+                projection_parameter_map parameters;
+                for (const wkt_object& child : projected->children()) {
+                    if (child.keyword_is("PARAMETER")) {
+                        std::string key = cleaned_epsg_name(child.name(), 2);
+                        rename_xy_plane_rotation(key);
+                        parameters[key] = child.value_double(1);
+                    } else if (child.keyword_is("UNIT")) {
+                        codes.horizontal_unit = unit_code_of(&child);
+                        parameters["UNIT"] = codes.horizontal_unit == 0 ? 9001.0
+                                                                        : static_cast<double>(codes.horizontal_unit);
+                    }
+                }
+                normalize_projection_parameters(methods, parameters);
+                projection_parameters_tree(parameters, &reference);
+            }
+            auto candidates = projected_crs_candidates(codes.geographic_crs, methods);
+            if (const auto greenwich = greenwich_crs_of.find(codes.geographic_crs); greenwich != greenwich_crs_of.end()) {
+                const auto more = projected_crs_candidates(greenwich->second, methods);
+                candidates.insert(candidates.end(), more.begin(), more.end());
+            }
+            epsg_code best = 0;
+            std::string best_name;
+            for (const auto& [crs, conversion] : candidates) {
+                projection_parameter_map parameters = conversion_parameters(conversion);
+                normalize_projection_parameters(methods, parameters);
+                wkt_object candidate;
+                projection_parameters_tree(parameters, &candidate);
+                if (!reference.equals(candidate, true)) continue;
+                const auto found = crs_names.find(crs);
+                const std::string name = found == crs_names.end() ? std::string() : found->second;
+                if (best == 0 || (contains_utm(name) && !contains_utm(best_name)) || name.size() < best_name.size()) {
+                    best = crs;
+                    best_name = name;
+                }
+            }
+            if (best != 0) {
+                codes.projected_crs = best;
+                codes.projection_method = method_of_projected_crs(*this, best);
+            }
+        }
+        if (codes.geographic_crs == 0 && codes.projected_crs != 0) {
+            codes.geographic_crs = select_unique_code("coord_ref_sys_code", codes.projected_crs, "base_crs_code", crs_table);
+        }
+    }
+
+    const wkt_object* compound = x->find("COMPD_CS");
+    const wkt_object* vertical = x->find("VERT_CS");
+    if (compound != nullptr) {
+        codes.compound_crs = authority_code(compound);
+        if (codes.compound_crs == 0) codes.compound_crs = code_by_name(compound_crs_codes, compound->name());
+        if (codes.compound_crs != 0) {
+            codes.vertical_crs =
+                select_unique_code("coord_ref_sys_code", codes.compound_crs, "cmpd_vertcrs_code", crs_table);
+            const epsg_code horizontal =
+                select_unique_code("coord_ref_sys_code", codes.compound_crs, "cmpd_horizcrs_code", crs_table);
+            const std::string kind = crs_kind(horizontal);
+            if (kind == "geographic 2D" && codes.geographic_crs == 0) codes.geographic_crs = horizontal;
+            if (kind == "projected" && codes.projected_crs == 0) {
+                codes.projected_crs = horizontal;
+                if (codes.geographic_crs == 0) {
+                    codes.geographic_crs = select_unique_code("coord_ref_sys_code", horizontal, "base_crs_code", crs_table);
+                }
+            }
+        } else if (vertical != nullptr) {
+            const std::string vertical_name = vertical->name();
+            codes.vertical_crs = authority_code(vertical);
+            if (codes.vertical_crs == 0) codes.vertical_crs = code_by_name(vertical_crs_codes, vertical_name);
+            if (codes.vertical_crs == 0) {
+                if (const wkt_object* datum = x->find("VERT_DATUM"); datum != nullptr) {
+                    codes.vertical_datum = authority_code(datum);
+                    if (codes.vertical_datum == 0) codes.vertical_datum = vertical_datum_code_from_name(datum->name());
+                    if (codes.vertical_datum != 0) {
+                        codes.vertical_unit = unit_code_of(vertical);
+                        codes.vertical_crs =
+                            vertical_crs_of_datum(codes.vertical_datum, first_axis_direction(vertical), codes.vertical_unit);
+                    }
+                }
+            }
+            if (codes.vertical_crs == 0) codes.vertical_crs = vertical_crs_code_from_name(vertical_name);
+            codes.horizontal_identified =
+                (geographic != nullptr && codes.geographic_crs != 0) || (projected != nullptr && codes.projected_crs != 0);
+            if (codes.vertical_crs != 0 && codes.horizontal_identified) {
+                const epsg_code horizontal = codes.projected_crs != 0 ? codes.projected_crs : codes.geographic_crs;
+                if (horizontal != 0) codes.compound_crs = compound_crs_of(horizontal, codes.vertical_crs);
+                const auto greenwich = greenwich_crs_of.find(codes.geographic_crs);
+                if (codes.compound_crs == 0 && greenwich != greenwich_crs_of.end()) {
+                    codes.compound_crs = compound_crs_of(greenwich->second, codes.vertical_crs);
+                }
+            }
+        }
+        codes.vertical_identified = vertical != nullptr && codes.vertical_crs != 0;
+        if (vertical != nullptr && codes.vertical_unit == 0) codes.vertical_unit = unit_code_of(vertical);
+        if (codes.vertical_unit == 0 && codes.vertical_crs != 0) {
+            codes.vertical_unit = unit_of_coordinate_system(*this, codes.vertical_crs);
+        }
+    }
+
+    if (projected != nullptr) {
+        codes.horizontal_identified = geographic != nullptr && codes.geographic_crs != 0 && codes.projected_crs != 0;
+    } else if (geographic != nullptr) {
+        codes.horizontal_identified = codes.geographic_crs != 0;
+    }
+    codes.identified = compound != nullptr
+                           ? codes.horizontal_identified && codes.vertical_identified && codes.compound_crs != 0
+                           : codes.horizontal_identified;
+
+    if (codes.horizontal_unit == 0) {
+        const wkt_object* horizontal = projected != nullptr ? projected : geographic;
+        if (horizontal != nullptr) {
+            if (const wkt_object* unit = horizontal->child("UNIT"); unit != nullptr) {
+                codes.horizontal_unit = unit_code_of(unit);
+            }
+        }
+        if (codes.horizontal_unit == 0 && codes.horizontal_identified) {
+            codes.horizontal_unit =
+                unit_of_coordinate_system(*this, codes.projected_crs != 0 ? codes.projected_crs : codes.geographic_crs);
+        }
+    }
+
+    if (codes.identified) {
+        const epsg_code crs = codes.compound_crs != 0    ? codes.compound_crs
+                              : codes.projected_crs != 0 ? codes.projected_crs
+                                                         : codes.geographic_crs;
+        codes.extent = select_unique_code("coord_ref_sys_code", crs, "extent_code", crs_table);
+    }
+
+    if (codes.projection_method == 0) {
+        if (const wkt_object* projection = x->find("PROJECTION"); projection != nullptr) {
+            if (codes.projected_crs != 0 && codes.horizontal_identified) {
+                codes.projection_method = method_of_projected_crs(*this, codes.projected_crs);
+            } else if (const std::vector<epsg_code> methods = projection_method_codes(projection->name());
+                       !methods.empty()) {
+                codes.projection_method = methods.front();
+            }
+        }
+    }
+
+    if (x->find("FITTED_CS") != nullptr) {
+        codes.identified = false;
+        codes.fitted = true;
+    }
+    return codes.identified;
+}
+
+bool epsg_database::identify_codes_in_text(const std::string& text, wkt_epsg_codes& codes) {
+    const wkt::wkt_object tree(text);
+    return identify_codes(tree, codes);
+}
+
+}  // namespace Orv::geo2

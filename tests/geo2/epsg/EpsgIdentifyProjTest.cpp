@@ -1,0 +1,273 @@
+// PROJ's WKT 1 texts of the EPSG CRSs as independent input to the code
+// identification, on proj.db converted into the dataset schema: the
+// WKT1_GDAL texts give back the codes they came from, with their AUTHORITY
+// nodes and without them; the WKT1_ESRI texts run the same way, and what the
+// name tables do not find is listed by the part of the CRS that was lost.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/wkt/WktObject.h"
+#include "tests/geo2/support/EpsgTestDataset.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ProjWkt.h"
+
+namespace Orv::geo2 {
+namespace {
+
+constexpr std::size_t sample_size = 1000;
+constexpr unsigned sample_seed = 20261215;
+
+// The WKT1_ESRI results of the sample on proj.db's EPSG version 10.076.
+constexpr double pinned_epsg_version = 10.076;
+constexpr std::size_t pinned_esri_identified = 721;
+// ESRI writes VERTCS, not VERT_CS, so no vertical part is found.
+const std::map<std::string, std::size_t> pinned_esri_losses = {
+    {"another code", 33}, {"geographic part", 186}, {"projected part", 6},
+    {"vertical part", 52}, {"horizontal part", 0},  {"compound part", 0},
+};
+
+struct sample_crs {
+    epsg_code code = 0;
+    std::string kind;
+    OrvTest::ProjWkt1Texts texts;
+};
+
+// The code of the field that the CRS's kind fills.
+epsg_code code_of_kind(const wkt_epsg_codes& codes, const std::string& kind) {
+    if (kind == "geographic 2D") return codes.geographic_crs;
+    if (kind == "projected") return codes.projected_crs;
+    return codes.compound_crs;
+}
+
+// Where the identification of a text lost the CRS.
+std::string lost_step(const wkt_epsg_codes& codes, const std::string& kind) {
+    if (code_of_kind(codes, kind) != 0) return "another code";
+    if (codes.geographic_crs == 0 && kind != "compound") return "geographic part";
+    if (kind == "projected") return "projected part";
+    if (kind == "compound") {
+        if (codes.vertical_crs == 0) return "vertical part";
+        if (codes.geographic_crs == 0 && codes.projected_crs == 0) return "horizontal part";
+        return "compound part";
+    }
+    return "geographic part";
+}
+
+std::string without_authorities(const std::string& text) {
+    wkt::wkt_object tree(text);
+    tree.remove_all("AUTHORITY");
+    return tree.to_string();
+}
+
+class EpsgIdentifyProj : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        proj_db = test::find_proj_db();
+        if (proj_db.empty() || !OrvTest::ProjinfoAvailable()) return;
+        folder = std::make_unique<test::temp_folder>();
+        dataset = folder->file("proj_epsg.sqlite3");
+        if (!test::convert_proj_db(proj_db, dataset, error)) {
+            dataset.clear();
+            return;
+        }
+        reader = std::make_unique<epsg_database>(dataset);
+        select_sample();
+        write_texts();
+    }
+    static void TearDownTestSuite() {
+        reader.reset();
+        folder.reset();
+        sample.clear();
+    }
+
+    void SetUp() override {
+        if (proj_db.empty()) return OrvTest::SkipOrFailUnderCi("proj.db (package proj-data) not found");
+        if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
+        ASSERT_FALSE(dataset.empty()) << "converting " << proj_db << ": " << error;
+        ASSERT_TRUE(reader->is_open()) << reader->last_error_text();
+        ASSERT_GE(sample.size(), sample_size / 2) << "projinfo wrote too few texts";
+    }
+
+    // The non-deprecated geographic 2D, projected and compound CRSs: a
+    // deprecated one shares its name with its successor, so no name can
+    // tell the two apart.
+    static void select_sample() {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(reader->handle(),
+                           "SELECT coord_ref_sys_code,coord_ref_sys_kind FROM epsg_coordinatereferencesystem WHERE "
+                           "coord_ref_sys_kind IN ('geographic 2D','projected','compound') AND deprecated=0 "
+                           "ORDER BY coord_ref_sys_code;",
+                           -1, &statement, nullptr);
+        std::vector<sample_crs> all;
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            sample_crs crs;
+            crs.code = sqlite3_column_int64(statement, 0);
+            crs.kind = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            all.push_back(std::move(crs));
+        }
+        sqlite3_finalize(statement);
+        std::mt19937 random(sample_seed);
+        std::shuffle(all.begin(), all.end(), random);
+        if (all.size() > sample_size) all.resize(sample_size);
+        std::sort(all.begin(), all.end(), [](const sample_crs& a, const sample_crs& b) { return a.code < b.code; });
+        sample = std::move(all);
+    }
+
+    // One projinfo per code, four at a time, each into its own file.
+    static void write_texts() {
+        const std::string list = folder->file("codes.txt");
+        {
+            std::ofstream out(list);
+            for (const sample_crs& crs : sample) out << crs.code << "\n";
+        }
+        OrvTest::CommandOutput("xargs -P 4 -I{} sh -c 'projinfo -o WKT1_GDAL,WKT1_ESRI --single-line EPSG:{} > " +
+                               folder->path() + "/{}.wkt 2>/dev/null' < " + list);
+        std::vector<sample_crs> written;
+        for (sample_crs& crs : sample) {
+            std::ifstream in(folder->file(std::to_string(crs.code) + ".wkt"));
+            std::stringstream text;
+            text << in.rdbuf();
+            crs.texts = OrvTest::ProjWkt1Sections(text.str());
+            if (!crs.texts.gdal.empty()) written.push_back(std::move(crs));
+        }
+        sample = std::move(written);
+    }
+
+    // The EPSG codes that `projinfo --identify` finds at 100 % for each
+    // text, by key; one projinfo per text, four at a time.
+    static std::map<epsg_code, std::set<epsg_code>> full_matches(const std::map<epsg_code, std::string>& texts) {
+        const std::string list = folder->file("identify.txt");
+        {
+            std::ofstream out(list);
+            for (const auto& [key, text] : texts) {
+                std::ofstream(folder->file(std::to_string(key) + ".identify.wkt")) << text;
+                out << key << "\n";
+            }
+        }
+        OrvTest::CommandOutput("xargs -P 4 -I{} sh -c 'projinfo --identify -o WKT1_GDAL -q @" + folder->path() +
+                               "/{}.identify.wkt > " + folder->path() + "/{}.identified 2>/dev/null' < " + list);
+        std::map<epsg_code, std::set<epsg_code>> matches;
+        for (const auto& [key, text] : texts) {
+            std::ifstream in(folder->file(std::to_string(key) + ".identified"));
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t percent = line.find(": 100 %");
+                if (line.rfind("EPSG:", 0) == 0 && percent != std::string::npos) {
+                    matches[key].insert(std::stoll(line.substr(5, percent - 5)));
+                }
+            }
+        }
+        return matches;
+    }
+
+    static std::string proj_db, dataset, error;
+    static std::unique_ptr<test::temp_folder> folder;
+    static std::unique_ptr<epsg_database> reader;
+    static std::vector<sample_crs> sample;
+};
+std::string EpsgIdentifyProj::proj_db, EpsgIdentifyProj::dataset, EpsgIdentifyProj::error;
+std::unique_ptr<test::temp_folder> EpsgIdentifyProj::folder;
+std::unique_ptr<epsg_database> EpsgIdentifyProj::reader;
+std::vector<sample_crs> EpsgIdentifyProj::sample;
+
+TEST_F(EpsgIdentifyProj, Wkt1GdalWithAuthoritiesGivesTheirCodes) {
+    for (const sample_crs& crs : sample) {
+        wkt_epsg_codes codes;
+        reader->identify_codes_in_text(crs.texts.gdal, codes);
+        EXPECT_EQ(code_of_kind(codes, crs.kind), crs.code) << crs.kind << "\n" << crs.texts.gdal;
+    }
+}
+
+TEST_F(EpsgIdentifyProj, Wkt1GdalWithoutAuthoritiesGivesTheCodeOrAnEqualOne) {
+    std::map<epsg_code, std::string> missed;
+    std::map<epsg_code, epsg_code> found_of;
+    for (const sample_crs& crs : sample) {
+        const std::string text = without_authorities(crs.texts.gdal);
+        wkt_epsg_codes codes;
+        reader->identify_codes_in_text(text, codes);
+        found_of[crs.code] = code_of_kind(codes, crs.kind);
+        if (found_of[crs.code] != crs.code) missed[crs.code] = text;
+    }
+    const auto matches = full_matches(missed);
+    std::size_t accepted = 0;
+    for (const auto& [code, text] : missed) {
+        const auto m = matches.find(code);
+        const bool several = m != matches.end() && m->second.size() > 1;
+        if (several && m->second.count(found_of[code]) != 0) {
+            ++accepted;
+            continue;
+        }
+        ADD_FAILURE() << "EPSG:" << code << " identified as " << found_of[code] << "\n" << text;
+    }
+    std::printf("%zu WKT1_GDAL texts without AUTHORITY: %zu their own code, %zu an equal one\n", sample.size(),
+                sample.size() - missed.size(), accepted);
+}
+
+TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {
+    std::map<epsg_code, std::string> missed;
+    std::map<epsg_code, wkt_epsg_codes> found_of;
+    std::map<epsg_code, const sample_crs*> crs_of;
+    std::size_t texts = 0;
+    for (const sample_crs& crs : sample) {
+        if (crs.texts.esri.empty()) continue;
+        ++texts;
+        wkt_epsg_codes codes;
+        reader->identify_codes_in_text(without_authorities(crs.texts.esri), codes);
+        if (code_of_kind(codes, crs.kind) == crs.code) continue;
+        found_of[crs.code] = codes;
+        crs_of[crs.code] = &crs;
+        // Only a code found can be one of several equal ones. Judged against
+        // the GDAL text of the same CRS: PROJ's own identification of an
+        // ESRI text leans on ESRI names.
+        if (code_of_kind(codes, crs.kind) != 0) missed[crs.code] = without_authorities(crs.texts.gdal);
+    }
+    const auto matches = full_matches(missed);
+    std::map<std::string, std::vector<epsg_code>> lost;
+    for (const auto& [code, codes] : found_of) {
+        const std::string& kind = crs_of[code]->kind;
+        const auto m = matches.find(code);
+        if (m != matches.end() && m->second.size() > 1 && m->second.count(code_of_kind(codes, kind)) != 0) continue;
+        lost[lost_step(codes, kind)].push_back(code);
+    }
+    std::size_t failures = 0;
+    for (const auto& [step, codes] : lost) {
+        failures += codes.size();
+        std::printf("WKT1_ESRI lost in the %s: %zu, for example", step.c_str(), codes.size());
+        for (std::size_t k = 0; k < codes.size() && k < 8; ++k) {
+            const epsg_code found = code_of_kind(found_of[codes[k]], crs_of[codes[k]]->kind);
+            std::printf(" %lld", static_cast<long long>(codes[k]));
+            if (found != 0) std::printf("->%lld", static_cast<long long>(found));
+        }
+        std::printf("\n");
+    }
+    std::printf("%zu WKT1_ESRI texts: %zu identified\n", texts, texts - failures);
+
+    // What the name and keyword tables find in this sample of this EPSG
+    // version, pinned: a change to the tables or the steps shows here.
+    std::string description;
+    const double version = reader->version(description);
+    if (std::fabs(version - pinned_epsg_version) > 1e-9) {
+        std::printf("EPSG version %g, not %g: the counts above are not compared\n", version, pinned_epsg_version);
+        return;
+    }
+    for (const auto& [step, count] : pinned_esri_losses) {
+        const auto found = lost.find(step);
+        EXPECT_EQ(found == lost.end() ? 0u : found->second.size(), count) << "WKT1_ESRI lost in the " << step;
+    }
+    EXPECT_EQ(texts - failures, pinned_esri_identified);
+}
+
+}  // namespace
+}  // namespace Orv::geo2
