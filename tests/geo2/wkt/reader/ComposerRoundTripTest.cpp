@@ -1,0 +1,318 @@
+// The EPSG composers' text read back by the WKT reader: every geographic,
+// projected and compound CRS of the fixture and of PROJ's proj.db converted
+// into the dataset schema gives the dataset's own ellipsoid, prime meridian
+// and units, the projection as composed, the vertical datum and TOWGS84.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/text/StringUtils.h"
+#include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/operations/TransformationMatrix.h"
+#include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/reader/WktReader.h"
+#include "tests/geo2/epsg/EpsgCrsWktDataset.h"
+#include "tests/geo2/support/EpsgTestDataset.h"
+
+namespace Orv::geo2::test {
+namespace {
+
+using wkt::wkt_object;
+using wkt::wkt_reader;
+
+constexpr double pi = 3.14159265358979323846;
+
+// DDD.MMSSsss to degrees, apart from the library's conversion.
+double packed_dms(double value) {
+    const double sign = value < 0 ? -1.0 : 1.0;
+    const double v = std::fabs(value);
+    const double degrees = std::floor(v + 1e-12);
+    const double minutes_seconds = (v - degrees) * 100.0;
+    const double minutes = std::floor(minutes_seconds + 1e-9);
+    const double seconds = (minutes_seconds - minutes) * 100.0;
+    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
+}
+
+bool near_relative(double actual, double expected, double tolerance = 1e-12) {
+    if (expected == 0.0) return std::fabs(actual) <= tolerance;
+    return std::fabs(actual - expected) <= tolerance * std::fabs(expected);
+}
+
+// The dataset read straight through SQLite: the oracle of the round trip.
+struct dataset_tables {
+    struct crs {
+        std::string kind;
+        std::int64_t datum = 0, base = 0, horizontal = 0, vertical = 0;
+    };
+    struct datum {
+        std::string name;
+        std::int64_t ellipsoid = 0, meridian = 0;
+    };
+    struct ellipsoid {
+        double a = 0, inverse_flattening = 0, b = 0;
+        std::int64_t unit = 0;
+    };
+    struct meridian {
+        double longitude = 0;
+        std::int64_t unit = 0;
+    };
+    struct unit {
+        double b = 0, c = 0;
+    };
+    std::map<std::int64_t, crs> crss;
+    std::map<std::int64_t, datum> datums;
+    std::map<std::int64_t, ellipsoid> ellipsoids;
+    std::map<std::int64_t, meridian> meridians;
+    std::map<std::int64_t, unit> units;
+
+    explicit dataset_tables(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return;
+        }
+        const auto rows = [db](const char* sql, auto&& f) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK)
+                while (sqlite3_step(s) == SQLITE_ROW) f(s);
+            sqlite3_finalize(s);
+        };
+        const auto text = [](sqlite3_stmt* s, int i) {
+            const unsigned char* t = sqlite3_column_text(s, i);
+            return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t));
+        };
+        rows("SELECT coord_ref_sys_code, coord_ref_sys_kind, datum_code, base_crs_code, cmpd_horizcrs_code, "
+             "cmpd_vertcrs_code FROM epsg_coordinatereferencesystem WHERE deprecated = 0",
+             [&](sqlite3_stmt* s) {
+                 crss[sqlite3_column_int64(s, 0)] = {text(s, 1), sqlite3_column_int64(s, 2),
+                                                     sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),
+                                                     sqlite3_column_int64(s, 5)};
+             });
+        rows("SELECT datum_code, datum_name, ellipsoid_code, prime_meridian_code FROM epsg_datum",
+             [&](sqlite3_stmt* s) {
+                 datums[sqlite3_column_int64(s, 0)] = {text(s, 1), sqlite3_column_int64(s, 2),
+                                                       sqlite3_column_int64(s, 3)};
+             });
+        rows("SELECT ellipsoid_code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM epsg_ellipsoid",
+             [&](sqlite3_stmt* s) {
+                 ellipsoids[sqlite3_column_int64(s, 0)] = {sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
+                                                           sqlite3_column_double(s, 3), sqlite3_column_int64(s, 4)};
+             });
+        rows("SELECT prime_meridian_code, greenwich_longitude, uom_code FROM epsg_primemeridian",
+             [&](sqlite3_stmt* s) {
+                 meridians[sqlite3_column_int64(s, 0)] = {sqlite3_column_double(s, 1), sqlite3_column_int64(s, 2)};
+             });
+        rows("SELECT uom_code, factor_b, factor_c FROM epsg_unitofmeasure", [&](sqlite3_stmt* s) {
+            units[sqlite3_column_int64(s, 0)] = {sqlite3_column_double(s, 1), sqlite3_column_double(s, 2)};
+        });
+        sqlite3_close(db);
+    }
+
+    double factor(std::int64_t code) const {
+        const auto u = units.find(code);
+        return u == units.end() || u->second.c == 0 ? 0.0 : u->second.b / u->second.c;
+    }
+    // The geodetic datum under a CRS, through base and horizontal CRSs.
+    std::int64_t geodetic_datum(std::int64_t code, int depth = 0) const {
+        const auto c = crss.find(code);
+        if (c == crss.end() || depth > 4) return 0;
+        if (c->second.kind == "compound") return geodetic_datum(c->second.horizontal, depth + 1);
+        if (c->second.datum != 0) return c->second.datum;
+        return geodetic_datum(c->second.base, depth + 1);
+    }
+    double meridian_radians(const meridian& m) const {
+        if (m.unit == 9110) return packed_dms(m.longitude) * pi / 180.0;
+        return m.longitude * factor(m.unit);
+    }
+};
+
+// One kind of difference, with a few codes as examples.
+struct tally {
+    std::map<std::string, std::vector<std::int64_t>> cases;
+    void add(const std::string& what, std::int64_t code) { cases[what].push_back(code); }
+    std::size_t count(const std::string& what) const {
+        const auto c = cases.find(what);
+        return c == cases.end() ? 0 : c->second.size();
+    }
+    std::string summary() const {
+        std::string out;
+        for (const auto& [what, codes] : cases) {
+            out += "  " + what + ": " + std::to_string(codes.size()) + " (e.g.";
+            for (std::size_t i = 0; i < codes.size() && i < 6; ++i) out += " " + std::to_string(codes[i]);
+            out += ")\n";
+        }
+        return out;
+    }
+};
+
+// The first UNIT's AUTHORITY code among a node's children; 0 when none.
+std::int64_t unit_code(const wkt_object& node) {
+    const wkt_object* unit = node.child("UNIT");
+    if (unit == nullptr) return 0;
+    const wkt_object* a = unit->child("AUTHORITY");
+    return a == nullptr || a->value_count() < 2 ? 0 : Orv::string_to_int(a->value_string(1), 0);
+}
+
+void check_projection(const wkt_object& projcs, const coordinate_manager& manager, const dataset_tables& data,
+                      std::int64_t code, tally& t) {
+    const map_projection* p = manager.get_map_projection();
+    if (p == nullptr) return t.add("no map projection", code);
+    const wkt_object* method = projcs.child("PROJECTION");
+    if (method == nullptr || p->method_name() != method->name()) t.add("projection method name", code);
+    for (const wkt_object& child : projcs.children()) {
+        if (!child.keyword_is("PARAMETER") || child.value_count() < 2) continue;
+        wkt_parameter read;
+        std::string name = Orv::to_lower(child.value_string(0));
+        std::replace(name.begin(), name.end(), ' ', '_');
+        if (!p->parameters().try_get(name, read)) {
+            t.add("parameter " + name + " not recorded", code);
+            continue;
+        }
+        double written = Orv::string_to_double(child.value_string(1), 0.0);
+        // A written zero scale factor reads as 1.
+        if (name == "scale_factor" && written == 0.0) written = 1.0;
+        if (!near_relative(Orv::string_to_double(read.value, 0.0), written, 1e-12))
+            t.add("parameter " + name + " value", code);
+    }
+    const double unit = data.factor(unit_code(projcs));
+    if (unit == 0.0 || !near_relative(manager.linear_unit.factor(), unit)) t.add("linear unit factor", code);
+    if (manager.linear_unit.type() != 1) t.add("linear unit type", code);
+    if (code == 3395 && wkt::has_web_mercator_hint(projcs.children())) t.add("3395 read as pseudo-Mercator", code);
+}
+
+void check_towgs84(const wkt_object& geogcs, const coordinate_manager& manager, std::int64_t code, tally& t) {
+    const wkt_object* towgs84 = geogcs.find("TOWGS84");
+    if (towgs84 == nullptr) return;
+    const transformation_matrix* m = nullptr;
+    for (const transformation_definition& link : manager.transformation_definitions())
+        if (link.source_datum().name() == geogcs.name())
+            m = dynamic_cast<const transformation_matrix*>(link.transformation());
+    if (m == nullptr) return t.add("TOWGS84 without its definition", code);
+    double v[7];
+    for (std::size_t i = 0; i < 7; ++i) v[i] = towgs84->value_double(i);
+    const double read[7] = {m->translations().x, m->translations().y, m->translations().z, m->rotations().x,
+                            m->rotations().y,    m->rotations().z,    m->scale_difference()};
+    for (int i = 0; i < 7; ++i)
+        if (!near_relative(read[i], v[i])) return t.add("TOWGS84 values", code);
+    if (m->linear_unit().factor() != 1.0 || !near_relative(m->angular_unit().factor(), pi / 648000.0) ||
+        m->scale_unit().factor() != 1e-6)
+        t.add("TOWGS84 units", code);
+}
+
+// Reads one composed text and compares what the manager holds with the dataset.
+void check_crs(const std::string& text, std::int64_t code, const dataset_tables& data, tally& t) {
+    const wkt_object tree(text);
+    if (!tree.is_root()) return t.add("composed text does not parse", code);
+    const wkt_object& top = tree.children().front();
+    wkt_reader reader;
+    coordinate_manager manager;
+    if (!reader.read_coordinate_manager(tree, manager, false)) return t.add("read failed: " + reader.message, code);
+
+    const std::int64_t datum_code = data.geodetic_datum(code);
+    const auto d = data.datums.find(datum_code);
+    const geodetic_datum* read = manager.get_datum(manager.current_datum_index());
+    if (d == data.datums.end() || read == nullptr) return t.add("no geodetic datum", code);
+    const auto e = data.ellipsoids.find(d->second.ellipsoid);
+    if (e != data.ellipsoids.end()) {
+        const double to_metre = data.factor(e->second.unit);
+        const double a = e->second.a * to_metre;
+        const double f = e->second.inverse_flattening != 0.0 ? 1.0 / e->second.inverse_flattening
+                         : e->second.b != 0.0                ? (e->second.a - e->second.b) / e->second.a
+                                                             : 0.0;
+        if (!near_relative(read->ellipsoid().a(), a)) t.add("semi-major axis", code);
+        if (!near_relative(read->ellipsoid().f(), f)) t.add("flattening", code);
+    }
+    const auto m = data.meridians.find(d->second.meridian);
+    if (m != data.meridians.end() &&
+        std::fabs(read->meridian().longitude() - data.meridian_radians(m->second)) > 1e-12)
+        t.add("prime meridian", code);
+
+    const wkt_object* geogcs = top.keyword() == "GEOGCS" ? &top : top.find("GEOGCS");
+    if (geogcs == nullptr) return t.add("no GEOGCS composed", code);
+    const double angular = data.factor(unit_code(*geogcs));
+    if (angular == 0.0 || !near_relative(manager.angular_unit.factor(), angular)) t.add("angular unit factor", code);
+    if (manager.angular_unit.type() != 2) t.add("angular unit type", code);
+    check_towgs84(*geogcs, manager, code, t);
+
+    if (const wkt_object* projcs = top.keyword() == "PROJCS" ? &top : top.find("PROJCS"))
+        check_projection(*projcs, manager, data, code, t);
+
+    const auto c = data.crss.find(code);
+    if (c != data.crss.end() && c->second.kind == "compound") {
+        const auto v = data.crss.find(c->second.vertical);
+        const auto vd = v == data.crss.end() ? data.datums.end() : data.datums.find(v->second.datum);
+        if (vd == data.datums.end()) return;
+        if (manager.vertical_datums().size() != 1)
+            t.add("compound without its vertical datum", code);
+        else if (manager.vertical_datums()[0].datum().name() != vd->second.name)
+            t.add("vertical datum name", code);
+    }
+}
+
+tally round_trip(const std::string& path, std::size_t& read_count) {
+    const dataset_tables data(path);
+    epsg_database reader(path);
+    tally t;
+    read_count = 0;
+    for (const auto& [code, crs] : data.crss) {
+        if (crs.kind != "geographic 2D" && crs.kind != "geographic 3D" && crs.kind != "projected" &&
+            crs.kind != "compound")
+            continue;
+        for (const bool towgs84 : {false, true}) {
+            std::string error;
+            const std::string text = reader.crs_wkt(code, towgs84, 0, error);
+            // The composer's own refusals are its suite's matter.
+            if (text.empty()) continue;
+            ++read_count;
+            if (std::getenv("ROUND_TRIP_SHOW") && std::to_string(code) == std::getenv("ROUND_TRIP_SHOW")) std::cout << text << "\n";
+            check_crs(text, code, data, t);
+        }
+    }
+    return t;
+}
+
+TEST(ComposerRoundTrip, FixtureCrss) {
+    const fixture_dataset dataset(crs_wkt_dataset());
+    std::size_t count = 0;
+    const tally t = round_trip(dataset.path, count);
+    EXPECT_GT(count, 10u);
+    EXPECT_TRUE(t.cases.empty()) << "differences:\n" << t.summary();
+}
+
+class ComposerRoundTripProjDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proj_db_ = find_proj_db();
+        if (proj_db_.empty()) {
+            if (running_in_ci()) FAIL() << "proj.db (package proj-data) is missing";
+            GTEST_SKIP() << "proj.db (package proj-data) not found: the round trip over it is not run";
+        }
+        dataset_ = folder_.file("proj_epsg.sqlite3");
+        std::string error;
+        ASSERT_TRUE(convert_proj_db(proj_db_, dataset_, error)) << error;
+    }
+    std::string proj_db_, dataset_;
+    temp_folder folder_;
+};
+
+TEST_F(ComposerRoundTripProjDb, EveryCrs) {
+    std::size_t count = 0;
+    const tally t = round_trip(dataset_, count);
+    std::cout << count << " composed texts read; differences:\n" << t.summary();
+    EXPECT_GT(count, 5000u);
+    EXPECT_TRUE(t.cases.empty()) << t.summary();
+}
+
+}  // namespace
+}  // namespace Orv::geo2::test
