@@ -251,6 +251,25 @@ public:
     // arc-seconds and parts per million, position-vector convention.
     std::string towgs84_wkt(epsg_code crs, epsg_code area, std::string& error);
 
+    // Transformation WKT version 1. Style 0 writes TRANSFORM with PARAM_MT,
+    // 1 GEOGTRAN with METHOD; a negative code asks for the reverse. Where the
+    // source or target is substitute_crs, its longitude-rotated twin stands
+    // in. Empty, with "No transform found. " in error, when none is composed.
+    std::string transformation_wkt(epsg_code code, int style, int clean_names, std::string& error,
+                                   epsg_code substitute_crs = 0);
+    // The methods of geocentric_transformation_methods, always in their
+    // stored direction; transformation_wkt hands them over.
+    std::string geocentric_transformation_wkt(epsg_code code, int style, int clean_names, std::string& error);
+    // A geocentric translation with zero shifts from source to target, for
+    // pairs the dataset has no transformation for; empty for equal codes.
+    std::string compose_geogtran_wkt(int style, epsg_code source, epsg_code target, int clean_names,
+                                     std::string& error);
+    // Geoid models and fixed vertical offsets: the PARAM_MT or METHOD first,
+    // then the CRSs. With source_2d a geographic 3D source is replaced by its
+    // geographic 2D counterpart. Only vertical offsets can be reversed.
+    std::string height_transformation_wkt(epsg_code code, int style, bool source_2d, int clean_names,
+                                          std::string& error);
+
 private:
     friend class epsg_cache_access;
 
@@ -298,6 +317,9 @@ private:
     std::string datum_wkt(epsg_code datum, epsg_code crs, epsg_code area, bool towgs84, int clean_names,
                           sqlite3_stmt* datum_row, std::string& error);
     std::string clean_name(std::string name, int clean_names, const std::string& prefix) const;
+    // The value in the target unit when both units are cached; as stored
+    // for target 0 or an unknown unit.
+    double parameter_in_unit(double value, epsg_code unit, epsg_code target) const;
 
     mutable std::recursive_mutex mutex_;
 

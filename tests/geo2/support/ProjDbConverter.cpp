@@ -132,6 +132,13 @@ FROM p.other_transformation WHERE auth_name = 'EPSG' AND method_auth_name = 'EPS
 
 INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
 SELECT CAST(code AS INTEGER), name, 0 FROM p.coordinate_operation_method WHERE auth_name = 'EPSG';
+-- proj.db lists only some methods apart: the others by their operations' names.
+INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
+SELECT CAST(method_code AS INTEGER), MIN(method_name), 0 FROM (
+  SELECT method_code, method_name FROM p.other_transformation WHERE method_auth_name = 'EPSG'
+  UNION ALL SELECT method_code, method_name FROM p.grid_transformation WHERE method_auth_name = 'EPSG')
+WHERE CAST(method_code AS INTEGER) NOT IN (SELECT coord_op_method_code FROM epsg_coordoperationmethod)
+GROUP BY CAST(method_code AS INTEGER);
 )";
 
 constexpr const char* version_sql = R"(
@@ -170,6 +177,25 @@ std::string param_values_sql() {
                std::to_string(h.code) + ", " + h.column + ", CAST(" + h.unit + " AS INTEGER) FROM p.helmert_transformation_table "
                "WHERE auth_name = 'EPSG' AND " + h.column + " IS NOT NULL;\n";
     }
+    // Their rates, epoch and evaluation point; a time-specific method's
+    // epoch is the transformation reference epoch.
+    const helmert time_columns[] = {
+        {"rate_tx", "rate_translation_uom_code", 1040}, {"rate_ty", "rate_translation_uom_code", 1041},
+        {"rate_tz", "rate_translation_uom_code", 1042}, {"rate_rx", "rate_rotation_uom_code", 1043},
+        {"rate_ry", "rate_rotation_uom_code", 1044},    {"rate_rz", "rate_rotation_uom_code", 1045},
+        {"rate_scale_difference", "rate_scale_difference_uom_code", 1046}, {"epoch", "epoch_uom_code", 0},
+        {"px", "pivot_uom_code", 8617},                 {"py", "pivot_uom_code", 8618},
+        {"pz", "pivot_uom_code", 8667},
+    };
+    for (const helmert& h : time_columns) {
+        const std::string code = h.code != 0 ? std::to_string(h.code)
+                                             : std::string("CASE WHEN method_code IN (1065, 1066) THEN 1049 ELSE 1047 END");
+        sql += std::string("INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, "
+                           "parameter_code, parameter_value, uom_code) SELECT CAST(code AS INTEGER), "
+                           "CAST(method_code AS INTEGER), ") +
+               code + ", " + h.column + ", CAST(" + h.unit + " AS INTEGER) FROM p.helmert_transformation_table "
+               "WHERE auth_name = 'EPSG' AND " + h.column + " IS NOT NULL;\n";
+    }
     sql += "INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code, "
            "param_value_file_ref) SELECT CAST(code AS INTEGER), CAST(method_code AS INTEGER), "
            "CAST(grid_param_code AS INTEGER), grid_name FROM p.grid_transformation WHERE auth_name = 'EPSG' AND "
@@ -198,6 +224,13 @@ std::string param_values_sql() {
            "(8605, 'X-axis translation', 0), (8606, 'Y-axis translation', 0), (8607, 'Z-axis translation', 0), "
            "(8608, 'X-axis rotation', 0), (8609, 'Y-axis rotation', 0), (8610, 'Z-axis rotation', 0), "
            "(8611, 'Scale difference', 0);\n";
+    sql += "INSERT OR IGNORE INTO epsg_coordoperationparam (parameter_code, parameter_name, deprecated) VALUES "
+           "(1040, 'Rate of change of X-axis translation', 0), (1041, 'Rate of change of Y-axis translation', 0), "
+           "(1042, 'Rate of change of Z-axis translation', 0), (1043, 'Rate of change of X-axis rotation', 0), "
+           "(1044, 'Rate of change of Y-axis rotation', 0), (1045, 'Rate of change of Z-axis rotation', 0), "
+           "(1046, 'Rate of change of Scale difference', 0), (1047, 'Parameter reference epoch', 0), "
+           "(1049, 'Transformation reference epoch', 0), (8617, 'Ordinate 1 of evaluation point', 0), "
+           "(8618, 'Ordinate 2 of evaluation point', 0), (8667, 'Ordinate 3 of evaluation point', 0);\n";
     return sql;
 }
 
