@@ -136,7 +136,8 @@ SELECT CAST(code AS INTEGER), name, 0 FROM p.coordinate_operation_method WHERE a
 INSERT INTO epsg_coordoperationmethod (coord_op_method_code, coord_op_method_name, deprecated)
 SELECT CAST(method_code AS INTEGER), MIN(method_name), 0 FROM (
   SELECT method_code, method_name FROM p.other_transformation WHERE method_auth_name = 'EPSG'
-  UNION ALL SELECT method_code, method_name FROM p.grid_transformation WHERE method_auth_name = 'EPSG')
+  UNION ALL SELECT method_code, method_name FROM p.grid_transformation WHERE method_auth_name = 'EPSG'
+  UNION ALL SELECT method_code, method_name FROM p.conversion WHERE method_auth_name = 'EPSG')
 WHERE CAST(method_code AS INTEGER) NOT IN (SELECT coord_op_method_code FROM epsg_coordoperationmethod)
 GROUP BY CAST(method_code AS INTEGER);
 )";
