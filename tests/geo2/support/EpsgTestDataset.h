@@ -95,5 +95,8 @@ std::string find_proj_db();
 bool convert_proj_db(const std::string& proj_db, const std::string& target, std::string& error);
 // True when the suite runs in CI, where a missing oracle fails.
 bool running_in_ci();
+// DDD.MMSSsss (EPSG unit 9110) to degrees, written apart from the library's
+// conversion for the oracles.
+double packed_dms(double value);
 
 }  // namespace Orv::geo2::test
