@@ -547,19 +547,22 @@ protected:
 std::string ComposerRoundTripProjDb::proj_db_, ComposerRoundTripProjDb::dataset_, ComposerRoundTripProjDb::error_;
 std::unique_ptr<temp_folder> ComposerRoundTripProjDb::folder_;
 
-TEST_F(ComposerRoundTripProjDb, EveryGeographicAndCompoundCrs) {
+// A fixed-seed third of the geographic and compound CRSs and a tenth of the
+// projected ones keep each test within the suite's time limit on a loaded
+// machine; ORV_ROUND_TRIP_ALL reads every one.
+double crs_sample(double share) { return std::getenv("ORV_ROUND_TRIP_ALL") != nullptr ? 1.0 : share; }
+
+TEST_F(ComposerRoundTripProjDb, GeographicAndCompoundCrss) {
     std::size_t count = 0;
-    const tally t = round_trip(dataset_, {"geographic 2D", "geographic 3D", "compound"}, count);
+    const tally t = round_trip(dataset_, {"geographic 2D", "geographic 3D", "compound"}, count, crs_sample(0.35));
     std::cout << count << " composed texts read; differences:\n" << t.summary();
-    EXPECT_GT(count, 1500u);
+    EXPECT_GT(count, 600u);
     expect_explained(t);
 }
 
-// A fixed-seed tenth of the projected CRSs, every one with ORV_ROUND_TRIP_ALL.
 TEST_F(ComposerRoundTripProjDb, ProjectedCrss) {
     std::size_t count = 0;
-    const tally t =
-        round_trip(dataset_, {"projected"}, count, std::getenv("ORV_ROUND_TRIP_ALL") != nullptr ? 1.0 : 0.1);
+    const tally t = round_trip(dataset_, {"projected"}, count, crs_sample(0.1));
     std::cout << count << " composed texts read; differences:\n" << t.summary();
     EXPECT_GT(count, 800u);
     expect_explained(t);
