@@ -1,5 +1,6 @@
 // crs_wkt of every projected CRS of the converted dataset beside PROJ's
-// WKT1_GDAL export of the same codes, each from its own database.
+// WKT1_GDAL export of the same codes, each from its own database; and the
+// composed texts read back by the WKT reader beside PROJ's proj_create.
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace {
@@ -91,5 +94,50 @@ void BM_ProjWkt1GdalProjected(benchmark::State& state) {
     state.counters["crs"] = static_cast<double>(codes.size());
 }
 BENCHMARK(BM_ProjWkt1GdalProjected)->Unit(benchmark::kMillisecond);
+
+// The composed text of every projected CRS, made once: the reader's entry
+// and PROJ's proj_create read the same texts.
+const std::vector<std::string>& composed_projected_texts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> out;
+        geo2::epsg_database reader(dataset().path);
+        for (const geo2::epsg_code code : projected_codes(reader)) {
+            std::string error;
+            std::string text = reader.crs_wkt(code, false, 0, error);
+            if (!text.empty()) out.push_back(std::move(text));
+        }
+        return out;
+    }();
+    return texts;
+}
+
+void BM_ReadCoordinateManagerProjected(benchmark::State& state) {
+    const std::vector<std::string>& texts = composed_projected_texts();
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            geo2::wkt::wkt_reader reader;
+            geo2::coordinate_manager manager;
+            benchmark::DoNotOptimize(reader.read_coordinate_manager(text, manager, false));
+        }
+    }
+    state.counters["crs"] = static_cast<double>(texts.size());
+}
+BENCHMARK(BM_ReadCoordinateManagerProjected)->Unit(benchmark::kMillisecond);
+
+void BM_ProjCreateComposedProjected(benchmark::State& state) {
+    const std::vector<std::string>& texts = composed_projected_texts();
+    PJ_CONTEXT* context = proj_context_create();
+    proj_log_level(context, PJ_LOG_NONE);
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            PJ* crs = proj_create(context, text.c_str());
+            benchmark::DoNotOptimize(crs);
+            proj_destroy(crs);
+        }
+    }
+    proj_context_destroy(context);
+    state.counters["crs"] = static_cast<double>(texts.size());
+}
+BENCHMARK(BM_ProjCreateComposedProjected)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,6 +34,11 @@ class geodetic_datum;
 class local_grid_base;
 }  // namespace Orv::geo2
 
+namespace Orv::geo2 {
+class coordinate_manager_list;
+class transformation_definition;
+}  // namespace Orv::geo2
+
 namespace Orv::geo2::wkt {
 
 struct matrix_parameters;
@@ -146,6 +151,46 @@ public:
                                   std::int32_t authority_code, datum_ellipsoid& ellipsoid);
     bool read_authorized_prime_meridian(const std::vector<std::string>& texts, const std::string& authority_name,
                                         std::int32_t authority_code, datum_meridian& meridian);
+
+    // ---- transformation definitions (TransformationBuilders.cpp) -------------
+    // A TRANSFORM of two GEOGCS (source, then target) and its PARAM_MT or
+    // CONCAT_MT children; the datums go to the manager, when there is one,
+    // only once both were found and every child was built.
+    bool read_transformation_definition(const const_wkt_object_interface& node, transformation_definition& definition,
+                                        coordinate_manager* manager);
+    // One PARAM_MT by its lower-cased method name or EPSG method code; out is
+    // replaced only by a transformation that was built.
+    bool read_transformation(const const_wkt_object_interface& node, std::unique_ptr<transformation>& out,
+                             const geodetic_datum& source, const geodetic_datum& target,
+                             const authority& definition_authority);
+
+    // ---- the entry and the CRS builders (CrsBuilders.cpp) --------------------
+    // The anonymous root of a parsed text: every CRS, TRANSFORM and METADATA
+    // child into the manager. Clears message first.
+    bool read_coordinate_manager(const wkt_object& root, coordinate_manager& manager, bool rebuild);
+    bool read_coordinate_manager(const std::string& text, coordinate_manager& manager, bool rebuild);
+    // A fresh manager read from the root, appended when it succeeds; a root
+    // with a keyword gives false and no message.
+    bool append_coordinate_manager(const wkt_object& root, coordinate_manager_list& list, bool rebuild);
+    bool append_coordinate_manager(const std::string& text, coordinate_manager_list& list, bool rebuild);
+    // The first METADATA, depth-first; false, the settings unchanged, when none.
+    bool read_metadata(const wkt_object& root, wkt_settings& out);
+    bool read_metadata(const std::string& text, wkt_settings& out);
+    // The geographic CRS name is the one of the last GEOGCS read in this
+    // entry call: a PROJCS without its own GEOGCS takes its datum.
+    bool read_fitted_cs(const wkt_object& node, std::string& geographic_crs_name, coordinate_manager& manager);
+    bool read_compound_cs(const wkt_object& node, std::string& geographic_crs_name, coordinate_manager& manager);
+    bool read_compound_cs(const std::string& text, std::string& geographic_crs_name, coordinate_manager& manager);
+    bool read_projected_cs(const wkt_object& node, std::string& geographic_crs_name, coordinate_manager& manager);
+    bool read_projected_cs(const std::string& text, std::string& geographic_crs_name, coordinate_manager& manager);
+    bool read_geographic_cs(const wkt_object& node, std::string& geographic_crs_name, unit_of_measure& angular_unit,
+                            coordinate_manager& manager);
+    // A TRANSFORM of height models (and the VERT_CS they lead to) into the datum.
+    bool read_vertical_transformation(const wkt_object& node, vertical_datum& datum, coordinate_manager& manager);
+    bool read_vertical_transformation(const std::string& text, vertical_datum& datum, coordinate_manager& manager);
+    bool add_vertical_cs(const wkt_object& node, const std::string& geographic_crs_name, coordinate_manager& manager);
+    bool add_vertical_cs(const std::string& text, const std::string& geographic_crs_name,
+                         coordinate_manager& manager);
 
     std::string message;
     wkt_settings settings;

@@ -17,17 +17,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// DDD.MMSSsss to degrees, written apart from the library's conversion.
-double packed_dms(double value) {
-    const double sign = value < 0 ? -1.0 : 1.0;
-    const double v = std::fabs(value);
-    const double degrees = std::floor(v + 1e-12);
-    const double minutes_seconds = (v - degrees) * 100.0;
-    const double minutes = std::floor(minutes_seconds + 1e-9);
-    const double seconds = (minutes_seconds - minutes) * 100.0;
-    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
-}
-
 void expect_relative(double actual, double expected, const std::string& what) {
     const double scale = std::max(std::fabs(expected), 1e-300);
     EXPECT_LE(std::fabs(actual - expected) / scale, 1e-12) << what << ": " << actual << " vs " << expected;
@@ -130,7 +119,7 @@ TEST_F(EpsgProjDb, CachesEqualProjDb) {
             ASSERT_EQ(meridians.count(code), 1u) << code;
             const double value = sqlite3_column_double(s, 1);
             const epsg_code unit = sqlite3_column_int64(s, 2);
-            const double degrees = unit == 9105 ? value * 0.9 : unit == 9110 ? packed_dms(value) : value;
+            const double degrees = unit == 9105 ? value * 0.9 : unit == 9110 ? test::packed_dms(value) : value;
             const double expected = degrees * pi / 180.0;
             if (expected == 0.0) {
                 EXPECT_EQ(meridians.at(code).longitude(), 0.0) << code;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -269,6 +270,16 @@ std::string find_proj_db() {
         if (!found.empty()) return found;
     }
     return std::string();
+}
+
+double packed_dms(double value) {
+    const double sign = value < 0 ? -1.0 : 1.0;
+    const double v = std::fabs(value);
+    const double degrees = std::floor(v + 1e-12);
+    const double minutes_seconds = (v - degrees) * 100.0;
+    const double minutes = std::floor(minutes_seconds + 1e-9);
+    const double seconds = (minutes_seconds - minutes) * 100.0;
+    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
 }
 
 }  // namespace Orv::geo2::test

@@ -95,6 +95,9 @@ std::string find_proj_db();
 bool convert_proj_db(const std::string& proj_db, const std::string& target, std::string& error);
 // True when the suite runs in CI, where a missing oracle fails.
 bool running_in_ci();
+// DDD.MMSSsss (EPSG unit 9110) to degrees, written apart from the library's
+// conversion for the oracles.
+double packed_dms(double value);
 
 // proj.db converted into a file of a private folder, for a suite's lifetime:
 // proj_db empty when none is found, path empty (error set) when the

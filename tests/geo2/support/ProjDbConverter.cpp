@@ -220,6 +220,11 @@ std::string param_values_sql() {
            "param_value_file_ref) SELECT CAST(code AS INTEGER), CAST(method_code AS INTEGER), "
            "CAST(grid_param_code AS INTEGER), grid_name FROM p.grid_transformation WHERE auth_name = 'EPSG' AND "
            "grid_param_auth_name = 'EPSG';\n";
+    // The second file of a pair (NADCON's longitude differences).
+    sql += "INSERT INTO epsg_coordoperationparamvalue (coord_op_code, coord_op_method_code, parameter_code, "
+           "param_value_file_ref) SELECT CAST(code AS INTEGER), CAST(method_code AS INTEGER), "
+           "CAST(grid2_param_code AS INTEGER), grid2_name FROM p.grid_transformation WHERE auth_name = 'EPSG' AND "
+           "grid2_param_auth_name = 'EPSG';\n";
     // Parameter names: proj.db keeps them with the operations.
     sql += "INSERT INTO epsg_coordoperationparam (parameter_code, parameter_name, deprecated) SELECT code, MIN(name), 0 "
            "FROM (";
@@ -231,6 +236,8 @@ std::string param_values_sql() {
     }
     sql += " UNION ALL SELECT CAST(grid_param_code AS INTEGER), grid_param_name FROM p.grid_transformation WHERE "
            "grid_param_auth_name = 'EPSG'";
+    sql += " UNION ALL SELECT CAST(grid2_param_code AS INTEGER), grid2_param_name FROM p.grid_transformation WHERE "
+           "grid2_param_auth_name = 'EPSG'";
     sql += " UNION ALL SELECT CAST(param_code AS INTEGER), param_name FROM ("
            "SELECT param1_code AS param_code, param1_name AS param_name, param1_auth_name AS a FROM p.conversion "
            "UNION ALL SELECT param2_code, param2_name, param2_auth_name FROM p.conversion "

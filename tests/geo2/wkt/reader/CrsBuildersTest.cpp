@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/VerticalModels.h"
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/operations/LocalGrid.h"
+#include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/reader/WktReader.h"
+
+namespace {
+
+using namespace Orv::geo2;
+using namespace Orv::geo2::wkt;
+
+std::string geogcs(const std::string& name, const std::string& datum_body = "") {
+    return R"(GEOGCS[")" + name + R"(",DATUM["D_)" + name + R"(",SPHEROID["GRS 1980",6378137,298.257222101])" +
+           datum_body + R"(],PRIMEM["Greenwich",0],UNIT["grad",0.015707963267949,AUTHORITY["EPSG","9105"]]])";
+}
+
+const std::string utm_body =
+    R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",3],)"
+    R"(PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],)"
+    R"(UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]])";
+
+std::string projcs(const std::string& name, const std::string& inner) {
+    return R"(PROJCS[")" + name + R"(",)" + (inner.empty() ? "" : inner + ",") + utm_body +
+           R"(,AUTHORITY["EPSG","32631"]])";
+}
+
+const std::string vert_cs = R"(VERT_CS["MSL height",VERT_DATUM["Mean Sea Level",2005],UNIT["metre",1]])";
+const std::string good_geoid =
+    R"(PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","G"],PARAMETER["interpolation_method","bilinear"]])";
+const std::string bad_geoid = R"(PARAM_MT["Geoid_Height_Model",PARAMETER["interpolation_method","cubic"]])";
+const std::string geoid_failed =
+    "Could not construct geoid object - file type or interpolation method not supported.";
+
+struct entry_read {
+    bool ok = false;
+    std::string message;
+    coordinate_manager manager;
+    wkt_settings settings;
+};
+
+entry_read read(const std::string& text) {
+    entry_read r;
+    wkt_reader reader;
+    r.ok = reader.read_coordinate_manager(text, r.manager, false);
+    r.message = reader.message;
+    r.settings = reader.settings;
+    return r;
+}
+
+TEST(ReadCoordinateManager, RootRefusals) {
+    wkt_reader reader;
+    reader.message = "old";
+    reader.settings.comment = "kept";
+    coordinate_manager manager;
+    EXPECT_FALSE(reader.read_coordinate_manager(wkt_object(), manager, true));
+    EXPECT_EQ(reader.message, "WKT object is empty.");
+    EXPECT_EQ(reader.settings.comment, "kept");
+    EXPECT_EQ(manager.datum_count(), 0);
+    EXPECT_FALSE(manager.is_prepared());
+
+    const wkt_object tree(geogcs("A"));
+    EXPECT_FALSE(reader.read_coordinate_manager(tree.children().front(), manager, false));
+    EXPECT_EQ(reader.message, "Incorrect root WKT object submitted.");
+    EXPECT_EQ(manager.datum_count(), 0);
+
+    coordinate_manager_list list;
+    reader.message.clear();
+    EXPECT_FALSE(reader.append_coordinate_manager(tree.children().front(), list, false));
+    EXPECT_EQ(reader.message, "") << "a root with a keyword: no message";
+    EXPECT_TRUE(reader.append_coordinate_manager(geogcs("A"), list, false));
+    EXPECT_FALSE(reader.append_coordinate_manager(projcs("P", ""), list, false));
+    ASSERT_EQ(list.size(), 1u) << "only a successful manager is appended";
+    EXPECT_EQ(list[0].name(), "A");
+}
+
+TEST(ReadCoordinateManager, OneGeographicCrs) {
+    const entry_read r = read(geogcs("A"));
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.message, "");
+    ASSERT_EQ(r.manager.datum_count(), 1);
+    EXPECT_EQ(r.manager.datum_name(0), "A");
+    EXPECT_TRUE(r.manager.has_current_datum());
+    EXPECT_EQ(r.manager.current_datum_item().name(), "A");
+    EXPECT_EQ(r.manager.name(), "A");
+    EXPECT_EQ(r.manager.angular_unit.name(), "grad");
+    EXPECT_EQ(r.manager.angular_unit.type(), 2);
+    EXPECT_EQ(r.manager.angular_unit.authority_code(), 9105);
+    EXPECT_TRUE(r.manager.is_prepared());
+}
+
+TEST(ReadCoordinateManager, TheGeographicCrsNameIsSharedByTheRootChildren) {
+    struct Row {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::string message;
+        const char* projection;
+    };
+    const Row rows[] = {
+        {"GEOGCS A then PROJCS B", geogcs("A") + "," + projcs("B", ""), true, "", "B"},
+        {"PROJCS B then GEOGCS A", projcs("B", "") + "," + geogcs("A"), false,
+         "Not of type proj_cs.Creation of Projected Survey CRS failed.", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const entry_read e = read(r.text);
+        EXPECT_EQ(e.ok, r.ok);
+        EXPECT_EQ(e.message, r.message);
+        ASSERT_EQ(e.manager.datum_count(), 1) << "A is added either way";
+        EXPECT_EQ(e.manager.datum_name(0), "A");
+        EXPECT_EQ(e.manager.get_projection().name(), r.projection);
+        if (r.ok) {
+            EXPECT_EQ(e.manager.name(), "B");
+            ASSERT_NE(e.manager.get_map_projection(), nullptr);
+            EXPECT_EQ(e.manager.get_projection().authority_code(), 32631);
+            EXPECT_EQ(e.manager.linear_unit.name(), "foot");
+            EXPECT_EQ(e.manager.linear_unit.type(), 1);
+            EXPECT_EQ(e.manager.current_datum_item().name(), "A");
+        } else {
+            EXPECT_EQ(e.manager.get_map_projection(), nullptr);
+            EXPECT_EQ(e.manager.name(), "") << "no datum completion after a failure";
+        }
+    }
+}
+
+TEST(ReadCoordinateManager, ProjectedCrsWithAMalformedCorrectionGridShift) {
+    const std::string shift = R"(PARAM_MT["Horizontal_Offset_Model"])";
+    const entry_read r = read(projcs("P", geogcs("A") + "," + shift));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, "Correction grid shift was present, but could not be created.");
+    EXPECT_NE(r.manager.get_map_projection(), nullptr);
+    EXPECT_EQ(r.manager.get_projection().grid_shift(), nullptr);
+}
+
+TEST(ReadCoordinateManager, Metadata) {
+    wkt_reader reader;
+    coordinate_manager manager;
+    reader.settings.version = 2.0;
+    ASSERT_TRUE(reader.read_coordinate_manager(
+        geogcs("A") + R"(,METADATA["Survey",AREA["North Sea",BBOX[-4,10,51,62],AUTHORITY["EPSG","2136"]],)"
+                      R"(PARAMETER["comment","c"],PARAMETER["Timestamp","2024-01-02"],PARAMETER["t",2020.5],)"
+                      R"(PARAMETER["source","EPSG"],PARAMETER["code",4258]])",
+        manager, false));
+    EXPECT_EQ(reader.settings.name, "Survey");
+    EXPECT_EQ(reader.settings.version, 0.0) << "no version: every field is written";
+    EXPECT_EQ(reader.settings.comment, "c");
+    EXPECT_EQ(reader.settings.timestamp, "2024-01-02");
+    EXPECT_EQ(reader.settings.t, 2020.5);
+    EXPECT_EQ(reader.settings.source, "EPSG");
+    EXPECT_EQ(reader.settings.code, 4258);
+    EXPECT_EQ(reader.settings.area_of_use.name(), "North Sea");
+    EXPECT_EQ(reader.settings.area_of_use.authority_code(), 2136);
+
+    // Without METADATA the settings stay; with skip_metadata one is not read.
+    coordinate_manager second;
+    ASSERT_TRUE(reader.read_coordinate_manager(geogcs("B"), second, false));
+    EXPECT_EQ(reader.settings.name, "Survey");
+    EXPECT_EQ(reader.settings.code, 4258);
+    reader.skip_metadata = true;
+    coordinate_manager third;
+    ASSERT_TRUE(reader.read_coordinate_manager(geogcs("C") + R"(,METADATA["Other",PARAMETER["version",3]])", third,
+                                               false));
+    EXPECT_EQ(reader.settings.name, "Survey");
+
+    wkt_settings direct;
+    EXPECT_FALSE(reader.read_metadata(geogcs("A"), direct));
+    EXPECT_TRUE(reader.read_metadata(R"(COMPD_CS["x",METADATA["Nested",PARAMETER["version",2.1]]])", direct));
+    EXPECT_EQ(direct.name, "Nested") << "found depth-first";
+    EXPECT_EQ(direct.version, 2.1);
+}
+
+TEST(ReadCoordinateManager, Towgs84AddsWgs84AndOneDefinition) {
+    const entry_read r = read(geogcs("A", ",TOWGS84[1,2,3,0,0,0,0]"));
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.manager.datum_count(), 2);
+    EXPECT_EQ(r.manager.datum_name(0), "A");
+    EXPECT_EQ(r.manager.datum_name(1), "WGS 84");
+    ASSERT_EQ(r.manager.transformation_definitions().size(), 1u);
+    const transformation_definition& link = r.manager.transformation_definitions()[0];
+    EXPECT_EQ(link.source_datum().name(), "A");
+    EXPECT_EQ(link.target_datum().name(), "WGS 84");
+    EXPECT_EQ(link.target_datum().index(), 1);
+    ASSERT_NE(link.transformation(), nullptr);
+    EXPECT_EQ(r.manager.current_datum_item().name(), "A");
+
+    // A manager that holds a WGS 84 datum already links to it.
+    const entry_read two = read(geogcs("WGS 84") + "," + geogcs("A", ",TOWGS84[1,2,3,0,0,0,0]"));
+    ASSERT_TRUE(two.ok) << two.message;
+    EXPECT_EQ(two.manager.datum_count(), 2);
+    ASSERT_EQ(two.manager.transformation_definitions().size(), 1u);
+    EXPECT_EQ(two.manager.transformation_definitions()[0].target_datum().name(), "WGS 84");
+}
+
+TEST(ReadCoordinateManager, CompoundCrs) {
+    const std::string text = R"(COMPD_CS["C",)" + projcs("P", geogcs("A")) + "," + vert_cs +
+                             R"(,AUTHORITY["EPSG","7415"]])";
+    const entry_read r = read(text);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.manager.name(), "C");
+    EXPECT_EQ(r.manager.authority_code(), 7415);
+    EXPECT_EQ(r.manager.get_projection().name(), "P");
+    ASSERT_EQ(r.manager.vertical_datums().size(), 1u);
+    const vertical_datum& v = r.manager.vertical_datums()[0];
+    EXPECT_EQ(v.name(), "MSL height");
+    EXPECT_EQ(v.datum().name(), "Mean Sea Level");
+    EXPECT_EQ(v.reference_datum_name(), "A");
+    EXPECT_EQ(v.reference_datum_index(), 0);
+
+    wkt_reader reader;
+    coordinate_manager manager;
+    std::string name;
+    EXPECT_FALSE(reader.read_compound_cs(geogcs("A"), name, manager));
+    EXPECT_EQ(reader.message, "Not of type compound.");
+}
+
+TEST(ReadCoordinateManager, TransformChildren) {
+    const std::string engineering =
+        R"(TRANSFORM["E",PARAM_MT["engineering",PARAMETER["x_local",10],PARAMETER["y_local",20]]])";
+    const entry_read e = read(geogcs("A") + "," + engineering);
+    ASSERT_TRUE(e.ok) << e.message;
+    ASSERT_NE(e.manager.get_engineering_datum().local_grid(), nullptr);
+    EXPECT_TRUE(e.manager.transformation_definitions().empty());
+
+    const entry_read v = read(geogcs("A") + R"(,TRANSFORM["H",)" + good_geoid + "," + vert_cs +
+                              R"(,AUTHORITY["ORV","12"]])");
+    ASSERT_TRUE(v.ok) << v.message;
+    EXPECT_TRUE(v.manager.transformation_definitions().empty());
+    ASSERT_EQ(v.manager.vertical_datums().size(), 1u);
+    const vertical_datum& vd = v.manager.vertical_datums()[0];
+    EXPECT_EQ(vd.reference_datum_name(), "A");
+    EXPECT_EQ(vd.reference_datum_index(), 0);
+    ASSERT_EQ(vd.models().size(), 1u);
+    EXPECT_EQ(vd.entry(2).name(), "H");
+    EXPECT_EQ(vd.entry(2).authority_code(), 12);
+
+    // A datum transformation: the definition and the target datum.
+    const entry_read t = read(projcs("P", geogcs("A")) + R"(,TRANSFORM["A to B",)" + geogcs("A") + "," + geogcs("B") +
+                              R"(,PARAM_MT["Geocentric_Translation",PARAMETER["dx",1]]])");
+    ASSERT_TRUE(t.ok) << t.message;
+    ASSERT_EQ(t.manager.transformation_definitions().size(), 1u);
+    EXPECT_EQ(t.manager.datum_count(), 2);
+    EXPECT_EQ(t.manager.secondary_datum_index(), 1) << "the source is current: the target is selected";
+
+    // A failed TRANSFORM adds no message of the entry's own.
+    const entry_read f = read(geogcs("A") + R"(,TRANSFORM["T",)" + geogcs("A") + "]");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.message, "Transformation definition does not have both from and to datum (geog_cs).");
+}
+
+TEST(ReadVerticalTransformation, ModelsAndTheirDatum) {
+    struct Row {
+        const char* what;
+        std::string body;
+        bool ok;
+        std::string message;
+        std::size_t models;
+    };
+    const Row rows[] = {
+        {"CONCAT_MT whose first model fails still tries the second",
+         R"(CONCAT_MT[)" + bad_geoid + "," + good_geoid + "]," + vert_cs, false, geoid_failed, 1},
+        {"empty CONCAT_MT", R"(CONCAT_MT[],)" + vert_cs, false, "No models in concat_mt list of vertical transformation.", 0},
+        {"only a VERT_CS and models: tied to datum 0", good_geoid + "," + vert_cs, true, "", 1},
+        {"models without a VERT_CS", good_geoid, false,
+         "No geographic CRS found - Vertical to vertical transformations are not currently supported. ", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        wkt_reader reader;
+        coordinate_manager manager;
+        manager.add_datum(geodetic_datum());  // "WGS 84" at index 0
+        vertical_datum datum;
+        const bool ok = reader.read_vertical_transformation(R"(TRANSFORM["H",)" + r.body + "]", datum, manager);
+        EXPECT_EQ(ok, r.ok);
+        EXPECT_EQ(reader.message, r.message);
+        ASSERT_EQ(datum.models().size(), r.models);
+        for (const auto& m : datum.models()) {
+            EXPECT_EQ(m->reference_datum().name(), "WGS 84");
+            EXPECT_EQ(m->reference_datum().index(), 0);
+        }
+    }
+
+    wkt_reader reader;
+    coordinate_manager manager;
+    vertical_datum datum;
+    EXPECT_FALSE(reader.read_vertical_transformation(geogcs("A"), datum, manager));
+    EXPECT_EQ(reader.message, "Vertical transformation not of type transform. ");
+    reader.message.clear();
+    EXPECT_FALSE(reader.read_vertical_transformation(R"(TRANSFORM["H"])", datum, manager));
+    EXPECT_EQ(reader.message, "No elements in vertical transformation. ");
+    reader.message.clear();
+    EXPECT_FALSE(reader.read_vertical_transformation(R"(TRANSFORM["H",GEOGCS["A"],)" + good_geoid + "]", datum,
+                                                     manager));
+    EXPECT_EQ(reader.message, "Vertical transformation referred to a non-existent horizontal CRS.");
+
+    // A GEOGCS that the manager lacks is added and the models tied to it.
+    reader.message.clear();
+    ASSERT_TRUE(reader.read_vertical_transformation(R"(TRANSFORM["H",)" + geogcs("A") + "," + good_geoid + "]", datum,
+                                                    manager))
+        << reader.message;
+    EXPECT_EQ(manager.datum_name(0), "A");
+    ASSERT_EQ(datum.models().size(), 1u);
+    EXPECT_EQ(datum.models()[0]->reference_datum().name(), "A");
+}
+
+TEST(ReadCoordinateManager, NestedFailureMessagesInOrder) {
+    const std::string bad = R"(GEOGCS["A",DATUM["D",SPHEROID["short",6378137]],PRIMEM["Greenwich",0]])";
+    const entry_read r = read(R"(COMPD_CS["C",)" + projcs("P", bad) + "," + vert_cs + "]");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              "Not enough parameters in ellipsoid."
+              "Could not construct Geographic CRS."
+              "Geographic CRS failure inside a Projected CRS."
+              "Projected CRS failure inside a Compound CRS."
+              "Creation of Compound Survey CRS failed.");
+    EXPECT_EQ(r.manager.name(), "C") << "the compound names the manager whatever the result";
+    EXPECT_TRUE(r.manager.is_prepared() || r.manager.datum_count() == 0) << "finalize still runs";
+
+    // The loop goes on after a failure.
+    const entry_read two = read(projcs("P", bad) + "," + geogcs("B"));
+    EXPECT_FALSE(two.ok);
+    EXPECT_EQ(two.manager.datum_count(), 1);
+    EXPECT_EQ(two.manager.datum_name(0), "B");
+}
+
+TEST(ReadFittedCs, EngineeringDatumFromTheGridAndTheDatum) {
+    const std::string text =
+        R"(FITTED_CS["Site",)" + geogcs("A") +
+        R"(,PARAM_MT["engineering",PARAMETER["x_local",10],PARAMETER["y_local",20]],DATUM["Site datum",AUTHORITY["ORV","5"]]])";
+    const entry_read r = read(text);
+    ASSERT_TRUE(r.ok) << r.message;
+    const engineering_datum& e = r.manager.get_engineering_datum();
+    EXPECT_EQ(e.name(), "Site");
+    EXPECT_EQ(e.datum().name(), "Site datum");
+    EXPECT_EQ(e.datum().authority_code(), 5);
+    ASSERT_NE(e.local_grid(), nullptr);
+    EXPECT_EQ(r.manager.datum_name(0), "A");
+
+    const entry_read bad = read(R"(FITTED_CS["Site",PARAM_MT["engineering",PARAMETER["x_local",10]]])");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.message, "Not enough parameters in engineering grid.Creation of Local Survey CRS failed.");
+    EXPECT_EQ(bad.manager.get_engineering_datum().local_grid(), nullptr);
+}
+
+}  // namespace
