@@ -16,8 +16,6 @@ constexpr double half_pi = pi / 2;
 constexpr double rad_to_deg = 180.0 / pi;
 // The forward's throw band around 90° from the central meridian.
 constexpr double quarter_tolerance = 1e-8;
-// π/2 − 2e-5: a far-side ξ this close to the pole is left unfolded.
-constexpr double polar_xi = 1.5707763267948966;
 constexpr double utm_length_tolerance = 2e-4;
 constexpr double utm_scale_tolerance = 1.5696105811844188e-11;
 constexpr double utm_degree_tolerance = 8.993206178094346e-10;
@@ -104,7 +102,10 @@ void transverse_mercator_base::forward_series(const vertex<double>& in, double& 
         xi += h_[i] * std::sin(k * xi0) * std::cosh(k * eta0);
         eta += h_[i] * std::cos(k * xi0) * std::sinh(k * eta0);
     }
-    if (far && std::fabs(xi) < polar_xi) xi = (north_ || xi >= 0.0) ? pi - xi : -pi - xi;
+    // Every far-side ξ is folded, also within 2e-5 of the pole line: the
+    // fold is continuous there, and a point left unfolded would come back
+    // mirrored in the 90° meridian (90.001° as 89.999°).
+    if (far) xi = (north_ || xi >= 0.0) ? pi - xi : -pi - xi;
     x = b_ * eta;
     y = b_ * xi - m_origin_;
 }
