@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/geo2/ProjOperation.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/Affine.h"
 #include "geo2/projections/Geocentric.h"
@@ -119,15 +120,7 @@ void BM_AffineApply(benchmark::State& state) {
     run_ours(state, geocentric(), 2, [&](vertex<double>& o, const vertex<double>& p) { t.apply(o, p); });
 }
 
-struct proj_op {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* op;
-    explicit proj_op(const char* definition) : op(proj_create(context, definition)) {}
-    ~proj_op() {
-        proj_destroy(op);
-        proj_context_destroy(context);
-    }
-};
+using Orv::bench::proj_op;
 
 const char* definition(int which) {
     static const std::string helmert = "+proj=helmert +convention=coordinate_frame +x=-87 +y=-98 +z=-121 +rx=1.5 "

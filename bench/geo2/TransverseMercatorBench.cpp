@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/geo2/ProjOperation.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/projections/CassiniSoldner.h"
 #include "geo2/projections/TransverseMercator.h"
@@ -123,15 +124,7 @@ void BM_Ours(benchmark::State& state, int which) {
     report(state, out, which);
 }
 
-struct proj_op {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* op;
-    explicit proj_op(const char* definition) : op(proj_create(context, definition)) {}
-    ~proj_op() {
-        proj_destroy(op);
-        proj_context_destroy(context);
-    }
-};
+using Orv::bench::proj_op;
 
 const char* definition(int which) {
     return which < 2 ? "+proj=tmerc +algo=poder_engsager +ellps=WGS84 +lon_0=9 +k=0.9996 +x_0=500000"

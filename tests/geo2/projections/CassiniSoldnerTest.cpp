@@ -23,23 +23,13 @@ namespace {
 
 using test::arcsec;
 using test::deg;
+using test::forward;
 using test::number;
+using test::reverse_of;
 
 constexpr double pi = std::numbers::pi;
 
 datum_ellipsoid wgs84() { return datum_ellipsoid("WGS 84", 6378137.0, 298.257223563); }
-
-vertex<double> forward(const transform& t, double lon, double lat) {
-    vertex<double> out;
-    return t.apply(out, {lon, lat, 0.0});
-}
-
-vertex<double> reverse_of(const transform& t, const vertex<double>& grid) {
-    std::unique_ptr<transform> r;
-    t.inverse(r);
-    vertex<double> out;
-    return r->apply(out, grid);
-}
 
 // The series and PROJ's differ only in the meridian arc (e⁶ here), by up
 // to 0.95 mm at 72°; an origin whose own arc is off the other way would

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "geo2/items/Ellipsoid.h"
+#include "geo2/operations/Transform.h"
 
 namespace Orv::geo2::test {
 
@@ -56,6 +59,19 @@ inline double ground_distance(const ellipsoid& e, double lon1, double lat1, doub
     dl = std::remainder(dl, 2.0 * std::numbers::pi);
     return std::hypot((lat2 - lat1) * e.meridian_radius_sin(s),
                       dl * e.prime_vertical_radius_sin(s) * std::cos(lat1));
+}
+
+// The transform's result at (lon, lat, 0), and its inverse's at grid.
+inline vertex<double> forward(const transform& t, double lon, double lat) {
+    vertex<double> out;
+    return t.apply(out, {lon, lat, 0.0});
+}
+
+inline vertex<double> reverse_of(const transform& t, const vertex<double>& grid) {
+    std::unique_ptr<transform> r;
+    t.inverse(r);
+    vertex<double> out;
+    return r->apply(out, grid);
 }
 
 }  // namespace Orv::geo2::test

@@ -23,7 +23,9 @@ namespace {
 
 using test::deg;
 using test::arcsec;
+using test::forward;
 using test::number;
+using test::reverse_of;
 
 constexpr double pi = std::numbers::pi;
 constexpr double micrometre = 1e-6;
@@ -41,18 +43,6 @@ const named_ellipsoid bessel{"Bessel 1841", 6377397.155, 299.1528128};
 datum_ellipsoid make(const named_ellipsoid& e) { return datum_ellipsoid(e.name, e.a, e.rf); }
 
 transverse_mercator plain_tm(const datum_ellipsoid& e) { return transverse_mercator(e, {0.0, 0.0}, {0.0, 0.0}, 1.0); }
-
-vertex<double> forward(const transform& t, double lon, double lat) {
-    vertex<double> out;
-    return t.apply(out, {lon, lat, 0.0});
-}
-
-vertex<double> reverse_of(const transform& t, const vertex<double>& grid) {
-    std::unique_ptr<transform> r;
-    t.inverse(r);
-    vertex<double> out;
-    return r->apply(out, grid);
-}
 
 // x, y, γ (degrees), k of the exact projection, central meridian 0, k0 = 1.
 std::vector<std::vector<double>> exact_tm(const ellipsoid& e, const std::vector<test::degree_point>& points) {
