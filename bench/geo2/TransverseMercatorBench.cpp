@@ -161,7 +161,7 @@ const GeographicLib::TransverseMercator& peer() {
     return t;
 }
 
-void BM_GeographicLibForward(benchmark::State& state) {
+void BM_GeographicLibTmForward(benchmark::State& state) {
     std::vector<vertex<double>> out;
     run(state, out, geographic(), [](vertex<double>& o, const vertex<double>& p) {
         peer().Forward(kLon0 * kDeg, p.y * kDeg, p.x * kDeg, o.x, o.y);
@@ -170,7 +170,7 @@ void BM_GeographicLibForward(benchmark::State& state) {
     report(state, out, 0);
 }
 
-void BM_GeographicLibReverse(benchmark::State& state) {
+void BM_GeographicLibTmReverse(benchmark::State& state) {
     std::vector<vertex<double>> out;
     run(state, out, grid(0), [](vertex<double>& o, const vertex<double>& p) {
         double lat = 0.0, lon = 0.0;
@@ -186,11 +186,11 @@ void BM_GeographicLibReverse(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_Ours, tm_forward, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjGeneric, tmerc_forward, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjLoop, tmerc_forward, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeographicLibForward)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeographicLibTmForward)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, tm_reverse, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjGeneric, tmerc_reverse, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjLoop, tmerc_reverse, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeographicLibReverse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeographicLibTmReverse)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ours, cass_forward, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjGeneric, cass_forward, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjLoop, cass_forward, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
