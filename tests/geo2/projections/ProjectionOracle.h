@@ -1,0 +1,77 @@
+#pragma once
+// What the projection tests share when they compare against PROJ's cct and
+// GeographicLib's projection tools: full-precision numbers, fixed-seed
+// point samples in degrees, and the ground distance between two nearby
+// geographic points.
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "geo2/items/Ellipsoid.h"
+#include "geo2/operations/Transform.h"
+
+namespace Orv::geo2::test {
+
+inline constexpr double deg = std::numbers::pi / 180.0;
+inline constexpr double arcsec = deg / 3600.0;
+
+inline std::string number(double x) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", x);
+    return buffer;
+}
+
+// GeographicLib's "-e a f".
+inline std::string geographiclib_ellipsoid(const ellipsoid& e) { return " -e " + number(e.a()) + " " + number(e.f()); }
+// PROJ's "+a +rf" (a sphere has no rf).
+inline std::string proj_ellipsoid(const ellipsoid& e) {
+    return " +a=" + number(e.a()) + (e.f() > 0.0 ? " +rf=" + number(1.0 / e.f()) : " +b=" + number(e.a()));
+}
+
+// A point in degrees: latitude and longitude difference from the central meridian.
+struct degree_point {
+    double lat;
+    double dlon;
+};
+
+// count points with |lat| ≤ max_lat and |dlon| ≤ max_dlon, plus the corners
+// and edges of that window.
+inline std::vector<degree_point> sample_points(unsigned seed, int count, double max_lat, double max_dlon) {
+    std::vector<degree_point> points;
+    for (double lat : {-max_lat, -45.0, 0.0, 30.0, max_lat})
+        for (double dlon : {-max_dlon, 0.0, 0.5 * max_dlon, max_dlon}) points.push_back({lat, dlon});
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> lat(-max_lat, max_lat), dlon(-max_dlon, max_dlon);
+    for (int i = 0; i < count; ++i) points.push_back({lat(rng), dlon(rng)});
+    return points;
+}
+
+// Metres between two nearby points (radians), on the ellipsoid's radii.
+inline double ground_distance(const ellipsoid& e, double lon1, double lat1, double lon2, double lat2) {
+    const double s = std::sin(lat1);
+    double dl = lon2 - lon1;
+    dl = std::remainder(dl, 2.0 * std::numbers::pi);
+    return std::hypot((lat2 - lat1) * e.meridian_radius_sin(s),
+                      dl * e.prime_vertical_radius_sin(s) * std::cos(lat1));
+}
+
+// The transform's result at (lon, lat, 0), and its inverse's at grid.
+inline vertex<double> forward(const transform& t, double lon, double lat) {
+    vertex<double> out;
+    return t.apply(out, {lon, lat, 0.0});
+}
+
+inline vertex<double> reverse_of(const transform& t, const vertex<double>& grid) {
+    std::unique_ptr<transform> r;
+    t.inverse(r);
+    vertex<double> out;
+    return r->apply(out, grid);
+}
+
+}  // namespace Orv::geo2::test
