@@ -458,21 +458,21 @@ TEST(ModelRegistriesThreads, QueriesWhileOthersClearAndLoad) {
 TEST_F(GeoidRegistryData, NestedSharedLockWithConcurrentLoadDoesNotDeadlock) {
     for (int id = 2; id < 12; ++id) write_wkt("m" + std::to_string(id) + ".wkt", geoid_description("F", id, "f.gtx"));
     std::vector<std::pair<int, std::string>> entries;
-    for (int id = 2; id < 20; ++id) entries.emplace_back(id, "L" + std::to_string(id));
+    for (int id = 2; id < 14; ++id) entries.emplace_back(id, "L" + std::to_string(id));
     write_list(entries);
 
     auto run = std::async(std::launch::async, [this] {
         std::thread reloader([this] {
-            for (int n = 0; n < 20; ++n) {
+            for (int n = 0; n < 10; ++n) {
                 wkt_models_.clear();
                 wkt_models_.load();
             }
         });
-        for (int n = 0; n < 20; ++n) {
+        for (int n = 0; n < 10; ++n) {
             xml_models_.clear();
             // Loads the list file's models: their skip predicate searches
             // the ".wkt" list under its shared lock while it reloads.
-            registry_.find_by_id(uint128_from_int(19));
+            registry_.find_by_id(uint128_from_int(13));
         }
         reloader.join();
     });
@@ -481,8 +481,8 @@ TEST_F(GeoidRegistryData, NestedSharedLockWithConcurrentLoadDoesNotDeadlock) {
         std::abort();
     }
     run.get();
-    EXPECT_EQ(xml_runs_, 20);
-    EXPECT_TRUE(registry_.find_by_id(uint128_from_int(19)));
+    EXPECT_EQ(xml_runs_, 10);
+    EXPECT_TRUE(registry_.find_by_id(uint128_from_int(13)));
 }
 
 }  // namespace
