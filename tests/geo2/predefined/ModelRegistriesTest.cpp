@@ -44,6 +44,17 @@ std::string list_entry(int id, const std::string& name) {
            "<CalcOption>bilinear</CalcOption></" + element + ">";
 }
 
+// The record's display name is expected; null expects no record.
+template <typename Ptr>
+void expect_found(const Ptr& found, const char* expected, const std::string& context = std::string()) {
+    if (expected == nullptr) {
+        EXPECT_FALSE(found) << context;
+    } else {
+        ASSERT_TRUE(found) << expected << " " << context;
+        EXPECT_EQ(found->display_name, expected) << context;
+    }
+}
+
 // Geoid data folders in a temporary tree: ".wkt" files and the list file,
 // with loaders that count their runs.
 class GeoidRegistryData : public ::testing::Test {
@@ -145,14 +156,7 @@ TEST_F(GeoidRegistryData, LookUpsSearchBothListsWktFirst) {
         {registry_.find_by_model_file("listed.gtx"), "Listed"},
         {registry_.find_by_id(uint128_from_int(99)), nullptr},
     };
-    for (const row& r : rows) {
-        if (r.expected == nullptr) {
-            EXPECT_FALSE(r.found);
-        } else {
-            ASSERT_TRUE(r.found) << r.expected;
-            EXPECT_EQ(r.found->display_name, r.expected);
-        }
-    }
+    for (const row& r : rows) expect_found(r.found, r.expected);
     EXPECT_EQ(registry_.model_file_of(uint128_from_int(23)), "Listed.gtx");
     EXPECT_EQ(registry_.model_file_of(uint128_from_int(99)), "");
 }
@@ -232,13 +236,7 @@ TEST(GeoidRegistryBest, ReferenceYearsRankSignedFirstOfEqualsKept) {
         geoid_model_registry registry(&wkt_models, &xml_models);
         registry.load();
         for (const auto& [lon, lat] : {std::pair{10.0, 50.0}, std::pair{10.0, no_position}}) {
-            const geoid_model_ptr best = registry.best_for_vertical_crs(data.reader, 5714, lon, lat);
-            if (r.best == nullptr) {
-                EXPECT_FALSE(best);
-            } else {
-                ASSERT_TRUE(best) << r.best;
-                EXPECT_EQ(best->display_name, r.best);
-            }
+            expect_found(registry.best_for_vertical_crs(data.reader, 5714, lon, lat), r.best);
         }
     }
 }
@@ -265,15 +263,9 @@ TEST(GeoidRegistryBest, PositionDecidesAmongTheCodeMatches) {
         {no_position, 50.0, "nowhere"},  // no position: only the codes decide
         {10.0, no_position, "nowhere"},
     };
-    for (const auto& r : rows) {
-        const geoid_model_ptr best = registry.best_for_vertical_crs(data.reader, 5714, r.lon, r.lat);
-        if (r.best == nullptr) {
-            EXPECT_FALSE(best) << r.lon << " " << r.lat;
-        } else {
-            ASSERT_TRUE(best) << r.best;
-            EXPECT_EQ(best->display_name, r.best) << r.lon << " " << r.lat;
-        }
-    }
+    for (const auto& r : rows)
+        expect_found(registry.best_for_vertical_crs(data.reader, 5714, r.lon, r.lat), r.best,
+                     std::to_string(r.lon) + " " + std::to_string(r.lat));
 }
 
 TEST(ModelPosition, AreaContains) {
@@ -356,14 +348,7 @@ TEST(ShiftRegistry, QueriesNeverLoadAndBestRecords) {
         {registry.find_by_display_name("Pair"), nullptr},
         {registry.find_by_grid_file("SECOND.GSB"), "second"},
     };
-    for (const auto& r : rows) {
-        if (r.expected == nullptr) {
-            EXPECT_FALSE(r.found);
-        } else {
-            ASSERT_TRUE(r.found) << r.expected;
-            EXPECT_EQ(r.found->display_name, r.expected);
-        }
-    }
+    for (const auto& r : rows) expect_found(r.found, r.expected);
     EXPECT_EQ(registry.grid_file_of(uint128_from_int(5)), "ranked.gsb");
     EXPECT_EQ(registry.grid_file_of(uint128_from_int(6)), "");
     EXPECT_EQ(registry.all_models().size(), 5u);
