@@ -1,9 +1,13 @@
 #include "geo2/wkt/WktWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <locale>
 #include <stdexcept>
 
+#include "geo2/grids/GridSettings.h"
+#include "geo2/grids/VerticalModels.h"
 #include "geo2/items/Vocabulary.h"
 #include "geo2/wkt/WktNumberFormat.h"
 
@@ -159,6 +163,53 @@ bool wkt_writer::write_metadata(const wkt_settings& settings, wkt_object& node) 
 std::string wkt_writer::metadata_wkt(const wkt_settings& settings) const {
     wkt_object node;
     return render(write_metadata(settings, node), node);
+}
+
+void wkt_writer::add_unit_only_parameter(const std::string& name, const unit_of_measure& unit,
+                                         wkt_object& parent) const {
+    wkt_object node = named_node(kw::parameter, name);
+    add_unit(unit, node);
+    parent.add_child(node);
+}
+
+void wkt_writer::add_accuracy_parameter(double value, const unit_of_measure& unit, wkt_object& parent) const {
+    if (value < 0.0) return;
+    wkt_object node = named_node(kw::parameter, std::string(vocab::grid::transformation_accuracy));
+    node.add_number(format_number(value, -1));
+    add_unit(unit, node);
+    parent.add_child(node);
+}
+
+bool wkt_writer::write_geoid_model(const geoid_model& model, wkt_object& node) const {
+    namespace grid = vocab::grid;
+    node.clear();
+    if (!model.is_valid()) return false;
+    const grid_model_parameters& g = model.held_geoid()->parameters();
+    node = named_node(kw::param_mt, std::string(model.model_type() == model_height_correction
+                                                    ? vocab::model_kind::height_correction_model
+                                                    : vocab::model_kind::geoid_height_model));
+    add_string_parameter(std::string(grid::geoid_model_name), g.name(), node);
+    add_string_parameter(std::string(grid::geoid_model_file), g.file_name(), node);
+    add_string_parameter(std::string(grid::model_datum_name), model.reference_datum().name(), node);
+    std::string format = file_format_to_name(g.file_format());
+    const std::locale locale;
+    for (char& c : format) c = std::toupper(c, locale);
+    add_string_parameter(std::string(grid::file_format), format, node);
+    add_string_parameter(std::string(grid::file_type), std::string(grid::binary), node);
+    add_unit_only_parameter(std::string(grid::file_unit), g.angular_unit(), node);
+    add_string_parameter(std::string(grid::interpolation_method), interpolation_to_name(g.interpolation()), node);
+    if (g.has_parameter(grid_model_item::p_data_mask))
+        add_number_parameter(std::string(grid::data_mask), g.data_mask(), node);
+    if (g.has_parameter(grid_model_item::p_accuracy)) add_accuracy_parameter(g.accuracy(), g.linear_unit(), node);
+    add_string_parameter(std::string(grid::orv_id), std::to_string(g.orv_id()), node);
+    add_unit(g.linear_unit(), node);
+    add_authority(g.method_authority(), node);
+    return true;
+}
+
+std::string wkt_writer::geoid_model_wkt(const geoid_model& model) const {
+    wkt_object node;
+    return render(write_geoid_model(model, node), node);
 }
 
 }  // namespace Orv::geo2::wkt

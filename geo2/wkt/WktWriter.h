@@ -12,6 +12,10 @@
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktSettings.h"
 
+namespace Orv::geo2 {
+class geoid_model;
+}
+
 namespace Orv::geo2::wkt {
 
 class wkt_writer {
@@ -63,6 +67,17 @@ public:
     // std::runtime_error when the clock cannot be read as local time.
     bool write_metadata(const wkt_settings& settings, wkt_object& node) const;
     std::string metadata_wkt(const wkt_settings& settings) const;
+
+    // PARAMETER[name, UNIT[...]]; the UNIT left out when it is not written.
+    void add_unit_only_parameter(const std::string& name, const unit_of_measure& unit, wkt_object& parent) const;
+    // PARAMETER["transformation_accuracy", value, UNIT[...]]; nothing for a
+    // negative value.
+    void add_accuracy_parameter(double value, const unit_of_measure& unit, wkt_object& parent) const;
+    // PARAM_MT "Height_Correction_Model" for kind 12, else
+    // "Geoid_Height_Model", with the grid's PARAMETERs; false, the node
+    // cleared, for a model without its geoid.
+    bool write_geoid_model(const geoid_model& model, wkt_object& node) const;
+    std::string geoid_model_wkt(const geoid_model& model) const;
 
 private:
     std::string render(bool written, const wkt_object& node) const {
