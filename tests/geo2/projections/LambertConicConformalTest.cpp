@@ -18,7 +18,7 @@
 #include "geo2/operations/Operation.h"
 #include "geo2/operations/ProjectionSupport.h"
 #include "geo2/projections/ProjectionMaths.h"
-#include "tests/support/MissingFixture.h"
+#include "tests/geo2/projections/ProjectionOracle.h"
 #include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2 {
@@ -35,31 +35,10 @@ const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
 
 using lambert_ptr = std::unique_ptr<lambert_conic_conformal_base>;
 
-vertex<double> Forward(const transform& t, const vertex<double>& p) {
-    vertex<double> out{};
-    t.apply(out, p);
-    return out;
-}
-
-vertex<double> Reverse(const transform& t, const vertex<double>& p) {
-    std::unique_ptr<transform> r;
-    t.inverse(r);
-    vertex<double> out{};
-    r->apply(out, p);
-    return out;
-}
-
-std::string Number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(17) << v;
-    return s.str();
-}
-
-bool HaveTool(const char* tool, const char* package) {
-    if (OrvTest::ToolAvailable(tool)) return true;
-    OrvTest::SkipOrFailUnderCi(std::string("no ") + tool + " (Debian package " + package + ")");
-    return false;
-}
+using test::Forward;
+using test::Number;
+using test::Reverse;
+using test::HaveTool;
 
 // ---- EPSG Guidance Note 7-2 ----
 
@@ -207,19 +186,10 @@ TEST(LambertConicConformalOracle, AgainstProjLcc) {
         const lambert_ptr p = c.make();
         const double lon0 = MeridianDeg(*p);
         const auto points = ConeGrid(lon0, c.lat_low, c.lat_high);
-        std::string input;
-        for (const auto& g : points) input += Number(g.x / deg) + " " + Number(g.y / deg) + " 0 0\n";
-        const auto rows = OrvTest::RunToolOnLines("cct -d 10 " + WithMeridian(c.proj, lon0), input);
-        ASSERT_EQ(rows.size(), points.size()) << c.label << ": cct gave no answer";
-        double worst_forward = 0.0, worst_reverse = 0.0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const vertex<double> grid = Forward(*p, points[i]);
-            worst_forward = std::max({worst_forward, std::fabs(grid.x - rows[i][0]), std::fabs(grid.y - rows[i][1])});
-            const vertex<double> back = Reverse(*p, {rows[i][0], rows[i][1], 0.0});
-            worst_reverse = std::max({worst_reverse, std::fabs(back.x - points[i].x), std::fabs(back.y - points[i].y)});
-        }
-        EXPECT_LT(worst_forward, 1e-6) << c.label;
-        EXPECT_LT(worst_reverse, 2e-11) << c.label;
+        const auto result = test::CompareWithCct(*p, WithMeridian(c.proj, lon0), points);
+        ASSERT_TRUE(result.ran) << c.label << ": cct gave no answer";
+        EXPECT_LT(result.forward, 1e-6) << c.label;
+        EXPECT_LT(result.reverse, 2e-11) << c.label;
     }
 }
 

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "geo2/projections/ProjectionMaths.h"
-#include "tests/support/MissingFixture.h"
-#include "tests/support/ToolOracle.h"
+#include "tests/geo2/projections/ProjectionOracle.h"
 
 namespace Orv::geo2 {
 namespace {
@@ -34,25 +33,9 @@ const datum_ellipsoid clarke1866("Clarke 1866", 6378206.4, 294.9786982);
 
 using projection_ptr = std::unique_ptr<map_projection>;
 
-vertex<double> Forward(const transform& t, const vertex<double>& p) {
-    vertex<double> out{};
-    t.apply(out, p);
-    return out;
-}
-
-vertex<double> Reverse(const transform& t, const vertex<double>& p) {
-    std::unique_ptr<transform> r;
-    t.inverse(r);
-    vertex<double> out{};
-    r->apply(out, p);
-    return out;
-}
-
-std::string Number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(17) << v;
-    return s.str();
-}
+using test::Forward;
+using test::Number;
+using test::Reverse;
 
 // ---- EPSG Guidance Note 7-2 ----
 
@@ -141,13 +124,8 @@ std::vector<vertex<double>> WorldGrid() {
 }
 
 TEST(MercatorOracle, AgainstProjMercAndWebmerc) {
-    if (!OrvTest::ToolAvailable("cct")) {
-        OrvTest::SkipOrFailUnderCi("no cct (Debian package proj-bin)");
-        return;
-    }
+    if (!test::HaveTool("cct", "proj-bin")) return;
     const auto points = WorldGrid();
-    std::string input;
-    for (const auto& g : points) input += Number(g.x / deg) + " " + Number(g.y / deg) + " 0 0\n";
     for (const auto& c : OracleCases()) {
         const projection_ptr p = c.make();
         std::string definition = c.proj;
@@ -156,17 +134,10 @@ TEST(MercatorOracle, AgainstProjMercAndWebmerc) {
             if (at != std::string::npos)
                 definition.replace(at, 6, Number(m->false_origin().northing - m->false_origin_northing_offset()));
         }
-        const auto rows = OrvTest::RunToolOnLines("cct -d 10 " + definition, input);
-        ASSERT_EQ(rows.size(), points.size()) << c.label << ": cct gave no answer";
-        double worst_forward = 0.0, worst_reverse = 0.0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const vertex<double> grid = Forward(*p, points[i]);
-            worst_forward = std::max({worst_forward, std::fabs(grid.x - rows[i][0]), std::fabs(grid.y - rows[i][1])});
-            const vertex<double> back = Reverse(*p, {rows[i][0], rows[i][1], 0.0});
-            worst_reverse = std::max({worst_reverse, std::fabs(back.x - points[i].x), std::fabs(back.y - points[i].y)});
-        }
-        EXPECT_LT(worst_forward, 1e-6) << c.label;
-        EXPECT_LT(worst_reverse, 2e-11) << c.label;
+        const auto result = test::CompareWithCct(*p, definition, points);
+        ASSERT_TRUE(result.ran) << c.label << ": cct gave no answer";
+        EXPECT_LT(result.forward, 1e-6) << c.label;
+        EXPECT_LT(result.reverse, 2e-11) << c.label;
     }
 }
 
