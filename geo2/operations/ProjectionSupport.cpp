@@ -1,6 +1,7 @@
 #include "geo2/operations/ProjectionSupport.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geo2/projections/Geodesic.h"
@@ -103,9 +104,14 @@ double line_scale_factor(const transform& projection, const vertex<double>& p, c
 
 std::pair<double, double> point_scale_factors(const transform& projection, const vertex<double>& p,
                                               const ellipsoid& e, bool conformal) {
+    // A coordinate so large that the steps vanish in rounding has no scale
+    // (and would make the line slot ask the point slot again without end).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (p.y - scale_step == p.y + scale_step) return {nan, nan};
     const double h = line_scale_factor(projection, {p.x, p.y - scale_step, 0.0}, {p.x, p.y + scale_step, 0.0}, e);
     if (conformal || std::fabs(p.y) >= pole_limit) return {h, h};
     const double d = scale_step / std::cos(p.y);
+    if (p.x - d == p.x + d) return {nan, h};
     return {line_scale_factor(projection, {p.x - d, p.y, 0.0}, {p.x + d, p.y, 0.0}, e), h};
 }
 

@@ -118,5 +118,16 @@ TEST(ProjectionSupport, ScalesMeetTheAnalyticValues) {
     EXPECT_NEAR(point.second, 1.0, 1e-8);
 }
 
+// Coordinates so large that the numeric steps vanish in rounding give no
+// scale rather than endless recursion between the point and line forms.
+TEST(ProjectionSupport, ScalesOfCoordinatesBeyondTheStepsAreNotANumber) {
+    const test::sphere_equirectangular plate(radius, 30.0 * deg);
+    for (const vertex<double>& p : {vertex<double>{0.2, 1e300, 0.0}, vertex<double>{1e300, 0.3, 0.0}}) {
+        const auto s = point_scale_factors(plate, p, on_sphere, false);
+        EXPECT_TRUE(std::isnan(s.first)) << p.x << " " << p.y;
+        EXPECT_TRUE(std::isnan(line_scale_factor(plate, p, p, on_sphere)));
+    }
+}
+
 }  // namespace
 }  // namespace Orv::geo2

@@ -1,20 +1,24 @@
 #pragma once
 // What the projection tests share when they compare against PROJ's cct and
 // GeographicLib's projection tools: full-precision numbers, fixed-seed
-// point samples in degrees, and the ground distance between two nearby
-// geographic points.
+// point samples in degrees, the ground distance between two nearby
+// geographic points, and a projection against cct over a batch of points.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <memory>
-
 #include "geo2/items/Ellipsoid.h"
 #include "geo2/operations/Transform.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2::test {
 
@@ -61,17 +65,51 @@ inline double ground_distance(const ellipsoid& e, double lon1, double lat1, doub
                       dl * e.prime_vertical_radius_sin(s) * std::cos(lat1));
 }
 
-// The transform's result at (lon, lat, 0), and its inverse's at grid.
-inline vertex<double> forward(const transform& t, double lon, double lat) {
-    vertex<double> out;
-    return t.apply(out, {lon, lat, 0.0});
+// The transform's result at p or (lon, lat, 0), and its inverse's at grid.
+inline vertex<double> forward(const transform& t, const vertex<double>& p) {
+    vertex<double> out{};
+    return t.apply(out, p);
 }
+inline vertex<double> forward(const transform& t, double lon, double lat) { return forward(t, {lon, lat, 0.0}); }
 
 inline vertex<double> reverse_of(const transform& t, const vertex<double>& grid) {
     std::unique_ptr<transform> r;
     t.inverse(r);
     vertex<double> out;
     return r->apply(out, grid);
+}
+
+// False, after skipping (or failing under CI), when the tool is missing.
+inline bool HaveTool(const char* tool, const char* package) {
+    if (OrvTest::ToolAvailable(tool)) return true;
+    OrvTest::SkipOrFailUnderCi(std::string("no ") + tool + " (Debian package " + package + ")");
+    return false;
+}
+
+// The largest difference of the forward from cct's grid coordinates
+// (metres) and of the reverse of cct's coordinates from the points
+// (radians); geographic points in radians.
+struct cct_comparison {
+    bool ran = false;
+    double forward = 0.0;
+    double reverse = 0.0;
+};
+
+inline cct_comparison CompareWithCct(const transform& projection, const std::string& definition,
+                                     const std::vector<vertex<double>>& points) {
+    std::string input;
+    for (const auto& g : points) input += number(g.x / deg) + " " + number(g.y / deg) + " 0 0\n";
+    const auto rows = OrvTest::RunToolOnLines("cct -d 10 " + definition, input);
+    cct_comparison result;
+    if (rows.size() != points.size()) return result;
+    result.ran = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> grid = forward(projection, points[i]);
+        result.forward = std::max({result.forward, std::fabs(grid.x - rows[i][0]), std::fabs(grid.y - rows[i][1])});
+        const vertex<double> back = reverse_of(projection, {rows[i][0], rows[i][1], 0.0});
+        result.reverse = std::max({result.reverse, std::fabs(back.x - points[i].x), std::fabs(back.y - points[i].y)});
+    }
+    return result;
 }
 
 }  // namespace Orv::geo2::test
