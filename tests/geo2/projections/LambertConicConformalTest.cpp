@@ -272,10 +272,10 @@ TEST(LambertConicConformal, CodesNamesTagsAndKinds) {
         EXPECT_EQ(again->type_info(), forward->type_info()) << row.name;
         EXPECT_EQ(copy->type_info(), forward->type_info()) << row.name;
         const vertex<double> g{0.15, 0.75, 0.0};
-        const vertex<double> grid = forward(*forward, g);
-        EXPECT_EQ(forward(*again, g).x, grid.x) << row.name;
-        EXPECT_EQ(forward(*copy, g).y, grid.y) << row.name;
-        const vertex<double> back = forward(*reverse, grid);
+        const vertex<double> grid = test::forward(*forward, g);
+        EXPECT_EQ(test::forward(*again, g).x, grid.x) << row.name;
+        EXPECT_EQ(test::forward(*copy, g).y, grid.y) << row.name;
+        const vertex<double> back = test::forward(*reverse, grid);
         EXPECT_NEAR(back.x, g.x, 1e-12) << row.name;
         EXPECT_NEAR(back.y, g.y, 1e-12) << row.name;
     }

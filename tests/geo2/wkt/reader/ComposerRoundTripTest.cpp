@@ -25,6 +25,7 @@
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/wkt/ProjectionFactory.h"
 #include "geo2/operations/TransformationPolynomial.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
@@ -195,7 +196,8 @@ std::int64_t unit_code(const wkt_object& node) {
 
 void check_projection(const wkt_object& projcs, const coordinate_manager& manager, const dataset_tables& data,
                       std::int64_t code, tally& t) {
-    const map_projection* p = manager.get_map_projection();
+    // The factory's projections keep the method's name, parameters and class.
+    const auto* p = dynamic_cast<const pending_projection*>(manager.get_map_projection());
     if (p == nullptr) return t.add("no map projection", code);
     const wkt_object* method = projcs.child("PROJECTION");
     if (method == nullptr || p->method_name() != method->name()) t.add("projection method name", code);

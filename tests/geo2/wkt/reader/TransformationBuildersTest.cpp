@@ -361,7 +361,7 @@ TEST(GeographicBuilder, MolodenskyVariants) {
         const auto* g = dynamic_cast<const transformation_geographic*>(m.out.get());
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->variant(), r.variant);
-        EXPECT_EQ(g->translations(), (vertex<double>{-87, -98, -121})) << "as read";
+        EXPECT_EQ(g->offsets(), (vertex<double>{-87, -98, -121})) << "as read";
         EXPECT_EQ(g->linear_unit().name(), "foot");
         EXPECT_EQ(g->source_ellipsoid().name(), "GRS 1980");
         EXPECT_EQ(g->target_ellipsoid().name(), "WGS 84");
