@@ -384,15 +384,21 @@ void check_matrix_values(const transformation_matrix& m, const dataset_tables::o
     const double linear = m.linear_unit().factor() / data.factor(9001);
     const double angular = m.angular_unit().factor() / data.factor(9104);
     const double scale = m.scale_unit().factor() / data.factor(9202);
+    // A time-dependent set holds its parameters at the coordinate epoch in
+    // use; the text gives them at the reference epoch.
+    const auto* epoch = dynamic_cast<const transformation_matrix_epoch*>(&m);
+    const vertex<double> translation = epoch ? epoch->translation_at_reference() : m.translations();
+    const vertex<double> rotation = epoch ? epoch->rotation_at_reference() : m.rotations();
+    const double scale_difference = epoch ? epoch->scale_at_reference() : m.scale_difference();
     std::vector<value> values{
-        {8605, 9001, m.translations().x, linear, false}, {8606, 9001, m.translations().y, linear, false},
-        {8607, 9001, m.translations().z, linear, false}, {8608, 9104, m.rotations().x, angular, false},
-        {8609, 9104, m.rotations().y, angular, false},   {8610, 9104, m.rotations().z, angular, false},
-        {8611, 9202, m.scale_difference(), scale, false},
+        {8605, 9001, translation.x, linear, false}, {8606, 9001, translation.y, linear, false},
+        {8607, 9001, translation.z, linear, false}, {8608, 9104, rotation.x, angular, false},
+        {8609, 9104, rotation.y, angular, false},   {8610, 9104, rotation.z, angular, false},
+        {8611, 9202, scale_difference, scale, false},
         {8617, 9001, m.evaluation_point().x, linear, true}, {8618, 9001, m.evaluation_point().y, linear, true},
         {8667, 9001, m.evaluation_point().z, linear, true},
     };
-    if (const auto* e = dynamic_cast<const transformation_matrix_epoch*>(&m)) {
+    if (const auto* e = epoch) {
         const std::vector<value> rates{
             {1040, 1042, e->translation_rate().x, 1, false}, {1041, 1042, e->translation_rate().y, 1, false},
             {1042, 1042, e->translation_rate().z, 1, false}, {1043, 1043, e->rotation_rate().x, 1, false},
