@@ -14,21 +14,12 @@ namespace {
 
 namespace geo2 = Orv::geo2;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_epsg_crs_wkt: %s\n", what);
-    std::abort();
-}
+void check(bool condition, const char* what) { OrvFuzz::check(condition, "fuzz_epsg_crs_wkt", what); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const OrvFuzz::scratch_file file("fuzz_epsg_crs_wkt");
-    const std::size_t rows = OrvFuzz::take<std::uint8_t>(data, size) % 24;
-    const geo2::test::epsg_dataset_builder builder = OrvFuzz::take_dataset(data, size, static_cast<int>(rows));
-    std::string error;
-    check(builder.write_database(file.path, &error), "the builder refused its own rows");
-    geo2::epsg_database reader(file.path);
+    geo2::epsg_database reader(OrvFuzz::write_small_dataset("fuzz_epsg_crs_wkt", data, size));
     check(reader.is_open(), "the dataset did not open");
 
     const geo2::epsg_code code = OrvFuzz::take_code(data, size);
@@ -46,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name = OrvFuzz::take_text(data, size);
     geo2::epsg_database::apply_crs_name_alias(name);
     geo2::epsg_code unit = 0;
+    std::string error;
     reader.axes_wkt(OrvFuzz::take_text(data, size), unit, error);
     reader.projection_wkt_name(code);
     reader.projection_wkt_name_underscored(code);

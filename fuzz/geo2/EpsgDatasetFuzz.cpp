@@ -17,11 +17,7 @@ namespace {
 
 namespace test = Orv::geo2::test;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_epsg_dataset: %s\n", what);
-    std::abort();
-}
+void check(bool condition, const char* what) { OrvFuzz::check(condition, "fuzz_epsg_dataset", what); }
 
 }  // namespace
 

@@ -67,4 +67,15 @@ inline std::string take_text(const std::uint8_t*& data, std::size_t& size) {
     return text;
 }
 
+// A dataset of up to 23 rows filled from the input, written to the target's
+// scratch file; its path.
+inline const std::string& write_small_dataset(const char* target, const std::uint8_t*& data, std::size_t& size) {
+    static const scratch_file file(target);
+    const std::size_t rows = take<std::uint8_t>(data, size) % 24;
+    const Orv::geo2::test::epsg_dataset_builder builder = take_dataset(data, size, static_cast<int>(rows));
+    std::string error;
+    check(builder.write_database(file.path, &error), target, "the builder refused its own rows");
+    return file.path;
+}
+
 }  // namespace OrvFuzz

@@ -14,11 +14,7 @@ namespace {
 
 namespace geo2 = Orv::geo2;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_epsg_identify: %s\n", what);
-    std::abort();
-}
+void check(bool condition, const char* what) { OrvFuzz::check(condition, "fuzz_epsg_identify", what); }
 
 geo2::epsg_database& fixture_reader() {
     static const OrvFuzz::scratch_file file("fuzz_epsg_identify");

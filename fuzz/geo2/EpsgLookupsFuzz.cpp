@@ -17,21 +17,12 @@ namespace {
 
 namespace geo2 = Orv::geo2;
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz_epsg_lookups: %s\n", what);
-    std::abort();
-}
+void check(bool condition, const char* what) { OrvFuzz::check(condition, "fuzz_epsg_lookups", what); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const OrvFuzz::scratch_file file("fuzz_epsg_lookups");
-    const std::size_t rows = OrvFuzz::take<std::uint8_t>(data, size) % 24;
-    const geo2::test::epsg_dataset_builder builder = OrvFuzz::take_dataset(data, size, static_cast<int>(rows));
-    std::string error;
-    check(builder.write_database(file.path, &error), "the builder refused its own rows");
-    geo2::epsg_database reader(file.path);
+    geo2::epsg_database reader(OrvFuzz::write_small_dataset("fuzz_epsg_lookups", data, size));
     check(reader.is_open(), "the dataset did not open");
 
     const geo2::epsg_code a = OrvFuzz::take_code(data, size);

@@ -49,4 +49,11 @@ struct scratch_file {
     }
 };
 
+// Ends the run, naming the target and the property, when a property fails.
+inline void check(bool condition, const char* target, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+}
+
 }  // namespace OrvFuzz
