@@ -1,6 +1,5 @@
 #include "geo2/projections/MapProjection.h"
 
-#include "geo2/grids/GeoError.h"
 #include "geo2/items/AreaItem.h"
 #include "geo2/operations/ProjectionOperation.h"
 #include "geo2/operations/ProjectionSupport.h"
@@ -151,10 +150,12 @@ void projection::new_operation(std::unique_ptr<geo2::operation>& out) const {
     out.reset();
     if (!map_) return;
     const std::string name = map_->ellipsoid().name();
-    // The operation of a grid shift comes with the grid computations; a
-    // projection without its correction would answer wrong points.
-    if (shift_) throw geo_error("geo2::error: grid shift of a projection is not computed yet");
-    auto made = std::make_unique<projection_operation>(*map_);
+    std::unique_ptr<geo2::operation> grid;
+    if (shift_) {
+        shift_->new_operation(grid);
+        if (grid) grid->set_crs_name(name);
+    }
+    auto made = std::make_unique<projection_operation>(*map_, std::move(grid));
     made->set_crs_name(name);
     out = std::move(made);
 }

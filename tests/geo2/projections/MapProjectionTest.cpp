@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "geo2/grids/GridShiftOperation.h"
 #include "geo2/operations/Identity.h"
 #include "geo2/operations/ProjectionOperation.h"
 #include "geo2/operations/ProjectionSupport.h"
@@ -226,11 +227,33 @@ TEST(CatalogueProjection, TypeAndOperation) {
     EXPECT_EQ(p.name(), "UTM 31N") << "reset drops the two parts only";
     EXPECT_EQ(op->forward(position_item("test sphere", kind_geographic, g)).point, expected);
 
-    // A grid shift in projected coordinates is not dropped silently.
+    // With a grid shift the operation carries the shift's grid operation,
+    // named like the projection, which corrects the projected side.
     p.set_map_projection(std::make_unique<test::sphere_lambert>(radius, 50.0 * deg));
     const shift_grid s = Shift("grid.gsb");
     p.set_grid_shift(&s);
-    EXPECT_THROW(p.new_operation(op), geo_error);
+    p.new_operation(op);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->type(), 8);
+    const auto* chain = dynamic_cast<const projection_operation*>(op.get());
+    ASSERT_NE(chain, nullptr);
+    const auto* grid = dynamic_cast<const grid_position_operation*>(chain->grid_operation());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->definition().file_names[0], "grid.gsb");
+    EXPECT_EQ(grid->source().crs_name, "test sphere");
+    EXPECT_EQ(op->source().crs_name, "test sphere");
+    // The correction is never skipped: until the grid answers, the point fails.
+    EXPECT_THROW(op->forward(position_item("test sphere", kind_geographic, g)), undefined_result);
+
+    // A shift of no component builds no grid operation: the projection alone.
+    shift_grid none = Shift("none.gsb");
+    none.component_mask = 0;
+    p.set_grid_shift(&none);
+    p.new_operation(op);
+    chain = dynamic_cast<const projection_operation*>(op.get());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->grid_operation(), nullptr);
+    EXPECT_EQ(op->forward(position_item("test sphere", kind_geographic, g)).point, expected);
 }
 
 TEST(CatalogueProjection, CopiesMovesAndSwaps) {
