@@ -89,20 +89,12 @@ void cassini_soldner::inverse(std::unique_ptr<transform>& out) const {
     out = std::make_unique<reverse_cassini_soldner>(*this);
 }
 
-vertex<double>& reverse_cassini_soldner::apply(vertex<double>& out, const vertex<double>& in) const {
+vertex<double>& cassini_soldner::reverse_point(vertex<double>& out, const vertex<double>& in) const {
     const vertex<double> g = reverse_frame(in);
     double lambda = 0.0, phi = 0.0;
     reverse_series(g.x, g.y, lambda, phi);
     out = {lambda, phi, g.z};
     return out;
-}
-
-void reverse_cassini_soldner::clone(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<reverse_cassini_soldner>(*this);
-}
-
-void reverse_cassini_soldner::inverse(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<cassini_soldner>(*this);
 }
 
 }  // namespace Orv::geo2

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
 
@@ -41,6 +42,9 @@ public:
     double meridian_arc(double phi) const;
     double meridian_arc_origin() const { return m_origin_; }
 
+    // The computation of the reverse class.
+    vertex<double>& reverse_point(vertex<double>& out, const vertex<double>& in) const;
+
 protected:
     // (x, y) before the scale and the false origin.
     void forward_series(const vertex<double>& in, double& x, double& y) const;
@@ -52,23 +56,6 @@ private:
     std::array<double, 4> footpoint_{};
 };
 
-class reverse_cassini_soldner : public cassini_soldner {
-public:
-    reverse_cassini_soldner() = default;
-    reverse_cassini_soldner(const datum_ellipsoid& e, const geographic_origin& origin,
-                            const grid_origin& false_origin, double k)
-        : cassini_soldner(e, origin, false_origin, k) {}
-    explicit reverse_cassini_soldner(const cassini_soldner& forward) : cassini_soldner(forward) {}
-    reverse_cassini_soldner(const reverse_cassini_soldner&) = default;
-
-    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
-    void clone(std::unique_ptr<transform>& out) const override;
-    void inverse(std::unique_ptr<transform>& out) const override;
-    std::uint16_t source_kind() const override { return kind_projected; }
-    std::uint16_t target_kind() const override { return kind_geographic; }
-    const std::type_info& type_info() const override { return typeid(*this); }
-    std::int32_t method_code() const override { return -9806; }
-    std::uint32_t tag() const override { return make_tag('r', 'c', 'a', 's'); }
-};
+using reverse_cassini_soldner = reversed_projection<cassini_soldner>;
 
 }  // namespace Orv::geo2

@@ -224,20 +224,12 @@ void transverse_mercator::inverse(std::unique_ptr<transform>& out) const {
     out = std::make_unique<reverse_transverse_mercator>(*this);
 }
 
-vertex<double>& reverse_transverse_mercator::apply(vertex<double>& out, const vertex<double>& in) const {
+vertex<double>& transverse_mercator::reverse_point(vertex<double>& out, const vertex<double>& in) const {
     const vertex<double> g = reverse_frame(in);
     double lambda = 0.0, phi = 0.0;
     reverse_series(g.x, g.y, lambda, phi);
     out = {lambda, phi, g.z};
     return out;
-}
-
-void reverse_transverse_mercator::clone(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<reverse_transverse_mercator>(*this);
-}
-
-void reverse_transverse_mercator::inverse(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<transverse_mercator>(*this);
 }
 
 transverse_mercator_south::transverse_mercator_south(const datum_ellipsoid& e, const geographic_origin& origin,
@@ -314,7 +306,7 @@ void transverse_mercator_south::inverse(std::unique_ptr<transform>& out) const {
     out = std::make_unique<reverse_transverse_mercator_south>(*this);
 }
 
-vertex<double>& reverse_transverse_mercator_south::apply(vertex<double>& out, const vertex<double>& in) const {
+vertex<double>& transverse_mercator_south::reverse_point(vertex<double>& out, const vertex<double>& in) const {
     vertex<double> grid = in;
     if (south_orientated()) {
         grid.x = -grid.x;
@@ -325,14 +317,6 @@ vertex<double>& reverse_transverse_mercator_south::apply(vertex<double>& out, co
     reverse_series(g.x, g.y, lambda, phi);
     out = {lambda, phi, in.z};
     return out;
-}
-
-void reverse_transverse_mercator_south::clone(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<reverse_transverse_mercator_south>(*this);
-}
-
-void reverse_transverse_mercator_south::inverse(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<transverse_mercator_south>(*this);
 }
 
 }  // namespace Orv::geo2

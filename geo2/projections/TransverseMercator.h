@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
 
@@ -91,30 +92,15 @@ public:
     // hemisphere from the false northing, else north is φ0 ≥ 0.
     void update() override;
 
+    // The computation of the reverse class.
+    vertex<double>& reverse_point(vertex<double>& out, const vertex<double>& in) const;
+
 protected:
     explicit transverse_mercator(const map_projection& p) : transverse_mercator_base(p) {}
     void detect_utm();
 };
 
-class reverse_transverse_mercator : public transverse_mercator {
-public:
-    reverse_transverse_mercator() = default;
-    reverse_transverse_mercator(const datum_ellipsoid& e, const geographic_origin& origin,
-                                const grid_origin& false_origin, double k)
-        : transverse_mercator(e, origin, false_origin, k) {}
-    // The forward object's data taken as they are.
-    explicit reverse_transverse_mercator(const transverse_mercator& forward) : transverse_mercator(forward) {}
-    reverse_transverse_mercator(const reverse_transverse_mercator& other) = default;
-
-    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
-    void clone(std::unique_ptr<transform>& out) const override;
-    void inverse(std::unique_ptr<transform>& out) const override;
-    std::uint16_t source_kind() const override { return kind_projected; }
-    std::uint16_t target_kind() const override { return kind_geographic; }
-    const std::type_info& type_info() const override { return typeid(*this); }
-    std::int32_t method_code() const override { return -9807; }
-    std::uint32_t tag() const override { return make_tag('r', 'u', 't', 'm'); }
-};
+using reverse_transverse_mercator = reversed_projection<transverse_mercator>;
 
 // Westing and southing: W = FE − E', S = FN − N'. While the orientation
 // (id 27) is 2 ("W S") the stored false origin is the negated definition,
@@ -151,6 +137,10 @@ public:
 
     bool south_orientated() const { return axis_orientation() == 2; }
 
+    // The computation of the reverse class, which goes by its own name.
+    vertex<double>& reverse_point(vertex<double>& out, const vertex<double>& in) const;
+    static std::string reverse_method_name() { return "Transverse Mercator South"; }
+
 protected:
     // When "W S", negates the stored false origin; north is φ0 > 0.
     void orientation_fix_up();
@@ -161,28 +151,6 @@ private:
     void flip_false_origin();
 };
 
-class reverse_transverse_mercator_south : public transverse_mercator_south {
-public:
-    reverse_transverse_mercator_south() = default;
-    reverse_transverse_mercator_south(const datum_ellipsoid& e, const geographic_origin& origin,
-                                      const grid_origin& false_origin, double k)
-        : transverse_mercator_south(e, origin, false_origin, k) {}
-    reverse_transverse_mercator_south(const datum_ellipsoid& e, const geographic_origin& origin,
-                                      double false_easting, double false_northing, double k)
-        : transverse_mercator_south(e, origin, false_easting, false_northing, k) {}
-    explicit reverse_transverse_mercator_south(const transverse_mercator_south& forward)
-        : transverse_mercator_south(forward) {}
-    reverse_transverse_mercator_south(const reverse_transverse_mercator_south& other) = default;
-
-    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
-    void clone(std::unique_ptr<transform>& out) const override;
-    void inverse(std::unique_ptr<transform>& out) const override;
-    std::uint16_t source_kind() const override { return kind_projected; }
-    std::uint16_t target_kind() const override { return kind_geographic; }
-    const std::type_info& type_info() const override { return typeid(*this); }
-    std::int32_t method_code() const override { return -9808; }
-    std::string method_name() const override { return "Transverse Mercator South"; }
-    std::uint32_t tag() const override { return make_tag('r', 't', 'm', 's'); }
-};
+using reverse_transverse_mercator_south = reversed_projection<transverse_mercator_south>;
 
 }  // namespace Orv::geo2
