@@ -25,15 +25,7 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
         {1028, "parts per billion", "scale", 9201, 1.0, 1000000000.0},
         {9301, "British chain (Sears 1922 truncated)", "length", 9001, 20.116756, 1.0},
     };
-    for (const auto& u : units) {
-        b.add("epsg_unitofmeasure", {{"uom_code", u.code},
-                                     {"unit_of_meas_name", std::string(u.name)},
-                                     {"unit_of_meas_type", std::string(u.type)},
-                                     {"target_uom_code", u.target},
-                                     {"factor_b", u.factor_b},
-                                     {"factor_c", u.factor_c},
-                                     {"deprecated", i{0}}});
-    }
+    for (const auto& u : units) add_unit(b, u.code, u.name, u.type, u.target, u.factor_b, u.factor_c);
     const struct {
         i code;
         const char* name;
@@ -126,18 +118,9 @@ inline void add_crs_wkt_rows(epsg_dataset_builder& b) {
                                       {"deprecated", i{0}}});
     }
     // 7690 has no method row; 7691 has one whose name cleans to nothing.
-    b.add("epsg_coordoperationmethod", {{"coord_op_method_code", i{9809}},
-                                        {"coord_op_method_name", std::string("Oblique Stereographic")},
-                                        {"reverse_op", i{1}},
-                                        {"deprecated", i{0}}});
-    b.add("epsg_coordoperationmethod", {{"coord_op_method_code", i{9801}},
-                                        {"coord_op_method_name", std::string("Lambert Conic Conformal (1SP)")},
-                                        {"reverse_op", i{1}},
-                                        {"deprecated", i{0}}});
-    b.add("epsg_coordoperationmethod", {{"coord_op_method_code", i{7691}},
-                                        {"coord_op_method_name", std::string("")},
-                                        {"reverse_op", i{1}},
-                                        {"deprecated", i{0}}});
+    add_method(b, 9809, "Oblique Stereographic");
+    add_method(b, 9801, "Lambert Conic Conformal (1SP)");
+    add_method(b, 7691, "");
     const struct {
         i op, method, parameter;
         double value;
@@ -185,17 +168,7 @@ inline void add_towgs84_rows(epsg_dataset_builder& b) {
     for (const towgs84_case& c : towgs84_cases) {
         const i op = c.crs + 100;
         add_crs(b, c.crs, "Test TOWGS84 " + std::to_string(c.method), "geographic 2D", i{6422}, i{6230});
-        b.add("epsg_coordoperation", {{"coord_op_code", op},
-                                      {"coord_op_name", std::string("Test to WGS 84")},
-                                      {"coord_op_type", std::string("transformation")},
-                                      {"source_crs_code", c.crs},
-                                      {"target_crs_code", i{4326}},
-                                      {"coord_tfm_version", std::string("Tst")},
-                                      {"coord_op_variant", i{1}},
-                                      {"coord_op_accuracy", 1.0},
-                                      {"coord_op_method_code", c.method},
-                                      {"show_operation", i{1}},
-                                      {"deprecated", i{0}}});
+        add_transformation(b, op, "Test to WGS 84", c.method, c.crs, 4326, 1.0);
         add_usage(b, op + 1000, "epsg_coordoperation", op, 1262, 1027);
         const int count = c.method == 9603 ? 3 : 7;
         for (int k = 0; k < count; ++k) {

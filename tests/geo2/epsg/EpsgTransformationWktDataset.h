@@ -37,15 +37,7 @@ inline void add_transformation_wkt_rows(epsg_dataset_builder& b) {
     } units[] = {
         {1030, "parts per billion per year", "scale", 1036, 1.0, 31556925445000000.0},
     };
-    for (const auto& u : units) {
-        b.add("epsg_unitofmeasure", {{"uom_code", u.code},
-                                     {"unit_of_meas_name", std::string(u.name)},
-                                     {"unit_of_meas_type", std::string(u.type)},
-                                     {"target_uom_code", u.target},
-                                     {"factor_b", u.factor_b},
-                                     {"factor_c", u.factor_c},
-                                     {"deprecated", i{0}}});
-    }
+    for (const auto& u : units) add_unit(b, u.code, u.name, u.type, u.target, u.factor_b, u.factor_c);
     // A geoid's vertical CRS, and a geographic 2D CRS on the 3D WGS 84.
     b.add("epsg_datum", {{"datum_code", i{1027}},
                          {"datum_name", std::string("EGM2008 geoid")},
@@ -70,12 +62,7 @@ inline void add_transformation_wkt_rows(epsg_dataset_builder& b) {
         {1025, "Geographic3D to GravityRelatedHeight (EGM2008)"},
         {9616, "Vertical Offset"},
     };
-    for (const auto& m : methods) {
-        b.add("epsg_coordoperationmethod", {{"coord_op_method_code", m.code},
-                                            {"coord_op_method_name", std::string(m.name)},
-                                            {"reverse_op", i{1}},
-                                            {"deprecated", i{0}}});
-    }
+    for (const auto& m : methods) add_method(b, m.code, m.name);
     const struct {
         i code;
         const char* name;
@@ -128,17 +115,7 @@ inline void add_transformation_wkt_rows(epsg_dataset_builder& b) {
     };
     i usage = 8501;
     for (const transformation_row& t : transformations) {
-        b.add("epsg_coordoperation", {{"coord_op_code", t.code},
-                                      {"coord_op_name", std::string(t.name)},
-                                      {"coord_op_type", std::string("transformation")},
-                                      {"source_crs_code", t.source},
-                                      {"target_crs_code", t.target},
-                                      {"coord_tfm_version", std::string("Tst")},
-                                      {"coord_op_variant", i{1}},
-                                      {"coord_op_accuracy", t.accuracy},
-                                      {"coord_op_method_code", t.method},
-                                      {"show_operation", i{1}},
-                                      {"deprecated", i{0}}});
+        add_transformation(b, t.code, t.name, t.method, t.source, t.target, t.accuracy);
         for (int k = 0; k < t.usages; ++k) add_usage(b, usage++, "epsg_coordoperation", t.code, 1262, 1027);
     }
     const parameter_row values[] = {

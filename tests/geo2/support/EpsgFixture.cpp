@@ -46,15 +46,7 @@ void add_units(epsg_dataset_builder& b) {
         {9990, "Test unit, zero divisor", "length", 9001, 5.0, 0.0},
         {9991, "Test parametric unit", "parametric", 9991, 1.0, 1.0},
     };
-    for (const row& r : rows) {
-        b.add("epsg_unitofmeasure", {{"uom_code", r.code},
-                                     {"unit_of_meas_name", std::string(r.name)},
-                                     {"unit_of_meas_type", std::string(r.type)},
-                                     {"target_uom_code", r.target},
-                                     {"factor_b", r.factor_b},
-                                     {"factor_c", r.factor_c},
-                                     {"deprecated", i{0}}});
-    }
+    for (const auto& r : rows) add_unit(b, r.code, r.name, r.type, r.target, r.factor_b, r.factor_c);
 }
 
 void add_ellipsoids_and_meridians(epsg_dataset_builder& b) {
@@ -331,12 +323,7 @@ void add_operations(epsg_dataset_builder& b) {
         {9607, "Coordinate Frame rotation (geog2D domain)", 1},
         {9615, "NTv2", 1},
     };
-    for (const method& m : methods) {
-        b.add("epsg_coordoperationmethod", {{"coord_op_method_code", m.code},
-                                            {"coord_op_method_name", std::string(m.name)},
-                                            {"reverse_op", m.reverse},
-                                            {"deprecated", i{0}}});
-    }
+    for (const auto& m : methods) add_method(b, m.code, m.name, m.reverse);
     struct param {
         i code;
         const char* name;

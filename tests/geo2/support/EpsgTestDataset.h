@@ -66,6 +66,79 @@ std::string sql_literal(const sql_value& v);
 // Real EPSG rows plus synthetic rows for the edge cases the suites test.
 epsg_dataset_builder epsg_fixture();
 
+// Rows of the tables most fixtures fill, with the columns the reader reads.
+inline void add_unit(epsg_dataset_builder& b, std::int64_t code, const std::string& name, const std::string& type,
+                     std::int64_t target, sql_value factor_b, sql_value factor_c) {
+    b.add("epsg_unitofmeasure", {{"uom_code", code},
+                                 {"unit_of_meas_name", name},
+                                 {"unit_of_meas_type", type},
+                                 {"target_uom_code", target},
+                                 {"factor_b", factor_b},
+                                 {"factor_c", factor_c},
+                                 {"deprecated", std::int64_t{0}}});
+}
+
+inline void add_method(epsg_dataset_builder& b, std::int64_t code, const std::string& name, std::int64_t reverse = 1) {
+    b.add("epsg_coordoperationmethod", {{"coord_op_method_code", code},
+                                        {"coord_op_method_name", name},
+                                        {"reverse_op", reverse},
+                                        {"deprecated", std::int64_t{0}}});
+}
+
+// A shown transformation, version "Tst", variant 1.
+inline void add_transformation(epsg_dataset_builder& b, std::int64_t code, const std::string& name,
+                               std::int64_t method, std::int64_t source, std::int64_t target, double accuracy) {
+    b.add("epsg_coordoperation", {{"coord_op_code", code},
+                                  {"coord_op_name", name},
+                                  {"coord_op_type", std::string("transformation")},
+                                  {"source_crs_code", source},
+                                  {"target_crs_code", target},
+                                  {"coord_tfm_version", std::string("Tst")},
+                                  {"coord_op_variant", std::int64_t{1}},
+                                  {"coord_op_accuracy", accuracy},
+                                  {"coord_op_method_code", method},
+                                  {"show_operation", std::int64_t{1}},
+                                  {"deprecated", std::int64_t{0}}});
+}
+
+// A CRS row with the columns the look-ups read.
+inline void add_crs(epsg_dataset_builder& b, std::int64_t code, const std::string& name, const std::string& kind,
+                    sql_value cs, sql_value datum, sql_value base = sql_null, sql_value conversion = sql_null,
+                    sql_value horizontal = sql_null, sql_value vertical = sql_null, std::int64_t deprecated = 0) {
+    b.add("epsg_coordinatereferencesystem", {{"coord_ref_sys_code", code},
+                                             {"coord_ref_sys_name", name},
+                                             {"coord_ref_sys_kind", kind},
+                                             {"coord_sys_code", cs},
+                                             {"datum_code", datum},
+                                             {"base_crs_code", base},
+                                             {"projection_conv_code", conversion},
+                                             {"cmpd_horizcrs_code", horizontal},
+                                             {"cmpd_vertcrs_code", vertical},
+                                             {"show_crs", std::int64_t{1}},
+                                             {"deprecated", deprecated}});
+}
+
+inline void add_extent(epsg_dataset_builder& b, std::int64_t code, const std::string& name, double west, double east,
+                       double south, double north) {
+    b.add("epsg_extent", {{"extent_code", code},
+                          {"extent_name", name},
+                          {"bbox_south_bound_lat", south},
+                          {"bbox_north_bound_lat", north},
+                          {"bbox_west_bound_lon", west},
+                          {"bbox_east_bound_lon", east},
+                          {"deprecated", std::int64_t{0}}});
+}
+
+inline void add_usage(epsg_dataset_builder& b, std::int64_t code, const std::string& table, std::int64_t object,
+                      std::int64_t extent, std::int64_t scope = 1024) {
+    b.add("epsg_usage", {{"usage_code", code},
+                         {"object_table_name", table},
+                         {"object_code", object},
+                         {"extent_code", extent},
+                         {"scope_code", scope}});
+}
+
+
 // A private folder under the system's temporary folder, removed with its
 // contents.
 class temp_folder {
