@@ -18,8 +18,6 @@ constexpr std::array<std::string_view, 4> crs_keywords = {"GEOGCS", "PROJCS", "C
 
 wkt_object* epsg_authority_of(wkt_object& node) { return node.child("AUTHORITY", "EPSG"); }
 
-epsg_code code_of(const wkt_object& authority) { return authority.value_int(1); }
-
 wkt_object authority_node(epsg_code code) {
     wkt_object node;
     node.set_keyword("AUTHORITY");
@@ -38,7 +36,7 @@ std::string epsg_database::name_of(epsg_code crs) const {
 
 bool epsg_database::set_epsg_authority(wkt_object* node, epsg_code code) {
     wkt_object* existing = node != nullptr ? epsg_authority_of(*node) : nullptr;
-    if (existing != nullptr && code_of(*existing) != 0) return true;
+    if (existing != nullptr && authority_code(node) != 0) return true;
     if (code == 0 || node == nullptr) return false;
     // An EPSG authority without a usable code is replaced where it stands:
     // every reader takes the first AUTHORITY child, so a second one appended
@@ -80,8 +78,7 @@ bool epsg_database::rename_to_epsg_name(wkt_object* root, std::string_view keywo
     if (root == nullptr) return false;
     wkt_object* node = root->find(keyword);
     if (node == nullptr) return false;
-    const wkt_object* authority = epsg_authority_of(*node);
-    const epsg_code code = authority != nullptr ? code_of(*authority) : 0;
+    const epsg_code code = authority_code(node);
     if (code == 0) return false;
     guard hold(mutex_);
     const auto found = crs_names.find(code);

@@ -182,9 +182,7 @@ TEST_F(TidalDatumTableTest, NameUnitsAndCleaning) {
     EXPECT_EQ(table.vertical_crs_name(level, 9104, true, 0, "", 0, 0), "Mean Sea height (arc-second)");
     EXPECT_EQ(table.vertical_crs_name(level, 4242, true, 0, "", 0, 0), "Mean Sea height");
     // Cleaning is the dataset's one name rule, here over the whole name.
-    std::string expected = "Mean Sea depth at Port (A) (ft)";
-    clean_epsg_name(std::string(), expected, 0);
-    EXPECT_EQ(table.vertical_crs_name(level, 9002, false, 1, "Port (A)", 0, 0), expected);
+    EXPECT_EQ(table.vertical_crs_name(level, 9002, false, 1, "Port (A)", 0, 0), "Mean_Sea_depth_at_Port_A_ft");
     EXPECT_EQ(table.vertical_crs_wkt("NOT A LEVEL", 9001, true, 0, "", 0, 0), "");
 }
 
