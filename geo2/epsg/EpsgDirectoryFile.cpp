@@ -30,17 +30,19 @@ enum class section_kind { geographic_2d, projected, compound, vertical, geograph
 struct section {
     section_kind kind;
     const char* title;
-    // The whole statement per kind: the kind is a constant of the code, the
-    // extent code the one bound value.
+    // The CRSs of the kind with each of their extents, in one statement per
+    // section: the kind is a constant of the code. Rows come in table order,
+    // the order a query per extent meets them in.
     const char* crs_query;
 };
 
-#define ORV_DIRECTORY_CRS_QUERY(kind)                                                                       \
+#define ORV_DIRECTORY_CRS_QUERY(kind)                                                                           \
     "SELECT epsg_coordinatereferencesystem.coord_ref_sys_code,epsg_coordinatereferencesystem.coord_ref_sys_name," \
-    "epsg_coordinatereferencesystem.base_crs_code,epsg_coordinatereferencesystem.projection_conv_code "        \
-    "FROM epsg_coordinatereferencesystem JOIN epsg_usage ON object_code = coord_ref_sys_code AND "             \
-    "object_table_name = 'epsg_coordinatereferencesystem' WHERE coord_ref_sys_kind='" kind                     \
-    "' AND extent_code=? AND coord_ref_sys_code<32767 AND deprecated=0;"
+    "epsg_coordinatereferencesystem.base_crs_code,epsg_coordinatereferencesystem.projection_conv_code,"          \
+    "epsg_usage.extent_code FROM epsg_coordinatereferencesystem JOIN epsg_usage ON object_code = "              \
+    "coord_ref_sys_code AND object_table_name = 'epsg_coordinatereferencesystem' WHERE coord_ref_sys_kind='" kind \
+    "' AND coord_ref_sys_code<32767 AND deprecated=0 "                                                          \
+    "ORDER BY epsg_coordinatereferencesystem.rowid,epsg_usage.rowid;"
 
 constexpr std::array<section, 5> sections = {{
     {section_kind::geographic_2d, "Geographic Coordinate Systems", ORV_DIRECTORY_CRS_QUERY("geographic 2D")},
@@ -51,6 +53,29 @@ constexpr std::array<section, 5> sections = {{
 }};
 
 #undef ORV_DIRECTORY_CRS_QUERY
+
+struct crs_entry_row {
+    epsg_code code = 0;
+    std::string name;
+    epsg_code base = 0;
+    epsg_code conversion = 0;
+};
+
+// The section's CRS rows by extent code; false when the query does not
+// prepare (unreported: the extents then contribute nothing).
+bool crs_rows_by_extent(sqlite3* db, const char* sql, std::map<epsg_code, std::vector<crs_entry_row>>& rows) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    const statement_scope scope{statement};
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        rows[column_code(statement, 4)].push_back({column_code(statement, 0), column_string(statement, 1),
+                                                   column_code(statement, 2), column_code(statement, 3)});
+    }
+    return true;
+}
 
 std::string trimmed(const std::string& text) {
     std::size_t first = 0;
@@ -97,31 +122,23 @@ bool epsg_database::write_directory_file(const std::string& path) {
         out << "<dir=\"" << s.title << "\">" << line_end;
         std::map<std::string, std::vector<std::string>> folders;
         sqlite3_stmt* extents_statement = prepare("SELECT extent_code,extent_name FROM epsg_extent ORDER BY extent_name;");
-        sqlite3_stmt* crs_statement = nullptr;
-        // A CRS query that does not prepare leaves every extent empty, unreported.
-        if (extents_statement != nullptr && sqlite3_prepare_v2(db, s.crs_query, -1, &crs_statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(crs_statement);
-            crs_statement = nullptr;
-        }
         const statement_scope extents_scope{extents_statement};
-        const statement_scope crs_scope{crs_statement};
+        std::map<epsg_code, std::vector<crs_entry_row>> rows_by_extent;
+        if (extents_statement != nullptr) crs_rows_by_extent(db, s.crs_query, rows_by_extent);
         while (extents_statement != nullptr && sqlite3_step(extents_statement) == SQLITE_ROW) {
             const epsg_code extent = column_code(extents_statement, 0);
             std::vector<std::string>& entries = folders[folder_of_extent(column_string(extents_statement, 1))];
-            if (crs_statement == nullptr) continue;
-            sqlite3_reset(crs_statement);
-            sqlite3_bind_int64(crs_statement, 1, extent);
-            while (sqlite3_step(crs_statement) == SQLITE_ROW) {
-                const epsg_code code = column_code(crs_statement, 0);
-                std::string name = column_string(crs_statement, 1);
-                const epsg_code base = column_code(crs_statement, 2);
-                const auto method = conversion_methods.find(column_code(crs_statement, 3));
+            const auto rows = rows_by_extent.find(extent);
+            if (rows == rows_by_extent.end()) continue;
+            for (const crs_entry_row& row : rows->second) {
+                const auto method = conversion_methods.find(row.conversion);
                 if (method != conversion_methods.end() && unsupported_methods.count(method->second) != 0) continue;
+                std::string name = row.name;
                 if (written.count(name) != 0) {
-                    name += s.kind == section_kind::geographic_3d ? "_3D" : "_" + std::to_string(code);
+                    name += s.kind == section_kind::geographic_3d ? "_3D" : "_" + std::to_string(row.code);
                 }
                 written.insert(name);
-                if (code == 0) continue;
+                if (row.code == 0) continue;
                 std::string keyword = "GEOGCS[";
                 const std::string* prefix = &geographic_name_prefix;
                 const std::string no_prefix;
@@ -134,9 +151,9 @@ bool epsg_database::write_directory_file(const std::string& path) {
                 }
                 // A geographic 3D CRS is listed under its geocentric base.
                 const bool three_d = s.kind == section_kind::geographic_3d;
-                if (three_d && base == 0) continue;
+                if (three_d && row.base == 0) continue;
                 if (!clean_epsg_name(*prefix, name, 0)) continue;
-                entries.push_back(keyword + quoted(name) + "," + epsg_authority_text(three_d ? base : code) + "]");
+                entries.push_back(keyword + quoted(name) + "," + epsg_authority_text(three_d ? row.base : row.code) + "]");
             }
         }
         for (const auto& [folder, entries] : folders) {
