@@ -132,6 +132,12 @@ TEST_F(EpsgDirectoryFileTest, FoldersNamesAndExclusions) {
         {"<dir=\"Portugal\">", false},
     };
     for (const row& r : rows) EXPECT_EQ(text.find(r.text) != std::string::npos, r.present) << r.text;
+
+    // The code listed for a geographic 3D CRS composes as a 3D GEOGCS, so an
+    // entry read back through crs_wkt stays geographic.
+    std::string error;
+    const std::string base = reader().crs_wkt(4978, false, 0, error);
+    EXPECT_EQ(base.rfind("GEOGCS[\"WGS 84\",", 0), 0U) << base;
 }
 
 TEST(EpsgDirectoryFileEmpty, HeaderAndFiveEmptySections) {
