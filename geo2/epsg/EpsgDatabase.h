@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -317,6 +318,30 @@ public:
     // parameter sets as trees; false for a null node.
     bool projection_parameters_tree(const projection_parameter_map& parameters, wkt::wkt_object* node) const;
 
+    // WKT renaming: AUTHORITY elements for identified codes, and the
+    // dataset's names for the CRS nodes that carry them. The CRS catalogue
+    // calls set_epsg_authorities, collect_epsg_renames into an empty table,
+    // then add_authorities with that table.
+    // The stored, uncleaned name of a CRS code; empty when none.
+    std::string name_of(epsg_code crs) const;
+    // An EPSG authority with a code other than 0 is kept; one with code 0 is
+    // given the code (in place, so readers of the first AUTHORITY see it).
+    static bool set_epsg_authority(wkt::wkt_object* node, epsg_code code);
+    // The first node of the keyword, and its namesakes below the root's
+    // children.
+    static bool set_epsg_authority_everywhere(wkt::wkt_object* root, std::string_view keyword, epsg_code code);
+    static bool set_epsg_authorities(wkt::wkt_object* root, const wkt_epsg_codes& codes);
+    bool rename_to_epsg_name(wkt::wkt_object* root, std::string_view keyword, std::string& old_name,
+                             std::string& new_name) const;
+    bool collect_epsg_renames(wkt::wkt_object* root, std::map<std::string, std::string>& renames) const;
+    // The table applied to the root and every node below it.
+    static bool add_authorities(wkt::wkt_object* root, const std::map<std::string, std::string>& renames);
+
+    // The coordinate-system directory file: the dataset's CRSs by kind and
+    // area. False without a connection, and when the file cannot be opened,
+    // written or closed (FILE_ERROR recorded).
+    bool write_directory_file(const std::string& path);
+
 private:
     friend class epsg_cache_access;
 
@@ -439,5 +464,9 @@ private:
     bool loaded = false;
     usage_cache usages;
 };
+
+// A CRS node named in the table, or a "model_datum_name" PARAMETER whose
+// value is, takes the new name; false otherwise.
+bool rename_node(wkt::wkt_object* node, const std::map<std::string, std::string>& renames);
 
 }  // namespace Orv::geo2
