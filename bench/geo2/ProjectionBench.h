@@ -38,6 +38,10 @@ struct projection_data {
     std::vector<PJ_COORD> geographic;  // radians
     std::vector<PJ_COORD> grid;        // PROJ's forward of them
     PJ* proj = nullptr;
+    projection_data() = default;
+    projection_data(const projection_data&) = delete;
+    projection_data& operator=(const projection_data&) = delete;
+    ~projection_data() { proj_destroy(proj); }
 };
 
 inline const projection_data& data_of(const projection_setup& s) {
