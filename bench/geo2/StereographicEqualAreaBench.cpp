@@ -1,0 +1,65 @@
+// Forward and reverse per point of the oblique and polar stereographic,
+// Albers and Lambert azimuthal equal-area projections beside PROJ's raw
+// sterea, stere, aea and laea operations (bench/geo2/ProjectionBench.h).
+
+#include "bench/geo2/ProjectionBench.h"
+#include "geo2/projections/AlbersEqualArea.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/Stereographic.h"
+
+namespace {
+
+using namespace Orv::geo2;
+using OrvBench::proj_generic;
+using OrvBench::proj_loop;
+using OrvBench::projection_setup;
+using OrvBench::ours;
+
+constexpr double deg = OrvBench::projection_deg;
+
+const datum_ellipsoid& grs80() {
+    static const datum_ellipsoid e("GRS 1980", 6378137.0, 298.257222101);
+    return e;
+}
+
+const projection_setup& sterea() {
+    static const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
+    static const projection_setup s{
+        std::make_unique<stereographic>(bessel, geographic_origin{5.38763888888889 * deg, 52.15616055555555 * deg},
+                                        grid_origin{155000.0, 463000.0}, 0.9999079),
+        "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+        "+ellps=bessel",
+        5.4, 20.0, 35.0, 70.0, 9809};
+    return s;
+}
+
+const projection_setup& stere() {
+    static const projection_setup s{
+        std::make_unique<polar_stereographic>(grs80(), geographic_origin{0.0, 90 * deg},
+                                              grid_origin{2000000.0, 2000000.0}, 0.994),
+        "+proj=stere +lat_0=90 +k_0=0.994 +x_0=2000000 +y_0=2000000 +ellps=GRS80", 0.0, 180.0, 60.0, 89.9, 9810};
+    return s;
+}
+
+const projection_setup& aea() {
+    static const projection_setup s{
+        std::make_unique<albers_equal_area>(grs80(), geographic_origin{-96 * deg, 23 * deg}, grid_origin{}, 1.0,
+                                            29.5 * deg, 45.5 * deg),
+        "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +ellps=GRS80", -96.0, 40.0, 15.0, 60.0, 9822};
+    return s;
+}
+
+const projection_setup& laea() {
+    static const projection_setup s{
+        std::make_unique<lambert_azimuthal_equal_area>(grs80(), geographic_origin{10 * deg, 52 * deg},
+                                                       grid_origin{4321000.0, 3210000.0}, 1.0),
+        "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", 10.0, 40.0, 25.0, 80.0, 9820};
+    return s;
+}
+
+ORV_PROJECTION_BENCH(oblique_stereographic, sterea);
+ORV_PROJECTION_BENCH(polar_stereographic_a, stere);
+ORV_PROJECTION_BENCH(albers_equal_area, aea);
+ORV_PROJECTION_BENCH(lambert_azimuthal_equal_area, laea);
+
+}  // namespace

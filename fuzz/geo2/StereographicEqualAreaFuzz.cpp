@@ -1,0 +1,48 @@
+// Projection parameters and points as a file or a device hands them over
+// (any double: NaN, infinities, huge values) through the oblique and polar
+// stereographic, Albers and Lambert azimuthal equal-area classes, both
+// ways, with their convergence and scale factors: each call returns or
+// refuses with undefined_result, never crashes or hangs.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fuzz/geo2/FuzzInput.h"
+#include "geo2/operations/Operation.h"
+#include "geo2/projections/AlbersEqualArea.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/Stereographic.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace Orv::geo2;
+    using OrvFuzz::take;
+    const datum_ellipsoid e("fuzz", 6378137.0, take<double>(data, size));
+    const geographic_origin o{take<double>(data, size), take<double>(data, size)};
+    const grid_origin f{take<double>(data, size), take<double>(data, size)};
+    const double k = take<double>(data, size);
+    const double phi1 = take<double>(data, size);
+    const double phi2 = take<double>(data, size);
+    const Orv::vertex<double> p{take<double>(data, size), take<double>(data, size), take<double>(data, size)};
+    std::unique_ptr<map_projection> all[] = {
+        std::make_unique<stereographic>(e, o, f, k),
+        std::make_unique<polar_stereographic>(e, o, f, k),
+        std::make_unique<polar_stereographic>(e, o.longitude, phi1, f),
+        std::make_unique<polar_stereographic>(e, o.longitude, phi1, f, polar_stereographic_variant_c),
+        std::make_unique<albers_equal_area>(e, o, f, k, phi1, phi2),
+        std::make_unique<lambert_azimuthal_equal_area>(e, o, f, k),
+    };
+    for (const auto& m : all) {
+        try {
+            std::unique_ptr<transform> reverse;
+            m->inverse(reverse);
+            Orv::vertex<double> out{};
+            m->apply(out, p);
+            reverse->apply(out, p);
+            (void)m->convergence(p);
+            (void)m->scale_factors(p);
+        } catch (const undefined_result&) {
+        }
+    }
+    return 0;
+}
