@@ -16,6 +16,7 @@
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/projections/TransverseMercator.h"
+#include "tests/geo2/manager/ManagerDatums.h"
 #include "tests/support/FixedDecimalYear.h"
 #include "tests/support/TestFolder.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 using namespace Orv::geo2;
 
-geodetic_datum Datum(const std::string& name) {
-    geodetic_datum d = name.find("WGS") == std::string::npos ? geodetic_datum::grs_1980() : geodetic_datum();
-    d.set_name(name);
-    return d;
-}
+using OrvTest::Datum;
 
 vertical_datum Vertical(const std::string& name, const std::string& reference) {
     vertical_datum v(name);
