@@ -5,17 +5,13 @@
 #include <string>
 
 #include "geo2/operations/Identity.h"
+#include "tests/geo2/manager/ManagerDatums.h"
 
 namespace {
 
 using namespace Orv::geo2;
 
-// On GRS 80 but for WGS names: the WGS 84 search reads ellipsoid names too.
-geodetic_datum Datum(const std::string& name) {
-    geodetic_datum d = name.find("WGS") == std::string::npos ? geodetic_datum::grs_1980() : geodetic_datum();
-    d.set_name(name);
-    return d;
-}
+using OrvTest::Datum;
 
 TEST(CoordinateManager, AddsEachNameOnceIgnoringCase) {
     coordinate_manager m;
