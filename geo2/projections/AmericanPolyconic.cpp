@@ -73,6 +73,11 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
     const vertex<double> v = reverse_frame(in);
     const double a = ellipsoid().a(), e2 = ellipsoid().e2();
     const double y1 = m0_ + v.y;
+    // C = √(1 − e²·sin²φ)·tan φ.
+    const auto eccentricity_term = [e2](double p) {
+        const double s = std::sin(p);
+        return std::sqrt(1.0 - e2 * s * s) * std::tan(p);
+    };
     double phi = 0.0, dl;
     if (std::fabs(y1) < equator_northing) {
         dl = v.x / a;
@@ -80,13 +85,9 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
         const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
         const auto& d = arc_derivative_;
         phi = aa;
-        double c = 0.0;
         for (int step = 0; step < max_latitude_rounds; ++step) {
-            // C is taken at the current φ before any stop, so the longitude
-            // below always has the C of the latitude it ends with.
-            const double s = std::sin(phi);
-            c = std::sqrt(1.0 - e2 * s * s) * std::tan(phi);
             if (std::fabs(phi) < latitude_step_tolerance) break;
+            const double c = eccentricity_term(phi);
             const double ma = meridian_arc(phi) / a;
             const double mp = d[0] + d[1] * std::cos(2.0 * phi) + d[2] * std::cos(4.0 * phi) + d[3] * std::cos(6.0 * phi);
             const double s2 = std::sin(2.0 * phi);
@@ -98,7 +99,10 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
             phi = next;
             if (done) break;
         }
-        dl = std::asin(c * bx) / std::sin(phi);
+        // C at the latitude the iteration ends with, also when it stopped
+        // before its first update: the C of the step before divides badly
+        // by sin φ next to the equator (errors up to 1e-9 rad).
+        dl = std::asin(eccentricity_term(phi) * bx) / std::sin(phi);
     }
     if (std::fabs(phi) > pi / 2) {
         dl = fold(dl);
