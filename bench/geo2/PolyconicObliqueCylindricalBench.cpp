@@ -6,17 +6,10 @@
 // run each; our benchmarks report the largest difference from PROJ's
 // result (metres forward, radians back) as max_diff.
 
-#include <benchmark/benchmark.h>
-#include <proj.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <memory>
 #include <numbers>
-#include <random>
-#include <vector>
 
+#include "bench/geo2/ProjectionBench.h"
 #include "geo2/projections/AmericanPolyconic.h"
 #include "geo2/projections/EquidistantCylindrical.h"
 #include "geo2/projections/HotineObliqueMercator.h"
@@ -27,13 +20,8 @@ namespace {
 using namespace Orv::geo2;
 
 constexpr double deg = std::numbers::pi / 180.0;
-constexpr std::size_t point_count = 1000000;
 
-struct setup {
-    std::unique_ptr<map_projection> forward;
-    const char* proj;
-    double lon0, lon_half, lat_low, lat_high;  // degrees
-};
+using setup = OrvBench::projection_setup;
 
 enum which { poly, nzmg, omerc, eqc, which_count };
 
@@ -61,84 +49,18 @@ const setup& setup_of(which w) {
     return all[w];
 }
 
-struct data {
-    std::vector<PJ_COORD> geographic;  // radians
-    std::vector<PJ_COORD> grid;        // PROJ's forward of them
-    PJ* proj = nullptr;
-};
-
-const data& data_of(which w) {
-    static data all[which_count];
-    data& d = all[w];
-    if (d.proj == nullptr) {
-        const setup& s = setup_of(w);
-        d.proj = proj_create(PJ_DEFAULT_CTX, s.proj);
-        std::mt19937_64 rng(87 + w);
-        std::uniform_real_distribution<double> lon(s.lon0 - s.lon_half, s.lon0 + s.lon_half);
-        std::uniform_real_distribution<double> lat(s.lat_low, s.lat_high);
-        d.geographic.resize(point_count);
-        for (auto& c : d.geographic) c = proj_coord(lon(rng) * deg, lat(rng) * deg, 0.0, 0.0);
-        d.grid = d.geographic;
-        proj_trans_generic(d.proj, PJ_FWD, &d.grid[0].xyzt.x, sizeof(PJ_COORD), point_count, &d.grid[0].xyzt.y,
-                           sizeof(PJ_COORD), point_count, nullptr, 0, 0, nullptr, 0, 0);
-    }
-    return d;
+const OrvBench::projection_data& data_of(which w) {
+    static OrvBench::projection_data all[which_count];
+    return OrvBench::prepare(all[w], setup_of(w), 87 + w);
 }
 
 void ours(benchmark::State& state, which w, bool reverse) {
-    const data& d = data_of(w);
-    std::unique_ptr<transform> t;
-    if (reverse) setup_of(w).forward->inverse(t);
-    else setup_of(w).forward->clone(t);
-    const auto& in = reverse ? d.grid : d.geographic;
-    const auto& expected = reverse ? d.geographic : d.grid;
-    for (auto _ : state) {
-        Orv::vertex<double> out{};
-        for (std::size_t i = 0; i < point_count; ++i) {
-            t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, 0.0});
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    double worst = 0.0;
-    Orv::vertex<double> out{};
-    for (std::size_t i = 0; i < point_count; ++i) {
-        t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, 0.0});
-        worst = std::max({worst, std::fabs(out.x - expected[i].xyzt.x), std::fabs(out.y - expected[i].xyzt.y)});
-    }
-    state.counters["max_diff"] = worst;
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(point_count));
+    OrvBench::run_ours(state, setup_of(w), data_of(w), reverse);
 }
-
 void proj_generic(benchmark::State& state, which w, bool reverse) {
-    const data& d = data_of(w);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<PJ_COORD> c = reverse ? d.grid : d.geographic;
-        state.ResumeTiming();
-        proj_trans_generic(d.proj, reverse ? PJ_INV : PJ_FWD, &c[0].xyzt.x, sizeof(PJ_COORD), point_count,
-                           &c[0].xyzt.y, sizeof(PJ_COORD), point_count, nullptr, 0, 0, nullptr, 0, 0);
-        benchmark::DoNotOptimize(c.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(point_count));
+    OrvBench::run_proj_generic(state, data_of(w), reverse);
 }
-
-void proj_loop(benchmark::State& state, which w, bool reverse) {
-    const data& d = data_of(w);
-    const auto& in = reverse ? d.grid : d.geographic;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < point_count; ++i)
-            benchmark::DoNotOptimize(proj_trans(d.proj, reverse ? PJ_INV : PJ_FWD, in[i]));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(point_count));
-}
-
-#define ORV_PROJECTION_BENCH(name, w)                                                                       \
-    BENCHMARK_CAPTURE(ours, name##_forward, w, false)->Iterations(1)->Unit(benchmark::kMillisecond);        \
-    BENCHMARK_CAPTURE(proj_generic, name##_forward, w, false)->Iterations(1)->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(proj_loop, name##_forward, w, false)->Iterations(1)->Unit(benchmark::kMillisecond);    \
-    BENCHMARK_CAPTURE(ours, name##_reverse, w, true)->Iterations(1)->Unit(benchmark::kMillisecond);         \
-    BENCHMARK_CAPTURE(proj_generic, name##_reverse, w, true)->Iterations(1)->Unit(benchmark::kMillisecond);  \
-    BENCHMARK_CAPTURE(proj_loop, name##_reverse, w, true)->Iterations(1)->Unit(benchmark::kMillisecond)
+void proj_loop(benchmark::State& state, which w, bool reverse) { OrvBench::run_proj_loop(state, data_of(w), reverse); }
 
 ORV_PROJECTION_BENCH(polyconic, poly);
 ORV_PROJECTION_BENCH(new_zealand_map_grid, nzmg);
