@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "fuzz/geo2/FuzzInput.h"
-#include "geo2/operations/Operation.h"
+#include "fuzz/geo2/ProjectionFuzz.h"
 #include "geo2/projections/AmericanPolyconic.h"
 #include "geo2/projections/EquidistantCylindrical.h"
 #include "geo2/projections/HotineObliqueMercator.h"
@@ -37,17 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_unique<equidistant_cylindrical_spherical>(e, o, phi1, f, k),
         std::make_unique<plate_carree>(e),
     };
-    for (const auto& m : all) {
-        try {
-            std::unique_ptr<transform> reverse;
-            m->inverse(reverse);
-            Orv::vertex<double> out{};
-            m->apply(out, p);
-            reverse->apply(out, p);
-            (void)m->convergence(p);
-            (void)m->scale_factors(p);
-        } catch (const undefined_result&) {
-        }
-    }
+    OrvFuzz::exercise_projections(all, p);
     return 0;
 }
