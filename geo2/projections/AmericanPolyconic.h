@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "geo2/projections/MapProjection.h"
 #include "geo2/projections/ReversedProjection.h"
@@ -52,6 +53,11 @@ protected:
     vertex<double>& reverse_point(vertex<double>& out, const vertex<double>& in) const;
 
 private:
+    // The latitude (sign of aa) whose parallel passes through (bx, aa), in
+    // units of a, when it is a preimage within 90° of the central meridian.
+    std::optional<double> near_side_latitude(double aa, double bx, double start) const;
+    bool is_preimage(double phi, double aa, double bx) const;
+
     double m0_ = 0.0;
     std::array<double, 4> arc_{};
     std::array<double, 4> arc_derivative_{};

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo2/operations/Operation.h"
@@ -64,19 +66,39 @@ TEST(AmericanPolyconicOracle, ForwardAgainstProjPoly) {
     }
 }
 
-// The reverse's Newton iteration starts at φ = A; beyond about 83.5° from
-// the central meridian it diverges at some latitudes, where PROJ's poly
-// reports the point outside the projection's domain as well.
-TEST(AmericanPolyconic, RoundTripInsideEightyTwoDegrees) {
+// The reverse's Newton iteration from φ = A diverges at some latitudes
+// beyond about 83.5° from the central meridian (PROJ's poly gives up there
+// too) and near the poles its residual cancels badly; the reverse must still
+// find every point inside 90°. A random window, then a dense table of the
+// far band 83° to 89.9° at every latitude up to ±89.9°.
+TEST(AmericanPolyconic, RoundTripInsideNinetyDegrees) {
+    std::vector<std::pair<double, double>> band;  // (Δλ, φ) in degrees
+    for (int i = 830; i <= 899; ++i) {
+        for (int j = -899; j <= 899; j += (std::abs(j) >= 800 ? 1 : 10)) {
+            band.push_back({i / 10.0, j / 10.0});
+            band.push_back({-i / 10.0, j / 10.0});
+        }
+    }
     for (const auto& p : {american_polyconic(wgs84, {0.0, 0.0}, {}, 1.0),
                           american_polyconic(wgs84, {-96 * deg, 40 * deg}, {500000.0, 200000.0}, 0.9999),
                           american_polyconic(clarke1866, {150 * deg, -30 * deg}, {}, 1.0)}) {
+        std::vector<vertex<double>> points = window(p.origin().longitude, 112, 89.9, 89.9);
+        for (const auto& [dl, lat] : band) points.push_back({p.origin().longitude + dl * deg, lat * deg, 0.0});
         double worst = 0.0;
-        for (const auto& g : window(p.origin().longitude, 112, 89.0, 82.0)) {
+        vertex<double> worst_at{};
+        for (const auto& g : points) {
             const vertex<double> back = reverse_of(p, forward(p, g));
-            worst = std::max({worst, std::fabs(std::remainder(back.x - g.x, 2 * pi)), std::fabs(back.y - g.y)});
+            const double gap = std::max(std::fabs(std::remainder(back.x - g.x, 2 * pi)), std::fabs(back.y - g.y));
+            if (!(gap <= worst)) {
+                worst = gap;
+                worst_at = g;
+            }
         }
-        EXPECT_LT(worst, 2e-11) << "origin latitude " << p.origin().latitude / deg;
+        std::cout << "[ polyconic round trip ] origin latitude " << p.origin().latitude / deg << ": " << worst
+                  << " rad over " << points.size() << " points\n";
+        EXPECT_LT(worst, 2e-11) << "origin latitude " << p.origin().latitude / deg << ", worst at Δλ "
+                                << std::remainder(worst_at.x - p.origin().longitude, 2 * pi) / deg << "° φ "
+                                << worst_at.y / deg << "°";
     }
 }
 
