@@ -46,6 +46,11 @@ double american_polyconic::meridian_arc(double phi) const {
            (arc_[0] * phi + arc_[1] * std::sin(2.0 * phi) + arc_[2] * std::sin(4.0 * phi) + arc_[3] * std::sin(6.0 * phi));
 }
 
+double american_polyconic::meridian_arc_slope(double phi) const {
+    const auto& d = arc_derivative_;
+    return d[0] + d[1] * std::cos(2.0 * phi) + d[2] * std::cos(4.0 * phi) + d[3] * std::cos(6.0 * phi);
+}
+
 void american_polyconic::clone(std::unique_ptr<transform>& out) const {
     out = std::make_unique<american_polyconic>(*this);
 }
@@ -86,7 +91,6 @@ vertex<double>& american_polyconic::forward_point(vertex<double>& out, const ver
 // residual near the pole is only good to a few 1e-13.
 std::optional<double> american_polyconic::near_side_latitude(double aa, double bx, double start) const {
     const double e2 = ellipsoid().e2();
-    const auto& d = arc_derivative_;
     const double sign = aa < 0.0 ? -1.0 : 1.0, a_abs = std::fabs(aa), bx2 = bx * bx;
     double lo = 0.0, hi = pi / 2;
     double phi = sign * start > lo && sign * start < hi ? sign * start : (lo + hi) / 2.0;
@@ -97,11 +101,16 @@ std::optional<double> american_polyconic::near_side_latitude(double aa, double b
         const double h = cc * (bx2 + dd * dd) - 2.0 * dd;
         if (h == 0.0) break;
         (h < 0.0 ? lo : hi) = phi;
-        const double mp = d[0] + d[1] * std::cos(2.0 * phi) + d[2] * std::cos(4.0 * phi) + d[3] * std::cos(6.0 * phi);
+        const double mp = meridian_arc_slope(phi);
         const double dc = w / (c * c) - e2 * s * s / w;
         double next = phi - h / (dc * (bx2 + dd * dd) - 2.0 * mp * (cc * dd - 1.0));
-        if (!(next > lo && next < hi)) next = (lo + hi) / 2.0;
-        const bool done = std::fabs(next - phi) <= 1e-15 || hi - lo <= 1e-15;
+        // Newton converges quadratically here: after a step below 1e-9 the
+        // error is far below 1e-15 rad (the factor is about 1/cos φ).
+        bool done = std::fabs(next - phi) < 1e-9;
+        if (!(next > lo && next < hi)) {
+            next = (lo + hi) / 2.0;
+            done = hi - lo <= 1e-15;
+        }
         phi = next;
         if (done) break;
     }
@@ -130,7 +139,6 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
         dl = v.x / a;
     } else {
         const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
-        const auto& d = arc_derivative_;
         phi = aa;
         bool converged = false, on_equator = false;
         for (int step = 0; step < max_latitude_rounds; ++step) {
@@ -140,7 +148,7 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
             }
             const double c = eccentricity_term(e2, phi);
             const double ma = meridian_arc(phi) / a;
-            const double mp = d[0] + d[1] * std::cos(2.0 * phi) + d[2] * std::cos(4.0 * phi) + d[3] * std::cos(6.0 * phi);
+            const double mp = meridian_arc_slope(phi);
             const double s2 = std::sin(2.0 * phi);
             const double j =
                 ((ma * ma + b) / 2.0 - aa * ma) * (e2 * s2 / 2.0) / c + (mp * c - 2.0 / s2) * (aa - ma) - mp;

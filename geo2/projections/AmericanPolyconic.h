@@ -47,6 +47,8 @@ public:
     const std::array<double, 4>& arc_derivative_coefficients() const { return arc_derivative_; }
     // M(φ) = a·(c0·φ + c1·sin 2φ + c2·sin 4φ + c3·sin 6φ), in metres.
     double meridian_arc(double phi) const;
+    // dM/dφ divided by a.
+    double meridian_arc_slope(double phi) const;
 
 protected:
     vertex<double>& forward_point(vertex<double>& out, const vertex<double>& in) const;
