@@ -1,7 +1,8 @@
 #pragma once
 // The American polyconic projection (EPSG 9818) on the ellipsoid: the
 // forward of EPSG Guidance Note 7-2 with the e⁶ meridian arc, the reverse a
-// Newton iteration on the ellipsoidal polyconic equations. Points beyond
+// Newton iteration on the ellipsoidal polyconic equations, with a bracketed
+// solve of the same equations where that iteration fails. Points beyond
 // 90° of longitude from the central meridian are folded onto the far side
 // of the globe; the reverse folds both the longitude and the latitude back.
 
