@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fuzz/geo2/FuzzInput.h"
-#include "geo2/operations/Operation.h"
+#include "fuzz/geo2/ProjectionFuzz.h"
 #include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/Mercator.h"
 
@@ -34,17 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_unique<mercator>(e, o.longitude, o.latitude, f, k),
         std::make_unique<pseudo_mercator>(e, o, phi1, f, k),
     };
-    for (const auto& m : all) {
-        try {
-            std::unique_ptr<transform> reverse;
-            m->inverse(reverse);
-            Orv::vertex<double> out{};
-            m->apply(out, p);
-            reverse->apply(out, p);
-            (void)m->convergence(p);
-            (void)m->scale_factors(p);
-        } catch (const undefined_result&) {
-        }
-    }
+    OrvFuzz::exercise_projections(all, p);
     return 0;
 }

@@ -1,0 +1,193 @@
+#include "geo2/projections/AmericanPolyconic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geo2/operations/Operation.h"
+#include "geo2/projections/ProjectionMaths.h"
+
+namespace Orv::geo2 {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double quarter_tolerance = 1e-8;
+// Below this |y′| (metres) the point lies on the equator.
+constexpr double equator_northing = 1e-4;
+
+double fold(double x) { return x >= 0.0 ? pi - x : -pi - x; }
+
+// C = √(1 − e²·sin²φ)·tan φ.
+double eccentricity_term(double e2, double phi) {
+    const double s = std::sin(phi);
+    return std::sqrt(1.0 - e2 * s * s) * std::tan(phi);
+}
+
+}  // namespace
+
+american_polyconic::american_polyconic(const datum_ellipsoid& e, const geographic_origin& origin,
+                                       const grid_origin& false_origin, double k)
+    : map_projection(e, origin, false_origin, k) {
+    for (int id = 7; id <= 10; ++id) mark_set(id_t(id));
+    if (k != 1.0) mark_set(id_t(11));
+    update();
+}
+
+void american_polyconic::update() {
+    const double e2 = ellipsoid().e2(), e4 = e2 * e2, e6 = e4 * e2;
+    arc_ = {1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0, -3.0 * e2 / 8.0 - 3.0 * e4 / 32.0 - 45.0 * e6 / 1024.0,
+            15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0, -35.0 * e6 / 3072.0};
+    arc_derivative_ = {arc_[0], 2.0 * arc_[1], 4.0 * arc_[2], 6.0 * arc_[3]};
+    m0_ = meridian_arc(origin().latitude);
+}
+
+double american_polyconic::meridian_arc(double phi) const {
+    return ellipsoid().a() *
+           (arc_[0] * phi + arc_[1] * std::sin(2.0 * phi) + arc_[2] * std::sin(4.0 * phi) + arc_[3] * std::sin(6.0 * phi));
+}
+
+double american_polyconic::meridian_arc_slope(double phi) const {
+    const auto& d = arc_derivative_;
+    return d[0] + d[1] * std::cos(2.0 * phi) + d[2] * std::cos(4.0 * phi) + d[3] * std::cos(6.0 * phi);
+}
+
+void american_polyconic::clone(std::unique_ptr<transform>& out) const {
+    out = std::make_unique<american_polyconic>(*this);
+}
+
+void american_polyconic::inverse(std::unique_ptr<transform>& out) const {
+    out = std::make_unique<reverse_american_polyconic>(*this);
+}
+
+vertex<double>& american_polyconic::forward_point(vertex<double>& out, const vertex<double>& in) const {
+    double dl = adjust_longitude(in.x - origin().longitude);
+    if (std::fabs(std::fabs(dl) - pi / 2) <= quarter_tolerance) throw undefined_result(in);
+    double phi = in.y;
+    if (std::fabs(dl) > pi / 2) {
+        dl = fold(dl);
+        phi = fold(phi);
+    }
+    double x, y;
+    if (std::fabs(phi) < latitude_step_tolerance) {
+        x = ellipsoid().a() * dl;
+        y = -m0_;
+    } else {
+        const double l = dl * std::sin(phi);
+        const double p = ellipsoid().prime_vertical_radius_sin(std::sin(phi)) / std::tan(phi);
+        x = p * std::sin(l);
+        y = meridian_arc(phi) - m0_ + p * (1.0 - std::cos(l));
+    }
+    out = forward_frame(x, y, in.z);
+    return out;
+}
+
+// The parallel of latitude φ is the circle through (0, M(φ)) of radius
+// 1/C (in units of a) centred on the central meridian; with d = A − M(φ)/a,
+// h(φ) = C·(Bx² + d²) − 2d is negative inside it and positive outside.
+// These circles nest from the equator to the pole, so h has exactly one
+// root between them on the side of A: bracketed Newton finds it wherever
+// the plain iteration does not converge. h has no terms of size C·M/a to
+// cancel, so it also finishes the plain iteration's latitude, whose
+// residual near the pole is only good to a few 1e-13.
+std::optional<double> american_polyconic::near_side_latitude(double aa, double bx, double start) const {
+    const double e2 = ellipsoid().e2();
+    const double sign = aa < 0.0 ? -1.0 : 1.0, a_abs = std::fabs(aa), bx2 = bx * bx;
+    double lo = 0.0, hi = pi / 2;
+    double phi = sign * start > lo && sign * start < hi ? sign * start : (lo + hi) / 2.0;
+    for (int round = 0; round < 100; ++round) {
+        const double s = std::sin(phi), c = std::cos(phi), w = std::sqrt(1.0 - e2 * s * s);
+        const double cc = w * s / c;
+        const double dd = a_abs - meridian_arc(phi) / ellipsoid().a();
+        const double h = cc * (bx2 + dd * dd) - 2.0 * dd;
+        if (h == 0.0) break;
+        (h < 0.0 ? lo : hi) = phi;
+        const double mp = meridian_arc_slope(phi);
+        const double dc = w / (c * c) - e2 * s * s / w;
+        double next = phi - h / (dc * (bx2 + dd * dd) - 2.0 * mp * (cc * dd - 1.0));
+        // Newton converges quadratically here: after a step below 1e-9 the
+        // error is far below 1e-15 rad (the factor is about 1/cos φ).
+        bool done = std::fabs(next - phi) < 1e-9;
+        if (!(next > lo && next < hi)) {
+            next = (lo + hi) / 2.0;
+            done = hi - lo <= 1e-15;
+        }
+        phi = next;
+        if (done) break;
+    }
+    if (!is_preimage(sign * phi, aa, bx)) return std::nullopt;
+    return sign * phi;
+}
+
+// A latitude solving the equations is a preimage only when its point lies
+// on the near half of the parallel's circle (cos L ≥ 0) and within 90° of
+// longitude (|L| ≤ π/2·|sin φ|, L = Δλ·sin φ); the far side's latitudes
+// beyond ±90° take the same test.
+bool american_polyconic::is_preimage(double phi, double aa, double bx) const {
+    const double cc = eccentricity_term(ellipsoid().e2(), phi);
+    const double dd = aa - meridian_arc(phi) / ellipsoid().a();
+    const double sin_l = cc * bx;
+    return std::fabs(sin_l) <= 1.0 && 1.0 - cc * dd >= 0.0 &&
+           std::fabs(std::asin(sin_l)) <= pi / 2 * std::fabs(std::sin(phi)) + 1e-15;
+}
+
+vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const vertex<double>& in) const {
+    const vertex<double> v = reverse_frame(in);
+    const double a = ellipsoid().a(), e2 = ellipsoid().e2();
+    const double y1 = m0_ + v.y;
+    double phi = 0.0, dl;
+    if (std::fabs(y1) < equator_northing) {
+        dl = v.x / a;
+    } else {
+        const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
+        phi = aa;
+        bool converged = false, on_equator = false;
+        for (int step = 0; step < max_latitude_rounds; ++step) {
+            if (std::fabs(phi) < latitude_step_tolerance) {
+                on_equator = true;
+                break;
+            }
+            const double c = eccentricity_term(e2, phi);
+            const double ma = meridian_arc(phi) / a;
+            const double mp = meridian_arc_slope(phi);
+            const double s2 = std::sin(2.0 * phi);
+            const double j =
+                ((ma * ma + b) / 2.0 - aa * ma) * (e2 * s2 / 2.0) / c + (mp * c - 2.0 / s2) * (aa - ma) - mp;
+            if (std::fabs(j) < latitude_step_tolerance) break;
+            const double next = phi - (aa * (c * ma + 1.0) - ma - (ma * ma + b) * c / 2.0) / j;
+            converged = std::fabs(phi - next) < latitude_step_tolerance;
+            phi = next;
+            if (converged) break;
+        }
+        // Far from the central meridian the iteration from φ = A can diverge,
+        // leave ±π or settle on a far-side root that maps elsewhere; a
+        // far-side latitude that is a preimage is kept as it stands.
+        const bool far_side = converged && std::fabs(phi) > pi / 2 && std::fabs(phi) < pi && is_preimage(phi, aa, bx);
+        bool preimage = far_side;
+        if (!on_equator && !far_side) {
+            if (const auto solved = near_side_latitude(aa, bx, converged ? phi : aa)) {
+                phi = *solved;
+                preimage = true;
+            }
+        }
+        // C at the latitude the iteration ends with, also when it stopped
+        // before its first update: the C of the step before divides badly
+        // by sin φ next to the equator (errors up to 1e-9 rad).
+        const double c = eccentricity_term(e2, phi);
+        if (preimage) {
+            // L as the point's angle about the parallel's centre: near the
+            // poles and 90° out, sin L = C·Bx alone loses all digits (cos L
+            // is tiny and C moves fast with φ), the angle barely moves.
+            dl = std::atan2(c * bx, 1.0 - c * (aa - meridian_arc(phi) / a)) / std::sin(phi);
+        } else {
+            dl = std::asin(std::clamp(c * bx, -1.0, 1.0)) / std::sin(phi);
+        }
+    }
+    if (std::fabs(phi) > pi / 2) {
+        dl = fold(dl);
+        phi = fold(phi);
+    }
+    out = {adjust_longitude_tolerant(origin().longitude + dl), phi, v.z};
+    return out;
+}
+
+}  // namespace Orv::geo2
