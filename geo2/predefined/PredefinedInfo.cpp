@@ -129,7 +129,8 @@ std::string predefined_info::to_wkt(epsg_database& database, const geoid_model_r
 
     std::string text = crs_code != 0 ? database.crs_wkt(crs_code, false, 0, error) : wkt;
     int geographic_code = 0;
-    if (const wkt_object* geogcs = wkt_object(text).find("GEOGCS")) geographic_code = epsg_authority_code(*geogcs);
+    const wkt_object crs(text);
+    if (const wkt_object* geogcs = crs.find("GEOGCS")) geographic_code = epsg_authority_code(*geogcs);
     text += transformation_part(transformation_text, geographic_code);
     if (geoid) text += "," + geoid->export_wkt();
 
