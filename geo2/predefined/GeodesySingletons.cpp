@@ -18,15 +18,23 @@ void run_factory_hook(const char* accessor) {
     if (const detail::singleton_factory_hook hook = factory_hook.load()) hook(accessor);
 }
 
-// The once-flag of a singleton and the object it published. The owning
-// pointer is a static of each creation step, made only once the objects the
-// singleton depends on exist: owners are destroyed in reverse order of
-// construction, so a singleton goes before the ones it was made from.
+// The once-flag of a singleton and the object it published.
 template <typename T>
 struct singleton_slot {
     std::once_flag once;
     T* object = nullptr;
 };
+
+// The owning pointer of the accessor's object: a static made on the first
+// run of its creation step, once the objects it depends on exist. Owners are
+// destroyed in reverse order of construction, so a singleton goes before the
+// ones it was made from.
+template <auto Accessor, typename T>
+T* keep(std::unique_ptr<T> made) {
+    static std::unique_ptr<T> owner;
+    owner = std::move(made);
+    return owner.get();
+}
 
 // std::call_once every time: it publishes the object to every caller, and an
 // exception from the creation leaves the flag unset for the next call.
@@ -116,47 +124,27 @@ std::unique_ptr<predefined_list> make_predefined_list() {
 
 epsg_database* epsg_database_instance() {
     static singleton_slot<epsg_database> slot;
-    return instance_of(slot, [] {
-        static std::unique_ptr<epsg_database> owner;
-        owner = make_epsg_database();
-        return owner.get();
-    });
+    return instance_of(slot, [] { return keep<&epsg_database_instance>(make_epsg_database()); });
 }
 
 geoid_model_list* wkt_geoid_list_instance() {
     static singleton_slot<geoid_model_list> slot;
-    return instance_of(slot, [] {
-        static std::unique_ptr<geoid_model_list> owner;
-        owner = make_wkt_geoid_list();
-        return owner.get();
-    });
+    return instance_of(slot, [] { return keep<&wkt_geoid_list_instance>(make_wkt_geoid_list()); });
 }
 
 geoid_model_list* xml_geoid_list_instance() {
     static singleton_slot<geoid_model_list> slot;
-    return instance_of(slot, [] {
-        static std::unique_ptr<geoid_model_list> owner;
-        owner = make_xml_geoid_list();
-        return owner.get();
-    });
+    return instance_of(slot, [] { return keep<&xml_geoid_list_instance>(make_xml_geoid_list()); });
 }
 
 shift_model_list* shift_list_instance() {
     static singleton_slot<shift_model_list> slot;
-    return instance_of(slot, [] {
-        static std::unique_ptr<shift_model_list> owner;
-        owner = make_shift_list();
-        return owner.get();
-    });
+    return instance_of(slot, [] { return keep<&shift_list_instance>(make_shift_list()); });
 }
 
 predefined_list* predefined_list_instance() {
     static singleton_slot<predefined_list> slot;
-    return instance_of(slot, [] {
-        static std::unique_ptr<predefined_list> owner;
-        owner = make_predefined_list();
-        return owner.get();
-    });
+    return instance_of(slot, [] { return keep<&predefined_list_instance>(make_predefined_list()); });
 }
 
 geoid_model_registry* geoid_model_registry_instance() {
@@ -164,9 +152,7 @@ geoid_model_registry* geoid_model_registry_instance() {
     return instance_of(slot, [] {
         geoid_model_list* xml_models = xml_geoid_list_instance();
         geoid_model_list* wkt_models = wkt_geoid_list_instance();
-        static std::unique_ptr<geoid_model_registry> owner;
-        owner = make_geoid_model_registry(wkt_models, xml_models);
-        return owner.get();
+        return keep<&geoid_model_registry_instance>(make_geoid_model_registry(wkt_models, xml_models));
     });
 }
 
@@ -174,9 +160,7 @@ shift_model_registry* shift_model_registry_instance() {
     static singleton_slot<shift_model_registry> slot;
     return instance_of(slot, [] {
         shift_model_list* models = shift_list_instance();
-        static std::unique_ptr<shift_model_registry> owner;
-        owner = make_shift_model_registry(models);
-        return owner.get();
+        return keep<&shift_model_registry_instance>(make_shift_model_registry(models));
     });
 }
 
@@ -187,9 +171,8 @@ predefined_catalogue* predefined_catalogue_instance() {
         shift_model_registry* shift_registry = shift_model_registry_instance();
         geoid_model_registry* geoid_registry = geoid_model_registry_instance();
         epsg_database* database = epsg_database_instance();
-        static std::unique_ptr<predefined_catalogue> owner;
-        owner = make_predefined_catalogue(database, geoid_registry, shift_registry, definitions);
-        return owner.get();
+        return keep<&predefined_catalogue_instance>(
+            make_predefined_catalogue(database, geoid_registry, shift_registry, definitions));
     });
 }
 
@@ -197,9 +180,7 @@ wkt::tidal_datum_table* tidal_datum_table_instance() {
     static singleton_slot<wkt::tidal_datum_table> slot;
     return instance_of(slot, [] {
         epsg_database* database = epsg_database_instance();
-        static std::unique_ptr<wkt::tidal_datum_table> owner;
-        owner = make_tidal_datum_table(database);
-        return owner.get();
+        return keep<&tidal_datum_table_instance>(make_tidal_datum_table(database));
     });
 }
 
