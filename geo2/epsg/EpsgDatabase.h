@@ -140,6 +140,8 @@ public:
     void load();
     bool is_open() const;
     sqlite3* handle() const;
+    // The dataset file as given.
+    const std::string& dataset_file() const { return dataset_path; }
 
     // The newest version number, and its description in text; 0.0 and text
     // unchanged without a connection or rows.

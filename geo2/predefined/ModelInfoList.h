@@ -57,6 +57,11 @@ public:
         std::shared_lock lock(mutex_);
         return items_;
     }
+    // Throws std::out_of_range at or past the end.
+    record_ptr at(std::size_t index) const {
+        std::shared_lock lock(mutex_);
+        return items_.at(index);
+    }
     // The predicate runs under the shared lock: it must not load or clear
     // this list.
     list_type filter(const predicate_type& keep) const {

@@ -6,6 +6,7 @@
 // lists are not owned; each guards itself (model_info_list).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "geo2/items/Uint128.h"
@@ -55,6 +56,11 @@ public:
     geoid_model_ptr best_for_vertical_crs(epsg_database& database, std::int32_t vertical_crs, double longitude,
                                           double latitude) const;
     std::string model_file_of(const uint128& id) const;
+    // For the local model ids 900 and 1900 a new record described on the
+    // spot from the path's file name and the dataset the accessor gives
+    // (called only then); any other id as find_by_id gives it.
+    geoid_model_ptr parse_model_info_wkt(const uint128& id, const std::string& path,
+                                         const std::function<epsg_database*()>& database) const;
 
 private:
     geoid_model_ptr find_first(const geoid_model_list::predicate_type& match) const;
