@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "geo2/grids/GridSettings.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/operations/Polynomial.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/operations/TransformationPolynomial.h"
+#include "geo2/projections/HotineObliqueMercator.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/LambertConicConformal.h"
+#include "geo2/projections/Mercator.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
@@ -388,6 +393,239 @@ TEST(WktTransformationWriter, GeographicAndNorway) {
         {"Norway", write(norway), true, R"(PARAM_MT["norway_offshore_interpolation",PARAMETER["option",1],AUTHORITY["EPSG","9620"]])"},
         {"Norway with accuracy", write(norway_accurate), true, R"(PARAM_MT["norway_offshore_interpolation",PARAMETER["option",2],PARAMETER["transformation_accuracy",1.5],AUTHORITY["EPSG","9620"]])"},
     });
+}
+
+
+shift_grid grid_shift(std::uint16_t kind, std::int32_t interpolation, std::int32_t format,
+                      const std::string& first, const std::string& second, const std::string& geoid = {}) {
+    shift_grid s;
+    s.coordinate_kind = kind;
+    s.interpolation = interpolation;
+    s.file_format = format;
+    s.file_names = {first, second, geoid};
+    return s;
+}
+
+TEST(WktTransformationWriter, GridShifts) {
+    const wkt_writer writer(0);
+    const shift_grid geographic = grid_shift(0x0112, 0, grid_format_ntv2, "east.gsb", "north.gsb");
+    shift_grid projected = grid_shift(0x1014, 1, grid_format_eednnd, "OSTN15E.BIN", "OSTN15N.BIN");
+    projected.unit_factors = {0.001, 1.0 + 1e-17, 1000.0};
+    const shift_grid geoid = grid_shift(0x0112, 0, 9, "", "", "egm08.gtx");
+    const shift_grid tin = grid_shift(0x0112, 2, grid_format_ntv2, "east.gsb", "north.gsb");
+    const shift_grid kind_8 = grid_shift(0x0118, 0, grid_format_ntv2, "east.gsb", "north.gsb");
+    const shift_grid no_files = grid_shift(0x0112, 1, grid_format_ntv2, "", "");
+    const auto shift = [&writer](const shift_grid& g) {
+        return [&writer, &g] { return write_with([&](wkt_object& n) { return writer.write_grid_shift(&g, n); }); };
+    };
+    check({
+        {"geographic, bilinear", shift(geographic), true, R"(PARAM_MT["grid_shift",PARAMETER["coordinates","geographic"],PARAMETER["interpolation_method","bilinear"],PARAMETER["file_format","ntv2"],PARAMETER["longitude_difference_file","east.gsb"],PARAMETER["latitude_difference_file","north.gsb"]])"},
+        {"projected, spline, factors other than 1", shift(projected), true, R"(PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],PARAMETER["interpolation_method","spline"],PARAMETER["file_format","eednnd"],PARAMETER["x_factor",0.001],PARAMETER["z_factor",1000],PARAMETER["easting_difference_file","OSTN15E.BIN"],PARAMETER["northing_difference_file","OSTN15N.BIN"]])"},
+        {"geoid model file", shift(geoid), true, R"(PARAM_MT["grid_shift",PARAMETER["coordinates","geographic"],PARAMETER["interpolation_method","bilinear"],PARAMETER["file_format","gtx"],PARAMETER["geoid_model_file","egm08.gtx"]])"},
+        {"interpolation 2", shift(tin), false, ""},
+        {"coordinate kind 8", shift(kind_8), false, ""},
+        {"no file", shift(no_files), false, ""},
+    });
+    EXPECT_EQ(writer.grid_shift_wkt(&tin), "");
+    EXPECT_EQ(writer.grid_shift_wkt(nullptr), "");
+    EXPECT_EQ(wkt::shift_format_name(geographic), "ntv2");
+    EXPECT_EQ(wkt::shift_format_name(geoid), "gtx");
+    EXPECT_EQ(wkt::shift_format_name(tin), "ntv2");
+    EXPECT_EQ(wkt::shift_format_name(grid_shift(0x0112, 0, -1, "", "")), "");
+    const char* formats[] = {"lldlld", "lllldd", "ife", "ngs", "nga", "nrcan", "ntv2", "dsbb", "nadcon", "gtx", "eednnd"};
+    for (std::int32_t i = 0; i < 11; ++i)
+        EXPECT_EQ(wkt::shift_format_name(grid_shift(0x0112, 0, i, "", "")), formats[i]) << i;
+}
+
+TEST(WktTransformationWriter, GridTransformations) {
+    wkt_writer writer(0);
+    const auto nadcon = make_nadcon_transformation("conus");
+    auto nadcon_helmert = make_nadcon_transformation("alaska");
+    const transformation_matrix cf = helmert7(1, 2, 3, 0.1, 0.2, 0.3, 1.5, coordinate_frame);
+    nadcon_helmert->set_matrix(&cf);
+    nadcon_helmert->set_accuracy(0.15, false);
+    // No method of their own: the fallback codes.
+    const shift_nadcon nadcon_shift;
+    const transformation_grid nadcon_plain(0, &nadcon_shift, nullptr);
+    const auto ntv2 = make_ntv2_transformation("ntv2_0");
+    const shift_ntv2 ntv2_shift;
+    transformation_grid ntv2_plain(0, &ntv2_shift, nullptr);
+    ntv2_plain.set_method_authority(authority("ORV", 15));
+    const transverse_mercator national(datum_ellipsoid::airy_1830(), {-2.0 * 3.14159265358979323846 / 180.0,
+                                                                     49.0 * 3.14159265358979323846 / 180.0},
+                                       {400000, -100000}, 0.9996012717);
+    const auto ostn15 = make_ostn15_transformation(&national);
+    // A projected grid in feet on an ellipsoid whose unit is the foot.
+    shift_grid gtx = grid_shift(0x0112, 0, 9, "a.gtx", "b.gtx");
+    const transformation_grid other_format(0, &gtx, nullptr);
+    const auto write = [&writer](const transformation& t) {
+        return [&writer, &t] { return write_with([&](wkt_object& n) { return writer.write_transformation(&t, false, n); }); };
+    };
+    check({
+        {"NADCON", write(*nadcon), true, R"(PARAM_MT["NADCON",PARAMETER["latitude_difference_file","conus.las"],PARAMETER["longitude_difference_file","conus.los"],AUTHORITY["EPSG","9613"]])"},
+        {"NADCON with a Helmert and accuracy", write(*nadcon_helmert), true, R"(PARAM_MT["NADCON",PARAMETER["dx",1,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["dy",2,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["dz",3,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["ex",-0.1,UNIT["arcsecond",4.8481368110953598e-06,AUTHORITY["EPSG","9104"]]],PARAMETER["ey",-0.2,UNIT["arcsecond",4.8481368110953598e-06,AUTHORITY["EPSG","9104"]]],PARAMETER["ez",-0.3,UNIT["arcsecond",4.8481368110953598e-06,AUTHORITY["EPSG","9104"]]],PARAMETER["ppm",1.5,UNIT["part per million",9.9999999999999995e-07,AUTHORITY["EPSG","9202"]]],PARAMETER["latitude_difference_file","alaska.las"],PARAMETER["longitude_difference_file","alaska.los"],PARAMETER["transformation_accuracy",0.15],AUTHORITY["EPSG","9613"]])"},
+        {"NADCON fallback authority", write(nadcon_plain), true, R"(PARAM_MT["NADCON",PARAMETER["latitude_difference_file",""],PARAMETER["longitude_difference_file",""],AUTHORITY["EPSG","9613"]])"},
+        {"NTV2", write(*ntv2), true, R"(PARAM_MT["NTV2",PARAMETER["latitude_and_longitude_difference_file","ntv2_0.gsb"],AUTHORITY["EPSG","9615"]])"},
+        {"NTV2 stored authority", write(ntv2_plain), true, R"(PARAM_MT["NTV2",PARAMETER["latitude_and_longitude_difference_file",""],AUTHORITY["ORV","15"]])"},
+        {"projected grid with both projections", write(*ostn15), true, R"(CONCAT_MT[PARAM_MT["Transverse Mercator",PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],PARAMETER["false_easting",400000],PARAMETER["false_northing",-100000],PARAMETER["scale_factor",0.9996012717],PARAMETER["semi_major",6378137,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["semi_minor",6356752.3141404,UNIT["meter",1,AUTHORITY["EPSG","9001"]]]],PARAM_MT["grid_shift",PARAMETER["coordinates","topocentric"],PARAMETER["interpolation_method","bilinear"],PARAMETER["file_format","eednnd"],PARAMETER["x_factor",-1],PARAMETER["y_factor",-1],PARAMETER["z_factor",-1],PARAMETER["easting_difference_file","OSTN15E.BIN"],PARAMETER["northing_difference_file","OSTN15N.BIN"],AUTHORITY["EPSG","9633"]],INVERSE_MT["",PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],PARAMETER["false_easting",400000],PARAMETER["false_northing",-100000],PARAMETER["scale_factor",0.9996012717],PARAMETER["semi_major",6377563.396,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["semi_minor",6356256.9092373,UNIT["meter",1,AUTHORITY["EPSG","9001"]]]]])"},
+        {"another format: the grid form alone", write(other_format), true, R"(PARAM_MT["grid_shift",PARAMETER["coordinates","geographic"],PARAMETER["interpolation_method","bilinear"],PARAMETER["file_format","gtx"],PARAMETER["longitude_difference_file","a.gtx"],PARAMETER["latitude_difference_file","b.gtx"]])"},
+        {"no shift", write(transformation_grid(3)), false, ""},
+    });
+    // The named writers refuse the other formats.
+    wkt_object node;
+    EXPECT_FALSE(writer.write_nadcon(ntv2.get(), node));
+    EXPECT_FALSE(writer.write_ntv2(nadcon.get(), node));
+    EXPECT_FALSE(writer.write_grid_transformation(nullptr, node));
+}
+
+// A format name read in capitals is still the NADCON format: the name comes
+// from the format index, so the NADCON element is written.
+TEST(WktTransformationWriter, FormatNamedInCapitals) {
+    wkt_writer writer(0);
+    shift_grid shift = grid_shift(0x0112, 0, file_format_from_name("NADCON"), "conus.los", "conus.las");
+    EXPECT_EQ(shift.file_format, grid_format_nadcon);
+    const transformation_grid grid(1, &shift, nullptr);
+    EXPECT_EQ(writer.transformation_wkt(&grid, false).rfind(R"(PARAM_MT["NADCON",)", 0), 0u);
+}
+
+constexpr double degree = 3.14159265358979323846 / 180.0;
+
+template <class P>
+std::function<std::unique_ptr<map_projection>()> make() {
+    return [] { return std::make_unique<P>(); };
+}
+
+template <class P>
+std::function<std::unique_ptr<map_projection>()> make_variant(std::int32_t variant) {
+    return [variant] {
+        auto p = std::make_unique<P>();
+        p->set_variant(variant, false);
+        return std::unique_ptr<map_projection>(std::move(p));
+    };
+}
+
+TEST(WktProjectionWriter, ParametersByClassAndId) {
+    const wkt_writer writer(0);
+    struct parameter_case {
+        const char* what;
+        std::function<std::unique_ptr<map_projection>()> projection;
+        std::int32_t id;
+        double value;
+        const char* expected;  // empty: not written
+    };
+    const auto tm = make<transverse_mercator>();
+    const parameter_case cases[] = {
+        {"TM latitude", tm, 7, 10 * degree, R"(PARAMETER["latitude_of_origin",10])"},
+        {"TM meridian", tm, 8, -3 * degree, R"(PARAMETER["central_meridian",-3])"},
+        {"TM false easting", tm, 9, 500000, R"(PARAMETER["false_easting",500000])"},
+        {"TM false northing", tm, 10, -100, R"(PARAMETER["false_northing",-100])"},
+        {"TM scale", tm, 11, 0.9996, R"(PARAMETER["scale_factor",0.9996])"},
+        {"TM id 6", tm, 6, 1, ""},
+        {"TM id 26", tm, 26, 1, ""},
+        {"Hotine latitude", make<hotine_oblique_mercator>(), 7, 4 * degree, R"(PARAMETER["latitude_of_center",4])"},
+        {"Hotine longitude", make<hotine_oblique_mercator>(), 8, 115 * degree, R"(PARAMETER["longitude_of_center",115])"},
+        {"Hotine azimuth", make<hotine_oblique_mercator>(), 14, 53.3 * degree, R"(PARAMETER["azimuth",53.3])"},
+        {"Hotine grid angle", make<hotine_oblique_mercator>(), 15, 53.13 * degree, R"(PARAMETER["rectified_grid_angle",53.13])"},
+        {"Mercator C latitude", make_variant<mercator>(3), 7, 42 * degree, R"(PARAMETER["latitude_of_false_origin",42])"},
+        {"Mercator A latitude", make_variant<mercator>(1), 7, 0, R"(PARAMETER["latitude_of_origin",0])"},
+        {"Mercator A scale", make_variant<mercator>(1), 11, 0.997, R"(PARAMETER["scale_factor",0.997])"},
+        {"Mercator B scale", make_variant<mercator>(2), 11, 0.997, ""},
+        {"Mercator C scale", make_variant<mercator>(3), 11, 0.997, ""},
+        {"Mercator A parallel", make_variant<mercator>(1), 12, 10 * degree, ""},
+        {"Mercator B parallel", make_variant<mercator>(2), 12, 10 * degree, R"(PARAMETER["standard_parallel_1",10])"},
+        {"LAEA scale 1", make<lambert_azimuthal_equal_area>(), 11, 1.0, ""},
+        {"LAEA scale 1 + 2e-16", make<lambert_azimuthal_equal_area>(), 11, 1.0 + 2e-16, ""},
+        {"LAEA scale", make<lambert_azimuthal_equal_area>(), 11, 0.9999, R"(PARAMETER["scale_factor",0.9999])"},
+        {"LCC 2SP scale 1", make<lambert_conic_conformal_2sp>(), 11, 1.0, ""},
+        {"LCC 2SP scale", make<lambert_conic_conformal_2sp>(), 11, 0.999, R"(PARAMETER["scale_factor",0.999])"},
+        {"TM scale 1", tm, 11, 1.0, R"(PARAMETER["scale_factor",1])"},
+        {"LCC 1SP parallel", make<lambert_conic_conformal_1sp>(), 12, 10 * degree, ""},
+        {"LCC 1SP West parallel", make<lambert_conic_conformal_1sp_west>(), 12, 10 * degree, ""},
+        {"LCC 2SP parallels", make<lambert_conic_conformal_2sp>(), 12, 10 * degree, R"(PARAMETER["standard_parallel_1",10])"},
+        {"LCC 2SP second", make<lambert_conic_conformal_2sp>(), 13, 20 * degree, R"(PARAMETER["standard_parallel_2",20])"},
+        // A subclass is another class: the Belgian 2SP writes its scale 1.
+        {"LCC 2SP Belgium scale 1", make<lambert_conic_conformal_2sp_belgium>(), 11, 1.0, R"(PARAMETER["scale_factor",1])"},
+        {"zone width", tm, 16, 6 * degree, R"(PARAMETER["zone_width",6])"},
+        {"auxiliary sphere", tm, 17, 6371000, R"(PARAMETER["radius_of_auxiliary_sphere",6371000])"},
+        {"vertical offset", tm, 18, 12.5, R"(PARAMETER["vertical_offset",12.5])"},
+        {"accuracy", tm, 25, 0.25, R"(PARAMETER["accuracy",0.25])"},
+    };
+    for (const parameter_case& c : cases) {
+        const std::unique_ptr<map_projection> p = c.projection();
+        wkt_object node;
+        EXPECT_EQ(writer.write_projection_parameter(*p, c.id, c.value, node), c.expected[0] != '\0') << c.what;
+        EXPECT_EQ(writer.projection_parameter_wkt(*p, c.id, c.value), c.expected) << c.what;
+    }
+}
+
+// Each value is divided by its unit's factor; an angle unit without a name
+// or with a vanishing factor is the degree, whose UNIT the extended form adds.
+TEST(WktProjectionWriter, UnitsOfTheParameters) {
+    wkt_writer plain(0), extended(1);
+    transverse_mercator in_grads;
+    in_grads.set_angular_unit(unit_of_measure::grad());
+    in_grads.set_linear_unit(foot);
+    transverse_mercator unnamed;
+    unnamed.set_angular_unit(unit_of_measure::degree());
+    unit_of_measure nameless(0.5, 2);
+    unnamed.set_angular_unit(nameless);
+    EXPECT_EQ(plain.projection_parameter_wkt(in_grads, 8, 90 * degree), R"(PARAMETER["central_meridian",100])");
+    EXPECT_EQ(plain.projection_parameter_wkt(in_grads, 9, 152.4), R"(PARAMETER["false_easting",500])");
+    EXPECT_EQ(extended.projection_parameter_wkt(in_grads, 9, 152.4), R"(PARAMETER["false_easting",500,UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]]])");
+    EXPECT_EQ(extended.projection_parameter_wkt(in_grads, 11, 0.9996), R"(PARAMETER["scale_factor",0.9996,UNIT["unity",1,AUTHORITY["EPSG","9201"]]])");
+    EXPECT_EQ(extended.projection_parameter_wkt(unnamed, 8, 90 * degree), R"(PARAMETER["central_meridian",90,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]])");
+}
+
+// The false origin as the definition gives it, whichever orientation the
+// object holds it in.
+TEST(WktProjectionWriter, HeldFalseOriginByOrientation) {
+    const wkt_writer writer(0);
+    const datum_ellipsoid e = datum_ellipsoid::wgs_84();
+    const lambert_conic_conformal_1sp_west west_wn(e, {10 * degree, 40 * degree}, {500000, 20000}, 1.0);
+    const lambert_conic_conformal_1sp_west west_en(e, {10 * degree, 40 * degree}, {500000, 20000}, 1.0,
+                                                   east_north_orientation);
+    const transverse_mercator_south south_ws(e, {25 * degree, 0}, {500000, 1000}, 1.0);
+    const transverse_mercator_south south_en(e, {25 * degree, 0}, 500000, 1000, 1.0);
+    struct orientation_case {
+        const char* what;
+        const map_projection* p;
+        std::int32_t orientation;
+        double held_easting;
+        const char* easting;
+        const char* northing;
+    };
+    const orientation_case cases[] = {
+        {"1SP West, W N", &west_wn, 3, -500000, R"(PARAMETER["false_easting",500000])",
+         R"(PARAMETER["false_northing",20000])"},
+        {"1SP West, E N", &west_en, 1, 500000, R"(PARAMETER["false_easting",500000])",
+         R"(PARAMETER["false_northing",20000])"},
+        {"TM south, W S", &south_ws, 2, -500000, R"(PARAMETER["false_easting",500000])",
+         R"(PARAMETER["false_northing",1000])"},
+        {"TM south, E N", &south_en, 1, 500000, R"(PARAMETER["false_easting",500000])",
+         R"(PARAMETER["false_northing",1000])"},
+    };
+    for (const orientation_case& c : cases) {
+        EXPECT_EQ(c.p->axis_orientation(), c.orientation) << c.what;
+        EXPECT_EQ(c.p->value(projection_parameter_id_t{9}), c.held_easting) << c.what;
+        EXPECT_EQ(writer.projection_parameter_wkt(*c.p, 9, c.p->value(projection_parameter_id_t{9})), c.easting) << c.what;
+        EXPECT_EQ(writer.projection_parameter_wkt(*c.p, 10, c.p->value(projection_parameter_id_t{10})), c.northing)
+            << c.what;
+    }
+    // In "W S" a held 500000 is a definition of -500000.
+    EXPECT_EQ(writer.projection_parameter_wkt(south_ws, 9, 500000), R"(PARAMETER["false_easting",-500000])");
+}
+
+TEST(WktProjectionWriter, ProjectionNodes) {
+    wkt_writer plain(0), extended(1);
+    transverse_mercator utm(datum_ellipsoid::wgs_84(), {9 * degree, 0}, {500000, 0}, 0.9996);
+    utm.set_name("UTM zone 32N");
+    utm.set_authority(authority("EPSG", 16032));
+    EXPECT_EQ(plain.projection_wkt(utm, true), R"(PROJECTION["Transverse Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
+    EXPECT_EQ(extended.projection_wkt(utm, true), R"(PROJECTION_NAME["UTM zone 32N",AUTHORITY["EPSG","16032"]],PROJECTION["Transverse Mercator"],PARAMETER["latitude_of_origin",0,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["central_meridian",9,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["false_easting",500000,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["false_northing",0,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["scale_factor",0.9996,UNIT["unity",1,AUTHORITY["EPSG","9201"]]])");
+    EXPECT_EQ(plain.projection_wkt(utm, false), R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
+    utm.set_method_name("Gauss-Kruger");
+    utm.set_method_authority(authority("ORV", 3));
+    EXPECT_EQ(plain.projection_wkt(utm, true), R"(PROJECTION["Gauss-Kruger",AUTHORITY["ORV","3"]],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
 }
 
 }  // namespace
