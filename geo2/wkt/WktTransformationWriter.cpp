@@ -52,6 +52,10 @@ std::string upper(std::string s) {
 
 bool stored_authority(const authority& a) { return a.code() >= 0 && !a.name().empty(); }
 
+// A Helmert part that changes nothing is no Helmert part: the reader gives
+// every grid and polynomial one, and the text stays the one it read.
+bool has_helmert(const transformation_matrix* m) { return m != nullptr && !m->is_null(); }
+
 bool accuracy_set(const transformation& t) { return t.is_set(transformation_item::accuracy_id); }
 
 // The authority when it is written, else the fallback.
@@ -182,7 +186,7 @@ bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, 
         const auto* p = dynamic_cast<const transformation_polynomial*>(t);
         if (p == nullptr) return false;
         node = param_mt(text(mt::polynomial_transformation));
-        if (p->helmert() != nullptr) write_helmert(p->helmert(), node, true);
+        if (has_helmert(p->helmert())) write_helmert(p->helmert(), node, true);
         write_polynomial_coefficients(p, node);
         wkt_object area;
         if (write_area(degree_area(p->polynomial_area()), area)) node.add_child(area);
@@ -412,7 +416,7 @@ bool wkt_writer::write_nadcon(const transformation_grid* g, wkt_object& node) co
     if (g == nullptr || g->grid_shift() == nullptr || shift_format_name(*g->grid_shift()) != mt::nadcon) return false;
     node.clear();
     node = param_mt(upper(text(mt::nadcon)));
-    if (g->matrix() != nullptr) write_helmert(g->matrix(), node, true);
+    if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
     const shift_grid& s = *g->grid_shift();
     add_string_parameter(text(grd::latitude_difference_file), s.file_names[1], node);
     add_string_parameter(text(grd::longitude_difference_file), s.file_names[0], node);
@@ -425,7 +429,7 @@ bool wkt_writer::write_ntv2(const transformation_grid* g, wkt_object& node) cons
     if (g == nullptr || g->grid_shift() == nullptr || shift_format_name(*g->grid_shift()) != mt::ntv2) return false;
     node.clear();
     node = param_mt(upper(text(mt::ntv2)));
-    if (g->matrix() != nullptr) write_helmert(g->matrix(), node, true);
+    if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
     add_string_parameter(text(grd::latitude_and_longitude_difference_file), g->grid_shift()->file_names[0], node);
     if (accuracy_set(*g)) add_accuracy_parameter(g->accuracy(), g->linear_unit(), node);
     add_authority_or(*this, g->method_authority(), authority("EPSG", 9615), node);

@@ -23,8 +23,10 @@
 #include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/Mercator.h"
 #include "geo2/projections/TransverseMercator.h"
+#include "geo2/datums/GeodeticDatum.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
+#include "geo2/wkt/reader/WktReader.h"
 
 namespace Orv::geo2::test {
 namespace {
@@ -626,6 +628,85 @@ TEST(WktProjectionWriter, ProjectionNodes) {
     utm.set_method_name("Gauss-Kruger");
     utm.set_method_authority(authority("ORV", 3));
     EXPECT_EQ(plain.projection_wkt(utm, true), R"(PROJECTION["Gauss-Kruger",AUTHORITY["ORV","3"]],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
+}
+
+
+// Written, read back by the reader's builders and written again: the same
+// text. The reader takes PARAM_MT sets one by one and a CONCAT_MT as a grid.
+std::unique_ptr<transformation> read_back(const std::string& text, std::string& message) {
+    wkt_object tree;
+    EXPECT_TRUE(tree.parse(text)) << text;
+    wkt::wkt_reader reader;
+    std::unique_ptr<transformation> out;
+    const geodetic_datum source("source", datum_ellipsoid::wgs_84(), datum_meridian::greenwich());
+    const geodetic_datum target("target", datum_ellipsoid::grs_1980(), datum_meridian::greenwich());
+    const wkt_object& node = tree.children().at(0);
+    if (node.keyword() == "CONCAT_MT")
+        reader.read_grid_transformation(node, out);
+    else
+        reader.read_transformation(node, out, source, target, authority());
+    message = reader.message;
+    return out;
+}
+
+TEST(WktTransformationWriter, RoundTripsThroughTheReader) {
+    std::vector<std::unique_ptr<transformation>> written_ones;
+    const auto keep = [&](const transformation& t) {
+        std::unique_ptr<transformation> c;
+        t.clone(c);
+        written_ones.push_back(std::move(c));
+    };
+    keep(helmert7(1, 2, 3, 0, 0, 0, 0, coordinate_frame));
+    keep(helmert7(1, 2, 3, 0.1, 0.2, 0.3, 1.5, coordinate_frame));
+    keep(helmert7(1, 2, 3, 0.1, 0.2, 0.3, 1.5, position_vector));
+    keep(badekas(coordinate_frame));
+    keep(badekas(position_vector));
+    keep(with_method(helmert7(1, 2, 3, 0.1, 0.2, 0.3, 1.5, coordinate_frame), 1032));
+    const vertex<double> d{1, 2, 3}, r{0.1, 0.2, 0.3}, rd{0.01, 0.02, 0.03}, rr{0.001, 0.002, 0.003};
+    keep(transformation_matrix_epoch(1, 2010.0, 2020.5, d, r, 1.5, rd, rr, 0.05, meter, arcsecond, ppm,
+                                     position_vector, 0));
+    keep(transformation_matrix_epoch(1, 2010.0, 2020.5, d, r, 1.5, rd, rr, 0.05, meter, arcsecond, ppm,
+                                     coordinate_frame, 0));
+    keep(*transformation_polynomial::make_north_sea_polynomial());
+    keep(*transformation_polynomial::make_osi_osni_polynomial(nullptr));
+    // The reader keeps offsets as written, in their unit: only in radians do
+    // they mean the same on both sides.
+    transformation_geographic offsets(1e-4, -2e-4, 12.5);
+    offsets.set_angular_unit(unit_of_measure::radian());
+    keep(offsets);
+    transformation_geographic offsets_2d(1e-4, -2e-4, 0);
+    offsets_2d.set_angular_unit(unit_of_measure::radian());
+    keep(offsets_2d);
+    keep(transformation_geographic(datum_ellipsoid::wgs_84(), datum_ellipsoid::grs_1980(), 1, 2, 3, false, false));
+    keep(transformation_geographic(datum_ellipsoid::wgs_84(), datum_ellipsoid::grs_1980(), 1, 2, 3, true, false));
+    keep(norway_offshore_transformation(1));
+    keep(*make_nadcon_transformation("conus"));
+    keep(*make_ntv2_transformation("ntv2_0"));
+
+    for (const auto& t : written_ones) {
+        wkt_writer writer(0);
+        const std::string text = writer.transformation_wkt(t.get(), false);
+        std::string message;
+        const std::unique_ptr<transformation> back = read_back(text, message);
+        ASSERT_NE(back, nullptr) << text << "\n" << message;
+        wkt_writer again(0);
+        EXPECT_EQ(again.transformation_wkt(back.get(), false), text) << message;
+    }
+}
+
+// The North Sea polynomial read back holds its 15 + 15 coefficients in the
+// triangular order of its definition.
+TEST(WktTransformationWriter, TriangularPolynomialReadsBackWhole) {
+    const auto north_sea = transformation_polynomial::make_north_sea_polynomial();
+    wkt_writer writer(0);
+    std::string message;
+    const std::unique_ptr<transformation> back = read_back(writer.transformation_wkt(north_sea.get(), false), message);
+    const auto* p = dynamic_cast<const transformation_polynomial*>(back.get());
+    ASSERT_NE(p, nullptr) << message;
+    EXPECT_EQ(p->degree(), 4);
+    EXPECT_EQ(p->a_coefficients(), north_sea->a_coefficients());
+    EXPECT_EQ(p->b_coefficients(), north_sea->b_coefficients());
+    EXPECT_EQ(p->origin().y, north_sea->origin().y);
 }
 
 }  // namespace
