@@ -24,6 +24,7 @@
 #include "geo2/projections/Mercator.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/datums/GeodeticDatum.h"
+#include "geo2/wkt/ProjectionFactory.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
@@ -707,6 +708,53 @@ TEST(WktTransformationWriter, TriangularPolynomialReadsBackWhole) {
     EXPECT_EQ(p->a_coefficients(), north_sea->a_coefficients());
     EXPECT_EQ(p->b_coefficients(), north_sea->b_coefficients());
     EXPECT_EQ(p->origin().y, north_sea->origin().y);
+}
+
+
+// A grid with its projections read back: the same shift, and each
+// projection with the parameters and semi-axes written. The projection
+// factory still hands back its stand-in, which keeps the parameters as read
+// rather than as a projection's own, so the text is compared part by part.
+TEST(WktTransformationWriter, ProjectedGridReadsBack) {
+    transverse_mercator national(datum_ellipsoid::airy_1830(), {-2.0 * degree, 49.0 * degree}, {400000, -100000},
+                                 0.9996012717);
+    national.set_name("Transverse Mercator");
+    const auto ostn15 = make_ostn15_transformation(&national);
+    wkt_writer writer(0);
+    const std::string text = writer.transformation_wkt(ostn15.get(), false);
+    std::string message;
+    const std::unique_ptr<transformation> back = read_back(text, message);
+    const auto* grid = dynamic_cast<const transformation_grid*>(back.get());
+    ASSERT_NE(grid, nullptr) << message;
+    ASSERT_NE(grid->grid_shift(), nullptr);
+    EXPECT_EQ(writer.grid_shift_wkt(grid->grid_shift()), writer.grid_shift_wkt(ostn15->grid_shift()));
+    EXPECT_EQ(grid->method_authority(), ostn15->method_authority());
+    const std::pair<const map_projection*, const map_projection*> sides[] = {
+        {grid->source_projection(), ostn15->source_projection()},
+        {grid->target_projection(), ostn15->target_projection()}};
+    for (const auto& [read, written_one] : sides) {
+        const auto* pending = dynamic_cast<const pending_projection*>(read);
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(pending->class_name(), "transverse_mercator");
+        EXPECT_NEAR(pending->ellipsoid().a(), written_one->ellipsoid().a(), 1e-7);
+        EXPECT_NEAR(pending->ellipsoid().b(), written_one->ellipsoid().b(), 1e-7);
+        const struct {
+            const char* name;
+            std::int32_t id;
+            const unit_of_measure unit;
+        } expected[] = {{"latitude_of_origin", 7, unit_of_measure::degree()},
+                        {"central_meridian", 8, unit_of_measure::degree()},
+                        {"false_easting", 9, meter},
+                        {"false_northing", 10, meter},
+                        {"scale_factor", 11, unit_of_measure::unity()}};
+        for (const auto& e : expected) {
+            const auto found = pending->parameters().find(e.name);
+            ASSERT_NE(found, pending->parameters().end()) << e.name;
+            EXPECT_NEAR(found->value_in(e.unit) * e.unit.factor(),
+                        written_one->value(projection_parameter_id_t{e.id}), 1e-12)
+                << e.name;
+        }
+    }
 }
 
 }  // namespace
