@@ -757,5 +757,34 @@ TEST(WktTransformationWriter, ProjectedGridReadsBack) {
     }
 }
 
+
+// The semi-axes are stored in metres and written in the ellipsoid's own unit,
+// which the reader converts back.
+TEST(WktTransformationWriter, SemiAxesInTheEllipsoidsUnit) {
+    datum_ellipsoid clarke("Clarke 1866 in feet", 6378206.4, 294.9786982);
+    clarke.set_unit(foot);
+    transverse_mercator tm(clarke, {-2.0 * degree, 49.0 * degree}, {400000, -100000}, 0.9996);
+    tm.set_name("Transverse Mercator");
+    const auto grid = make_ostn15_transformation(&tm);
+    ASSERT_NE(grid, nullptr);
+    transformation_grid::parts record;
+    record.variant = 0;
+    record.source_projection = map_projection::clone_projection(tm);
+    record.target_projection = map_projection::clone_projection(tm);
+    record.shift = grid->grid_shift()->clone_grid();
+    const transformation_grid in_feet(std::move(record));
+    wkt_writer writer(0);
+    const std::string text = writer.transformation_wkt(&in_feet, false);
+    EXPECT_NE(text.find(R"(PARAMETER["semi_major",20925832.1653543,UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]]])"),
+              std::string::npos)
+        << text;
+    std::string message;
+    const std::unique_ptr<transformation> back = read_back(text, message);
+    const auto* g = dynamic_cast<const transformation_grid*>(back.get());
+    ASSERT_NE(g, nullptr) << message;
+    EXPECT_NEAR(g->source_projection()->ellipsoid().a(), 6378206.4, 1e-6);
+    EXPECT_NEAR(g->target_projection()->ellipsoid().b(), clarke.b(), 1e-6);
+}
+
 }  // namespace
 }  // namespace Orv::geo2::test
