@@ -194,6 +194,14 @@ std::string settings::find_file(const std::string& file_name, std::int32_t kind)
     return exists(path) ? path : std::string();
 }
 
+std::string settings::locate_any(const std::string& file_name) {
+    for (const std::int32_t kind : {geoid, shift, nadcon, setup}) {
+        std::string folder = locate(file_name, kind);
+        if (!folder.empty()) return folder;
+    }
+    return std::string();
+}
+
 std::vector<std::string> settings::existing_data_folders(std::int32_t kind) {
     std::vector<std::string> out;
     const auto it = kind_folders().find(kind);

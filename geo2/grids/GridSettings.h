@@ -62,6 +62,8 @@ public:
     static std::string locate(const std::string& file_name, std::int32_t kind);
     // The full path of the file in the folder that locate finds; empty when none.
     static std::string find_file(const std::string& file_name, std::int32_t kind);
+    // locate over the data kinds in ascending order: the first folder found.
+    static std::string locate_any(const std::string& file_name);
     // Each scope folder joined with the kind's folder, in scope order, kept
     // when it exists; unresolved variables left out. Empty for a kind
     // without a folder.

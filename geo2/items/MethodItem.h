@@ -20,6 +20,10 @@ public:
     virtual std::string method_name() const;
     virtual std::string method_alias() const;
     virtual geo2::authority method_authority() const;
+    // The stored authority when it has a name and a code >= 0, else "EPSG"
+    // with the model's method code, which is 0 for every vertical model: a
+    // fallback that is never written.
+    geo2::authority model_method_authority() const;
 
     void set_method_name(const std::string& name) { method_.set_name(name); }
     void set_method_alias(const std::string& alias) { method_.set_alias(alias); }

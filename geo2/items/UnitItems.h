@@ -46,6 +46,9 @@ public:
     const unit_of_measure& linear_unit() const { return linear_; }
     const unit_of_measure& angular_unit() const { return angular_; }
     const unit_of_measure& scale_unit() const { return scale_; }
+    // Copies of the three units, for writers that keep them.
+    unit_of_measure length_unit() const { return linear_; }
+    unit_of_measure angle_unit() const { return angular_; }
 
     // A new name or factor is a new unit: the old alias and authority go
     // with the old one. The type becomes the setter's kind, then the check

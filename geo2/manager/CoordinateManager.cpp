@@ -1,6 +1,9 @@
 #include "geo2/manager/CoordinateManager.h"
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/VerticalModels.h"
+#include "geo2/operations/TransformationGrid.h"
+#include "geo2/operations/TransformationMatrix.h"
 
 namespace Orv::geo2 {
 
@@ -208,6 +211,7 @@ void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
             break;
         }
         case component_projection: projection_.set_name(name); break;
+        case component_engineering: engineering_.set_name(name); break;
         case component_system: named_item::set_name(name); break;
         default: break;
     }
@@ -218,7 +222,117 @@ void coordinate_manager::rebuild() {
     current_datum_index();
     for (auto& l : links_)
         l.set_datum_indices(find_datum_index(l.source_datum().name()), find_datum_index(l.target_datum().name()));
+    collect_referenced_files();
 }
+
+void coordinate_manager::collect_referenced_files() {
+    files_.clear();
+    const auto add_shift_files = [this](const shift_grid* shift) {
+        if (shift == nullptr) return;
+        for (std::size_t i = 0; i < shift->file_names.size(); ++i)
+            if (!shift->file_names[i].empty())
+                files_.add_file(shift->file_names[i], static_cast<std::int32_t>(i) + 1);
+    };
+    for (const auto& l : links_)
+        if (const auto* grid = dynamic_cast<const transformation_grid*>(l.transformation()))
+            add_shift_files(grid->grid_shift());
+    add_shift_files(projection_.grid_shift());
+    for (const auto& v : vertical_datums_)
+        for (const auto& model : v.models()) {
+            const auto* g = dynamic_cast<const geoid_model*>(model.get());
+            if (g == nullptr || g->held_geoid() == nullptr) continue;
+            const std::int32_t type = g->model_type();
+            if (type != model_geoid && type != model_geoid_height && type != model_height_correction) continue;
+            const std::string file = g->held_geoid()->parameters().file_name();
+            if (!file.empty()) files_.add_file(file, model_file_record::height_file);
+        }
+}
+
+std::string coordinate_manager::get_name(std::int32_t code, bool allow_fallback) const {
+    switch (code) {
+        case component_datum: return current_item_.name();
+        case component_projection: {
+            const auto* map = projection_.get_map_projection();
+            if (projection_.name().empty() && allow_fallback && map != nullptr) return map->name();
+            return projection_.name();
+        }
+        case component_engineering: {
+            const auto* grid = engineering_.local_grid();
+            if (engineering_.name().empty() && allow_fallback && grid != nullptr) return grid->name();
+            return engineering_.name();
+        }
+        case component_system: return name();
+        default: return std::string();
+    }
+}
+
+const geodetic_datum* coordinate_manager::current_datum() const {
+    if (const auto* d = get_datum(current_index_)) return d;
+    if (current_index_ == -1 && !current_item_.name().empty()) return find_datum(current_item_.name());
+    return nullptr;
+}
+
+const transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < links_.size() ? &links_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+const projection* coordinate_manager::projection_for_datum(const std::string& datum_name) const {
+    return projection_for_datum(datum_index(datum_name));
+}
+
+const projection* coordinate_manager::projection_for_datum(std::int32_t index) const {
+    return index >= 0 && index == current_index_ ? &projection_ : nullptr;
+}
+
+const vertical_datum* coordinate_manager::find_vertical_datum(std::int32_t index) const {
+    if (get_datum(index) == nullptr) return nullptr;
+    for (const auto& v : vertical_datums_)
+        if (v.reference_datum_index() == index || find_datum_index(v.reference_datum_name()) == index) return &v;
+    return nullptr;
+}
+
+const vertical_datum* coordinate_manager::find_vertical_datum_by_datum_name(const std::string& name) const {
+    return find_vertical_datum(find_datum_index(name));
+}
+
+std::uint16_t coordinate_manager::crs_kind_flags(bool internal_units) const {
+    std::uint16_t flags = 0;
+    if (projection_.get_map_projection() != nullptr)
+        flags = internal_units ? 0x1004 : 0x8004;
+    else
+        flags = internal_units ? 0x102 : 0x802;
+    if (engineering_.local_grid() != nullptr) flags |= 0x8;
+    if (!vertical_datums_.empty()) flags |= 0x20;
+    return flags;
+}
+
+std::unique_ptr<geo2::transformation> coordinate_manager::transformation_to_wgs84() {
+    const std::int32_t current = current_datum_index();
+    const std::int32_t wgs84 = find_wgs84_datum(true);
+    if (get_datum(current) == nullptr || get_datum(wgs84) == nullptr) return nullptr;
+    if (current == wgs84) return std::make_unique<transformation_matrix>();
+    const transformation_definition* link = nullptr;
+    bool backwards = false;
+    for (const auto& l : links_) {
+        const std::int32_t source = find_datum_index(l.source_datum().name());
+        const std::int32_t target = find_datum_index(l.target_datum().name());
+        const bool forward = source == current && target == wgs84;
+        if (!forward && !(source == wgs84 && target == current)) continue;
+        // More than one direct link leaves the choice open.
+        if (link != nullptr) return nullptr;
+        link = &l;
+        backwards = !forward;
+    }
+    if (link == nullptr || link->transformation() == nullptr) return nullptr;
+    std::unique_ptr<geo2::transformation> out;
+    link->transformation()->clone(out);
+    if (backwards) out->swap_direction();
+    return out;
+}
+
+std::int32_t coordinate_manager::set_observation_epoch(double epoch) { return set_coordinate_epoch(links_, epoch); }
+
+double coordinate_manager::observation_epoch(std::size_t index) const { return coordinate_epoch(links_, index); }
 
 bool coordinate_manager::prepare() {
     if (prepared_ || datums_.empty()) return prepared_;
@@ -241,6 +355,15 @@ bool coordinate_manager::prepare() {
         angular_unit = unit_of_measure::resolve(current->unit(), 2);
     prepared_ = resolved;
     return prepared_;
+}
+
+coordinate_manager* coordinate_manager_list::at(std::int32_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < managers_.size() ? &managers_[static_cast<std::size_t>(index)]
+                                                                            : nullptr;
+}
+
+const coordinate_manager* coordinate_manager_list::at(std::int32_t index) const {
+    return const_cast<coordinate_manager_list*>(this)->at(index);
 }
 
 std::int32_t coordinate_manager_list::add(const coordinate_manager& manager) {

@@ -14,19 +14,27 @@
 #include "geo2/datums/EngineeringDatum.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/ErrorPolicy.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/items/NamedItems.h"
 #include "geo2/items/UnitOfMeasure.h"
+#include "geo2/manager/OperationOwner.h"
 #include "geo2/operations/Transformation.h"
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ModelFileList.h"
 
 namespace Orv::geo2 {
 
-class coordinate_manager : public authorized_alias_item {
+class coordinate_manager : public authorized_alias_item, public operation_owner {
 public:
-    // Component codes of set_name.
-    enum : std::int32_t { component_datum = 2, component_projection = 4, component_system = 255 };
+    // Component codes of set_name and get_name.
+    enum : std::int32_t {
+        component_datum = 2,
+        component_projection = 4,
+        component_engineering = 8,
+        component_system = 255
+    };
 
     coordinate_manager() = default;
     coordinate_manager(const coordinate_manager&) = default;
@@ -100,9 +108,57 @@ public:
 
     // Code 2 the current datum, 4 the projection, 255 the manager; others nothing.
     void set_name(std::int32_t code, const std::string& name);
+    // 2 the current datum item's name; 4 the projection's, else (fallback)
+    // its map projection's; 8 the engineering datum's, else its local
+    // grid's; 255 the manager's; empty otherwise.
+    std::string get_name(std::int32_t code, bool allow_fallback) const;
+
+    // ---- what the writers read ---------------------------------------------
+    // The entry at the current index, else the one the current datum item
+    // names; null when neither.
+    const geodetic_datum* current_datum() const;
+    const std::string& current_datum_name() const { return current_item_.name(); }
+    // Null outside 0 <= i < count.
+    const transformation_definition* get_transformation_definition(std::int32_t i) const;
+    // The projection when the datum is the current one, else null.
+    const projection* projection_for_datum(const std::string& datum_name) const;
+    const projection* projection_for_datum(std::int32_t datum_index) const;
+    // The vertical datum that refers to the datum, null when none.
+    const vertical_datum* find_vertical_datum(std::int32_t datum_index) const;
+    const vertical_datum* find_vertical_datum_by_datum_name(const std::string& datum_name) const;
+    // Projected 0x1004 or geographic 0x102 in internal units, 0x8004 or
+    // 0x802 in the manager's units; plus 8 with a local grid and 0x20 with
+    // vertical datums.
+    std::uint16_t crs_kind_flags(bool internal_units = true) const;
+    // From the current datum to the WGS 84 datum: a default Helmert matrix
+    // when they are the same; a clone of the one definition linking the two
+    // directly, turned round when it runs from WGS 84; null otherwise.
+    std::unique_ptr<geo2::transformation> transformation_to_wgs84();
+    // The time-dependent definitions' new coordinate epoch (0: the current
+    // date); the number changed.
+    std::int32_t set_observation_epoch(double epoch);
+    // The coordinate epoch of definition i in mode 1; 0 otherwise.
+    double observation_epoch(std::size_t index) const;
+    // The grid and height-model files of the definitions, as last rebuilt.
+    const model_file_list& referenced_files() const { return files_; }
+
+    // ---- operation_owner: no chains are built yet, so nothing is found ------
+    operation* find_operation(std::int32_t, std::uint16_t, std::int32_t) override { return nullptr; }
+    operation* find_operation(std::int32_t, std::uint16_t, const std::string&) override { return nullptr; }
+    operation* find_operation(std::uint16_t, std::int32_t) override { return nullptr; }
+    operation* find_operation(std::uint16_t, const std::string&) override { return nullptr; }
+    operation* find_operation_of_type(std::int32_t, std::int32_t) override { return nullptr; }
+    operation* find_operation_of_type(std::int32_t, const std::string&) override { return nullptr; }
+    bool convert_to(position_item&, std::int32_t, std::uint16_t) override { return false; }
+    bool convert_to(position_item&, const std::string&, std::uint16_t) override { return false; }
+    void set_coverage_policy(std::int32_t mode) override { coverage_policy_.set_mode(mode); }
+    error_policy& coverage_policy() override { return coverage_policy_; }
+    void set_input_policy(std::int32_t mode) override { input_policy_.set_mode(mode); }
+    error_policy& input_policy() override { return input_policy_; }
 
     // ---- life cycle --------------------------------------------------------
-    // The current datum index and the links' datum indices again.
+    // The current datum index and the links' datum indices again, and the
+    // list of the files the grid shifts and geoid models refer to.
     void rebuild();
     // Once: settles the current datum, links the definitions and the vertical
     // datums, and takes the angular unit from the current datum when unset.
@@ -114,6 +170,7 @@ private:
     std::int32_t find_datum_index_by_words(const StringList& words) const;
     std::int32_t rename_datum(std::int32_t index, const std::string& new_name);
     void link_vertical_datum(vertical_datum& datum) const;
+    void collect_referenced_files();
 
     std::vector<geodetic_datum> datums_;
     std::map<std::string, std::int32_t> name_index_;
@@ -126,6 +183,9 @@ private:
     std::int32_t secondary_index_ = -1;
     std::int32_t wgs84_index_ = -1;
     bool prepared_ = false;
+    error_policy input_policy_;
+    error_policy coverage_policy_;
+    model_file_list files_;
 };
 
 class coordinate_manager_list {
@@ -134,6 +194,9 @@ public:
     std::int32_t add(const coordinate_manager& manager);
     std::size_t size() const { return managers_.size(); }
     const coordinate_manager& operator[](std::size_t i) const { return managers_[i]; }
+    // Null for a negative index or one out of range.
+    coordinate_manager* at(std::int32_t index);
+    const coordinate_manager* at(std::int32_t index) const;
 
 private:
     std::vector<coordinate_manager> managers_;

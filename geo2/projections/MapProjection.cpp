@@ -7,6 +7,11 @@
 
 namespace Orv::geo2 {
 
+authority map_projection::method_authority() const {
+    const authority stored = method_item::method_authority();
+    return stored.code() >= 0 && !stored.name().empty() ? stored : authority("EPSG", method_code());
+}
+
 const transform* map_projection::forward_object(std::unique_ptr<transform>& made) const {
     const std::uint16_t source = source_kind(), target = target_kind();
     if (source == kind_geographic && target == kind_projected) return this;

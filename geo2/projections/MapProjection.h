@@ -39,6 +39,8 @@ public:
     const std::type_info& type_info() const override = 0;
     // Empty here; each class names its method.
     std::string method_name() const override { return std::string(); }
+    // The stored method authority, else "EPSG" with the class's method code.
+    geo2::authority method_authority() const override;
 
     // Points are (longitude, latitude) in radians in the projection's
     // geographic system, whichever way the object converts; z is not used.

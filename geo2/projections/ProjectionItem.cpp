@@ -177,7 +177,7 @@ bool projection_item::is_set(id_t id) const {
     case 2:
     case 3: return has_authority(item_authority());
     case 4:
-    case 5: return has_authority(method_authority());
+    case 5: return has_authority(method_item::method_authority());
     case 19:
     case 20: return has_unit(linear_);
     case 21:
@@ -194,8 +194,8 @@ std::string projection_item::text(id_t id) const {
     case 1: return int_to_string(status());
     case 2: return authority_name();
     case 3: return int_to_string(authority_code());
-    case 4: return method_authority().name();
-    case 5: return int_to_string(method_authority().code());
+    case 4: return method_item::method_authority().name();
+    case 5: return int_to_string(method_item::method_authority().code());
     case 6: return ellipsoid_.name();
     case 19: return linear_.name();
     case 20: return double_to_string(linear_.factor(), 15);

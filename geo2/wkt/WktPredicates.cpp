@@ -32,6 +32,14 @@ bool wkt_is_crs(const wkt_object& node) {
     return wkt_is_geodetic_crs(node) || keyword_is_any(node, {kw::vert_cs, kw::local_cs});
 }
 
+bool wkt_is_vertical_crs(const wkt_object& node) { return node.keyword_is(kw::vert_cs); }
+
+bool wkt_is_geodetic_or_vertical_crs(const wkt_object& node) {
+    return wkt_is_geodetic_crs(node) || wkt_is_vertical_crs(node);
+}
+
+bool wkt_is_transform(const wkt_object& node) { return node.keyword_is(kw::transform); }
+
 bool authority_is_method_1041(authority a) { return is_method(a, 54, 1041); }
 bool authority_is_method_9282(authority a) { return is_method(a, 59, 9282); }
 

@@ -13,6 +13,9 @@ namespace Orv::geo2::wkt {
 bool wkt_is_geodetic_crs(const wkt_object& node);
 // A geodetic CRS, VERT_CS or LOCAL_CS.
 bool wkt_is_crs(const wkt_object& node);
+bool wkt_is_vertical_crs(const wkt_object& node);
+bool wkt_is_geodetic_or_vertical_crs(const wkt_object& node);
+bool wkt_is_transform(const wkt_object& node);
 
 // The polynomial method: ("ORV", 54) or ("EPSG", 1041); names are case-sensitive.
 bool authority_is_method_1041(authority a);

@@ -80,6 +80,11 @@ unit_of_measure parameter_unit(const map_projection& p, std::int32_t kind) {
 
 }  // namespace
 
+std::string projection_method_name(const map_projection& p) {
+    const std::string stored = p.method_item::method_name();
+    return stored.empty() ? p.method_name() : stored;
+}
+
 bool wkt_writer::write_projection(const map_projection& p, wkt_object& node, bool with_method) const {
     if (with_method) {
         if (option_ == 1) {
@@ -91,8 +96,7 @@ bool wkt_writer::write_projection(const map_projection& p, wkt_object& node, boo
         }
         wkt_object method;
         method.set_keyword(std::string(kw::projection));
-        const std::string stored = p.method_item::method_name();
-        method.add_string(stored.empty() ? p.method_name() : stored);
+        method.add_string(projection_method_name(p));
         add_authority(p.method_authority(), method);
         node.add_child(method);
     }

@@ -67,11 +67,6 @@ void add_authority_or(const wkt_writer& writer, const authority& a, const author
         writer.add_authority(fallback, node);
 }
 
-// The stored method name, else the one the projection's class answers.
-std::string projection_method_name(const map_projection& p) {
-    const std::string stored = p.method_item::method_name();
-    return stored.empty() ? p.method_name() : stored;
-}
 
 // The stand-alone Helmert names by stored method code.
 struct helmert_method {

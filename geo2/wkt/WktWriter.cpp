@@ -6,6 +6,7 @@
 #include <locale>
 #include <stdexcept>
 
+#include "foundation/text/StringUtils.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/items/Vocabulary.h"
@@ -27,8 +28,37 @@ wkt_object named_node(std::string_view keyword, const std::string& name) {
 
 }  // namespace
 
+wkt_object make_parameter_node(const std::string& name, double value, const precision& policy) {
+    wkt_object node = named_node(kw::parameter, name);
+    node.add_number(format_wkt_number(value, policy));
+    return node;
+}
+
+void add_axis(const std::string& name, const std::string& direction, wkt_object& parent) {
+    wkt_object node = named_node(kw::axis, name);
+    node.add_number(direction);
+    parent.add_child(node);
+}
+
+wkt_clock wkt_clock::system() {
+    return {[] { return std::time(nullptr); },
+            [](std::time_t t, std::tm& out) { return localtime_r(&t, &out) != nullptr; }};
+}
+
+wkt_clock wkt_clock::fixed(std::time_t now, std::int32_t utc_offset_seconds) {
+    return {[now] { return now; },
+            [utc_offset_seconds](std::time_t t, std::tm& out) {
+                const std::time_t shifted = t + utc_offset_seconds;
+                return gmtime_r(&shifted, &out) != nullptr;
+            }};
+}
+
 std::string wkt_writer::format_number(double x, int decimals) const {
     return format_wkt_number(x, decimals, std::max(precision_level_, 0));
+}
+
+std::string wkt_writer::reformat_number(const std::string& text) const {
+    return format_wkt_number(Orv::string_to_double(text, 0.0), balanced_precision(precision_level_));
 }
 
 bool wkt_writer::write_authority(const authority& a, wkt_object& node) const {
@@ -106,16 +136,27 @@ void wkt_writer::add_string_parameter(const std::string& name, const std::string
 }
 
 void wkt_writer::add_number_parameter(const std::string& name, double value, wkt_object& parent) const {
-    wkt_object node = named_node(kw::parameter, name);
-    node.add_number(format_number(value, -1));
-    parent.add_child(node);
+    parent.add_child(make_parameter_node(name, value, balanced_precision(std::max(precision_level_, 0))));
 }
 
 void wkt_writer::add_unit_parameter(const std::string& name, double value, const unit_of_measure& unit,
                                     wkt_object& parent) const {
-    wkt_object node = named_node(kw::parameter, name);
-    node.add_number(format_wkt_number(value, unit_based_precision(unit, precision_level_)));
+    wkt_object node = make_parameter_node(name, value, unit_based_precision(unit, precision_level_));
     add_unit(unit, node);
+    parent.add_child(node);
+}
+
+void wkt_writer::add_rate_parameter(const std::string& name, double value, const unit_of_measure& unit,
+                                    wkt_object& parent) const {
+    wkt_object node = make_parameter_node(name, value, unit_based_precision(unit, precision_level_ + 3));
+    add_unit(unit, node);
+    parent.add_child(node);
+}
+
+void wkt_writer::add_parameter_with_optional_unit(const std::string& name, double value,
+                                                  const unit_of_measure& unit, wkt_object& parent) const {
+    wkt_object node = make_parameter_node(name, value, unit_based_precision(unit, precision_level_));
+    if (option_ == 1) add_unit(unit, node);
     parent.add_child(node);
 }
 
@@ -143,9 +184,8 @@ bool wkt_writer::write_metadata(const wkt_settings& settings, wkt_object& node) 
     }
     std::string timestamp = settings.timestamp;
     if (timestamp.empty()) {
-        const std::time_t now = std::time(nullptr);
         std::tm local{};
-        if (localtime_r(&now, &local) == nullptr)
+        if (!clock.now || !clock.to_local || !clock.to_local(clock.now(), local))
             throw std::runtime_error("could not convert calendar time to local time");
         char text[32];
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
@@ -163,6 +203,11 @@ bool wkt_writer::write_metadata(const wkt_settings& settings, wkt_object& node) 
 std::string wkt_writer::metadata_wkt(const wkt_settings& settings) const {
     wkt_object node;
     return render(write_metadata(settings, node), node);
+}
+
+std::string wkt_writer::area_wkt(const degree_area& area) const {
+    wkt_object node;
+    return render(write_area(area, node), node);
 }
 
 void wkt_writer::add_unit_only_parameter(const std::string& name, const unit_of_measure& unit,

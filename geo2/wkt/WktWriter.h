@@ -3,6 +3,8 @@
 // its string twin renders that node on one line or indented.
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 
 #include "geo2/items/DatumEllipsoid.h"
@@ -25,10 +27,35 @@ class transformation_polynomial;
 
 namespace Orv::geo2::wkt {
 
+class precision;
+
+// PARAMETER[name, value], the value formatted under the policy.
+wkt_object make_parameter_node(const std::string& name, double value, const precision& policy);
+// AXIS[name, DIRECTION], the direction a bare word (UP, NORTH, ...).
+void add_axis(const std::string& name, const std::string& direction, wkt_object& parent);
+
+// Where METADATA's timestamp comes from: the time now and its calendar form
+// in a time zone. Both can be fixed, so that a written text can be compared.
+struct wkt_clock {
+    std::function<std::time_t()> now;
+    // False when the calendar time cannot be had in the zone.
+    std::function<bool(std::time_t, std::tm&)> to_local;
+
+    // The system clock and the process's local time zone.
+    static wkt_clock system();
+    // A fixed instant seen in a zone that many seconds east of UTC.
+    static wkt_clock fixed(std::time_t now, std::int32_t utc_offset_seconds);
+};
+
 class wkt_writer {
 public:
-    // option 1: the extended form (SPHEROID in its own unit with a UNIT child).
+    // option 1: the extended form (SPHEROID in its own unit with a UNIT child,
+    // PROJECTION_NAME, UNITs of projection parameters, FITTED_CS's DATUM).
     explicit wkt_writer(std::int32_t option) : option_(option) {}
+
+    // What METADATA carries; callers may fill it before writing.
+    wkt_settings settings;
+    wkt_clock clock = wkt_clock::system();
 
     std::int32_t option() const { return option_; }
     // A negative level is ignored.
@@ -45,6 +72,11 @@ public:
 
     // decimals >= 0: fixed; otherwise balanced with the precision level.
     std::string format_number(double x, int decimals) const;
+    // The number the text begins with (0 without one), balanced again.
+    std::string reformat_number(const std::string& text) const;
+    static unit_of_measure resolve_unit(const unit_of_measure& unit, std::int32_t type) {
+        return unit_of_measure::resolve(unit, type);
+    }
 
     // False, with the node cleared, when there is nothing to write.
     bool write_authority(const authority& a, wkt_object& node) const;
@@ -74,6 +106,15 @@ public:
     // std::runtime_error when the clock cannot be read as local time.
     bool write_metadata(const wkt_settings& settings, wkt_object& node) const;
     std::string metadata_wkt(const wkt_settings& settings) const;
+    std::string area_wkt(const degree_area& area) const;
+
+    // PARAMETER[name, value, UNIT[...]] with three more digits than
+    // add_unit_parameter: rates are small numbers per year.
+    void add_rate_parameter(const std::string& name, double value, const unit_of_measure& unit,
+                            wkt_object& parent) const;
+    // As add_unit_parameter, the UNIT written only in the extended form.
+    void add_parameter_with_optional_unit(const std::string& name, double value, const unit_of_measure& unit,
+                                          wkt_object& parent) const;
 
     // PARAMETER[name, UNIT[...]]; the UNIT left out when it is not written.
     void add_unit_only_parameter(const std::string& name, const unit_of_measure& unit, wkt_object& parent) const;
@@ -85,13 +126,6 @@ public:
     // cleared, for a model without its geoid.
     bool write_geoid_model(const geoid_model& model, wkt_object& node) const;
     std::string geoid_model_wkt(const geoid_model& model) const;
-
-    // FRAME-STANDIN: until the writer frame lands.
-    wkt_settings settings;
-    void add_rate_parameter(const std::string& name, double value, const unit_of_measure& unit,
-                            wkt_object& parent) const;
-    void add_parameter_with_optional_unit(const std::string& name, double value, const unit_of_measure& unit,
-                                          wkt_object& parent) const;
 
     // ---- transformations (WktTransformationWriter.cpp) -----------------------
     // By transformation class; as_towgs84 writes a Helmert as TOWGS84 in the
@@ -134,14 +168,13 @@ private:
     std::int32_t option_;
 };
 
-class precision;
-wkt_object make_parameter_node(const std::string& name, double value, const precision& policy);  // FRAME-STANDIN
-
 // The grid file format name of the shift's format index ("ntv2", "nadcon",
 // ...), empty for an index outside the table.
 std::string shift_format_name(const shift_grid& s);
 // A copy of unit when its factor exceeds 1.5696105811844188e-11 and it has a
 // name, else of fallback.
 unit_of_measure usable_unit_or(const unit_of_measure& unit, const unit_of_measure& fallback);
+// The projection's stored method name, else the name its class answers.
+std::string projection_method_name(const map_projection& p);
 
 }  // namespace Orv::geo2::wkt
