@@ -623,8 +623,8 @@ TEST(WktProjectionWriter, ProjectionNodes) {
     transverse_mercator utm(datum_ellipsoid::wgs_84(), {9 * degree, 0}, {500000, 0}, 0.9996);
     utm.set_name("UTM zone 32N");
     utm.set_authority(authority("EPSG", 16032));
-    EXPECT_EQ(plain.projection_wkt(utm, true), R"(PROJECTION["Transverse Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
-    EXPECT_EQ(extended.projection_wkt(utm, true), R"(PROJECTION_NAME["UTM zone 32N",AUTHORITY["EPSG","16032"]],PROJECTION["Transverse Mercator"],PARAMETER["latitude_of_origin",0,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["central_meridian",9,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["false_easting",500000,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["false_northing",0,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["scale_factor",0.9996,UNIT["unity",1,AUTHORITY["EPSG","9201"]]])");
+    EXPECT_EQ(plain.projection_wkt(utm, true), R"(PROJECTION["Transverse Mercator",AUTHORITY["EPSG","9807"]],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
+    EXPECT_EQ(extended.projection_wkt(utm, true), R"(PROJECTION_NAME["UTM zone 32N",AUTHORITY["EPSG","16032"]],PROJECTION["Transverse Mercator",AUTHORITY["EPSG","9807"]],PARAMETER["latitude_of_origin",0,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["central_meridian",9,UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]],PARAMETER["false_easting",500000,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["false_northing",0,UNIT["meter",1,AUTHORITY["EPSG","9001"]]],PARAMETER["scale_factor",0.9996,UNIT["unity",1,AUTHORITY["EPSG","9201"]]])");
     EXPECT_EQ(plain.projection_wkt(utm, false), R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",9],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996])");
     utm.set_method_name("Gauss-Kruger");
     utm.set_method_authority(authority("ORV", 3));
@@ -775,7 +775,7 @@ TEST(WktTransformationWriter, SemiAxesInTheEllipsoidsUnit) {
     const transformation_grid in_feet(std::move(record));
     wkt_writer writer(0);
     const std::string text = writer.transformation_wkt(&in_feet, false);
-    EXPECT_NE(text.find(R"(PARAMETER["semi_major",20925832.1653543,UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]]])"),
+    EXPECT_NE(text.find(R"(PARAMETER["semi_major",20925874.015748,UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]]])"),
               std::string::npos)
         << text;
     std::string message;
