@@ -58,6 +58,22 @@ bool has_helmert(const transformation_matrix* m) { return m != nullptr && !m->is
 
 bool accuracy_set(const transformation& t) { return t.is_set(transformation_item::accuracy_id); }
 
+// The seven Helmert values in the matrix's length, angle and scale units.
+using value_writer = void (wkt_writer::*)(const std::string&, double, const unit_of_measure&, wkt_object&) const;
+constexpr std::string_view seven_names[7] = {hm::dx, hm::dy, hm::dz, hm::ex, hm::ey, hm::ez, hm::ppm};
+constexpr std::string_view rate_names[7] = {hm::rate_dx, hm::rate_dy, hm::rate_dz, hm::rate_ex,
+                                            hm::rate_ey, hm::rate_ez, hm::rate_ppm};
+
+void add_seven_values(const wkt_writer& writer, const std::string_view (&names)[7], const vertex<double>& d,
+                      const vertex<double>& r, double scale, const transformation_matrix& m, value_writer add,
+                      wkt_object& node) {
+    const double values[7] = {d.x, d.y, d.z, r.x, r.y, r.z, scale};
+    for (int i = 0; i < 7; ++i) {
+        const unit_of_measure& unit = i < 3 ? m.linear_unit() : i < 6 ? m.angular_unit() : m.scale_unit();
+        (writer.*add)(text(names[i]), values[i], unit, node);
+    }
+}
+
 // The authority when it is written, else the fallback.
 void add_authority_or(const wkt_writer& writer, const authority& a, const authority& fallback, wkt_object& node) {
     wkt_object written;
@@ -324,26 +340,10 @@ bool wkt_writer::write_time_dependent_helmert(const transformation_matrix_epoch*
     const bool position_vector = m->rotation_convention() == 1;
     node = param_mt(text(position_vector ? mt::time_dependent_position_vector : mt::time_dependent_coordinate_frame));
     const unit_of_measure& length = m->linear_unit();
-    const unit_of_measure& angle = m->angular_unit();
-    const unit_of_measure& scale = m->scale_unit();
-    const vertex<double>& d = m->translation_at_reference();
-    const vertex<double>& r = m->rotation_at_reference();
-    add_unit_parameter(text(hm::dx), d.x, length, node);
-    add_unit_parameter(text(hm::dy), d.y, length, node);
-    add_unit_parameter(text(hm::dz), d.z, length, node);
-    add_unit_parameter(text(hm::ex), r.x, angle, node);
-    add_unit_parameter(text(hm::ey), r.y, angle, node);
-    add_unit_parameter(text(hm::ez), r.z, angle, node);
-    add_unit_parameter(text(hm::ppm), m->scale_at_reference(), scale, node);
-    const vertex<double>& dr = m->translation_rate();
-    const vertex<double>& rr = m->rotation_rate();
-    add_rate_parameter(text(hm::rate_dx), dr.x, length, node);
-    add_rate_parameter(text(hm::rate_dy), dr.y, length, node);
-    add_rate_parameter(text(hm::rate_dz), dr.z, length, node);
-    add_rate_parameter(text(hm::rate_ex), rr.x, angle, node);
-    add_rate_parameter(text(hm::rate_ey), rr.y, angle, node);
-    add_rate_parameter(text(hm::rate_ez), rr.z, angle, node);
-    add_rate_parameter(text(hm::rate_ppm), m->scale_rate(), scale, node);
+    add_seven_values(*this, seven_names, m->translation_at_reference(), m->rotation_at_reference(),
+                     m->scale_at_reference(), *m, &wkt_writer::add_unit_parameter, node);
+    add_seven_values(*this, rate_names, m->translation_rate(), m->rotation_rate(), m->scale_rate(), *m,
+                     &wkt_writer::add_rate_parameter, node);
     const std::int32_t mode = m->epoch_mode();
     add_unit_parameter(text(hm::t_0), mode == 0 ? 0.0 : m->reference_epoch(), unit_of_measure::year(), node);
     if (mode == 1 || mode == 3)
@@ -361,18 +361,9 @@ bool wkt_writer::write_seven_parameter_helmert(const transformation_matrix* m, w
     if (m == nullptr) return false;
     const bool position_vector = m->rotation_convention() == 1;
     node = param_mt(text(position_vector ? mt::position_vector : mt::coordinate_frame));
-    const unit_of_measure& length = m->linear_unit();
-    const unit_of_measure& angle = m->angular_unit();
-    const vertex<double>& d = m->translations();
-    const vertex<double>& r = m->rotations();
-    add_unit_parameter(text(hm::dx), d.x, length, node);
-    add_unit_parameter(text(hm::dy), d.y, length, node);
-    add_unit_parameter(text(hm::dz), d.z, length, node);
-    add_unit_parameter(text(hm::ex), r.x, angle, node);
-    add_unit_parameter(text(hm::ey), r.y, angle, node);
-    add_unit_parameter(text(hm::ez), r.z, angle, node);
-    add_unit_parameter(text(hm::ppm), m->scale_difference(), m->scale_unit(), node);
-    if (accuracy_set(*m)) add_accuracy_parameter(m->accuracy(), length, node);
+    add_seven_values(*this, seven_names, m->translations(), m->rotations(), m->scale_difference(), *m,
+                     &wkt_writer::add_unit_parameter, node);
+    if (accuracy_set(*m)) add_accuracy_parameter(m->accuracy(), m->linear_unit(), node);
     add_authority(authority("EPSG", position_vector ? 1033 : 1032), node);
     return true;
 }
