@@ -1,0 +1,130 @@
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "geo2/projections/ProjectionMaths.h"
+
+namespace Orv::geo2 {
+namespace {
+
+constexpr double quarter_pi = std::numbers::pi / 4.0;
+constexpr double half_pi = std::numbers::pi / 2.0;
+constexpr double near_origin = 1e-4;
+
+using id = projection_parameter_id_t;
+
+enum aspect : std::int32_t { oblique = 0, north_polar = 1, south_polar = 2 };
+
+}  // namespace
+
+lambert_azimuthal_equal_area::lambert_azimuthal_equal_area() { update(); }
+
+lambert_azimuthal_equal_area::lambert_azimuthal_equal_area(const datum_ellipsoid& e, const geographic_origin& origin,
+                                                           const grid_origin& false_origin, double k)
+    : map_projection(e, origin, false_origin, k) {
+    for (int i : {7, 8, 9, 10}) mark_set(id(i));
+    if (k != 1.0) mark_set(id(11));
+    update();
+}
+
+void lambert_azimuthal_equal_area::clone(std::unique_ptr<transform>& out) const {
+    out = std::make_unique<lambert_azimuthal_equal_area>(*this);
+}
+
+void lambert_azimuthal_equal_area::inverse(std::unique_ptr<transform>& out) const {
+    out = std::make_unique<reverse_lambert_azimuthal_equal_area>(*this);
+}
+
+void lambert_azimuthal_equal_area::update() {
+    const double phi0 = origin().latitude;
+    const double e = ellipsoid().e();
+    const std::int32_t kind = std::fabs(phi0) < pole_limit ? oblique : phi0 > 0.0 ? north_polar : south_polar;
+    // The aspect is derived, not given: its bit stays as it was.
+    const bool was_set = is_set(id(27));
+    set_axis_orientation(kind, false);
+    mark_set(id(27), was_set);
+
+    q_pole_ = authalic_q_pole(e);
+    authalic_radius_ = ellipsoid().a() * std::sqrt(q_pole_ / 2.0);
+    half_inverse_radius_ = 0.5 / authalic_radius_;
+    if (kind != oblique) {
+        sin_beta0_ = std::sin(phi0);
+        cos_beta0_ = std::cos(phi0);
+        aspect_factor_ = 1.0;
+        return;
+    }
+    const double beta0 = authalic_latitude(phi0, e);
+    sin_beta0_ = std::sin(beta0);
+    cos_beta0_ = std::cos(beta0);
+    aspect_factor_ = ellipsoid().parallel_radius(phi0) / (authalic_radius_ * cos_beta0_);
+}
+
+// The polar radii a·√(qP ∓ q) are taken as 2·Rq·sin(π/4 ∓ β/2), the same
+// values without the cancellation of qP − q next to the pole.
+vertex<double>& lambert_azimuthal_equal_area::forward_point(vertex<double>& out, const vertex<double>& in) const {
+    const double dl = adjust_longitude(in.x - origin().longitude);
+    const double beta = authalic_latitude(in.y, ellipsoid().e());
+    const double sin_dl = std::sin(dl);
+    const double cos_dl = std::cos(dl);
+    double x;
+    double y;
+    switch (axis_orientation()) {
+    case north_polar: {
+        const double rho = 2.0 * authalic_radius_ * std::sin(quarter_pi - beta / 2.0);
+        x = rho * sin_dl;
+        y = -rho * cos_dl;
+        break;
+    }
+    case south_polar: {
+        const double rho = 2.0 * authalic_radius_ * std::sin(quarter_pi + beta / 2.0);
+        x = rho * sin_dl;
+        y = rho * cos_dl;
+        break;
+    }
+    default: {
+        const double sin_b = std::sin(beta);
+        const double cos_b = std::cos(beta);
+        const double b =
+            authalic_radius_ * std::sqrt(2.0 / (1.0 + sin_beta0_ * sin_b + cos_beta0_ * cos_b * cos_dl));
+        x = b * aspect_factor_ * cos_b * sin_dl;
+        y = (b / aspect_factor_) * (cos_beta0_ * sin_b - sin_beta0_ * cos_b * cos_dl);
+        break;
+    }
+    }
+    out = forward_frame(x, y, in.z);
+    return out;
+}
+
+vertex<double>& lambert_azimuthal_equal_area::reverse_point(vertex<double>& out, const vertex<double>& in) const {
+    vertex<double> v = reverse_frame(in);
+    const std::int32_t kind = axis_orientation();
+    if (kind != north_polar && kind != south_polar) {
+        v.x /= aspect_factor_;
+        v.y *= aspect_factor_;
+    }
+    const double rho = std::hypot(v.x, v.y);
+    if (rho < near_origin) {
+        out = {origin().longitude, origin().latitude, v.z};
+        return out;
+    }
+    const double e = ellipsoid().e();
+    double phi;
+    double dl;
+    if (kind == north_polar || kind == south_polar) {
+        // asin((qP − (ρ/a)²)/qP) as π/2 − 2·asin(ρ/2Rq), exact next to the pole.
+        const double beta = half_pi - 2.0 * std::asin(rho * half_inverse_radius_);
+        phi = latitude_from_authalic(kind == north_polar ? beta : -beta, e);
+        dl = kind == north_polar ? std::atan2(v.x, -v.y) : std::atan2(v.x, v.y);
+    } else {
+        const double c = 2.0 * std::asin(rho * half_inverse_radius_);
+        const double sin_c = std::sin(c);
+        const double cos_c = std::cos(c);
+        phi = latitude_from_authalic(std::asin(cos_c * sin_beta0_ + v.y * sin_c * cos_beta0_ / rho), e);
+        dl = std::atan2(v.x * sin_c, rho * cos_beta0_ * cos_c - v.y * sin_beta0_ * sin_c);
+    }
+    out = {adjust_longitude_tolerant(origin().longitude + dl), phi, v.z};
+    return out;
+}
+
+}  // namespace Orv::geo2
