@@ -44,13 +44,6 @@ public:
     geodetic_model_item& operator=(const geodetic_model_item&) = default;
 };
 
-// The definition of a local grid.
-class local_grid_item : public geodetic_method_item, public parameter_item<local_grid_parameter_id_t> {
-public:
-    explicit local_grid_item(const std::string& name)
-        : geodetic_method_item(name), parameter_item(local_grid_parameter_count) {}
-    local_grid_item(const local_grid_item&) = default;
-    local_grid_item& operator=(const local_grid_item&) = default;
-};
+// The definition of a local grid, local_grid_item: geo2/items/LocalGridItem.h.
 
 }  // namespace Orv::geo2

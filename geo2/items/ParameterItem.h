@@ -18,7 +18,7 @@ enum transformation_parameter_id_t : std::int32_t {};
 enum projection_parameter_id_t : std::int32_t {};
 
 inline constexpr std::int32_t grid_model_parameter_count = 28;
-inline constexpr std::int32_t local_grid_parameter_count = 41;
+inline constexpr std::int32_t local_grid_parameter_count = 50;
 inline constexpr std::int32_t transformation_parameter_count = 25;
 inline constexpr std::int32_t projection_parameter_count = 28;
 

@@ -115,8 +115,8 @@ bool wkt_reader::read_engineering_grid(const const_wkt_object_interface& node, l
     const vertex<double> local_origin{value("x_local"), value("y_local"), value("z_local")};
     const vertex<double> global_origin{value("x_global"), value("y_global"), value("z_global")};
     if (parameters.find("x_local_to") == parameters.end()) {
-        // A missing scale is 1: 0 would fold the plane onto a point. A scale
-        // written as 0 stays as written.
+        // A missing scale is 1: 0 would fold the plane onto a point (a scale
+        // written as 0 reads as 1 too, by the definition's zero rule).
         const auto scale = [&](const char* name) {
             return parameters.find(name) == parameters.end() ? 1.0 : value(name);
         };

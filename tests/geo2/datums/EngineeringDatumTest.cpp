@@ -15,7 +15,8 @@ using Orv::vertex;
 // A local grid of another type than the engineering grid.
 class site_grid : public local_grid_base {
 public:
-    site_grid() : local_grid_base("site") {}
+    site_grid() { set_name("site"); }
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
     void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<site_grid>(*this); }
     void inverse(std::unique_ptr<transform>& out) const override { clone(out); }
     const std::type_info& type_info() const override { return typeid(site_grid); }
@@ -57,7 +58,7 @@ TEST(EngineeringDatum, Construction) {
     EXPECT_EQ(from_grid.name(), "Berth 4");
     ASSERT_NE(from_grid.local_grid(), nullptr);
     EXPECT_NE(from_grid.local_grid(), &g);
-    EXPECT_EQ(from_grid.local_grid()->definition().global_origin, g.definition().global_origin);
+    EXPECT_EQ(from_grid.local_grid()->global_origin(), g.global_origin());
 
     const site_grid other;
     const engineering_datum refused("Site", &other);
@@ -104,12 +105,12 @@ TEST(EngineeringDatum, DefinitionsConvertPointsToMetres) {
     d.define_by_two_points({1, 2, 3}, {10, 20, 30}, {100, 200, 300}, {1000, 2000, 3000}, ft);
     EXPECT_EQ(d.unit().name(), "US survey foot");
     ASSERT_NE(d.local_grid(), nullptr);
-    const local_grid_definition& def = d.local_grid()->definition();
-    EXPECT_EQ(def.calculation_method, 2);
-    EXPECT_EQ(def.local_origin, (vertex<double>{1 * f, 2 * f, 3 * f}));
-    EXPECT_EQ(def.local_to, (vertex<double>{10 * f, 20 * f, 30 * f}));
-    EXPECT_EQ(def.global_origin, (vertex<double>{100 * f, 200 * f, 300 * f}));
-    EXPECT_EQ(def.global_to, (vertex<double>{1000 * f, 2000 * f, 3000 * f}));
+    const local_grid_base& def = *d.local_grid();
+    EXPECT_EQ(def.calculation_method(), 2);
+    EXPECT_EQ(def.local_origin(), (vertex<double>{1 * f, 2 * f, 3 * f}));
+    EXPECT_EQ(def.local_to(), (vertex<double>{10 * f, 20 * f, 30 * f}));
+    EXPECT_EQ(def.global_origin(), (vertex<double>{100 * f, 200 * f, 300 * f}));
+    EXPECT_EQ(def.global_to(), (vertex<double>{1000 * f, 2000 * f, 3000 * f}));
 }
 
 TEST(EngineeringDatum, DefineByOriginCreatesThenRedefinesTheGrid) {
@@ -119,19 +120,19 @@ TEST(EngineeringDatum, DefineByOriginCreatesThenRedefinesTheGrid) {
     const local_grid_base* grid = d.local_grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_NE(dynamic_cast<const engineering_grid*>(grid), nullptr);
-    EXPECT_EQ(grid->definition().calculation_method, 1);
+    EXPECT_EQ(grid->calculation_method(), 1);
 
     d.define_by_origin({1, 2, 0}, {3, 4, 0}, {2, 2, 2}, {3, 3, 3}, 0.1, 0.2, unit_of_measure::foot());
     EXPECT_EQ(d.local_grid(), grid);
-    const local_grid_definition& def = grid->definition();
+    const local_grid_base& def = *grid;
     EXPECT_EQ(d.unit().name(), "foot");
-    EXPECT_EQ(def.local_origin, (vertex<double>{0.3048, 0.6096, 0}));
-    EXPECT_EQ(def.global_origin, (vertex<double>{3 * 0.3048, 4 * 0.3048, 0}));
+    EXPECT_EQ(def.local_origin(), (vertex<double>{0.3048, 0.6096, 0}));
+    EXPECT_EQ(def.global_origin(), (vertex<double>{3 * 0.3048, 4 * 0.3048, 0}));
     // Scales and azimuths are not converted.
-    EXPECT_EQ(def.local_scale, (vertex<double>{2, 2, 2}));
-    EXPECT_EQ(def.global_scale, (vertex<double>{3, 3, 3}));
-    EXPECT_EQ(def.local_azimuth, 0.1);
-    EXPECT_EQ(def.global_azimuth, 0.2);
+    EXPECT_EQ(def.local_scale(), (vertex<double>{2, 2, 2}));
+    EXPECT_EQ(def.global_scale(), (vertex<double>{3, 3, 3}));
+    EXPECT_EQ(def.local_azimuth(), 0.1);
+    EXPECT_EQ(def.global_azimuth(), 0.2);
 }
 
 TEST(EngineeringDatum, CopiesLoseTheDatumsEntriesMovesKeepThem) {

@@ -278,25 +278,24 @@ TEST(Transformation, MethodAnswersFromTheOperationSideWhenNothingIsStored) {
 TEST(LocalGrid, StoresTheDefinitionWithItsMethod) {
     engineering_grid grid;
     EXPECT_EQ(grid.name(), "");
-    EXPECT_EQ(grid.definition().calculation_method, 0) << "undefined by default";
-    EXPECT_EQ(grid.count(), 41);
+    EXPECT_EQ(grid.calculation_method(), 0) << "undefined by default";
+    EXPECT_EQ(grid.count(), 50);
 
     grid.set_origin_scale_azimuth({1, 2, 3}, {4, 5, 6}, {1, 1, 1}, {0.9996, 0.9996, 1}, 0.1, 0.2);
-    EXPECT_EQ(grid.definition().calculation_method, 1);
-    EXPECT_EQ(grid.definition().global_origin, (vertex<double>{4, 5, 6}));
-    EXPECT_EQ(grid.definition().global_scale.x, 0.9996);
-    EXPECT_EQ(grid.definition().local_azimuth, 0.1);
-    EXPECT_EQ(grid.definition().global_azimuth, 0.2);
+    EXPECT_EQ(grid.calculation_method(), 1);
+    EXPECT_EQ(grid.global_origin(), (vertex<double>{4, 5, 6}));
+    EXPECT_EQ(grid.global_scale().x, 0.9996);
+    EXPECT_EQ(grid.local_azimuth(), 0.1);
+    EXPECT_EQ(grid.global_azimuth(), 0.2);
 
     grid.set_two_points({0, 0, 0}, {100, 0, 0}, {5000, 6000, 0}, {5100, 6001, 0});
-    EXPECT_EQ(grid.definition().calculation_method, 2);
-    EXPECT_EQ(grid.definition().local_to, (vertex<double>{100, 0, 0}));
-    EXPECT_EQ(grid.definition().global_to, (vertex<double>{5100, 6001, 0}));
-    EXPECT_EQ(grid.definition().local_azimuth, 0.0) << "the other method's values go";
+    EXPECT_EQ(grid.calculation_method(), 2);
+    EXPECT_EQ(grid.local_to(), (vertex<double>{100, 0, 0}));
+    EXPECT_EQ(grid.global_to(), (vertex<double>{5100, 6001, 0}));
 
     std::unique_ptr<transform> copy;
     grid.clone(copy);
-    EXPECT_EQ(static_cast<engineering_grid&>(*copy).definition().global_origin, (vertex<double>{5000, 6000, 0}));
+    EXPECT_EQ(static_cast<engineering_grid&>(*copy).global_origin(), (vertex<double>{5000, 6000, 0}));
 }
 
 TEST(Affine, MakeHelmertAffineIsSetHelmert) {

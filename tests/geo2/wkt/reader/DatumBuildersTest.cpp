@@ -242,7 +242,8 @@ TEST(ReadEngineeringGrid, BothFormsAndTheScales) {
         // A missing scale is 1, not a grid that folds the plane onto a point.
         {"no x_scale", R"(PARAMETER["x_local",10],PARAMETER["y_local",20],PARAMETER["y_scale",3])", 1, {1, 3, 1}, 0,
          0},
-        {"x_scale 0 as written", R"(PARAMETER["x_local",10],PARAMETER["x_scale",0])", 1, {0, 1, 1}, 0, 0},
+        // A scale written as 0 reads as 1 (the definition's zero rule).
+        {"x_scale 0", R"(PARAMETER["x_local",10],PARAMETER["x_scale",0])", 1, {1, 1, 1}, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -253,13 +254,12 @@ TEST(ReadEngineeringGrid, BothFormsAndTheScales) {
             const bool ok = tree == 0 ? reader.read_engineering_grid(wkt_object(text).children().front(), grid)
                                       : reader.read_engineering_grid(*const_wkt_object(text).first_child(), grid);
             ASSERT_TRUE(ok) << reader.message;
-            const local_grid_definition& d = grid.definition();
-            EXPECT_EQ(d.calculation_method, r.method);
-            EXPECT_EQ(d.local_scale, r.local_scale);
-            EXPECT_EQ(d.global_scale, (vertex<double>{1, 1, 1}));
-            EXPECT_DOUBLE_EQ(d.local_azimuth, r.local_azimuth);
-            EXPECT_DOUBLE_EQ(d.global_azimuth, r.global_azimuth);
-            EXPECT_EQ(d.local_origin.x, 10);
+            EXPECT_EQ(grid.calculation_method(), r.method);
+            EXPECT_EQ(grid.local_scale(), r.local_scale);
+            EXPECT_EQ(grid.global_scale(), (vertex<double>{1, 1, 1}));
+            EXPECT_DOUBLE_EQ(grid.local_azimuth(), r.local_azimuth);
+            EXPECT_DOUBLE_EQ(grid.global_azimuth(), r.global_azimuth);
+            EXPECT_EQ(grid.local_origin().x, 10);
         }
     }
     // Two points; the z of the second points is not read.
@@ -270,12 +270,11 @@ TEST(ReadEngineeringGrid, BothFormsAndTheScales) {
     wkt_reader reader;
     engineering_grid grid;
     ASSERT_TRUE(reader.read_engineering_grid(two.children().front(), grid));
-    const local_grid_definition& d = grid.definition();
-    EXPECT_EQ(d.calculation_method, 2);
-    EXPECT_EQ(d.local_origin, (vertex<double>{1, 2, 3}));
-    EXPECT_EQ(d.global_origin, (vertex<double>{4, 5, 0}));
-    EXPECT_EQ(d.local_to, (vertex<double>{6, 7, 0}));
-    EXPECT_EQ(d.global_to, (vertex<double>{9, 10, 0}));
+    EXPECT_EQ(grid.calculation_method(), 2);
+    EXPECT_EQ(grid.local_origin(), (vertex<double>{1, 2, 3}));
+    EXPECT_EQ(grid.global_origin(), (vertex<double>{4, 5, 0}));
+    EXPECT_EQ(grid.local_to(), (vertex<double>{6, 7, 0}));
+    EXPECT_EQ(grid.global_to(), (vertex<double>{9, 10, 0}));
     EXPECT_EQ(grid.item_authority(), authority("ORV", 77));
 }
 
