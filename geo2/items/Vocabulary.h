@@ -666,4 +666,9 @@ inline constexpr token open{brackets.substr(2, 1), 2};
 inline constexpr token close{brackets.substr(3, 1), 3};
 }  // namespace wkt_writer
 
+// The METADATA name a time-dependent Helmert gives an unnamed definition.
+namespace metadata {
+inline constexpr std::string_view time_dependent_name = "time_dep";
+}  // namespace metadata
+
 }  // namespace Orv::geo2::vocab
