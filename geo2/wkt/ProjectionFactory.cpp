@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "foundation/text/StringUtils.h"
-#include "geo2/grids/GeoError.h"
 #include "geo2/projections/AlbersEqualArea.h"
 #include "geo2/projections/AmericanPolyconic.h"
 #include "geo2/projections/CassiniSoldner.h"
@@ -17,6 +16,7 @@
 #include "geo2/projections/NewZealandMapGrid.h"
 #include "geo2/projections/Sphere.h"
 #include "geo2/projections/Stereographic.h"
+#include "geo2/projections/TangentPlane.h"
 #include "geo2/projections/TransverseMercator.h"
 
 namespace Orv::geo2 {
@@ -45,7 +45,6 @@ public:
                            const unit_of_measure& angular_unit, const unit_of_measure& linear_unit,
                            const unit_of_measure& scale_unit, bool web_mercator_hint)
         : ellipsoid_(e),
-          method_name_(method_name),
           name_(normalize_projection_method(method_name)),
           variant_(variant_letter(name_)),
           parameters_(parameters),
@@ -90,10 +89,6 @@ private:
     std::string lambert_class() const;
     std::string polar_stereographic_class() const;
 
-    std::unique_ptr<map_projection> pending(const datum_ellipsoid& e, const std::string& class_name) const {
-        return std::make_unique<pending_projection>(e, method_name_, parameters_, class_name);
-    }
-
     template <class P>
     std::unique_ptr<map_projection> origin_false_origin_scale(const datum_ellipsoid& e) const {
         return std::make_unique<P>(e, origin(), false_origin(), scale());
@@ -121,7 +116,6 @@ private:
     static const entry builders[];
 
     const ellipsoid& ellipsoid_;
-    const std::string& method_name_;
     std::string name_;
     char variant_;
     const wkt_parameter_list& parameters_;
@@ -290,7 +284,8 @@ std::unique_ptr<map_projection> map_projection_factory::carree(const datum_ellip
 }
 
 std::unique_ptr<map_projection> map_projection_factory::tangent(const datum_ellipsoid& e) const {
-    return pending(e, "tangent_plane");
+    return std::make_unique<tangent_plane>(e, origin(), false_origin(), scale(), length("vertical_offset"),
+                                           angle("rectified_grid_angle"));
 }
 
 const map_projection_factory::entry map_projection_factory::builders[] = {
@@ -336,26 +331,6 @@ std::unique_ptr<map_projection> map_projection_factory::make(const std::string& 
 }
 
 }  // namespace
-
-pending_projection::pending_projection(const datum_ellipsoid& e, const std::string& method_name,
-                                       wkt_parameter_list parameters, std::string class_name)
-    : map_projection(e, geographic_origin{}, grid_origin{}, 1.0),
-      parameters_(std::move(parameters)),
-      class_name_(std::move(class_name)) {
-    set_method_name(method_name);
-}
-
-vertex<double>& pending_projection::apply(vertex<double>&, const vertex<double>&) const {
-    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
-}
-
-void pending_projection::inverse(std::unique_ptr<transform>&) const {
-    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
-}
-
-void pending_projection::clone(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<pending_projection>(*this);
-}
 
 std::string normalize_projection_method(const std::string& method_name) {
     std::string name = Orv::to_lower(method_name);

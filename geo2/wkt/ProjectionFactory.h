@@ -14,32 +14,6 @@
 
 namespace Orv::geo2 {
 
-// A projection the factory recognises but whose class the library does not
-// compute yet: it keeps the method, the parameters and the class chosen, and
-// converts no point.
-class pending_projection : public map_projection {
-public:
-    pending_projection(const datum_ellipsoid& e, const std::string& method_name, wkt_parameter_list parameters,
-                       std::string class_name);
-
-    void clone(std::unique_ptr<transform>& out) const override;
-    // Throw geo_error: nothing is computed.
-    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
-    void inverse(std::unique_ptr<transform>& out) const override;
-    const std::type_info& type_info() const override { return typeid(*this); }
-    // The method as the definition names it.
-    std::string method_name() const override { return method_item::method_name(); }
-    bool is_conformal() const override { return false; }
-    void update() override {}
-
-    const wkt_parameter_list& parameters() const { return parameters_; }
-    const std::string& class_name() const { return class_name_; }
-
-private:
-    wkt_parameter_list parameters_;
-    std::string class_name_;
-};
-
 // The method name lower-cased, each "_" read as a blank.
 std::string normalize_projection_method(const std::string& method_name);
 

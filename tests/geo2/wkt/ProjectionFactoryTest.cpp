@@ -22,8 +22,10 @@
 #include "geo2/projections/Mercator.h"
 #include "geo2/projections/NewZealandMapGrid.h"
 #include "geo2/projections/Stereographic.h"
+#include "geo2/projections/TangentPlane.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktWriter.h"
 
 namespace {
 
@@ -192,7 +194,14 @@ std::vector<name_rule> NameRules() {
         {"CassiniSoldner", "Cassini_Soldner", kOrigin, typeid(cassini_soldner), 0, kOriginRead},
         {"Polyconic", "Polyconic", kOrigin, typeid(american_polyconic), 0, kOriginRead},
         {"PlateCarreeIgnoresEveryParameter", "Plate_Carree", kOrigin, typeid(plate_carree), 0, kNothingRead},
-        {"TangentPlane", "Tangent_Plane", kOrigin, typeid(pending_projection), 0, {}},
+        {"TangentPlane", "Tangent_Plane",
+         kOrigin + R"(,PARAMETER["vertical_offset",12.5],PARAMETER["rectified_grid_angle",30])",
+         typeid(tangent_plane), 0, [] {
+             values v = kOriginRead;
+             v.push_back({18, 12.5});
+             v.push_back({15, 30 * deg});
+             return v;
+         }()},
         // 13 to 15
         {"GaussKruger", "Gauss_Kruger", kTm, tm, 0, kTmRead},
         {"GaussBoaga", "Gauss-Boaga", kTm, tm, 0, kTmRead},
@@ -359,6 +368,42 @@ TEST(ProjectionFactory, SouthOrientatedGivesWestingAndSouthing) {
     EXPECT_NEAR(ws.y, -en.y, 1e-9);
     EXPECT_LT(ws.x, 0.0) << "east of the central meridian is a negative westing";
     EXPECT_GT(ws.y, 0.0) << "south of the equator is a positive southing";
+}
+
+// Read, written by the WKT writer and read again: the definition's false
+// origin, not the negated one the class holds, goes through the text.
+TEST(ProjectionFactory, SouthOrientatedFalseOriginSurvivesWriteAndRead) {
+    const std::string definition =
+        R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",21],PARAMETER["scale_factor",1],)"
+        R"(PARAMETER["false_easting",100000],PARAMETER["false_northing",2000000])";
+    const auto first = Make("Transverse_Mercator_South_Orientated", definition);
+    ASSERT_NE(first, nullptr);
+    const wkt::wkt_writer writer(0);
+    wkt_object written;
+    written.set_keyword("PROJCS");
+    ASSERT_TRUE(writer.write_projection(*first, written, true));
+    const wkt_object* method = written.child("PROJECTION");
+    ASSERT_NE(method, nullptr);
+    const wkt_parameter_list again(written.children());
+    EXPECT_NEAR(again.get("false_easting").value_in(unit_of_measure::meter(), unit_of_measure::meter()), 100000, 1e-6)
+        << written.to_string();
+    EXPECT_NEAR(again.get("false_northing").value_in(unit_of_measure::meter(), unit_of_measure::meter()), 2000000,
+                1e-6);
+    const auto second = make_map_projection(datum_ellipsoid::wgs_84(), method->name(), again,
+                                            unit_of_measure::degree(), unit_of_measure::meter(),
+                                            unit_of_measure::unity());
+    ASSERT_NE(second, nullptr) << written.to_string();
+    EXPECT_EQ(typeid(*second), typeid(transverse_mercator_south));
+    for (const int id : {7, 8, 9, 10, 11, 27}) EXPECT_NEAR(Value(*second, id), Value(*first, id), 1e-9) << id;
+    Orv::vertex<double> a{}, b{};
+    first->apply(a, {22 * deg, -30 * deg, 0});
+    second->apply(b, {22 * deg, -30 * deg, 0});
+    EXPECT_NEAR(a.x, b.x, 1e-6);
+    EXPECT_NEAR(a.y, b.y, 1e-6);
+    Orv::vertex<double> plain{};
+    Make("Transverse_Mercator", definition)->apply(plain, {22 * deg, -30 * deg, 0});
+    EXPECT_NEAR(a.x, 100000 - (plain.x - 100000), 1e-6) << "W = FE - E'";
+    EXPECT_NEAR(a.y, 2000000 - (plain.y - 2000000), 1e-6) << "S = FN - N'";
 }
 
 }  // namespace

@@ -205,7 +205,6 @@ void check_projection(const wkt_object& projcs, const coordinate_manager& manage
     if (p == nullptr) return t.add("no map projection", code);
     const wkt_object* method = projcs.child("PROJECTION");
     if (method == nullptr || p->name() != method->name()) t.add("projection method name", code);
-    if (dynamic_cast<const pending_projection*>(p) != nullptr) t.add("projection not computed", code);
     for (const wkt_object& child : projcs.children()) {
         if (!child.keyword_is("PARAMETER") || child.value_count() < 2) continue;
         std::string name = Orv::to_lower(child.value_string(0));
