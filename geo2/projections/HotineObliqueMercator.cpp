@@ -85,7 +85,12 @@ void hotine_oblique_mercator::update() {
     const double gamma0 = std::asin(std::clamp(std::sin(alpha) / d, -1.0, 1.0));
     sin_gamma0_ = std::sin(gamma0);
     cos_gamma0_ = std::cos(gamma0);
-    lambda0_ = origin().longitude - std::asin(std::clamp(g * std::tan(gamma0), -1.0, 1.0)) / b_;
+    // asin(G·tan γ0) is atan2(G·sin αc, D·|cos αc|) when D ≥ 1 (then G² =
+    // D² − 1): the same angle without the arcsine's loss next to 1, where
+    // an argument 1 − 1e-16 at αc = 90° would move λ0 by 1.4e-8 rad.
+    const double turn = d >= 1.0 ? std::atan2(g * std::sin(alpha), d * std::fabs(std::cos(alpha)))
+                                 : std::asin(std::clamp(g * std::tan(gamma0), -1.0, 1.0));
+    lambda0_ = origin().longitude - turn / b_;
     sin_gammac_ = std::sin(rectified_grid_angle());
     cos_gammac_ = std::cos(rectified_grid_angle());
     switch (variant()) {
