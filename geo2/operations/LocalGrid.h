@@ -27,7 +27,13 @@ public:
     local_grid_base() = default;
     // The definition and the cached sine and cosine.
     local_grid_base(const local_grid_base&) = default;
-    local_grid_base& operator=(const local_grid_base&) = default;
+    // The definition, whose assignment then refreshes the caches.
+    local_grid_base& operator=(const local_grid_base& other) {
+        if (this == &other) return *this;
+        transform::operator=(other);
+        local_grid_item::operator=(other);
+        return *this;
+    }
 
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override = 0;
     void clone(std::unique_ptr<transform>& out) const override = 0;

@@ -299,8 +299,8 @@ TEST(LocalGridItem, CalculateOnePointAndTheHeightOffset) {
     // Other methods derive nothing.
     for (int method : {11, 12, 5}) {
         recording_item p;
-        p.set_local_scale(vertex<double>{2, 2, 2});
-        p.set_rotations({0.1, 0.2});
+        p.set_local_scale(vertex<double>{2, 2, 2}, false);
+        p.set_rotations({0.1, 0.2}, false);
         p.calculate(method);
         EXPECT_EQ(p.calculation_method(), method);
         EXPECT_EQ(p.scale(), (vertex<double>{1, 1, 1}));

@@ -118,14 +118,15 @@ TEST(TangentPlane, EdgeCases) {
     EXPECT_POINT_NEAR(forward(t, {lon0, lat0, 0}), (vertex<double>{0, 0, 0}), 1e-9);
     EXPECT_POINT_NEAR(forward(t, {lon0, lat0, 1}), (vertex<double>{0, 0, 1}), 1e-9);
 
-    // Due east: at the equator exactly on the x axis, elsewhere close to it.
+    // Due east: at the equator exactly on the x axis; elsewhere the parallel
+    // bends poleward off the plane, x²·tan φ0 / 2N (1.55 m at 3.9 km, 52°).
     const tangent_plane equator = make(0, 0, 0);
     const vertex<double> east = forward(equator, {0.001, 0, 0});
     EXPECT_GT(east.x, 0);
     EXPECT_EQ(east.y, 0.0);
     const vertex<double> east52 = forward(t, {lon0 + 0.001, lat0, 0});
     EXPECT_GT(east52.x, 60.0);
-    EXPECT_LT(std::fabs(east52.y), 0.01);
+    EXPECT_NEAR(east52.y, east52.x * east52.x * std::tan(lat0) / (2 * 6391000.0), 0.01);
 
     // k scales the height as well.
     const tangent_plane doubled = make(lon0, lat0, 0, 0, 0, 2);
