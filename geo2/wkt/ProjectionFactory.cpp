@@ -1,90 +1,336 @@
 #include "geo2/wkt/ProjectionFactory.h"
 
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
 #include "foundation/text/StringUtils.h"
-#include "geo2/grids/GeoError.h"
+#include "geo2/projections/AlbersEqualArea.h"
+#include "geo2/projections/AmericanPolyconic.h"
+#include "geo2/projections/CassiniSoldner.h"
+#include "geo2/projections/EquidistantCylindrical.h"
+#include "geo2/projections/HotineObliqueMercator.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/LambertConicConformal.h"
+#include "geo2/projections/Mercator.h"
+#include "geo2/projections/NewZealandMapGrid.h"
+#include "geo2/projections/Sphere.h"
+#include "geo2/projections/Stereographic.h"
+#include "geo2/projections/TangentPlane.h"
+#include "geo2/projections/TransverseMercator.h"
 
 namespace Orv::geo2 {
 
 namespace {
 
+constexpr double half_pi = std::numbers::pi / 2.0;
+
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first "a", "b" or "c" after "variant"; 0 when none.
 char variant_letter(const std::string& name) {
-    const auto at = name.find("variant");
+    constexpr std::string_view word = "variant";
+    const auto at = name.find(word);
     if (at == std::string::npos) return 0;
-    for (std::size_t i = at + 7; i < name.size(); ++i)
+    for (std::size_t i = at + word.size(); i < name.size(); ++i)
         if (name[i] == 'a' || name[i] == 'b' || name[i] == 'c') return name[i];
     return 0;
 }
 
-bool present(const wkt_parameter_list& p, const char* name) { return p.find(name) != p.end(); }
+// The inputs of one call, the normalised name, and the parameters read in
+// the units the projections compute in.
+class map_projection_factory {
+public:
+    map_projection_factory(const ellipsoid& e, const std::string& method_name, const wkt_parameter_list& parameters,
+                           const unit_of_measure& angular_unit, const unit_of_measure& linear_unit,
+                           const unit_of_measure& scale_unit, bool web_mercator_hint)
+        : ellipsoid_(e),
+          name_(normalize_projection_method(method_name)),
+          variant_(variant_letter(name_)),
+          parameters_(parameters),
+          angular_unit_(angular_unit),
+          linear_unit_(linear_unit),
+          scale_unit_(scale_unit),
+          web_mercator_hint_(web_mercator_hint) {}
 
-double number(const wkt_parameter_list& p, const char* name) {
-    const auto it = p.find(name);
-    return it == p.end() ? 0.0 : Orv::string_to_double(it->value, 0.0);
-}
+    std::string choose() const;
+    std::unique_ptr<map_projection> make(const std::string& class_name) const;
 
-std::string mercator_class(const std::string& name, char variant, const wkt_parameter_list& p, bool hint) {
-    if (has(name, "hotine")) {
-        if (variant == 'c') return "hotine_oblique_mercator_swiss";
-        return has(name, "center") || variant == 'b' ? "hotine_oblique_mercator_b" : "hotine_oblique_mercator_a";
-    }
-    if (has(name, "oblique")) return "hotine_oblique_mercator_b";
-    if (has(name, "pseudo") || has(name, "web") || has(name, "auxiliary") || has(name, "spherical"))
-        return "pseudo_mercator";
-    if (has(name, "transverse"))
-        return has(name, "south") && has(name, "orientated") ? "transverse_mercator_south" : "transverse_mercator";
-    const char* b_or_c = present(p, "latitude_of_false_origin") ? "mercator_c" : "mercator_b";
-    if (has(name, "1sp") || variant == 'a') {
-        const bool spherical_shape = !present(p, "latitude_of_origin") && number(p, "central_meridian") == 0.0 &&
-                                     number(p, "false_easting") == 0.0 && number(p, "false_northing") == 0.0;
-        return spherical_shape && hint ? "pseudo_mercator" : "mercator_a";
-    }
-    if (has(name, "2sp") || variant == 'b') return b_or_c;
-    if (variant == 'c') return "mercator_c";
-    if (present(p, "standard_parallel_1")) return b_or_c;
-    return present(p, "latitude_of_false_origin") ? "mercator_c" : "mercator_a";
-}
-
-std::string lambert_class(const std::string& name, const wkt_parameter_list& p) {
-    const auto one = [&] {
-        return std::string(has(name, "west") ? "lambert_conic_conformal_1sp_west" : "lambert_conic_conformal_1sp");
+private:
+    using builder = std::unique_ptr<map_projection> (map_projection_factory::*)(const datum_ellipsoid&) const;
+    struct entry {
+        std::string_view class_name;
+        builder build;
     };
-    const auto two = [&] {
-        if (has(name, "belgium")) return std::string("lambert_conic_conformal_2sp_belgium");
-        if (has(name, "michigan")) return std::string("lambert_conic_conformal_2sp_michigan");
+
+    bool present(const char* name) const { return parameters_.find(name) != parameters_.end(); }
+    double read(const char* name, const unit_of_measure& target, const unit_of_measure& default_unit,
+                double absent) const {
+        const auto it = parameters_.find(name);
+        return it == parameters_.end() ? absent : it->value_in(target, default_unit);
+    }
+    double angle(const char* name) const { return read(name, unit_of_measure::radian(), angular_unit_, 0.0); }
+    double length(const char* name) const { return read(name, unit_of_measure::meter(), linear_unit_, 0.0); }
+    double scale() const { return read("scale_factor", unit_of_measure::unity(), scale_unit_, 1.0); }
+    geographic_origin origin() const { return {angle("central_meridian"), angle("latitude_of_origin")}; }
+    grid_origin false_origin() const { return {length("false_easting"), length("false_northing")}; }
+    // The first member of each pair that is present; 0 when neither is.
+    double angle_or(const char* name, const char* fallback) const {
+        return present(name) || !present(fallback) ? angle(name) : angle(fallback);
+    }
+    double standard_parallel_latitude() const {
+        if (present("standard_parallel_1")) return angle("standard_parallel_1");
+        if (present("latitude_of_standard_parallel")) return angle("latitude_of_standard_parallel");
+        return angle("latitude_of_origin");
+    }
+    geographic_origin centre() const { return {angle("longitude_of_center"), angle("latitude_of_center")}; }
+
+    std::string mercator_class() const;
+    std::string lambert_class() const;
+    std::string polar_stereographic_class() const;
+
+    template <class P>
+    std::unique_ptr<map_projection> origin_false_origin_scale(const datum_ellipsoid& e) const {
+        return std::make_unique<P>(e, origin(), false_origin(), scale());
+    }
+    template <class P>
+    std::unique_ptr<map_projection> two_parallels(const datum_ellipsoid& e) const {
+        return std::make_unique<P>(e, origin(), false_origin(), scale(), angle("standard_parallel_1"),
+                                   angle("standard_parallel_2"));
+    }
+    std::unique_ptr<map_projection> transverse_mercator_south_orientated(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> mercator_b(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> mercator_c(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> hotine_a(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> hotine_b(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> hotine_swiss(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> lambert_azimuthal(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> albers(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> polar_stereographic_b(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> polar_stereographic_c(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> equidistant(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> equidistant_spherical(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> carree(const datum_ellipsoid& e) const;
+    std::unique_ptr<map_projection> tangent(const datum_ellipsoid& e) const;
+
+    static const entry builders[];
+
+    const ellipsoid& ellipsoid_;
+    std::string name_;
+    char variant_;
+    const wkt_parameter_list& parameters_;
+    const unit_of_measure& angular_unit_;
+    const unit_of_measure& linear_unit_;
+    const unit_of_measure& scale_unit_;
+    bool web_mercator_hint_;
+};
+
+std::string map_projection_factory::mercator_class() const {
+    if (has(name_, "hotine")) {
+        if (variant_ == 'c') return "hotine_oblique_mercator_swiss";
+        return has(name_, "center") || variant_ == 'b' ? "hotine_oblique_mercator_b" : "hotine_oblique_mercator_a";
+    }
+    if (has(name_, "oblique")) return "hotine_oblique_mercator_b";
+    if (has(name_, "pseudo") || has(name_, "web") || has(name_, "auxiliary") || has(name_, "spherical"))
+        return "pseudo_mercator";
+    if (has(name_, "transverse"))
+        return has(name_, "south") && has(name_, "orientated") ? "transverse_mercator_south" : "transverse_mercator";
+    const char* b_or_c = present("latitude_of_false_origin") ? "mercator_c" : "mercator_b";
+    if (has(name_, "1sp") || variant_ == 'a') {
+        // The ellipsoidal World Mercator is written with the same zeros as
+        // the spherical web Mercator; only the hint tells them apart.
+        const bool spherical_shape = !present("latitude_of_origin") && angle("central_meridian") == 0.0 &&
+                                     length("false_easting") == 0.0 && length("false_northing") == 0.0;
+        return spherical_shape && web_mercator_hint_ ? "pseudo_mercator" : "mercator_a";
+    }
+    if (has(name_, "2sp") || variant_ == 'b') return b_or_c;
+    if (variant_ == 'c') return "mercator_c";
+    if (present("standard_parallel_1")) return b_or_c;
+    return present("latitude_of_false_origin") ? "mercator_c" : "mercator_a";
+}
+
+std::string map_projection_factory::lambert_class() const {
+    const auto one = [this] {
+        return std::string(has(name_, "west") ? "lambert_conic_conformal_1sp_west" : "lambert_conic_conformal_1sp");
+    };
+    const auto two = [this] {
+        if (has(name_, "belgium")) return std::string("lambert_conic_conformal_2sp_belgium");
+        if (has(name_, "michigan")) return std::string("lambert_conic_conformal_2sp_michigan");
         return std::string("lambert_conic_conformal_2sp");
     };
-    if (has(name, "1sp") || has(name, "one")) return one();
-    if (has(name, "2sp") || has(name, "two")) return two();
-    if (has(name, "azimuthal")) return "lambert_azimuthal_equal_area";
-    if (has(name, "conformal") && has(name, "conic"))
-        return present(p, "standard_parallel_1") && present(p, "standard_parallel_2") ? two() : one();
+    if (has(name_, "1sp") || has(name_, "one")) return one();
+    if (has(name_, "2sp") || has(name_, "two")) return two();
+    if (has(name_, "azimuthal")) return "lambert_azimuthal_equal_area";
+    if (has(name_, "conformal") && has(name_, "conic"))
+        return present("standard_parallel_1") && present("standard_parallel_2") ? two() : one();
     return std::string();
 }
 
+std::string map_projection_factory::polar_stereographic_class() const {
+    if (variant_ == 'c') return "polar_stereographic_c";
+    // Other producers give the standard parallel of variant B as the
+    // latitude of origin: only a pole there is variant A.
+    const bool origin_at_pole =
+        !present("latitude_of_origin") || std::fabs(std::fabs(angle("latitude_of_origin")) - half_pi) <= 1e-9;
+    if (variant_ != 'b' && !present("standard_parallel_1") && !present("latitude_of_standard_parallel") &&
+        origin_at_pole)
+        return "polar_stereographic_a";
+    return "polar_stereographic_b";
+}
+
+std::string map_projection_factory::choose() const {
+    if (has(name_, "mercator")) return mercator_class();
+    if (has(name_, "british national grid")) return "transverse_mercator";
+    if (has(name_, "lambert")) return lambert_class();
+    if (has(name_, "albers")) return "albers_equal_area";
+    if (has(name_, "stereographic")) {
+        if (has(name_, "polar") || (has(name_, "pole") && (has(name_, "north") || has(name_, "south"))))
+            return polar_stereographic_class();
+        return "stereographic";
+    }
+    if (has(name_, "new zealand")) return "new_zealand_map_grid";
+    if (has(name_, "swiss") && has(name_, "oblique")) return "hotine_oblique_mercator_swiss";
+    if ((has(name_, "equidistant") && has(name_, "cylindrical")) || has(name_, "equirectangular"))
+        return has(name_, "spherical") ? "equidistant_cylindrical_spherical" : "equidistant_cylindrical";
+    if (has(name_, "cassini")) return "cassini_soldner";
+    if (has(name_, "polyconic")) return "american_polyconic";
+    if (has(name_, "carree")) return "plate_carree";
+    if (has(name_, "tangent")) return "tangent_plane";
+    if (has(name_, "gauss") && (has(name_, "kruger") || has(name_, "boaga"))) return "transverse_mercator";
+    if (has(name_, "google") || has(name_, "openstreetmap") || has(name_, "popular") || has(name_, "visualization"))
+        return "pseudo_mercator";
+    if (name_ == "laea") return "lambert_azimuthal_equal_area";
+    return std::string();
+}
+
+// The definition's false origin as a pair: westing and southing, as EPSG
+// method 9808 computes them.
+std::unique_ptr<map_projection> map_projection_factory::transverse_mercator_south_orientated(
+    const datum_ellipsoid& e) const {
+    return std::make_unique<transverse_mercator_south>(e, origin(), false_origin(), scale());
+}
+
+std::unique_ptr<map_projection> map_projection_factory::mercator_b(const datum_ellipsoid& e) const {
+    return std::make_unique<mercator>(e, angle("central_meridian"), angle("standard_parallel_1"), false_origin());
+}
+
+std::unique_ptr<map_projection> map_projection_factory::mercator_c(const datum_ellipsoid& e) const {
+    return std::make_unique<mercator>(e, angle("central_meridian"),
+                                      angle_or("latitude_of_false_origin", "latitude_of_origin"),
+                                      angle("standard_parallel_1"), false_origin());
+}
+
+std::unique_ptr<map_projection> map_projection_factory::hotine_a(const datum_ellipsoid& e) const {
+    const double azimuth = angle("azimuth");
+    const double rectified = present("rectified_grid_angle") ? angle("rectified_grid_angle") : azimuth;
+    return std::make_unique<hotine_oblique_mercator>(e, centre(), false_origin(), scale(), azimuth, rectified);
+}
+
+std::unique_ptr<map_projection> map_projection_factory::hotine_b(const datum_ellipsoid& e) const {
+    return std::make_unique<hotine_oblique_mercator>(e, centre(), length("false_easting"), length("false_northing"),
+                                                     scale(), angle("azimuth"), angle("rectified_grid_angle"));
+}
+
+std::unique_ptr<map_projection> map_projection_factory::hotine_swiss(const datum_ellipsoid& e) const {
+    return std::make_unique<hotine_oblique_mercator>(e, centre(), length("false_easting"), length("false_northing"),
+                                                     scale(), half_pi, half_pi);
+}
+
+std::unique_ptr<map_projection> map_projection_factory::lambert_azimuthal(const datum_ellipsoid& e) const {
+    const geographic_origin o = present("longitude_of_center") ? centre() : origin();
+    return std::make_unique<lambert_azimuthal_equal_area>(e, o, false_origin(), scale());
+}
+
+// Other producers give the origin as the centre: each member falls back.
+std::unique_ptr<map_projection> map_projection_factory::albers(const datum_ellipsoid& e) const {
+    const geographic_origin o{angle_or("central_meridian", "longitude_of_center"),
+                              angle_or("latitude_of_origin", "latitude_of_center")};
+    return std::make_unique<albers_equal_area>(e, o, false_origin(), scale(), angle("standard_parallel_1"),
+                                               angle("standard_parallel_2"));
+}
+
+std::unique_ptr<map_projection> map_projection_factory::polar_stereographic_b(const datum_ellipsoid& e) const {
+    return std::make_unique<polar_stereographic>(e, angle("central_meridian"), standard_parallel_latitude(),
+                                                 false_origin());
+}
+
+std::unique_ptr<map_projection> map_projection_factory::polar_stereographic_c(const datum_ellipsoid& e) const {
+    return std::make_unique<polar_stereographic>(e, angle("central_meridian"), standard_parallel_latitude(),
+                                                 grid_origin{length("false_easting"), length("false_northing")},
+                                                 polar_stereographic_variant_c);
+}
+
+std::unique_ptr<map_projection> map_projection_factory::equidistant(const datum_ellipsoid& e) const {
+    if (!present("standard_parallel_1"))
+        return std::make_unique<equidistant_cylindrical>(e, origin(), false_origin(), 1.0);
+    return std::make_unique<equidistant_cylindrical>(e, angle("central_meridian"), angle("standard_parallel_1"),
+                                                     false_origin());
+}
+
+std::unique_ptr<map_projection> map_projection_factory::equidistant_spherical(const datum_ellipsoid& e) const {
+    const auto on = [this](const auto& surface) -> std::unique_ptr<map_projection> {
+        if (!present("standard_parallel_1"))
+            return std::make_unique<equidistant_cylindrical_spherical>(surface, origin(), false_origin(), scale());
+        return std::make_unique<equidistant_cylindrical_spherical>(surface, origin(), angle("standard_parallel_1"),
+                                                                   false_origin(), scale());
+    };
+    if (present("radius_of_auxiliary_sphere"))
+        return on(datum_sphere("spherical", length("radius_of_auxiliary_sphere")));
+    return on(e);
+}
+
+std::unique_ptr<map_projection> map_projection_factory::carree(const datum_ellipsoid& e) const {
+    return std::make_unique<plate_carree>(e);
+}
+
+std::unique_ptr<map_projection> map_projection_factory::tangent(const datum_ellipsoid& e) const {
+    return std::make_unique<tangent_plane>(e, origin(), false_origin(), scale(), length("vertical_offset"),
+                                           angle("rectified_grid_angle"));
+}
+
+const map_projection_factory::entry map_projection_factory::builders[] = {
+    {"transverse_mercator", &map_projection_factory::origin_false_origin_scale<transverse_mercator>},
+    {"transverse_mercator_south", &map_projection_factory::transverse_mercator_south_orientated},
+    {"pseudo_mercator", &map_projection_factory::origin_false_origin_scale<pseudo_mercator>},
+    {"mercator_a", &map_projection_factory::origin_false_origin_scale<mercator>},
+    {"mercator_b", &map_projection_factory::mercator_b},
+    {"mercator_c", &map_projection_factory::mercator_c},
+    {"hotine_oblique_mercator_a", &map_projection_factory::hotine_a},
+    {"hotine_oblique_mercator_b", &map_projection_factory::hotine_b},
+    {"hotine_oblique_mercator_swiss", &map_projection_factory::hotine_swiss},
+    {"lambert_conic_conformal_1sp", &map_projection_factory::origin_false_origin_scale<lambert_conic_conformal_1sp>},
+    {"lambert_conic_conformal_1sp_west",
+     &map_projection_factory::origin_false_origin_scale<lambert_conic_conformal_1sp_west>},
+    {"lambert_conic_conformal_2sp", &map_projection_factory::two_parallels<lambert_conic_conformal_2sp>},
+    {"lambert_conic_conformal_2sp_belgium",
+     &map_projection_factory::two_parallels<lambert_conic_conformal_2sp_belgium>},
+    {"lambert_conic_conformal_2sp_michigan",
+     &map_projection_factory::two_parallels<lambert_conic_conformal_2sp_michigan>},
+    {"lambert_azimuthal_equal_area", &map_projection_factory::lambert_azimuthal},
+    {"albers_equal_area", &map_projection_factory::albers},
+    {"polar_stereographic_a", &map_projection_factory::origin_false_origin_scale<polar_stereographic>},
+    {"polar_stereographic_b", &map_projection_factory::polar_stereographic_b},
+    {"polar_stereographic_c", &map_projection_factory::polar_stereographic_c},
+    {"stereographic", &map_projection_factory::origin_false_origin_scale<stereographic>},
+    {"new_zealand_map_grid", &map_projection_factory::origin_false_origin_scale<new_zealand_map_grid>},
+    {"cassini_soldner", &map_projection_factory::origin_false_origin_scale<cassini_soldner>},
+    {"american_polyconic", &map_projection_factory::origin_false_origin_scale<american_polyconic>},
+    {"equidistant_cylindrical", &map_projection_factory::equidistant},
+    {"equidistant_cylindrical_spherical", &map_projection_factory::equidistant_spherical},
+    {"plate_carree", &map_projection_factory::carree},
+    {"tangent_plane", &map_projection_factory::tangent},
+};
+
+std::unique_ptr<map_projection> map_projection_factory::make(const std::string& class_name) const {
+    for (const entry& b : builders) {
+        if (b.class_name != class_name) continue;
+        const auto* named = dynamic_cast<const datum_ellipsoid*>(&ellipsoid_);
+        return (this->*b.build)(named ? *named : datum_ellipsoid(std::string(), ellipsoid_));
+    }
+    return nullptr;
+}
+
 }  // namespace
-
-pending_projection::pending_projection(const datum_ellipsoid& e, const std::string& method_name,
-                                       wkt_parameter_list parameters, std::string class_name)
-    : map_projection(e, geographic_origin{}, grid_origin{}, 1.0),
-      parameters_(std::move(parameters)),
-      class_name_(std::move(class_name)) {
-    set_method_name(method_name);
-}
-
-vertex<double>& pending_projection::apply(vertex<double>&, const vertex<double>&) const {
-    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
-}
-
-void pending_projection::inverse(std::unique_ptr<transform>&) const {
-    throw geo_error("geo2::error: projection " + class_name_ + " is not computed yet");
-}
-
-void pending_projection::clone(std::unique_ptr<transform>& out) const {
-    out = std::make_unique<pending_projection>(*this);
-}
 
 std::string normalize_projection_method(const std::string& method_name) {
     std::string name = Orv::to_lower(method_name);
@@ -93,36 +339,11 @@ std::string normalize_projection_method(const std::string& method_name) {
     return name;
 }
 
-std::string map_projection_class(const std::string& method_name, const wkt_parameter_list& p,
-                                 bool web_mercator_hint) {
-    const std::string name = normalize_projection_method(method_name);
-    const char variant = variant_letter(name);
-    if (has(name, "mercator")) return mercator_class(name, variant, p, web_mercator_hint);
-    if (has(name, "british national grid")) return "transverse_mercator";
-    if (has(name, "lambert")) return lambert_class(name, p);
-    if (has(name, "albers")) return "albers_equal_area";
-    if (has(name, "stereographic")) {
-        if (has(name, "polar") || (has(name, "pole") && (has(name, "north") || has(name, "south")))) {
-            if (variant == 'c') return "polar_stereographic_c";
-            if (variant != 'b' && !present(p, "standard_parallel_1") && !present(p, "latitude_of_standard_parallel"))
-                return "polar_stereographic_a";
-            return "polar_stereographic_b";
-        }
-        return "stereographic";
-    }
-    if (has(name, "new zealand")) return "new_zealand_map_grid";
-    if (has(name, "swiss") && has(name, "oblique")) return "hotine_oblique_mercator_swiss";
-    if ((has(name, "equidistant") && has(name, "cylindrical")) || has(name, "equirectangular"))
-        return has(name, "spherical") ? "equidistant_cylindrical_spherical" : "equidistant_cylindrical";
-    if (has(name, "cassini")) return "cassini_soldner";
-    if (has(name, "polyconic")) return "american_polyconic";
-    if (has(name, "carree")) return "plate_carree";
-    if (has(name, "tangent")) return "tangent_plane";
-    if (has(name, "gauss") && (has(name, "kruger") || has(name, "boaga"))) return "transverse_mercator";
-    if (has(name, "google") || has(name, "openstreetmap") || has(name, "popular") || has(name, "visualization"))
-        return "pseudo_mercator";
-    if (name == "laea") return "lambert_azimuthal_equal_area";
-    return std::string();
+std::string map_projection_class(const std::string& method_name, const wkt_parameter_list& parameters,
+                                 const unit_of_measure& angular_unit, bool web_mercator_hint) {
+    return map_projection_factory(datum_ellipsoid::wgs_84(), method_name, parameters, angular_unit,
+                                  unit_of_measure::meter(), unit_of_measure::unity(), web_mercator_hint)
+        .choose();
 }
 
 std::unique_ptr<map_projection> make_map_projection(const ellipsoid& e, const std::string& method_name,
@@ -130,15 +351,10 @@ std::unique_ptr<map_projection> make_map_projection(const ellipsoid& e, const st
                                                     const unit_of_measure& angular_unit,
                                                     const unit_of_measure& linear_unit,
                                                     const unit_of_measure& scale_unit, bool web_mercator_hint) {
-    std::string class_name = map_projection_class(method_name, parameters, web_mercator_hint);
-    if (class_name.empty()) return nullptr;
-    const auto* named = dynamic_cast<const datum_ellipsoid*>(&e);
-    auto p = std::make_unique<pending_projection>(named ? *named : datum_ellipsoid(std::string(), e), method_name,
-                                                  parameters, std::move(class_name));
-    p->set_angular_unit(angular_unit);
-    p->set_linear_unit(linear_unit);
-    p->set_scale_unit(scale_unit);
-    return p;
+    const map_projection_factory factory(e, method_name, parameters, angular_unit, linear_unit, scale_unit,
+                                         web_mercator_hint);
+    const std::string class_name = factory.choose();
+    return class_name.empty() ? nullptr : factory.make(class_name);
 }
 
 }  // namespace Orv::geo2

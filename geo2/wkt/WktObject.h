@@ -97,6 +97,10 @@ public:
     const value_list& values() const { return values_; }
     const std::vector<wkt_object>& children() const { return children_; }
     std::vector<wkt_object>& children() { return children_; }
+    // Null when the index is not below the child count.
+    const wkt_object* child_at(std::size_t index) const {
+        return index < children_.size() ? &children_[index] : nullptr;
+    }
 
     // Appends the text's top-level nodes; false for brackets left open or
     // nested past kMaxDepth.

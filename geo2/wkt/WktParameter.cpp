@@ -51,10 +51,11 @@ wkt_parameter::wkt_parameter(const wkt::const_wkt_object_interface& node, bool l
     }
 }
 
-double wkt_parameter::value_in(const unit_of_measure& target) const {
+double wkt_parameter::value_in(const unit_of_measure& target, const unit_of_measure& default_unit) const {
     const double v = Orv::string_to_double(value, 0.0);
-    if (!unit.is_valid()) return v;
-    return v * unit.factor() / target.factor();
+    if (unit.is_valid()) return v * unit.factor() / target.factor();
+    if (default_unit.is_valid()) return v * default_unit.factor() / target.factor();
+    return v;
 }
 
 bool wkt_parameter::is_usable() const { return !name.empty() && (!value.empty() || unit.is_valid()); }

@@ -27,10 +27,12 @@ struct wkt_parameter {
     // from value 1, unit from the first UNIT child.
     wkt_parameter(const wkt::const_wkt_object_interface& node, bool lower_case);
 
-    // The value converted into the target unit; a parameter without a usable
-    // unit is taken to be in the target unit already. Text that is no
-    // number reads as 0.
-    double value_in(const unit_of_measure& target) const;
+    // The value converted into the target unit from its own unit, else from
+    // the default unit (the CRS's unit of the parameter's kind); without a
+    // usable unit of either it is taken to be in the target unit already.
+    // Text that is no number reads as 0.
+    double value_in(const unit_of_measure& target,
+                    const unit_of_measure& default_unit = unit_of_measure(1.0, 0)) const;
 
     // A name, and a value or a valid unit.
     bool is_usable() const;

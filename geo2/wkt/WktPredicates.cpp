@@ -42,6 +42,12 @@ bool wkt_is_transform(const wkt_object& node) { return node.keyword_is(kw::trans
 
 bool authority_is_method_1041(authority a) { return is_method(a, 54, 1041); }
 bool authority_is_method_9282(authority a) { return is_method(a, 59, 9282); }
+bool authority_is_method_9281_or_9282(authority a) {
+    // ORV 159 is EPSG 9281, ORV 59 EPSG 9282.
+    return is_method(a, 159, 9281) || is_method(a, 59, 9282);
+}
+
+bool contains_code(const int* first, const int* last, int code) { return std::find(first, last, code) != last; }
 
 bool names_ostn15(const std::string& file_name) { return Orv::string_contains(file_name, "ostn15", true); }
 bool names_ostn02(const std::string& file_name) { return Orv::string_contains(file_name, "ostn02", true); }

@@ -22,6 +22,12 @@ bool authority_is_method_1041(authority a);
 // NTv2: ("ORV", 59) or ("EPSG", 9282).
 bool authority_is_method_9282(authority a);
 
+// ("ORV", 59), ("ORV", 159), ("EPSG", 9281) or ("EPSG", 9282).
+bool authority_is_method_9281_or_9282(authority a);
+
+// A value in [first, last) equals the code.
+bool contains_code(const int* first, const int* last, int code);
+
 // Whether the file name holds the grid's name, letter case ignored.
 bool names_ostn15(const std::string& file_name);
 bool names_ostn02(const std::string& file_name);

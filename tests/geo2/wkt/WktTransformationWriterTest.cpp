@@ -712,9 +712,7 @@ TEST(WktTransformationWriter, TriangularPolynomialReadsBackWhole) {
 
 
 // A grid with its projections read back: the same shift, and each
-// projection with the parameters and semi-axes written. The projection
-// factory still hands back its stand-in, which keeps the parameters as read
-// rather than as a projection's own, so the text is compared part by part.
+// projection of the written class with the parameters and semi-axes written.
 TEST(WktTransformationWriter, ProjectedGridReadsBack) {
     transverse_mercator national(datum_ellipsoid::airy_1830(), {-2.0 * degree, 49.0 * degree}, {400000, -100000},
                                  0.9996012717);
@@ -733,27 +731,14 @@ TEST(WktTransformationWriter, ProjectedGridReadsBack) {
         {grid->source_projection(), ostn15->source_projection()},
         {grid->target_projection(), ostn15->target_projection()}};
     for (const auto& [read, written_one] : sides) {
-        const auto* pending = dynamic_cast<const pending_projection*>(read);
-        ASSERT_NE(pending, nullptr);
-        EXPECT_EQ(pending->class_name(), "transverse_mercator");
-        EXPECT_NEAR(pending->ellipsoid().a(), written_one->ellipsoid().a(), 1e-7);
-        EXPECT_NEAR(pending->ellipsoid().b(), written_one->ellipsoid().b(), 1e-7);
-        const struct {
-            const char* name;
-            std::int32_t id;
-            const unit_of_measure unit;
-        } expected[] = {{"latitude_of_origin", 7, unit_of_measure::degree()},
-                        {"central_meridian", 8, unit_of_measure::degree()},
-                        {"false_easting", 9, meter},
-                        {"false_northing", 10, meter},
-                        {"scale_factor", 11, unit_of_measure::unity()}};
-        for (const auto& e : expected) {
-            const auto found = pending->parameters().find(e.name);
-            ASSERT_NE(found, pending->parameters().end()) << e.name;
-            EXPECT_NEAR(found->value_in(e.unit) * e.unit.factor(),
-                        written_one->value(projection_parameter_id_t{e.id}), 1e-12)
-                << e.name;
-        }
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(typeid(*read), typeid(transverse_mercator));
+        EXPECT_NEAR(read->ellipsoid().a(), written_one->ellipsoid().a(), 1e-7);
+        EXPECT_NEAR(read->ellipsoid().b(), written_one->ellipsoid().b(), 1e-7);
+        for (const std::int32_t id : {7, 8, 9, 10, 11})
+            EXPECT_NEAR(read->value(projection_parameter_id_t{id}), written_one->value(projection_parameter_id_t{id}),
+                        1e-9)
+                << id;
     }
 }
 

@@ -25,6 +25,9 @@
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/projections/LambertConicConformal.h"
+#include "geo2/projections/Mercator.h"
+#include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/ProjectionFactory.h"
 #include "geo2/operations/TransformationPolynomial.h"
 #include "geo2/wkt/WktObject.h"
@@ -196,30 +199,35 @@ std::int64_t unit_code(const wkt_object& node) {
 
 void check_projection(const wkt_object& projcs, const coordinate_manager& manager, const dataset_tables& data,
                       std::int64_t code, tally& t) {
-    // The factory's projections keep the method's name, parameters and class.
-    const auto* p = dynamic_cast<const pending_projection*>(manager.get_map_projection());
+    // The projection holds each written PARAMETER it takes, in radians and
+    // metres, under the method's name.
+    const map_projection* p = manager.get_map_projection();
     if (p == nullptr) return t.add("no map projection", code);
     const wkt_object* method = projcs.child("PROJECTION");
-    if (method == nullptr || p->method_name() != method->name()) t.add("projection method name", code);
+    if (method == nullptr || p->name() != method->name()) t.add("projection method name", code);
     for (const wkt_object& child : projcs.children()) {
         if (!child.keyword_is("PARAMETER") || child.value_count() < 2) continue;
-        wkt_parameter read;
         std::string name = Orv::to_lower(child.value_string(0));
         std::replace(name.begin(), name.end(), ' ', '_');
-        if (!p->parameters().try_get(name, read)) {
-            t.add("parameter " + name + " not recorded", code);
-            continue;
-        }
+        int n = 7;
+        while (n <= 25 && projection_parameter_wkt_name(projection_parameter_id_t{n}) != name) ++n;
+        const projection_parameter_id_t id{n};
+        if (n > 25 || !p->is_set(id)) continue;  // a parameter the class does not keep under that id
         double written = Orv::string_to_double(child.value_string(1), 0.0);
         // A written zero scale factor reads as 1.
         if (name == "scale_factor" && written == 0.0) written = 1.0;
-        if (!near_relative(Orv::string_to_double(read.value, 0.0), written, 1e-12))
-            t.add("parameter " + name + " value", code);
+        // The westing and southing classes hold their false origin negated.
+        const bool south = typeid(*p) == typeid(transverse_mercator_south) && p->axis_orientation() == 2;
+        const bool west = typeid(*p) == typeid(lambert_conic_conformal_1sp_west) && p->axis_orientation() == 3;
+        if (n == 9 || n == 10) written *= p->linear_unit().factor() * (south || (west && n == 9) ? -1.0 : 1.0);
+        if (n == 18) written *= p->linear_unit().factor();
+        if (n == 7 || n == 8 || (n >= 12 && n <= 15)) written *= p->angular_unit().factor();
+        if (!near_relative(p->value(id), written, 1e-12)) t.add("parameter " + name + " value", code);
     }
     const double unit = data.factor(unit_code(projcs));
     if (unit == 0.0 || !near_relative(manager.linear_unit.factor(), unit)) t.add("linear unit factor", code);
     if (manager.linear_unit.type() != 1) t.add("linear unit type", code);
-    if (code == 3395 && (wkt::has_web_mercator_hint(projcs.children()) || p->class_name() == "pseudo_mercator"))
+    if (code == 3395 && (wkt::has_web_mercator_hint(projcs.children()) || typeid(*p) == typeid(pseudo_mercator)))
         t.add("3395 read as pseudo-Mercator", code);
 }
 

@@ -3,7 +3,14 @@
 #include <string>
 
 #include "geo2/items/DatumEllipsoid.h"
+#include "geo2/projections/HotineObliqueMercator.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/Mercator.h"
+#include "geo2/projections/AmericanPolyconic.h"
+#include "geo2/projections/Stereographic.h"
+#include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/ProjectionFactory.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
@@ -21,8 +28,12 @@ const char* const kEpsg3395 =
 
 const wkt_object& Top(const wkt_object& tree) { return tree.is_root() ? tree.children().front() : tree; }
 
-// The class the factory chose for p.
-std::string ClassName(const map_projection& p) { return dynamic_cast<const pending_projection&>(p).class_name(); }
+// The class the factory chose for p, in the factory's names.
+std::string ClassName(const map_projection& p) {
+    if (typeid(p) == typeid(pseudo_mercator)) return "pseudo_mercator";
+    if (typeid(p) == typeid(mercator)) return std::string("mercator_") + char('a' + p.variant() - 1);
+    return typeid(p).name();
+}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
@@ -34,35 +45,32 @@ TEST(MakeMapProjection, ClassTestsOnTheNormalisedName) {
     const wkt_parameter_list none;
     struct Row {
         const char* method;
-        const char* class_name;  // empty: no projection
+        const std::type_info* type;  // null: no projection
     };
     const Row rows[] = {
-        {"Transverse_Mercator", "transverse_mercator"},
-        {"laea", "lambert_azimuthal_equal_area"},
-        {"LAEA", "lambert_azimuthal_equal_area"},  // lower-cased first
-        {"Polyconic", "american_polyconic"},
-        {"Lambert_Conformal_Conic_2SP", "lambert_conic_conformal_2sp"},
-        {"Hotine_Oblique_Mercator_Azimuth_Center", "hotine_oblique_mercator_b"},
-        {"Mercator (variant B)", "mercator_b"},
-        {"Popular Visualisation Pseudo Mercator", "pseudo_mercator"},
-        {"Polar_Stereographic", "polar_stereographic_a"},
-        {"Gauss_Kruger", "transverse_mercator"},
-        {"Lambert", ""},
-        {"Azimuthal_Made_Up", ""},
-        {"laea2", ""},
-        {"", ""},
+        {"Transverse_Mercator", &typeid(transverse_mercator)},
+        {"laea", &typeid(lambert_azimuthal_equal_area)},
+        {"LAEA", &typeid(lambert_azimuthal_equal_area)},  // lower-cased first
+        {"Polyconic", &typeid(american_polyconic)},
+        {"Lambert_Conformal_Conic_2SP", &typeid(lambert_conic_conformal_2sp)},
+        {"Hotine_Oblique_Mercator_Azimuth_Center", &typeid(hotine_oblique_mercator)},
+        {"Mercator (variant B)", &typeid(mercator)},
+        {"Popular Visualisation Pseudo Mercator", &typeid(pseudo_mercator)},
+        {"Polar_Stereographic", &typeid(polar_stereographic)},
+        {"Gauss_Kruger", &typeid(transverse_mercator)},
+        {"Lambert", nullptr},
+        {"Azimuthal_Made_Up", nullptr},
+        {"laea2", nullptr},
+        {"", nullptr},
     };
     for (const Row& r : rows) {
         const auto p = make_map_projection(ellipsoid(6378137.0, 298.257223563), r.method, none,
                                            unit_of_measure::degree(), unit_of_measure::meter(),
                                            unit_of_measure::unity());
-        EXPECT_EQ(p != nullptr, *r.class_name != '\0') << r.method;
+        EXPECT_EQ(p != nullptr, r.type != nullptr) << r.method;
         if (p) {
-            EXPECT_EQ(ClassName(*p), r.class_name) << r.method;
-            EXPECT_EQ(p->method_name(), r.method);
-            EXPECT_EQ(p->linear_unit().name(), "meter");
-            Orv::vertex<double> out{};
-            EXPECT_THROW(p->apply(out, Orv::vertex<double>{}), geo_error) << "its class computes nothing yet";
+            EXPECT_EQ(typeid(*p), *r.type) << r.method;
+            EXPECT_EQ(p->ellipsoid().a(), 6378137.0) << r.method;
         }
     }
 }
@@ -71,10 +79,10 @@ TEST(MakeMapProjection, SphericalMercatorShapeNeedsTheHint) {
     const wkt_object zeros(
         R"(X[PARAMETER["central_meridian",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0]])");
     const wkt_parameter_list p(Top(zeros).children());
-    EXPECT_EQ(map_projection_class("Mercator_1SP", p, false), "mercator_a") << "World Mercator keeps its ellipsoid";
-    EXPECT_EQ(map_projection_class("Mercator_1SP", p, true), "pseudo_mercator");
+    EXPECT_EQ(map_projection_class("Mercator_1SP", p, unit_of_measure::degree(), false), "mercator_a") << "World Mercator keeps its ellipsoid";
+    EXPECT_EQ(map_projection_class("Mercator_1SP", p, unit_of_measure::degree(), true), "pseudo_mercator");
     const wkt_object origin(R"(X[PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",0]])");
-    EXPECT_EQ(map_projection_class("Mercator_1SP", wkt_parameter_list(Top(origin).children()), true), "mercator_a");
+    EXPECT_EQ(map_projection_class("Mercator_1SP", wkt_parameter_list(Top(origin).children()), unit_of_measure::degree(), true), "mercator_a");
 }
 
 TEST(ReadMapProjection, WebMercatorHintFromProjWkt) {
