@@ -6,37 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/geo2/ProjWktSamples.h"
 #include "geo2/wkt/WktInspection.h"
 #include "geo2/wkt/WktWriter.h"
-#include "tests/support/ProjWkt.h"
 
 namespace {
 
 using namespace Orv::geo2;
 using namespace Orv::geo2::wkt;
 
-const std::vector<std::string>& texts() {
-    static const std::vector<std::string> samples = [] {
-        std::vector<std::string> out;
-        for (const char* code : {"EPSG:4326", "EPSG:27700", "EPSG:7405", "EPSG:32631", "EPSG:2056"}) {
-            std::string text = OrvTest::ProjWkt1Of(code, true).gdal;
-            if (!text.empty()) out.push_back(std::move(text));
-        }
-        return out;
-    }();
-    return samples;
-}
-
-bool have_texts(benchmark::State& state) {
-    if (!texts().empty()) return true;
-    state.SkipWithError("no WKT from projinfo (package proj-bin)");
-    return false;
-}
+using OrvBench::have_wkt_samples;
+using OrvBench::wkt_samples;
 
 void BM_WktTextContentTests(benchmark::State& state) {
-    if (!have_texts(state)) return;
+    if (!have_wkt_samples(state)) return;
     for (auto _ : state)
-        for (const std::string& t : texts()) {
+        for (const std::string& t : wkt_samples()) {
             benchmark::DoNotOptimize(wkt_text_has_grid_shift(t));
             benchmark::DoNotOptimize(wkt_text_has_height_model(t));
             benchmark::DoNotOptimize(wkt_text_has_time_dependent_helmert(t));
@@ -45,8 +30,8 @@ void BM_WktTextContentTests(benchmark::State& state) {
 BENCHMARK(BM_WktTextContentTests);
 
 void BM_WktTreeContentTests(benchmark::State& state) {
-    if (!have_texts(state)) return;
-    const std::vector<wkt_object> trees(texts().begin(), texts().end());
+    if (!have_wkt_samples(state)) return;
+    const std::vector<wkt_object> trees(wkt_samples().begin(), wkt_samples().end());
     for (auto _ : state)
         for (const wkt_object& tree : trees) {
             benchmark::DoNotOptimize(wkt_has_grid_shift(tree));
@@ -57,10 +42,10 @@ void BM_WktTreeContentTests(benchmark::State& state) {
 BENCHMARK(BM_WktTreeContentTests);
 
 void BM_WktEquivalent(benchmark::State& state) {
-    if (!have_texts(state)) return;
+    if (!have_wkt_samples(state)) return;
     const bool names = state.range(0) != 0;
     for (auto _ : state)
-        for (const std::string& t : texts()) benchmark::DoNotOptimize(wkt_equivalent(t, t, names));
+        for (const std::string& t : wkt_samples()) benchmark::DoNotOptimize(wkt_equivalent(t, t, names));
 }
 BENCHMARK(BM_WktEquivalent)->Arg(0)->Arg(1);
 

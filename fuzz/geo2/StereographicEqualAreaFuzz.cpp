@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fuzz/geo2/FuzzInput.h"
-#include "geo2/operations/Operation.h"
+#include "fuzz/geo2/ProjectionFuzz.h"
 #include "geo2/projections/AlbersEqualArea.h"
 #include "geo2/projections/LambertAzimuthalEqualArea.h"
 #include "geo2/projections/Stereographic.h"
@@ -32,17 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_unique<albers_equal_area>(e, o, f, k, phi1, phi2),
         std::make_unique<lambert_azimuthal_equal_area>(e, o, f, k),
     };
-    for (const auto& m : all) {
-        try {
-            std::unique_ptr<transform> reverse;
-            m->inverse(reverse);
-            Orv::vertex<double> out{};
-            m->apply(out, p);
-            reverse->apply(out, p);
-            (void)m->convergence(p);
-            (void)m->scale_factors(p);
-        } catch (const undefined_result&) {
-        }
-    }
+    OrvFuzz::exercise_projections(all, p);
     return 0;
 }

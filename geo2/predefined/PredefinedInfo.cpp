@@ -7,6 +7,7 @@
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/items/Uint128.h"
 #include "geo2/predefined/ModelRegistries.h"
+#include "geo2/wkt/WktInspection.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktSettings.h"
@@ -86,8 +87,6 @@ std::string quoted_value_text(const std::string& text) {
     const std::string quoted = epsg_database::quoted(text);
     return quoted.substr(1, quoted.size() - 2);
 }
-
-std::int32_t string_to_int_or_zero(const std::string& text) { return wkt_text_to_int(text); }
 
 bool predefined_info::parse_line(const std::string& line) {
     const std::vector<std::string> fields = split_fields(line);

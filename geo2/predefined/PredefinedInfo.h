@@ -25,10 +25,6 @@ namespace Orv::geo2::wkt {
 // form in which the trees keep a quote.
 std::string quoted_value_text(const std::string& text);
 
-// The text read as a base-10 int: leading blanks and a sign accepted,
-// anything after the digits ignored; 0 without digits or out of range.
-std::int32_t string_to_int_or_zero(const std::string& text);
-
 class predefined_info {
 public:
     std::int32_t code = 0;  // 0: nothing is composed

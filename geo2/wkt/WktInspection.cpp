@@ -1,7 +1,5 @@
 #include "geo2/wkt/WktInspection.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <array>
@@ -123,14 +121,7 @@ std::vector<std::string> wkt_geoid_model_files(const std::string& text) {
     return files;
 }
 
-int string_to_int_or_zero(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX) return 0;
-    return static_cast<int>(value);
-}
+int string_to_int_or_zero(const std::string& text) { return wkt_text_to_int(text); }
 
 bool write_text_file(const std::string& text, const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -24,8 +24,7 @@ using test::reverse_of;
 
 constexpr double pi = std::numbers::pi;
 
-double dms(double d, double m, double s) { return (d + m / 60.0 + s / 3600.0) * deg; }
-
+using test::dms;
 const datum_ellipsoid everest("Everest 1830 (1967 Definition)", 6377298.556, 300.8017);
 const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
 const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);

@@ -27,8 +27,7 @@ namespace {
 constexpr double deg = std::numbers::pi / 180.0;
 constexpr double us_foot = 1200.0 / 3937.0;
 
-double dms(double d, double m, double s) { return (std::fabs(d) + m / 60.0 + s / 3600.0) * (d < 0 ? -deg : deg); }
-
+using test::dms;
 const datum_ellipsoid clarke1866("Clarke 1866", 6378206.4, 294.9786982);
 const datum_ellipsoid intl1924("International 1924", 6378388.0, 297.0);
 const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);

@@ -25,6 +25,11 @@ namespace Orv::geo2::test {
 inline constexpr double deg = std::numbers::pi / 180.0;
 inline constexpr double arcsec = deg / 3600.0;
 
+// Degrees, minutes and seconds in radians; the sign of d is the sign of all.
+inline double dms(double d, double m, double s) {
+    return (std::fabs(d) + m / 60.0 + s / 3600.0) * (d < 0 ? -deg : deg);
+}
+
 inline std::string number(double x) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", x);

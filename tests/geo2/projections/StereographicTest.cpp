@@ -24,8 +24,7 @@ namespace {
 constexpr double deg = std::numbers::pi / 180.0;
 constexpr double pi = std::numbers::pi;
 
-double dms(double d, double m, double s) { return (std::fabs(d) + m / 60.0 + s / 3600.0) * (d < 0 ? -deg : deg); }
-
+using test::dms;
 const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
 const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
 const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
