@@ -7,7 +7,7 @@
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/items/Uint128.h"
 #include "geo2/predefined/ModelRegistries.h"
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktSettings.h"

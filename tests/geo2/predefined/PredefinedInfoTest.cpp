@@ -12,7 +12,7 @@
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/predefined/DefinitionFiles.h"
 #include "geo2/predefined/PredefinedInfo.h"
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/epsg/EpsgTestReader.h"

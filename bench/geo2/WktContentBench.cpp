@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/geo2/ProjWktSamples.h"
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 #include "geo2/wkt/WktWriter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using namespace Orv::geo2;
 using namespace Orv::geo2::wkt;
 
-TEST(WktInspection, KindTests) {
+TEST(WktContent, KindTests) {
     struct kind_case {
         const char* text;
         bool geodetic, vertical, geodetic_or_vertical, crs, transform;
@@ -44,7 +44,7 @@ TEST(WktInspection, KindTests) {
     }
 }
 
-TEST(WktInspection, ContentTestsOnTreesAndText) {
+TEST(WktContent, ContentTestsOnTreesAndText) {
     struct content_case {
         const char* text;
         bool time_dependent, height, grid;  // on the tree
@@ -74,7 +74,7 @@ TEST(WktInspection, ContentTestsOnTreesAndText) {
     EXPECT_TRUE(wkt_text_has_height_model("geoid_height_model"));
 }
 
-TEST(WktInspection, Editing) {
+TEST(WktContent, Editing) {
     const std::string text = R"(PROJCS["p",GEOGCS["g",AUTHORITY["EPSG","4326"]],AUTHORITY["ORV","12"],)"
                              R"(AUTHORITY["EPSG","32631"],DATUM["bare"],DATUM["full",SPHEROID["s",1,2]]])";
     struct edit_case {
@@ -116,7 +116,7 @@ TEST(WktInspection, Editing) {
     EXPECT_TRUE(wkt_remove_authorities(plain));
 }
 
-TEST(WktInspection, Metadata) {
+TEST(WktContent, Metadata) {
     const wkt_object meta(R"(METADATA["new"])");
     struct metadata_case {
         const char* text;
@@ -148,7 +148,7 @@ TEST(WktInspection, Metadata) {
     EXPECT_FALSE(wkt_set_metadata(node.children()[0], meta));
 }
 
-TEST(WktInspection, Equivalent) {
+TEST(WktContent, Equivalent) {
     const std::string a = R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
                           R"(UNIT["degree",0.0174532925199433]],METADATA["a",PARAMETER["version",2]])";
     const std::string renamed = R"(GEOGCS["mine",DATUM["d",SPHEROID["s",6378137.0000001,298.257223563]],)"
@@ -173,7 +173,7 @@ TEST(WktInspection, Equivalent) {
     }
 }
 
-TEST(WktInspection, GeoidFilesNumbersAndFiles) {
+TEST(WktContent, GeoidFilesNumbersAndFiles) {
     const std::string text =
         R"(COMPD_CS["c",VERT_CS["v",TRANSFORM["t1",PARAM_MT["Geoid_Height_Model",)"
         R"(PARAMETER["geoid_model_file","a.gtx"],PARAMETER["other","x.gtx"]]],)"

@@ -1,13 +1,14 @@
-// The WKT inspection functions on texts taken from arbitrary bytes: the text
+// The WKT content functions on texts taken from arbitrary bytes: the text
 // content tests, the comparison of two texts and the geoid file list never
 // throw, and hold what must hold whatever the text: a text is equivalent
-// to itself with and without names, and a name found by the tree test is found in the text too.
+// to itself with and without names, and a name found by the tree test is
+// found in the text too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/geo2/FuzzInput.h"
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 #include "geo2/wkt/WktObject.h"
 
 namespace {
@@ -16,7 +17,7 @@ using namespace Orv::geo2::wkt;
 
 const std::string* g_input = nullptr;
 
-[[noreturn]] void fail(const char* what) { OrvFuzz::fail("fuzz_wkt_inspection", what, g_input); }
+[[noreturn]] void fail(const char* what) { OrvFuzz::fail("fuzz_wkt_content", what, g_input); }
 
 #define check(condition) ((condition) ? (void)0 : fail(#condition))
 

@@ -1,4 +1,4 @@
-#include "geo2/wkt/WktInspection.h"
+#include "geo2/wkt/WktContent.h"
 
 #include <cstdlib>
 #include <fstream>
