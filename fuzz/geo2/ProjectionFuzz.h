@@ -6,10 +6,34 @@
 
 #include <memory>
 
+#include "fuzz/geo2/FuzzInput.h"
 #include "geo2/operations/Operation.h"
 #include "geo2/projections/MapProjection.h"
 
 namespace OrvFuzz {
+
+// What every projection target reads from the front of the input: the
+// inverse flattening, origin, false origin, scale, three further angles
+// (standard parallels, azimuths), then the point.
+struct projection_input {
+    Orv::geo2::datum_ellipsoid e;
+    Orv::geo2::geographic_origin o;
+    Orv::geo2::grid_origin f;
+    double k;
+    double a1, a2, a3;
+    Orv::vertex<double> p;
+};
+
+inline projection_input take_projection_input(const std::uint8_t*& data, std::size_t& size) {
+    return {Orv::geo2::datum_ellipsoid("fuzz", 6378137.0, take<double>(data, size)),
+            {take<double>(data, size), take<double>(data, size)},
+            {take<double>(data, size), take<double>(data, size)},
+            take<double>(data, size),
+            take<double>(data, size),
+            take<double>(data, size),
+            take<double>(data, size),
+            {take<double>(data, size), take<double>(data, size), take<double>(data, size)}};
+}
 
 template <std::size_t N>
 void exercise_projections(const std::unique_ptr<Orv::geo2::map_projection> (&all)[N], const Orv::vertex<double>& p) {

@@ -16,14 +16,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Orv::geo2;
-    using OrvFuzz::take;
-    const datum_ellipsoid e("fuzz", 6378137.0, take<double>(data, size));
-    const geographic_origin o{take<double>(data, size), take<double>(data, size)};
-    const grid_origin f{take<double>(data, size), take<double>(data, size)};
-    const double k = take<double>(data, size);
-    const double phi1 = take<double>(data, size);
-    const double phi2 = take<double>(data, size);
-    const Orv::vertex<double> p{take<double>(data, size), take<double>(data, size), take<double>(data, size)};
+    const OrvFuzz::projection_input in = OrvFuzz::take_projection_input(data, size);
+    const datum_ellipsoid& e = in.e;
+    const geographic_origin& o = in.o;
+    const grid_origin& f = in.f;
+    const double k = in.k;
+    const double phi1 = in.a1;
+    const double phi2 = in.a2;
+    const Orv::vertex<double>& p = in.p;
     std::unique_ptr<map_projection> all[] = {
         std::make_unique<stereographic>(e, o, f, k),
         std::make_unique<polar_stereographic>(e, o, f, k),
