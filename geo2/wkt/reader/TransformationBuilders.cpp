@@ -99,9 +99,11 @@ std::unique_ptr<transformation> geographic_transformation(wkt_reader& reader, co
     for (const wkt_parameter& parameter : parameters) reader.read_matrix_value(parameter, set);
 
     if (one_of(name, {"geographic_offset_2d", "geographic_offset_3d"}) || code == 9619 || code == 9660) {
-        // Offsets stay in the units they were written in; the units go with them.
-        auto offsets = std::make_unique<transformation_geographic>(set.rotations.x, set.rotations.y,
-                                                                   set.translations.z);
+        // The operation takes radians and metres; each offset is read in the
+        // unit that follows it, which the item keeps for writing it back.
+        const double angle = set.angular_unit.factor();
+        auto offsets = std::make_unique<transformation_geographic>(set.rotations.x * angle, set.rotations.y * angle,
+                                                                   set.translations.z * set.linear_unit.factor());
         offsets->set_angular_unit(set.angular_unit);
         offsets->set_linear_unit(set.linear_unit);
         return offsets;
@@ -109,9 +111,11 @@ std::unique_ptr<transformation> geographic_transformation(wkt_reader& reader, co
     // 9604 is the standard method whatever name the text gives it.
     const bool abridged = name != "standard_molodensky" && code != 9604;
     const bool iterative = name == "iterative" || name == "iterative_molodensky";
+    const double length = set.linear_unit.factor();
     auto molodensky = std::make_unique<transformation_geographic>(source.ellipsoid(), target.ellipsoid(),
-                                                                  set.translations.x, set.translations.y,
-                                                                  set.translations.z, abridged, iterative);
+                                                                  set.translations.x * length,
+                                                                  set.translations.y * length,
+                                                                  set.translations.z * length, abridged, iterative);
     molodensky->set_linear_unit(set.linear_unit);
     return molodensky;
 }

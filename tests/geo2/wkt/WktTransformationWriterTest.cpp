@@ -670,14 +670,20 @@ TEST(WktTransformationWriter, RoundTripsThroughTheReader) {
                                      coordinate_frame, 0));
     keep(*transformation_polynomial::make_north_sea_polynomial());
     keep(*transformation_polynomial::make_osi_osni_polynomial(nullptr));
-    // The reader keeps offsets as written, in their unit: only in radians do
-    // they mean the same on both sides.
+    // Offsets are held in radians and metres and written in their units.
     transformation_geographic offsets(1e-4, -2e-4, 12.5);
     offsets.set_angular_unit(unit_of_measure::radian());
     keep(offsets);
     transformation_geographic offsets_2d(1e-4, -2e-4, 0);
-    offsets_2d.set_angular_unit(unit_of_measure::radian());
     keep(offsets_2d);
+    transformation_geographic in_seconds(-5.5 * arcsecond.factor(), 3.25 * arcsecond.factor(), 3.048);
+    in_seconds.set_angular_unit(arcsecond);
+    in_seconds.set_linear_unit(unit_of_measure::foot());
+    keep(in_seconds);
+    transformation_geographic in_feet(datum_ellipsoid::wgs_84(), datum_ellipsoid::grs_1980(), 30.48, -60.96, 3.048,
+                                      false, false);
+    in_feet.set_linear_unit(unit_of_measure::foot());
+    keep(in_feet);
     keep(transformation_geographic(datum_ellipsoid::wgs_84(), datum_ellipsoid::grs_1980(), 1, 2, 3, false, false));
     keep(transformation_geographic(datum_ellipsoid::wgs_84(), datum_ellipsoid::grs_1980(), 1, 2, 3, true, false));
     keep(norway_offshore_transformation(1));
@@ -692,6 +698,13 @@ TEST(WktTransformationWriter, RoundTripsThroughTheReader) {
         ASSERT_NE(back, nullptr) << text << "\n" << message;
         wkt_writer again(0);
         EXPECT_EQ(again.transformation_wkt(back.get(), false), text) << message;
+        if (const auto* g = dynamic_cast<const transformation_geographic*>(t.get())) {
+            const auto* h = dynamic_cast<const transformation_geographic*>(back.get());
+            ASSERT_NE(h, nullptr) << text;
+            EXPECT_NEAR(h->offsets().x, g->offsets().x, 1e-12 * std::fabs(g->offsets().x) + 1e-15) << text;
+            EXPECT_NEAR(h->offsets().y, g->offsets().y, 1e-12 * std::fabs(g->offsets().y) + 1e-15) << text;
+            EXPECT_NEAR(h->offsets().z, g->offsets().z, 1e-9) << text;
+        }
     }
 }
 

@@ -429,8 +429,9 @@ void check_matrix_values(const transformation_matrix& m, const dataset_tables::o
 
 void check_offsets(const transformation_geographic& g, const dataset_tables::operation& o,
                    const dataset_tables& data, double sign, std::int64_t code, tally& t) {
-    const double angular = g.angular_unit().factor() / data.factor(9102);
-    const double linear = g.linear_unit().factor() / data.factor(9001);
+    // The offsets are held in radians and metres.
+    const double angular = 1.0 / data.factor(9102);
+    const double linear = 1.0 / data.factor(9001);
     const struct {
         std::int64_t parameter, target;
         double read;

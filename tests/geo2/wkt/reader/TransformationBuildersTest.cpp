@@ -361,14 +361,20 @@ TEST(GeographicBuilder, MolodenskyVariants) {
         const auto* g = dynamic_cast<const transformation_geographic*>(m.out.get());
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->variant(), r.variant);
-        EXPECT_EQ(g->offsets(), (vertex<double>{-87, -98, -121})) << "as read";
+        // Held in metres, the unit kept for writing them back.
+        EXPECT_DOUBLE_EQ(g->offsets().x, -87 * 0.3048);
+        EXPECT_DOUBLE_EQ(g->offsets().y, -98 * 0.3048);
+        EXPECT_DOUBLE_EQ(g->offsets().z, -121 * 0.3048);
         EXPECT_EQ(g->linear_unit().name(), "foot");
         EXPECT_EQ(g->source_ellipsoid().name(), "GRS 1980");
         EXPECT_EQ(g->target_ellipsoid().name(), "WGS 84");
     }
 }
 
+// Offsets are read in their units and held in radians and metres.
 TEST(GeographicBuilder, OffsetsInTheirUnits) {
+    const double degree = 3.14159265358979323846 / 180;
+    const double arcsecond = degree / 3600;
     struct Row {
         const char* what;
         std::string text;
@@ -379,14 +385,14 @@ TEST(GeographicBuilder, OffsetsInTheirUnits) {
     const Row rows[] = {
         {"degrees and metres by default",
          param_mt("geographic_offset_3d", R"(PARAMETER["ex",0.5],PARAMETER["ey",-0.25],PARAMETER["dz",12])"),
-         {0.5, -0.25, 12}, "degree", "meter"},
+         {0.5 * degree, -0.25 * degree, 12}, "degree", "meter"},
         {"arc-seconds and feet",
          param_mt("geographic_offset_2d",
                   R"(PARAMETER["ex",-5.5,UNIT["arc-second",4.84813681109536e-06]],PARAMETER["ey",3.2],)"
                   R"(PARAMETER["dz",1,UNIT["foot",0.3048]])"),
-         {-5.5, 3.2, 1}, "arc-second", "foot"},
+         {-5.5 * arcsecond, 3.2 * arcsecond, 0.3048}, "arc-second", "foot"},
         {"by code 9619, dx and dy are no offsets",
-         param_mt("offsets", R"(PARAMETER["dx",7],PARAMETER["dy",8],PARAMETER["ey",1])", 9619), {0, 1, 0}, "degree",
+         param_mt("offsets", R"(PARAMETER["dx",7],PARAMETER["dy",8],PARAMETER["ey",1])", 9619), {0, degree, 0}, "degree",
          "meter"},
     };
     for (const Row& r : rows) {
@@ -396,7 +402,9 @@ TEST(GeographicBuilder, OffsetsInTheirUnits) {
         const auto* g = dynamic_cast<const transformation_geographic*>(m.out.get());
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->variant(), 0);
-        EXPECT_EQ(g->offsets(), r.offsets);
+        EXPECT_NEAR(g->offsets().x, r.offsets.x, 1e-15);
+        EXPECT_NEAR(g->offsets().y, r.offsets.y, 1e-15);
+        EXPECT_DOUBLE_EQ(g->offsets().z, r.offsets.z);
         EXPECT_EQ(g->angular_unit().name(), r.angular);
         EXPECT_EQ(g->linear_unit().name(), r.linear);
     }
