@@ -21,6 +21,7 @@
 namespace OrvTest::wkt_corpus {
 
 using namespace Orv::geo2;
+using Orv::vertex;
 
 inline constexpr double deg = std::numbers::pi / 180.0;
 
@@ -100,6 +101,40 @@ inline coordinate_manager projected_with_geoid() {
     v.add_geoid_model(&g, "WGS 84", 0, model_geoid_height);
     m.add_vertical_datum(v);
     m.set_name(coordinate_manager::component_system, "WGS 84 / UTM zone 32N + EGM2008 height");
+    return m;
+}
+
+// A site grid by one point: origins, scales and azimuths.
+inline std::unique_ptr<engineering_grid> one_point_grid() {
+    return std::make_unique<engineering_grid>(vertex<double>{1000, 2000, 0}, vertex<double>{432100.5, 5765432.25, 0},
+                                              vertex<double>{1.0002, 0.9998, 1}, vertex<double>{1, 1, 1},
+                                              2.5 * deg, 92.5 * deg);
+}
+
+// A site grid by two points in both planes.
+inline std::unique_ptr<engineering_grid> two_point_grid() {
+    return std::make_unique<engineering_grid>(vertex<double>{0, 0, 0}, vertex<double>{100, 0, 0},
+                                              vertex<double>{432100, 5765400, 0}, vertex<double>{432199.9, 5765404, 0});
+}
+
+// UTM with a site grid whose engineering datum has no name.
+inline coordinate_manager engineering(std::unique_ptr<engineering_grid> grid) {
+    coordinate_manager m = utm_towgs84();
+    m.set_local_grid(std::move(grid));
+    return m;
+}
+
+// Heights of a vertical datum that is a fixed offset from the ellipsoid.
+inline coordinate_manager vertical_offset() {
+    coordinate_manager m = utm_towgs84();
+    vertical_datum v("Chart datum depth");
+    v.datum().set_name("Chart depth datum");
+    v.set_unit(unit_of_measure::meter());
+    v.set_reference_datum_name("ED50");
+    v.entry(datums_item::entry_count - 1).set_name("ED50 to Chart datum depth");
+    v.add_fixed_vertical_offset(-12.5, unit_of_measure::foot(), "ED50", 0);
+    m.add_vertical_datum(v);
+    m.set_name(coordinate_manager::component_system, "ED50 / UTM zone 31N + Chart datum depth");
     return m;
 }
 
