@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "geo2/wkt/WktWriter.h"
@@ -140,6 +142,166 @@ TEST(WktDatumWriter, SixParameterGridLeavesTheCurrentCrsOut) {
     EXPECT_EQ(node.children()[0].name(), "WGS 84");
     EXPECT_EQ(node.children()[1].keyword(), "TRANSFORM");
     EXPECT_EQ(writer.manager_wkt(m, true), "");
+}
+
+const std::string metre = R"(UNIT["meter",1,AUTHORITY["EPSG","9001"]])";
+const std::string foot = R"(UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]])";
+
+geoid geoid_grid(const std::string& name, const char* format) {
+    grid_model_parameters p;
+    p.set_name(name);
+    p.set_file_name(name + ".bin");
+    p.set_file_format_by_name(format);
+    p.set_interpolation_by_name("bilinear");
+    p.set_orv_id(5);
+    p.set_model_unit(unit_of_measure::meter());
+    return geoid(p);
+}
+
+vertical_datum heights(const std::string& reference) {
+    vertical_datum v("H");
+    v.datum().set_name("HD");
+    v.set_unit(unit_of_measure::meter());
+    v.set_reference_datum_name(reference);
+    v.entry(datums_item::entry_count - 1).set_name("T");
+    v.entry(datums_item::entry_count - 1).set_authority(authority("ORV", 9));
+    return v;
+}
+
+const std::string vert_cs = R"(VERT_CS["H",VERT_DATUM["HD",2005],AXIS["height",UP],)" + metre + "]";
+
+std::string geoid_param_mt(const std::string& kind, const std::string& name, const std::string& datum,
+                           const std::string& format, const std::string& file_unit) {
+    return "PARAM_MT[\"" + kind + R"(",PARAMETER["geoid_model_name",")" + name +
+           R"("],PARAMETER["geoid_model_file",")" + name + R"(.bin"],PARAMETER["model_datum_name",")" + datum +
+           R"("],PARAMETER["file_format",")" + format +
+           R"("],PARAMETER["file_type","binary"],PARAMETER["file_unit",)" + file_unit +
+           R"(],PARAMETER["interpolation_method","bilinear"],PARAMETER["orv_id","5"],)" + metre + "]";
+}
+
+const std::string degree_unit = R"(UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]])";
+const std::string ed50_geogcs =
+    R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297,AUTHORITY["EPSG","7022"]],AUTHORITY["EPSG","6230"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","4230"]])";
+
+// The height models of a vertical datum: one model stands alone, several go
+// into a CONCAT_MT; then the CRS of the models' datum, the VERT_CS and the
+// transformation's AUTHORITY.
+TEST(WktDatumWriter, VerticalDatums) {
+    const geoid egm = geoid_grid("EGM", "gtx");
+    const std::string offset_mt = R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",-12.5,)" + foot + "]," +
+                                  foot + R"(,AUTHORITY["EPSG","9616"]])";
+    const std::string tail = "," + vert_cs + R"(,AUTHORITY["ORV","9"]])";
+    const struct {
+        const char* what;
+        std::function<void(vertical_datum&)> fill;
+        std::string expected;
+    } cases[] = {
+        {"one geoid model",
+         [&](vertical_datum& v) { v.add_geoid_model(&egm, "ED50", 0, model_geoid_height); },
+         R"(TRANSFORM["T",)" + geoid_param_mt("Geoid_Height_Model", "EGM", "ED50", "GTX", degree_unit) + "," +
+             ed50_geogcs + tail},
+        {"a geoid model and an offset",
+         [&](vertical_datum& v) {
+             v.add_geoid_model(&egm, "ED50", 0, model_geoid);
+             v.add_fixed_vertical_offset(-12.5, unit_of_measure::foot(), "WGS 84", 1);
+         },
+         R"(TRANSFORM["T",CONCAT_MT[)" + geoid_param_mt("Geoid_Height_Model", "EGM", "ED50", "GTX", degree_unit) +
+             "," + offset_mt + "]," + ed50_geogcs + tail},
+        {"the first model names the datum",
+         [&](vertical_datum& v) {
+             v.add_fixed_vertical_offset(-12.5, unit_of_measure::foot(), "WGS 84", 1);
+             v.add_geoid_model(&egm, "ED50", 0, model_height_correction);
+         },
+         R"(TRANSFORM["T",CONCAT_MT[)" + offset_mt + "," +
+             geoid_param_mt("Height_Correction_Model", "EGM", "ED50", "GTX", degree_unit) + "]," +
+             R"(GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","4326"]])" +
+             tail},
+        {"a datum the manager lacks: its first datum",
+         [&](vertical_datum& v) { v.add_fixed_vertical_offset(-12.5, unit_of_measure::foot(), "Elsewhere", -1); },
+         R"(TRANSFORM["T",)" + offset_mt + "," + ed50_geogcs + tail},
+        {"a grid in metres lies on the projected plane",
+         [&](vertical_datum& v) {
+             const geoid local = geoid_grid("Local", "eednnd");
+             v.add_geoid_model(&local, "ED50", 0, model_geoid_height);
+         },
+         R"(TRANSFORM["T",)" + geoid_param_mt("Geoid_Height_Model", "Local", "ED50", "EEDNND", metre) + "," +
+             utm_projcs + tail},
+    };
+    for (const auto& c : cases) {
+        coordinate_manager m = corpus::utm_towgs84();
+        vertical_datum v = heights("ED50");
+        c.fill(v);
+        wkt_writer writer(0);
+        EXPECT_EQ(writer.vertical_datum_wkt(v, m), c.expected) << c.what;
+    }
+}
+
+TEST(WktDatumWriter, VerticalDatumsNotWritten) {
+    coordinate_manager m = corpus::utm_towgs84();
+    wkt_writer writer(0);
+    wkt_object node("TRANSFORM[\"old\"]");
+    EXPECT_FALSE(writer.write_vertical_datum(heights("ED50"), m, node)) << "no models";
+    EXPECT_EQ(node.to_string(), "");
+    // A model of a kind without a WKT form: nothing at all.
+    vertical_datum v = heights("ED50");
+    v.add_fixed_vertical_offset(1.0, "ED50", 0);
+    fixed_vertical_offset shift(2.0, "ED50", 0);
+    shift.set_model_type(model_grid_shift);
+    v.add_vertical_model(shift);
+    ASSERT_EQ(v.models().size(), 2u);
+    EXPECT_FALSE(writer.write_vertical_datum(v, m, node));
+    EXPECT_EQ(node.to_string(), "");
+}
+
+// The offset's value in its own unit; the method authority when it has one,
+// else EPSG 9616; the accuracy when set.
+TEST(WktDatumWriter, VerticalOffsetModels) {
+    const wkt_writer writer(0);
+    fixed_vertical_offset plain(2.25, "ED50", 0);
+    EXPECT_EQ(writer.vertical_offset_model_wkt(plain),
+              R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",2.25,)" + metre + "]," + metre +
+                  R"(,AUTHORITY["EPSG","9616"]])");
+    EXPECT_EQ(plain.datum_name(), "ED50");
+    fixed_vertical_offset feet(-3, unit_of_measure::foot(), "ED50", 0);
+    EXPECT_DOUBLE_EQ(feet.offset(), -3 * 0.3048);
+    feet.set_accuracy(0.5);
+    feet.set_method_authority(authority("ORV", 9616));
+    EXPECT_EQ(writer.vertical_offset_model_wkt(feet),
+              R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",-3,)" + foot +
+                  R"(],PARAMETER["transformation_accuracy",0.5,)" + foot + "]," + foot + R"(,AUTHORITY["ORV","9616"]])");
+    const fixed_vertical_offset invalid(std::nan(""), "ED50", 0);
+    EXPECT_EQ(writer.vertical_offset_model_wkt(invalid), "");
+}
+
+// A definition between two datums of the manager; one whose target datum
+// is not there writes nothing, in the list or alone.
+TEST(WktDatumWriter, TransformationDefinitions) {
+    coordinate_manager m = corpus::utm_towgs84();
+    const transformation_definition link = m.transformation_definitions().front();
+    wkt_writer writer(0);
+    EXPECT_EQ(writer.transformation_definition_wkt(m, link),
+              R"(TRANSFORM["ED50 to WGS 84",)" + ed50_geogcs +
+                  R"(,GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","4326"]],PARAM_MT["geocentric_translation",PARAMETER["dx",-87,)" +
+                  metre + R"(],PARAMETER["dy",-98,)" + metre + R"(],PARAMETER["dz",-121,)" + metre +
+                  R"(],AUTHORITY["EPSG","9603"]]])");
+
+    // Prepared first: a definition that does not resolve fails preparation.
+    ASSERT_TRUE(m.prepare());
+    transformation_definition dangling(link);
+    dangling.set_datum_names("ED50", "Nowhere", false);
+    m.add_transformation_definition(dangling);
+    ASSERT_EQ(m.transformation_definitions().size(), 2u);
+    wkt_object node;
+    EXPECT_FALSE(writer.write_transformation_definition(m, m.transformation_definitions()[1], node));
+    EXPECT_EQ(writer.transformation_definition_wkt(m, m.transformation_definitions()[1]), "");
+    wkt_object list;
+    ASSERT_TRUE(writer.write_manager(m, list, false));
+    ASSERT_EQ(list.children().size(), 3u);
+    EXPECT_EQ(list.children()[2].name(), "ED50 to WGS 84");
+
+    transformation_definition empty(link);
+    empty.set_transformation(nullptr);
+    EXPECT_EQ(writer.transformation_definition_wkt(m, empty), "");
 }
 
 }  // namespace
