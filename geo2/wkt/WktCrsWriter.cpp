@@ -23,13 +23,6 @@ namespace kw = vocab::wkt;
 constexpr std::uint16_t kind_geographic = 2;
 constexpr std::uint16_t kind_projected = 4;
 
-wkt_object named_node(std::string_view keyword, const std::string& name) {
-    wkt_object node;
-    node.set_keyword(std::string(keyword));
-    node.add_string(name);
-    return node;
-}
-
 // The datum as a CRS of the manager: in the manager's angular unit.
 geodetic_datum in_manager_unit(const coordinate_manager& manager, const geodetic_datum& datum) {
     geodetic_datum copy(datum);
@@ -161,7 +154,7 @@ std::string wkt_writer::crs_for_datum_wkt(coordinate_manager& manager, const std
 
 bool wkt_writer::write_geographic_crs(const geodetic_datum& datum, const transformation* t, wkt_object& node,
                                       bool full) {
-    node = named_node(kw::geogcs, datum.name());
+    node = make_named_node(kw::geogcs, datum.name());
     if (full) {
         wkt_object child;
         if (write_datum(datum, t, child)) node.add_child(child);
@@ -178,7 +171,7 @@ std::string wkt_writer::geographic_crs_wkt(const geodetic_datum& datum, const tr
 }
 
 bool wkt_writer::write_datum(const geodetic_datum& datum, const transformation* t, wkt_object& node) {
-    node = named_node(kw::datum, datum.datum().name());
+    node = make_named_node(kw::datum, datum.datum().name());
     wkt_object child;
     if (write_ellipsoid(datum.ellipsoid(), child)) node.add_child(child);
     if (t != nullptr && write_transformation(t, true, child)) node.add_child(child);
@@ -203,7 +196,7 @@ bool wkt_writer::write_projected_crs(coordinate_manager& manager, const projecti
         name = datum.name() + " / " + map->name();
         manager.set_name(coordinate_manager::component_projection, name);
     }
-    node = named_node(kw::projcs, name);
+    node = make_named_node(kw::projcs, name);
     if (full) {
         wkt_object child;
         if (write_geographic_crs(datum, t, child, true)) node.add_child(child);
@@ -222,9 +215,9 @@ std::string wkt_writer::projected_crs_wkt(coordinate_manager& manager, const pro
 }
 
 bool wkt_writer::write_vertical_crs(const vertical_datum& datum, wkt_object& node, bool full) const {
-    node = named_node(kw::vert_cs, datum.name());
+    node = make_named_node(kw::vert_cs, datum.name());
     if (full) {
-        wkt_object vertical = named_node(kw::vert_datum, datum.datum().name());
+        wkt_object vertical = make_named_node(kw::vert_datum, datum.datum().name());
         vertical.add_number("2005");
         add_authority(datum.datum().item_authority(), vertical);
         node.add_child(vertical);
@@ -253,7 +246,7 @@ bool wkt_writer::write_projected_compound_crs(coordinate_manager& manager, const
         if (!vertical.name().empty()) name += " + " + vertical.name();
         manager.set_name(coordinate_manager::component_system, name);
     }
-    node = named_node(kw::compd_cs, name);
+    node = make_named_node(kw::compd_cs, name);
     wkt_object child;
     if (write_projected_crs(manager, p, datum, t, child, true)) node.add_child(child);
     if (write_vertical_crs(vertical, child, true)) node.add_child(child);
@@ -269,7 +262,7 @@ bool wkt_writer::write_geographic_compound_crs(coordinate_manager& manager, cons
         name = datum.name() + " + " + vertical.name();
         manager.set_name(coordinate_manager::component_system, name);
     }
-    node = named_node(kw::compd_cs, name);
+    node = make_named_node(kw::compd_cs, name);
     wkt_object child;
     if (!write_geographic_crs(datum, t, child, true)) return false;
     node.add_child(child);

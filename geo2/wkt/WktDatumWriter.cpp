@@ -29,13 +29,6 @@ constexpr double degrees_per_radian = 57.29577951308232;
 // The vertical datum's entry that names its height transformation.
 constexpr int height_transformation_entry = datums_item::entry_count - 1;
 
-wkt_object named_node(std::string_view keyword, const std::string& name) {
-    wkt_object node;
-    node.set_keyword(std::string(keyword));
-    node.add_string(name);
-    return node;
-}
-
 // 32-bit FNV-1a.
 std::uint32_t fnv1a(const std::string& bytes) {
     std::uint32_t hash = 2166136261u;
@@ -61,11 +54,11 @@ bool wkt_writer::write_engineering_crs(coordinate_manager& manager, const engine
         name = "Local Grid " + local_grid_signature(datum);
         manager.set_name(coordinate_manager::component_engineering, name);
     }
-    node = named_node(kw::fitted_cs, name);
+    node = make_named_node(kw::fitted_cs, name);
     wkt_object grid;
     if (datum.local_grid() == nullptr || !write_local_grid(*datum.local_grid(), grid)) return false;
     if (option_ == 1) {
-        wkt_object datum_node = named_node(kw::datum, datum.datum().name());
+        wkt_object datum_node = make_named_node(kw::datum, datum.datum().name());
         add_authority(datum.datum().item_authority(), datum_node);
         node.add_child(datum_node);
     }
@@ -86,16 +79,17 @@ std::string wkt_writer::local_grid_signature(const engineering_datum& datum) con
     return digits;
 }
 
+void wkt_writer::add_coordinates(const std::string& suffix, const vertex<double>& v, bool with_z,
+                                 wkt_object& parent) const {
+    add_number_parameter("x_" + suffix, v.x, parent);
+    add_number_parameter("y_" + suffix, v.y, parent);
+    if (with_z) add_number_parameter("z_" + suffix, v.z, parent);
+}
+
 bool wkt_writer::write_local_grid(const local_grid_base& grid, wkt_object& node) const {
-    wkt_object fresh = named_node(kw::param_mt, "engineering");
-    const vertex<double> local = grid.local_origin();
-    const vertex<double> global = grid.global_origin();
-    add_number_parameter("x_local", local.x, fresh);
-    add_number_parameter("y_local", local.y, fresh);
-    add_number_parameter("z_local", local.z, fresh);
-    add_number_parameter("x_global", global.x, fresh);
-    add_number_parameter("y_global", global.y, fresh);
-    add_number_parameter("z_global", global.z, fresh);
+    wkt_object fresh = make_named_node(kw::param_mt, "engineering");
+    add_coordinates("local", grid.local_origin(), true, fresh);
+    add_coordinates("global", grid.global_origin(), true, fresh);
     switch (grid.calculation_method()) {
         case 1: {
             const vertex<double> scale = grid.scale();
@@ -107,15 +101,10 @@ bool wkt_writer::write_local_grid(const local_grid_base& grid, wkt_object& node)
             add_number_parameter("y_scale", scale.y, fresh);
             break;
         }
-        case 2: {
-            const vertex<double> local_to = grid.local_to();
-            const vertex<double> global_to = grid.global_to();
-            add_number_parameter("x_local_to", local_to.x, fresh);
-            add_number_parameter("y_local_to", local_to.y, fresh);
-            add_number_parameter("x_global_to", global_to.x, fresh);
-            add_number_parameter("y_global_to", global_to.y, fresh);
+        case 2:
+            add_coordinates("local_to", grid.local_to(), false, fresh);
+            add_coordinates("global_to", grid.global_to(), false, fresh);
             break;
-        }
         default: return false;
     }
     node = std::move(fresh);
@@ -131,7 +120,7 @@ bool wkt_writer::write_vertical_datum(const vertical_datum& datum, coordinate_ma
     node.clear();
     if (datum.models().empty()) return false;
     const authorized_index_item& transformation_entry = datum.entry(height_transformation_entry);
-    wkt_object out = named_node(kw::transform, transformation_entry.name());
+    wkt_object out = make_named_node(kw::transform, transformation_entry.name());
 
     std::vector<wkt_object> models;
     std::string datum_name;
@@ -196,7 +185,7 @@ bool wkt_writer::write_vertical_offset_model(const fixed_vertical_offset& offset
     node.clear();
     if (!offset.is_valid()) return false;
     const unit_of_measure& unit = offset.value_unit();
-    node = named_node(kw::param_mt, "Vertical_Offset");
+    node = make_named_node(kw::param_mt, "Vertical_Offset");
     add_unit_parameter("vertical_offset", offset.value(), unit, node);
     if (offset.has_parameter(grid_model_item::p_accuracy)) add_accuracy_parameter(offset.accuracy(), unit, node);
     add_unit(unit, node);
@@ -215,7 +204,7 @@ std::string wkt_writer::vertical_offset_model_wkt(const fixed_vertical_offset& o
 
 bool wkt_writer::write_transformation_definition(coordinate_manager& manager,
                                                  const transformation_definition& definition, wkt_object& node) {
-    node = named_node(kw::transform, definition.name());
+    node = make_named_node(kw::transform, definition.name());
     wkt_object transformation_node;
     if (!write_transformation(definition.transformation(), false, transformation_node)) return false;
     const geodetic_datum* source = manager.find_datum(definition.source_datum().name());

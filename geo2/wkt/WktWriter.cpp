@@ -34,6 +34,8 @@ wkt_object make_parameter_node(const std::string& name, double value, const prec
     return node;
 }
 
+wkt_object make_named_node(std::string_view keyword, const std::string& name) { return named_node(keyword, name); }
+
 void add_axis(const std::string& name, const std::string& direction, wkt_object& parent) {
     wkt_object node = named_node(kw::axis, name);
     node.add_number(direction);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "geo2/items/ParameterItem.h"
 #include "geo2/items/PrimeMeridian.h"
 #include "geo2/items/UnitOfMeasure.h"
+#include "geo2/operations/Vertex.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktSettings.h"
 
@@ -43,6 +45,8 @@ class precision;
 
 // PARAMETER[name, value], the value formatted under the policy.
 wkt_object make_parameter_node(const std::string& name, double value, const precision& policy);
+// KEYWORD[name]: an element with its name and nothing else yet.
+wkt_object make_named_node(std::string_view keyword, const std::string& name);
 // AXIS[name, DIRECTION], the direction a bare word (UP, NORTH, ...).
 void add_axis(const std::string& name, const std::string& direction, wkt_object& parent);
 
@@ -219,6 +223,8 @@ public:
     // Methods 1 (one point) and 2 (two points); the node unchanged otherwise.
     bool write_local_grid(const local_grid_base& grid, wkt_object& node) const;
     std::string local_grid_wkt(const local_grid_base& grid) const;
+    // PARAMETERs "x_suffix", "y_suffix" and, with_z, "z_suffix".
+    void add_coordinates(const std::string& suffix, const vertex<double>& v, bool with_z, wkt_object& parent) const;
     // TRANSFORM of the datum's height models, the CRS of the models' datum
     // and the VERT_CS; false for a model of an unknown kind.
     bool write_vertical_datum(const vertical_datum& datum, coordinate_manager& manager, wkt_object& node);
