@@ -43,6 +43,13 @@ const manager_case golden_managers[] = {
     {"geographic", corpus::geographic},
     {"utm_towgs84", corpus::utm_towgs84},
     {"projected_geoid", corpus::projected_with_geoid},
+    {"south_orientated", corpus::south_orientated},
+    {"west_lambert", corpus::west_lambert},
+    {"mercator_c", [] { return corpus::mercator_variant(3); }},
+    {"engineering_one_point", [] { return corpus::engineering(corpus::one_point_grid()); }},
+    {"vertical_offset", corpus::vertical_offset},
+    {"time_dependent", corpus::time_dependent_helmert},
+    {"ntv2", corpus::ntv2_grid},
 };
 
 // Every manager in both options, as the list and in the WGS 84 form; the
@@ -54,6 +61,7 @@ TEST(WktCrsWriter, ManagersMatchTheirGoldenTexts) {
                 coordinate_manager m = c.make();
                 wkt_writer writer(option);
                 writer.set_indent(true);
+                writer.clock = wkt_clock::fixed(1700000000, 0);
                 const std::string text = writer.manager_wkt(m, to_wgs84);
                 expect_golden(std::string(c.name) + "_option" + std::to_string(option) +
                                   (to_wgs84 ? "_wgs84" : "_list") + ".wkt",
@@ -85,6 +93,15 @@ TEST(WktCrsWriter, CurrentDatumFirst) {
     wkt_object node;
     ASSERT_TRUE(writer.write_manager(m, node, false));
     EXPECT_EQ(node.to_string(), geogcs_of("A") + "," + geogcs_of("B"));
+}
+
+// Without a way from the current datum to WGS 84 the WGS 84 form is the list.
+TEST(WktCrsWriter, Wgs84FormWithoutAWayToWgs84) {
+    coordinate_manager m = corpus::ntv2_grid();
+    wkt_writer writer(0);
+    const std::string list = writer.manager_wkt(m, false);
+    EXPECT_EQ(list.rfind(R"(GEOGCS["NAD27",)", 0), 0u);
+    EXPECT_EQ(writer.manager_wkt(m, true), list);
 }
 
 // A manager that cannot be prepared, or has no current datum, writes nothing.
