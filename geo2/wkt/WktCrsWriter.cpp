@@ -126,6 +126,12 @@ bool wkt_writer::write_datum_crs(coordinate_manager& manager, const geodetic_dat
     return true;
 }
 
+std::string wkt_writer::datum_crs_wkt(coordinate_manager& manager, const geodetic_datum& datum,
+                                      const transformation* t, bool skip_engineering) {
+    wkt_object node;
+    return render(write_datum_crs(manager, datum, t, node, skip_engineering), node);
+}
+
 bool wkt_writer::write_crs_for_datum(coordinate_manager& manager, const std::string& datum_name,
                                      std::uint16_t kind_flags, wkt_object& node) {
     node.clear();
@@ -270,6 +276,19 @@ bool wkt_writer::write_geographic_compound_crs(coordinate_manager& manager, cons
     node.add_child(child);
     add_authority(manager.item_authority(), node);
     return true;
+}
+
+std::string wkt_writer::projected_compound_crs_wkt(coordinate_manager& manager, const vertical_datum& vertical,
+                                                   const projection& p, const geodetic_datum& datum,
+                                                   const transformation* t) {
+    wkt_object node;
+    return render(write_projected_compound_crs(manager, vertical, p, datum, t, node), node);
+}
+
+std::string wkt_writer::geographic_compound_crs_wkt(coordinate_manager& manager, const vertical_datum& vertical,
+                                                    const geodetic_datum& datum, const transformation* t) {
+    wkt_object node;
+    return render(write_geographic_compound_crs(manager, vertical, datum, t, node), node);
 }
 
 }  // namespace Orv::geo2::wkt

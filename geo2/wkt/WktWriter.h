@@ -189,6 +189,8 @@ public:
     // datum, wrapped in the engineering FITTED_CS unless skip_engineering.
     bool write_datum_crs(coordinate_manager& manager, const geodetic_datum& datum, const transformation* t,
                          wkt_object& node, bool skip_engineering);
+    std::string datum_crs_wkt(coordinate_manager& manager, const geodetic_datum& datum, const transformation* t,
+                              bool skip_engineering);
     // By the CRS kind flags (4 projected, 2 geographic) asked for.
     bool write_crs_for_datum(coordinate_manager& manager, const std::string& datum_name, std::uint16_t kind_flags,
                              wkt_object& node);
@@ -212,6 +214,10 @@ public:
                                       const geodetic_datum& datum, const transformation* t, wkt_object& node);
     bool write_geographic_compound_crs(coordinate_manager& manager, const vertical_datum& vertical,
                                        const geodetic_datum& datum, const transformation* t, wkt_object& node);
+    std::string projected_compound_crs_wkt(coordinate_manager& manager, const vertical_datum& vertical,
+                                           const projection& p, const geodetic_datum& datum, const transformation* t);
+    std::string geographic_compound_crs_wkt(coordinate_manager& manager, const vertical_datum& vertical,
+                                            const geodetic_datum& datum, const transformation* t);
 
     // ---- engineering, vertical datums, definitions (WktDatumWriter.cpp) -------
     // FITTED_CS around the base CRS node; a generated "Local Grid " name is

@@ -164,8 +164,13 @@ TEST(WktCrsWriter, GeneratedNamesAreStoredBack) {
     // A name the manager has stands, and so does its authority.
     g.set_name(coordinate_manager::component_system, "Survey");
     g.set_authority(authority("ORV", 12));
-    EXPECT_EQ(writer.manager_wkt(g, false),
-              R"(COMPD_CS["Survey",)" + wgs84_geogcs + "," + vert_cs + R"(,AUTHORITY["ORV","12"]])");
+    const std::string survey = R"(COMPD_CS["Survey",)" + wgs84_geogcs + "," + vert_cs + R"(,AUTHORITY["ORV","12"]])";
+    EXPECT_EQ(writer.manager_wkt(g, false), survey);
+    EXPECT_EQ(writer.geographic_compound_crs_wkt(g, v, corpus::wgs84(), nullptr), survey);
+    EXPECT_EQ(writer.datum_crs_wkt(g, corpus::wgs84(), nullptr, false), survey);
+    m.set_name(coordinate_manager::component_system, "Projected");
+    EXPECT_EQ(writer.projected_compound_crs_wkt(m, v, m.get_projection(), corpus::wgs84(), nullptr),
+              R"(COMPD_CS["Projected",)" + projcs + "," + vert_cs + "]");
 }
 
 // The axis points down only for a datum name holding "depth" in lower case.
