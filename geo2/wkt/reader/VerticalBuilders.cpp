@@ -204,7 +204,12 @@ bool wkt_reader::read_vertical_model(const wkt_object& given, const std::string&
     if (parameters.try_get("transformation_accuracy", accuracy))
         model->set_accuracy(Orv::string_to_double(accuracy.value, 0.0));
     authority a;
-    if (wkt_read_authority(given.children(), a)) model->set_authority(a);
+    if (wkt_read_authority(given.children(), a)) {
+        model->set_authority(a);
+        // The AUTHORITY of a height model's PARAM_MT names its method, which
+        // is what the writer writes there again.
+        model->set_method_authority(a);
+    }
     return true;
 }
 

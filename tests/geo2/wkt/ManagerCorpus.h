@@ -98,7 +98,9 @@ inline coordinate_manager projected_with_geoid() {
     v.set_unit(unit_of_measure::meter());
     v.set_reference_datum_name("WGS 84");
     v.entry(datums_item::entry_count - 1).set_name("WGS 84 to EGM2008 height");
-    v.add_geoid_model(&g, "WGS 84", 0, model_geoid_height);
+    vertical_model* model = v.add_geoid_model(&g, "WGS 84", 0, model_geoid_height);
+    model->set_method_authority(authority("EPSG", 9665));
+    model->set_accuracy(0.15);
     m.add_vertical_datum(v);
     m.set_name(coordinate_manager::component_system, "WGS 84 / UTM zone 32N + EGM2008 height");
     return m;
