@@ -1,5 +1,6 @@
 // The WKT reader's entry and its transformation definitions on the input
-// read as WKT text: nothing throws, and a success leaves what it promises.
+// read as WKT text: nothing throws, and a success leaves what it promises;
+// the manager read is written back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/wkt/ConstWktObject.h"
 #include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
 
 namespace {
@@ -56,6 +58,21 @@ void read_definitions(const std::string& text) {
     }
 }
 
+// Whatever was read is written without throwing, and the names a first
+// write stores make the second write give the same text.
+void write_back(const coordinate_manager& read) {
+    for (const int option : {0, 1})
+        for (const bool to_wgs84 : {false, true}) {
+            coordinate_manager manager = read;
+            wkt_writer writer(option);
+            writer.clock = wkt_clock::fixed(0, 0);
+            writer.settings.name = "fuzz";
+            writer.settings.version = 1;
+            const std::string first = writer.manager_wkt(manager, to_wgs84);
+            check(writer.manager_wkt(manager, to_wgs84) == first, "a second write gives the same text");
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ok && manager.datum_count() > 0) check(manager.has_current_datum(), "a read datum becomes current");
         if (ok && manager.get_map_projection() != nullptr)
             check(manager.linear_unit.type() == 1, "a projection's unit is a length");
+        if (rebuild) write_back(manager);
     }
     wkt_reader reader;
     coordinate_manager_list list;

@@ -262,6 +262,48 @@ TEST(VerticalModels, GeoidModelHoldsTheCachedOrAClonedGeoid) {
     EXPECT_EQ(taken_null.held_geoid(), nullptr);
 }
 
+// What the WKT writer reads: the offset in its own unit with that unit, the
+// datum it refers to, and a clone that keeps both.
+TEST(VerticalModels, OffsetValueInItsUnit) {
+    const fixed_vertical_offset metres(1.25, "ED50", 3);
+    EXPECT_EQ(metres.value(), 1.25);
+    EXPECT_EQ(metres.value_unit().name(), "meter");
+    EXPECT_EQ(metres.datum_name(), "ED50");
+    const fixed_vertical_offset feet(10.0, unit_of_measure::foot(), "ED50", 3);
+    EXPECT_DOUBLE_EQ(feet.value(), 10.0);
+    EXPECT_EQ(feet.value_unit().name(), "foot");
+    std::unique_ptr<vertical_model> copy;
+    feet.clone(copy);
+    const auto& cloned = dynamic_cast<const fixed_vertical_offset&>(*copy);
+    EXPECT_DOUBLE_EQ(cloned.value(), 10.0);
+    EXPECT_EQ(cloned.value_unit().name(), "foot");
+}
+
+TEST(VerticalModels, SetGeoidReplacesTheHeldOne) {
+    geoid_model model(static_cast<const geoid*>(nullptr), "m", 0);
+    EXPECT_FALSE(model.is_valid());
+    model.set_geoid(std::make_unique<geoid>("first"));
+    ASSERT_TRUE(model.is_valid());
+    EXPECT_EQ(model.held_geoid()->name(), "first");
+    model.set_geoid(std::make_unique<geoid>("second"));
+    EXPECT_EQ(model.held_geoid()->name(), "second");
+    // A copy shares nothing that a later set_geoid changes.
+    const geoid_model copy(model);
+    model.set_geoid(nullptr);
+    EXPECT_FALSE(model.is_valid());
+    EXPECT_EQ(copy.held_geoid()->name(), "second");
+}
+
+TEST(VerticalModels, FormatAndInterpolationNames) {
+    grid_model_parameters p;
+    EXPECT_EQ(p.file_format_name(), "");
+    EXPECT_EQ(p.interpolation_name(), "");
+    p.set_file_format_by_name("gtx");
+    p.set_interpolation_by_name("spline");
+    EXPECT_EQ(p.file_format_name(), "gtx");
+    EXPECT_EQ(p.interpolation_name(), "spline");
+}
+
 TEST(Grids, ShiftGridAndTinNames) {
     const shift_grid g;
     EXPECT_EQ(g.name(), "grid shift");

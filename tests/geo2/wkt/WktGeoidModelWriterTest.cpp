@@ -62,6 +62,26 @@ TEST(WktGeoidModelWriter, OptionalParametersAndAuthority) {
               std::string::npos);
 }
 
+// The model's own data mask, accuracy and method authority stand over its
+// grid's: the reader sets the accuracy and the AUTHORITY on the model.
+TEST(WktGeoidModelWriter, ModelSettingsStandOverTheGrids) {
+    const wkt_writer writer(0);
+    grid_model_parameters p = grid("G");
+    p.set_accuracy(0.25);
+    p.set_data_mask(-88.0);
+    p.set_method_authority(authority("EPSG", 9665));
+    p.set_model_unit(unit_of_measure::meter());
+    const geoid g(p);
+    geoid_model model(&g, "Datum", -1, model_geoid_height);
+    model.set_accuracy(0.5);
+    model.set_method_authority(authority("ORV", 3));
+    const std::string text = writer.geoid_model_wkt(model);
+    EXPECT_NE(text.find(R"(PARAMETER["data_mask",-88])"), std::string::npos) << "the grid's, the model has none";
+    EXPECT_NE(text.find(R"(PARAMETER["transformation_accuracy",0.5,)"), std::string::npos) << text;
+    const std::string last = R"(,AUTHORITY["ORV","3"]])";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+}
+
 TEST(WktGeoidModelWriter, ModelWithoutGeoidIsNotWritten) {
     const wkt_writer writer(1);
     const geoid_model empty(static_cast<const geoid*>(nullptr), "Datum", -1);

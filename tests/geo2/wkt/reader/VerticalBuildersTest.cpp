@@ -255,6 +255,14 @@ TEST_F(VerticalModel, FixedOffsets) {
     EXPECT_DOUBLE_EQ(datum_.fixed_vertical_offset(0), 3.048);
     EXPECT_EQ(datum_.models()[0]->accuracy(), 0.5);
     EXPECT_EQ(datum_.models()[0]->reference_datum().name(), "WGS 84");
+
+    // Handed the PARAM_MT itself (as a TRANSFORM's child is), its AUTHORITY
+    // is the model's and names its method.
+    const wkt_object tree(R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",-2],AUTHORITY["ORV","7"]])");
+    ASSERT_TRUE(reader_.read_vertical_model(tree.children().front(), "WGS 84", 0, datum_, manager_));
+    ASSERT_EQ(datum_.models().size(), 2u);
+    EXPECT_EQ(datum_.models()[1]->item_authority(), authority("ORV", 7));
+    EXPECT_EQ(datum_.models()[1]->model_method_authority(), authority("ORV", 7));
 }
 
 TEST_F(VerticalModel, GeoidModelsFindTheirDatum) {
