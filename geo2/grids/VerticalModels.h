@@ -242,6 +242,8 @@ public:
                 std::int32_t kind);
 
     const geoid* held_geoid() const { return geoid_.get(); }
+    // Holds g in place of the geoid held so far, which is released.
+    void set_geoid(std::unique_ptr<geoid> g) { geoid_ = std::move(g); }
 
     bool equals(const vertical_model& other) const override;
     void clone(std::unique_ptr<vertical_model>& out) const override;
