@@ -60,7 +60,9 @@ std::string validate_wkt(const wkt_object& definition) {
     wkt_reader reader;
     try {
         coordinate_manager manager;
-        if (reader.read_coordinate_manager(definition, manager, true)) {
+        // A text without any CRS reads without complaint, but a manager with
+        // no datum never prepares, so it is no usable definition either.
+        if (reader.read_coordinate_manager(definition, manager, true) && manager.datum_count() > 0) {
             manager.rebuild();
             return manager.referenced_files().problem_text();
         }
@@ -158,12 +160,20 @@ std::string repair_projection_name(const std::string& text, const std::function<
 }
 
 bool replace_time_dependent_parameters(wkt_object& root, const wkt_object& replacement) {
-    std::string_view name = mt::time_dependent_coordinate_frame;
-    const wkt_object* found = root.find_containing(kw::transform, kw::param_mt, name);
-    if (found == nullptr) {
-        name = mt::time_dependent_position_vector;
-        found = root.find_containing(kw::transform, kw::param_mt, name);
-    }
+    // The first TRANSFORM, in text order, that holds either kind: looking for
+    // one kind through the whole text first could pick a later TRANSFORM than
+    // the one whose values the replacement carries.
+    std::string_view name;
+    const wkt_object* found = nullptr;
+    find_first_node(root, kw::transform, [&](const wkt_object& t) {
+        for (const std::string_view n : {mt::time_dependent_coordinate_frame, mt::time_dependent_position_vector})
+            if (t.find(kw::param_mt, n) != nullptr) {
+                name = n;
+                found = &t;
+                return true;
+            }
+        return false;
+    });
     if (found == nullptr) return false;
     auto* transform = const_cast<wkt_object*>(found);
 
@@ -185,7 +195,9 @@ bool freeze_time_dependent_helmert(std::string& text, const double& epoch) {
     manager.set_observation_epoch(epoch);
     for (const transformation_definition& definition : manager.transformation_definitions()) {
         const auto* matrix = dynamic_cast<const transformation_matrix_epoch*>(definition.transformation());
-        if (matrix == nullptr) continue;
+        // A time-specific definition has no time-dependent parameters to
+        // replace; its values belong to no time-dependent TRANSFORM.
+        if (matrix == nullptr || matrix->epoch_mode() == 3) continue;
         // The parameters in use are those at the epoch now: written as a
         // plain seven-parameter Helmert they are the frozen transformation.
         wkt_writer writer(1);

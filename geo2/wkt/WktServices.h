@@ -30,7 +30,7 @@ inline constexpr const char* transformation_exclusion_list_file = "transformatio
 
 // Empty when the definition makes a coordinate manager whose model files are
 // all present; otherwise the missing or unreadable files, or why the manager
-// could not be made. Never throws.
+// could not be made (also for a definition without any datum). Never throws.
 std::string validate_wkt(const wkt_object& definition);
 
 // The dataset's compound CRS of the two, else a COMPD_CS named
