@@ -80,6 +80,10 @@ void grid_model_item::set_file_format_by_name(const std::string& name, bool noti
     if (notify) parameter_changed(static_cast<grid_model_parameter_id_t>(p_file_format));
 }
 
+std::string grid_model_item::file_format_name() const { return file_format_to_name(file_format_); }
+
+std::string grid_model_item::interpolation_name() const { return interpolation_to_name(interpolation_); }
+
 void grid_model_item::set_shift_method_by_name(const std::string& name, bool notify) {
     shift_method_ = shift_method_from_name(name);
     mark(p_shift_method, notify);
@@ -262,11 +266,17 @@ vertical_model::vertical_model(std::int32_t model_type, const std::string& name,
 }
 
 fixed_vertical_offset::fixed_vertical_offset(double offset_m, const std::string& name, std::int32_t index)
-    : vertical_model(model_fixed_height_offset, name, index), offset_(offset_m) {}
+    : vertical_model(model_fixed_height_offset, name, index), offset_(offset_m) {
+    set_model_unit(unit_of_measure::meter());
+}
 
 fixed_vertical_offset::fixed_vertical_offset(double value, const unit_of_measure& unit, const std::string& name,
                                              std::int32_t index)
-    : fixed_vertical_offset(value * unit.factor(), name, index) {}
+    : fixed_vertical_offset(value * unit.factor(), name, index) {
+    set_model_unit(unit);
+}
+
+double fixed_vertical_offset::value() const { return offset_ / value_unit().factor(); }
 
 bool fixed_vertical_offset::equals(const vertical_model& other) const {
     const auto* o = dynamic_cast<const fixed_vertical_offset*>(&other);

@@ -82,6 +82,10 @@ public:
     const std::string& folder() const { return folder_; }
     void set_folder(const std::string& folder, bool notify = false);
     std::int32_t file_format() const { return file_format_; }
+    // The names of the file format and the interpolation ("ntv2", "spline"),
+    // empty for an index outside their tables.
+    std::string file_format_name() const;
+    std::string interpolation_name() const;
     // The format's default file unit comes along.
     void set_file_format_by_name(const std::string& name, bool notify = false);
     std::int32_t shift_method() const { return shift_method_; }
@@ -190,7 +194,13 @@ public:
     // value x the unit's factor.
     fixed_vertical_offset(double value, const unit_of_measure& unit, const std::string& name, std::int32_t index);
 
+    // Metres.
     double offset() const { return offset_; }
+    // The offset in its value unit, the model's second unit.
+    double value() const;
+    const unit_of_measure& value_unit() const { return linear_unit(); }
+    // A copy of the name of the datum the offset refers to.
+    std::string datum_name() const { return reference_datum().name(); }
 
     bool equals(const vertical_model& other) const override;
     void clone(std::unique_ptr<vertical_model>& out) const override;
@@ -242,7 +252,7 @@ public:
                 std::int32_t kind);
 
     const geoid* held_geoid() const { return geoid_.get(); }
-    // Holds g in place of the geoid held so far, which is released.
+    // Holds g from now on; the geoid held before is released.
     void set_geoid(std::unique_ptr<geoid> g) { geoid_ = std::move(g); }
 
     bool equals(const vertical_model& other) const override;

@@ -44,6 +44,9 @@ public:
 
     unit_of_measure linear_unit{1.0, 0};
     unit_of_measure angular_unit{1.0, 0};
+    // The linear unit resolved as a length: the predefined unit of its
+    // factor when it has no authority.
+    unit_of_measure resolved_linear_unit() const { return unit_of_measure::resolve(linear_unit, 1); }
 
     // ---- datums ------------------------------------------------------------
     // The new index; -1, nothing added, when a datum of that name exists (ignoring case).

@@ -230,25 +230,35 @@ bool wkt_writer::write_geoid_model(const geoid_model& model, wkt_object& node) c
     node.clear();
     if (!model.is_valid()) return false;
     const grid_model_parameters& g = model.held_geoid()->parameters();
+    // The model's own settings stand over its grid's: the reader puts the
+    // accuracy and authority on the model, the grid keeps the file's.
+    const grid_model_item& own = model;
+    const grid_model_item& mask_from = own.has_parameter(grid_model_item::p_data_mask) ? own : g;
+    const grid_model_item& accuracy_from = own.has_parameter(grid_model_item::p_accuracy) ? own : g;
     node = named_node(kw::param_mt, std::string(model.model_type() == model_height_correction
                                                     ? vocab::model_kind::height_correction_model
                                                     : vocab::model_kind::geoid_height_model));
     add_string_parameter(std::string(grid::geoid_model_name), g.name(), node);
     add_string_parameter(std::string(grid::geoid_model_file), g.file_name(), node);
     add_string_parameter(std::string(grid::model_datum_name), model.reference_datum().name(), node);
-    std::string format = file_format_to_name(g.file_format());
-    const std::locale locale;
-    for (char& c : format) c = std::toupper(c, locale);
+    std::string format = g.file_format_name();
+    const std::locale& classic = std::locale::classic();
+    for (char& c : format) c = std::toupper(c, classic);
     add_string_parameter(std::string(grid::file_format), format, node);
     add_string_parameter(std::string(grid::file_type), std::string(grid::binary), node);
     add_unit_only_parameter(std::string(grid::file_unit), g.angular_unit(), node);
-    add_string_parameter(std::string(grid::interpolation_method), interpolation_to_name(g.interpolation()), node);
-    if (g.has_parameter(grid_model_item::p_data_mask))
-        add_number_parameter(std::string(grid::data_mask), g.data_mask(), node);
-    if (g.has_parameter(grid_model_item::p_accuracy)) add_accuracy_parameter(g.accuracy(), g.linear_unit(), node);
+    add_string_parameter(std::string(grid::interpolation_method), g.interpolation_name(), node);
+    if (mask_from.has_parameter(grid_model_item::p_data_mask))
+        add_number_parameter(std::string(grid::data_mask), mask_from.data_mask(), node);
+    if (accuracy_from.has_parameter(grid_model_item::p_accuracy))
+        add_accuracy_parameter(accuracy_from.accuracy(), g.linear_unit(), node);
     add_string_parameter(std::string(grid::orv_id), std::to_string(g.orv_id()), node);
     add_unit(g.linear_unit(), node);
-    add_authority(g.method_authority(), node);
+    wkt_object method;
+    if (write_authority(model.model_method_authority(), method))
+        node.add_child(method);
+    else
+        add_authority(g.method_authority(), node);
     return true;
 }
 

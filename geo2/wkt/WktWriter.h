@@ -6,15 +6,27 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/NamedItems.h"
+#include "geo2/items/ParameterItem.h"
 #include "geo2/items/PrimeMeridian.h"
 #include "geo2/items/UnitOfMeasure.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktSettings.h"
 
 namespace Orv::geo2 {
+class coordinate_manager;
+class coordinate_manager_list;
+class engineering_datum;
+class fixed_vertical_offset;
+class geodetic_datum;
+class local_grid_base;
+class projection;
+class transformation_definition;
+class vertical_datum;
 class geoid_model;
 class map_projection;
 class shift_grid;
@@ -158,6 +170,69 @@ public:
     bool write_projection_parameter(const map_projection& p, std::int32_t id, double value, wkt_object& node) const;
     std::string projection_parameter_wkt(const map_projection& p, std::int32_t id, double value) const;
 
+    // ---- coordinate managers and CRSs (WktCrsWriter.cpp) ---------------------
+    // Prepares the manager when it is not yet. The node becomes a list of
+    // CRSs, TRANSFORMs and METADATA, or, with to_wgs84 and a transformation
+    // from the current datum to WGS 84, the current CRS with that
+    // transformation inside its DATUM. Generated projection, compound and
+    // engineering names are stored back into the manager.
+    bool write_manager(coordinate_manager& manager, wkt_object& node, bool to_wgs84);
+    std::string manager_wkt(coordinate_manager& manager, bool to_wgs84);
+    // The first manager of the list, without the WGS 84 form.
+    bool write_first_manager(coordinate_manager_list& managers, wkt_object& node);
+    std::string first_manager_wkt(coordinate_manager_list& managers);
+    // The datum's CRS: projected or geographic, compound with its vertical
+    // datum, wrapped in the engineering FITTED_CS unless skip_engineering.
+    bool write_datum_crs(coordinate_manager& manager, const geodetic_datum& datum, const transformation* t,
+                         wkt_object& node, bool skip_engineering);
+    // By the CRS kind flags (4 projected, 2 geographic) asked for.
+    bool write_crs_for_datum(coordinate_manager& manager, const std::string& datum_name, std::uint16_t kind_flags,
+                             wkt_object& node);
+    std::string crs_for_datum_wkt(coordinate_manager& manager, const std::string& datum_name,
+                                  std::uint16_t kind_flags);
+    // full: with DATUM, PRIMEM and UNIT; the AUTHORITY always.
+    bool write_geographic_crs(const geodetic_datum& datum, const transformation* t, wkt_object& node, bool full);
+    std::string geographic_crs_wkt(const geodetic_datum& datum, const transformation* t, bool full);
+    // A given transformation goes inside as TOWGS84 (or its own element).
+    bool write_datum(const geodetic_datum& datum, const transformation* t, wkt_object& node);
+    std::string datum_wkt(const geodetic_datum& datum, const transformation* t);
+    // False without a map projection.
+    bool write_projected_crs(coordinate_manager& manager, const projection& p, const geodetic_datum& datum,
+                             const transformation* t, wkt_object& node, bool full);
+    std::string projected_crs_wkt(coordinate_manager& manager, const projection& p, const geodetic_datum& datum,
+                                  const transformation* t, bool full);
+    // The axis points down when the datum name holds "depth" (case-sensitive).
+    bool write_vertical_crs(const vertical_datum& datum, wkt_object& node, bool full) const;
+    std::string vertical_crs_wkt(const vertical_datum& datum, bool full) const;
+    bool write_projected_compound_crs(coordinate_manager& manager, const vertical_datum& vertical, const projection& p,
+                                      const geodetic_datum& datum, const transformation* t, wkt_object& node);
+    bool write_geographic_compound_crs(coordinate_manager& manager, const vertical_datum& vertical,
+                                       const geodetic_datum& datum, const transformation* t, wkt_object& node);
+
+    // ---- engineering, vertical datums, definitions (WktDatumWriter.cpp) -------
+    // FITTED_CS around the base CRS node; a generated "Local Grid " name is
+    // stored back into the manager.
+    bool write_engineering_crs(coordinate_manager& manager, const engineering_datum& datum,
+                               const wkt_object& base_crs, wkt_object& node);
+    // Eight hexadecimal digits of the local grid as written; empty without one.
+    std::string local_grid_signature(const engineering_datum& datum) const;
+    // Methods 1 (one point) and 2 (two points); the node unchanged otherwise.
+    bool write_local_grid(const local_grid_base& grid, wkt_object& node) const;
+    std::string local_grid_wkt(const local_grid_base& grid) const;
+    // TRANSFORM of the datum's height models, the CRS of the models' datum
+    // and the VERT_CS; false for a model of an unknown kind.
+    bool write_vertical_datum(const vertical_datum& datum, coordinate_manager& manager, wkt_object& node);
+    std::string vertical_datum_wkt(const vertical_datum& datum, coordinate_manager& manager);
+    // AUTHORITY["EPSG", "9616"] when the offset has no method authority.
+    bool write_vertical_offset_model(const fixed_vertical_offset& offset, wkt_object& node) const;
+    std::string vertical_offset_model_wkt(const fixed_vertical_offset& offset) const;
+    // TRANSFORM of the two datums' GEOGCS and the transformation; false when
+    // either datum is not in the manager.
+    bool write_transformation_definition(coordinate_manager& manager, const transformation_definition& definition,
+                                         wkt_object& node);
+    std::string transformation_definition_wkt(coordinate_manager& manager,
+                                              const transformation_definition& definition);
+
 private:
     std::string render(bool written, const wkt_object& node) const {
         return written ? node.to_string(indent_) : std::string();
@@ -176,5 +251,19 @@ std::string shift_format_name(const shift_grid& s);
 unit_of_measure usable_unit_or(const unit_of_measure& unit, const unit_of_measure& fallback);
 // The projection's stored method name, else the name its class answers.
 std::string projection_method_name(const map_projection& p);
+
+// (id, text) of every set parameter, in id order.
+template <class E>
+std::vector<std::pair<std::int32_t, std::string>> collect_set_parameters(const parameter_item<E>& parameters) {
+    std::vector<std::pair<std::int32_t, std::string>> out;
+    for (std::int32_t id = 0; id < parameters.count(); ++id)
+        if (parameters.is_set(E{id})) out.emplace_back(id, parameters.text(E{id}));
+    return out;
+}
+// (id, value) of the set parameters that have a kind; true when any.
+bool collect_parameter_values(const map_projection& p, std::vector<std::pair<std::int32_t, double>>& out);
+// The set parameters' texts, id 0 left out when asked; true when any.
+bool collect_parameter_texts(const map_projection& p, bool skip_id_0,
+                             std::vector<std::pair<std::int32_t, std::string>>& out);
 
 }  // namespace Orv::geo2::wkt
