@@ -1,6 +1,7 @@
 // The WKT services on texts and files taken from arbitrary bytes: validation
-// never throws and always answers, digests are 32 lower-case hexadecimal
-// digits and blank the names of a tree, freezing and the tree edits either
+// never throws, digests (of texts, trees and the managers read from them)
+// are 32 lower-case hexadecimal digits and blank the names of a tree,
+// freezing, rewriting and the tree edits either
 // succeed or leave their text alone, and the exclusion list reads any file
 // without more codes than the file has lines.
 #include <unistd.h>
@@ -15,9 +16,11 @@
 
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/grids/GridSettings.h"
+#include "geo2/manager/CoordinateManager.h"
 #include "geo2/wkt/WktDigest.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktServices.h"
+#include "geo2/wkt/reader/WktReader.h"
 
 namespace {
 
@@ -69,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         std::string frozen = text;
         if (!freeze_time_dependent_helmert(frozen, 2020.5)) check(frozen == text);
+        std::string rewritten = text;
+        if (!freeze_and_rewrite(rewritten, 0.0)) check(rewritten == text);
+        coordinate_manager manager;
+        wkt_reader reader;
+        (void)reader.read_coordinate_manager(tree, manager, true);
+        const std::string digest = coordinate_manager_digest(manager);
+        check(digest.empty() || is_digest(digest));
         wkt_object edited = tree;
         if (!replace_time_dependent_parameters(edited, wkt_object("PARAM_MT[\"position_vector\"]")))
             check(edited.to_string() == tree.to_string());

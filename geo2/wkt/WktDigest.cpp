@@ -3,7 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "geo2/manager/CoordinateManager.h"
 #include "geo2/manager/Md5.h"
+#include "geo2/wkt/WktWriter.h"
 
 namespace Orv::geo2::wkt {
 namespace {
@@ -58,6 +60,16 @@ std::string wkt_digest(const std::string& text) {
 std::string wkt_digest(wkt_object node) {
     node.clear_names();
     return wkt_digest(node.to_string(false));
+}
+
+std::string coordinate_manager_digest(const coordinate_manager& manager) {
+    // Writing prepares the manager and stores generated names in it: a copy
+    // takes that, so that taking a digest changes nothing.
+    coordinate_manager copy(manager);
+    wkt_writer writer(0);
+    writer.set_precision_level(0);
+    wkt_object node;
+    return writer.write_manager(copy, node, false) ? wkt_digest(std::move(node)) : std::string();
 }
 
 }  // namespace Orv::geo2::wkt

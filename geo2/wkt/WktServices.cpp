@@ -211,6 +211,20 @@ bool freeze_time_dependent_helmert(std::string& text, const double& epoch) {
     return false;
 }
 
+bool freeze_and_rewrite(std::string& text, const double& epoch) {
+    std::string frozen = text;
+    if (!freeze_time_dependent_helmert(frozen, epoch)) return false;
+    coordinate_manager manager;
+    wkt_reader reader;
+    if (!reader.read_coordinate_manager(frozen, manager, true)) return false;
+    wkt_writer writer(0);
+    const std::string written = writer.manager_wkt(manager, true);
+    // A manager the writer cannot write leaves the text as it was.
+    if (written.empty()) return false;
+    text = repair_projection_name(written);
+    return true;
+}
+
 int assign_geoid_model_ids(coordinate_manager& manager, geoid_model_registry& geoids) {
     const int count = static_cast<int>(manager.vertical_datums().size());
     for (int i = 0; i < count; ++i) {

@@ -71,6 +71,11 @@ bool replace_time_dependent_parameters(wkt_object& root, const wkt_object& repla
 // static Helmert it is at the epoch (0: the current date); false, the text
 // unchanged, when there is none.
 bool freeze_time_dependent_helmert(std::string& text, const double& epoch);
+// The text frozen as above, read into a coordinate manager and written
+// back in its WGS 84 form with repaired projection names; false, the text
+// unchanged, when there is nothing to freeze or the frozen text does not
+// read or write.
+bool freeze_and_rewrite(std::string& text, const double& epoch);
 
 // For the vertical datums of datum indices 0 to count - 1: each geoid model
 // whose geoid has no maker's id but a file the registry knows gets the

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolOracle.h"
@@ -107,6 +109,39 @@ TEST(WktDigest, TreesDigestedWithTheirNamesBlanked) {
     const wkt_object tree(geogcs("WGS 84", "WGS_1984", flattening));
     (void)wkt_digest(tree);
     EXPECT_EQ(tree.children().front().name(), "WGS 84");
+}
+
+coordinate_manager read_manager(const std::string& text) {
+    coordinate_manager manager;
+    wkt_reader reader;
+    EXPECT_TRUE(reader.read_coordinate_manager(text, manager, true)) << reader.message;
+    return manager;
+}
+
+TEST(WktDigest, CoordinateManagerDefinitions) {
+    const std::string flattening = "298.257223563";
+    const coordinate_manager a = read_manager(geogcs("WGS 84", "WGS_1984", flattening));
+    const std::string digest = coordinate_manager_digest(a);
+    EXPECT_EQ(digest.size(), 32u);
+    EXPECT_EQ(coordinate_manager_digest(read_manager(geogcs("Survey CRS", "Survey datum", flattening))), digest);
+    EXPECT_NE(coordinate_manager_digest(read_manager(geogcs("WGS 84", "WGS_1984", "298.257222101"))), digest);
+    EXPECT_EQ(coordinate_manager_digest(a), digest);
+
+    // Written at precision level 0: a translation to 0.1 mm, so what lies
+    // below that does not count.
+    const auto with_shift = [&](const char* dx) {
+        const std::string other = R"(GEOGCS["B",DATUM["B",SPHEROID["B",6378137,298.257222101]],PRIMEM["Greenwich",0],)"
+                                  R"(UNIT["degree",0.0174532925199433]])";
+        return coordinate_manager_digest(read_manager(
+            geogcs("WGS 84", "WGS_1984", flattening) + R"(,TRANSFORM["t",)" + geogcs("WGS 84", "WGS_1984", flattening) +
+            "," + other + R"(,PARAM_MT["position_vector",PARAMETER["dx",)" + dx + "]]]"));
+    };
+    EXPECT_EQ(with_shift("1.12345678"), with_shift("1.12347"));
+    EXPECT_NE(with_shift("1.12345678"), with_shift("1.1236"));
+
+    // A manager without datums is not written.
+    const coordinate_manager empty;
+    EXPECT_EQ(coordinate_manager_digest(empty), "");
 }
 
 }  // namespace

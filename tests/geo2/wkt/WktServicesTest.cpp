@@ -368,6 +368,43 @@ TEST(FreezeTimeDependentHelmert, NothingTimeDependent) {
     }
 }
 
+// The frozen definition written back in its WGS 84 form: the projected CRS
+// with the frozen Helmert as its TOWGS84.
+TEST(FreezeAndRewrite, TheFrozenDefinitionWrittenBack) {
+    const helmert_rates h{1.0, 0.1, 1.5, 0.01, 0.001, 0.05, 2010.0};
+    const std::string wgs84 = R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+                              R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    const std::string utm = R"(PROJCS["NAD83 / UTM 31",)" + kNad83 +
+                            R"(,PROJECTION["Transverse Mercator"],PARAMETER["latitude_of_origin",0],)"
+                            R"(PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],)"
+                            R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1]])";
+    std::string text =
+        utm + "," + td_transform(kNad83, wgs84, time_dependent("time_dependent_position_vector", h), 8405);
+    const double epoch = 2021.0;
+    ASSERT_TRUE(freeze_and_rewrite(text, epoch)) << text;
+
+    const wkt_object tree(text);
+    ASSERT_EQ(tree.child_count(), 1u) << text;
+    const wkt_object& projcs = tree.children().front();
+    EXPECT_EQ(projcs.keyword(), "PROJCS") << text;
+    ASSERT_NE(projcs.find("PROJECTION"), nullptr);
+    EXPECT_EQ(projcs.find("PROJECTION")->name(), "Transverse_Mercator");
+    const wkt_object* towgs84 = projcs.find("TOWGS84");
+    ASSERT_NE(towgs84, nullptr) << text;
+    ASSERT_EQ(towgs84->value_count(), 7u);
+    const double dt = epoch - h.t0;
+    EXPECT_NEAR(towgs84->value_double(0), h.dx + h.rate_dx * dt, 1e-6);
+    EXPECT_NEAR(towgs84->value_double(3), h.ex + h.rate_ex * dt, 1e-6);
+    EXPECT_NEAR(towgs84->value_double(6), h.ppm + h.rate_ppm * dt, 1e-6);
+    EXPECT_EQ(text.find("time_dependent"), std::string::npos);
+
+    for (const std::string& original : {utm, std::string("PROJCS[")}) {
+        std::string unchanged = original;
+        EXPECT_FALSE(freeze_and_rewrite(unchanged, epoch)) << original;
+        EXPECT_EQ(unchanged, original);
+    }
+}
+
 TEST(ReplaceTimeDependentParameters, InTheFirstTransformHoldingOne) {
     const wkt_object replacement(R"(PARAM_MT["position_vector",PARAMETER["dx",1]])");
     const std::string param = R"(PARAM_MT["time_dependent_coordinate_frame",PARAMETER["dx",1]])";
