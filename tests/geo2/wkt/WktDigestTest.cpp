@@ -13,6 +13,7 @@
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
+#include "tests/geo2/support/Rfc1321Suite.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolOracle.h"
 
@@ -22,24 +23,10 @@ using namespace Orv::geo2;
 using namespace Orv::geo2::wkt;
 
 TEST(WktDigest, Rfc1321TestSuite) {
-    struct Case {
-        std::string text;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(wkt_digest(c.text), c.digest) << '"' << c.text << '"';
+    for (const auto& c : Orv::geo2::test::rfc1321_suite) {
+        EXPECT_EQ(wkt_digest(c.message), c.digest) << '"' << c.message << '"';
         // The bytes are the digits' value, in order.
-        const std::vector<std::uint8_t> bytes = wkt_md5(c.text);
+        const std::vector<std::uint8_t> bytes = wkt_md5(c.message);
         ASSERT_EQ(bytes.size(), 16u);
         EXPECT_EQ(bytes[0], std::stoul(std::string(c.digest, 2), nullptr, 16));
         EXPECT_EQ(bytes[15], std::stoul(std::string(c.digest + 30, 2), nullptr, 16));
@@ -47,8 +34,8 @@ TEST(WktDigest, Rfc1321TestSuite) {
 }
 
 // The lengths where the final block changes: 55 needs one final block, 56
-// two, 63 and 64 a full block more; 65 and 1000 span several blocks. Every
-// byte value occurs, NUL and 0x80 included.
+// two, 63 and 64 a full block more; 65 and 1000 span several blocks. The
+// bytes are arbitrary, a NUL and the padding byte 0x80 among them.
 TEST(WktDigest, BlockBoundariesAgreeWithMd5sum) {
     if (!OrvTest::ToolAvailable("md5sum")) {
         if (Orv::geo2::test::running_in_ci()) FAIL() << "md5sum (coreutils) is missing";
@@ -61,7 +48,8 @@ TEST(WktDigest, BlockBoundariesAgreeWithMd5sum) {
     for (const std::size_t length : {55u, 56u, 63u, 64u, 65u, 1000u}) {
         std::string text(length, '\0');
         for (char& c : text) c = static_cast<char>(random() & 0xffu);
-        if (length > 1) text[1] = static_cast<char>(0x80);
+        text[0] = '\0';
+        text[1] = static_cast<char>(0x80);
         const std::string file = folder.File("text" + std::to_string(length));
         std::ofstream(file, std::ios::binary) << text;
         texts[file] = text;
