@@ -170,8 +170,12 @@ bool wkt_reader::read_vertical_model(const wkt_object& given, const std::string&
         if (parameters.try_get("vertical_offset", offset)) {
             const double value = Orv::string_to_double(offset.value, 0.0);
             const unit_of_measure unit = child_unit_or(node, unit_of_measure::meter());
-            model = datum.add_fixed_vertical_offset(value, unit, datum.reference_datum_name(),
-                                                    datum.reference_datum_index());
+            // Inside a TRANSFORM the vertical datum is tied to its datum only
+            // afterwards: until then the offset refers to the TRANSFORM's own.
+            const bool tied = !datum.reference_datum_name().empty();
+            model = datum.add_fixed_vertical_offset(value, unit,
+                                                    tied ? datum.reference_datum_name() : default_datum_name,
+                                                    tied ? datum.reference_datum_index() : default_datum_index);
         }
     } else {
         std::unique_ptr<geoid> g;

@@ -21,6 +21,7 @@
 namespace OrvTest::wkt_corpus {
 
 using namespace Orv::geo2;
+using Orv::vertex;
 
 inline constexpr double deg = std::numbers::pi / 180.0;
 
@@ -100,6 +101,100 @@ inline coordinate_manager projected_with_geoid() {
     v.add_geoid_model(&g, "WGS 84", 0, model_geoid_height);
     m.add_vertical_datum(v);
     m.set_name(coordinate_manager::component_system, "WGS 84 / UTM zone 32N + EGM2008 height");
+    return m;
+}
+
+// A site grid by one point: origins, scales and azimuths.
+inline std::unique_ptr<engineering_grid> one_point_grid() {
+    return std::make_unique<engineering_grid>(vertex<double>{1000, 2000, 0}, vertex<double>{432100.5, 5765432.25, 0},
+                                              vertex<double>{1.0002, 0.9998, 1}, vertex<double>{1, 1, 1},
+                                              2.5 * deg, 92.5 * deg);
+}
+
+// A site grid by two points in both planes.
+inline std::unique_ptr<engineering_grid> two_point_grid() {
+    return std::make_unique<engineering_grid>(vertex<double>{0, 0, 0}, vertex<double>{100, 0, 0},
+                                              vertex<double>{432100, 5765400, 0}, vertex<double>{432199.9, 5765404, 0});
+}
+
+// UTM with a site grid whose engineering datum has no name.
+inline coordinate_manager engineering(std::unique_ptr<engineering_grid> grid) {
+    coordinate_manager m = utm_towgs84();
+    m.set_local_grid(std::move(grid));
+    return m;
+}
+
+// Heights of a vertical datum that is a fixed offset from the ellipsoid.
+inline coordinate_manager vertical_offset() {
+    coordinate_manager m = utm_towgs84();
+    vertical_datum v("Chart datum depth");
+    v.datum().set_name("Chart depth datum");
+    v.set_unit(unit_of_measure::meter());
+    v.set_reference_datum_name("ED50");
+    v.entry(datums_item::entry_count - 1).set_name("ED50 to Chart datum depth");
+    v.add_fixed_vertical_offset(-12.5, unit_of_measure::foot(), "ED50", 0);
+    m.add_vertical_datum(v);
+    m.set_name(coordinate_manager::component_system, "ED50 / UTM zone 31N + Chart datum depth");
+    return m;
+}
+
+// Hartebeesthoek94 / Lo29 style: westing and southing, a non-zero false
+// origin in the definition.
+inline coordinate_manager south_orientated() {
+    coordinate_manager m = with_datums({named_datum("Hartebeesthoek94", 4148, datum_ellipsoid::wgs_84(),
+                                                    "Hartebeesthoek94", 6148)});
+    set_projection(m,
+                   std::make_unique<transverse_mercator_south>(datum_ellipsoid::wgs_84(), geographic_origin{29 * deg, 0},
+                                                               grid_origin{50000, 20000}, 1.0),
+                   "Hartebeesthoek94 / Lo29", 2053);
+    return m;
+}
+
+// Lambert 1SP with the false easting to the west.
+inline coordinate_manager west_lambert() {
+    coordinate_manager m = with_datums({named_datum("JAD69", 4242, datum_ellipsoid::clarke_1866(), "Jamaica_1969", 6242)});
+    set_projection(m,
+                   std::make_unique<lambert_conic_conformal_1sp_west>(datum_ellipsoid::clarke_1866(),
+                                                                      geographic_origin{-77 * deg, 18 * deg},
+                                                                      grid_origin{250000, 150000}, 1.0),
+                   "JAD69 / Jamaica West", 0);
+    return m;
+}
+
+// Mercator of variant 1 (A), 2 (B) or 3 (C); variant A on WGS 84 with a zero
+// central meridian and false origin.
+inline coordinate_manager mercator_variant(int variant) {
+    coordinate_manager m = with_datums({wgs84()});
+    const datum_ellipsoid e = datum_ellipsoid::wgs_84();
+    std::unique_ptr<mercator> p;
+    if (variant == 1)
+        p = std::make_unique<mercator>(e, geographic_origin{0, 0}, grid_origin{0, 0}, 1.0);
+    else if (variant == 2)
+        p = std::make_unique<mercator>(e, 51 * deg, 42 * deg, grid_origin{0, 0});
+    else
+        p = std::make_unique<mercator>(e, 51 * deg, 42 * deg, 42 * deg, grid_origin{500000, 1000000});
+    set_projection(m, std::move(p), "WGS 84 / Mercator " + std::to_string(variant), 0);
+    return m;
+}
+
+inline coordinate_manager time_dependent_helmert() {
+    coordinate_manager m = with_datums({named_datum("ETRS89", 4258, datum_ellipsoid::grs_1980(),
+                                                    "European_Terrestrial_Reference_System_1989", 6258),
+                                        wgs84()});
+    const vertex<double> d{0.0521, 0.0493, -0.0585}, r{0.000891, 0.00539, -0.008712}, rd{0.0001, 0.0001, -0.0019},
+        rr{0.000081, 0.00049, -0.000792};
+    const transformation_matrix_epoch h(1, 2010.0, 2020.5, d, r, 0.00134, rd, rr, 0.00011, unit_of_measure::meter(),
+                                        unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1, 0);
+    m.add_transformation_definition("ETRS89", "WGS 84", &h, 1);
+    return m;
+}
+
+inline coordinate_manager ntv2_grid() {
+    coordinate_manager m = with_datums({named_datum("NAD27", 4267, datum_ellipsoid::clarke_1866(),
+                                                    "North_American_Datum_1927", 6267),
+                                        named_datum("NAD83", 4269, datum_ellipsoid::grs_1980(),
+                                                    "North_American_Datum_1983", 6269)});
+    m.add_transformation_definition("NAD27", "NAD83", make_ntv2_transformation("ntv2_0").get(), 1);
     return m;
 }
 

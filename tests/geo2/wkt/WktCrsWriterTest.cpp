@@ -62,5 +62,265 @@ TEST(WktCrsWriter, ManagersMatchTheirGoldenTexts) {
             }
 }
 
+const std::string wgs84_geogcs =
+    R"(GEOGCS["WGS 84",DATUM["World Geodetic System 1984 ensemble",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]],AUTHORITY["EPSG","4326"]])";
+const std::string metre = R"(UNIT["meter",1,AUTHORITY["EPSG","9001"]])";
+
+geodetic_datum plain_datum(const std::string& name) {
+    geodetic_datum d(name, datum_ellipsoid::grs_1980(), datum_meridian::greenwich());
+    d.datum().set_name(name + " datum");
+    return d;
+}
+
+std::string geogcs_of(const std::string& name) {
+    return "GEOGCS[\"" + name + "\",DATUM[\"" + name +
+           R"( datum",SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9102"]]])";
+}
+
+// The current datum's CRS comes first, then the others in index order.
+TEST(WktCrsWriter, CurrentDatumFirst) {
+    coordinate_manager m = corpus::with_datums({plain_datum("B"), plain_datum("A")});
+    m.select_current_datum(1);
+    wkt_writer writer(0);
+    wkt_object node;
+    ASSERT_TRUE(writer.write_manager(m, node, false));
+    EXPECT_EQ(node.to_string(), geogcs_of("A") + "," + geogcs_of("B"));
+}
+
+// A manager that cannot be prepared, or has no current datum, writes nothing.
+TEST(WktCrsWriter, NothingToWrite) {
+    wkt_writer writer(0);
+    coordinate_manager empty;
+    wkt_object node("GEOGCS[\"old\"]");
+    EXPECT_FALSE(writer.write_manager(empty, node, false));
+    EXPECT_EQ(node.to_string(), "");
+    EXPECT_EQ(writer.manager_wkt(empty, true), "");
+
+    coordinate_manager_list none;
+    EXPECT_EQ(writer.first_manager_wkt(none), "");
+    EXPECT_FALSE(writer.write_first_manager(none, node));
+    coordinate_manager_list two;
+    two.add(corpus::utm_towgs84());
+    two.add(corpus::geographic());
+    coordinate_manager first = corpus::utm_towgs84();
+    // The list form even where the manager has a way to WGS 84.
+    EXPECT_EQ(writer.first_manager_wkt(two), writer.manager_wkt(first, false));
+}
+
+// A projected CRS without a name of its own is named after its geographic
+// CRS and its map projection, and the manager keeps that name; with it the
+// compound's name is made and kept too.
+TEST(WktCrsWriter, GeneratedNamesAreStoredBack) {
+    coordinate_manager m = corpus::geographic();
+    auto tm = std::make_unique<transverse_mercator>(datum_ellipsoid::wgs_84(), geographic_origin{3 * corpus::deg, 0},
+                                                    grid_origin{500000, 0}, 0.9996);
+    tm->set_name("UTM zone 31N");
+    m.set_projection(std::move(tm));
+    ASSERT_EQ(m.get_name(coordinate_manager::component_projection, false), "");
+    wkt_writer writer(0);
+    const std::string projcs = R"(PROJCS["WGS 84 / UTM zone 31N",)" + wgs84_geogcs +
+                               R"(,PROJECTION["Transverse Mercator",AUTHORITY["EPSG","9807"]],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",3],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",0.9996],)" +
+                               metre + "]";
+    EXPECT_EQ(writer.manager_wkt(m, false), projcs);
+    EXPECT_EQ(m.get_name(coordinate_manager::component_projection, false), "WGS 84 / UTM zone 31N");
+    EXPECT_EQ(writer.manager_wkt(m, false), projcs);
+
+    // Projected compound: CRS name, " / ", the projection entry's name, " + "
+    // and the vertical CRS's name.
+    vertical_datum v("MSL height");
+    v.datum().set_name("Mean Sea Level");
+    v.set_reference_datum_name("WGS 84");
+    m.add_vertical_datum(v);
+    const std::string vert_cs =
+        R"(VERT_CS["MSL height",VERT_DATUM["Mean Sea Level",2005],AXIS["height",UP],)" + metre + "]";
+    const std::string compound = R"(COMPD_CS["WGS 84 / WGS 84 / UTM zone 31N + MSL height",)" + projcs + "," + vert_cs + "]";
+    EXPECT_EQ(writer.manager_wkt(m, false), compound);
+    EXPECT_EQ(m.get_name(coordinate_manager::component_system, false), "WGS 84 / WGS 84 / UTM zone 31N + MSL height");
+    EXPECT_EQ(writer.manager_wkt(m, false), compound);
+
+    // Geographic compound: CRS name, " + ", vertical CRS name.
+    coordinate_manager g = corpus::geographic();
+    g.add_vertical_datum(v);
+    const std::string geographic_compound = R"(COMPD_CS["WGS 84 + MSL height",)" + wgs84_geogcs + "," + vert_cs + "]";
+    EXPECT_EQ(writer.manager_wkt(g, false), geographic_compound);
+    EXPECT_EQ(g.get_name(coordinate_manager::component_system, false), "WGS 84 + MSL height");
+    // A name the manager has stands, and so does its authority.
+    g.set_name(coordinate_manager::component_system, "Survey");
+    g.set_authority(authority("ORV", 12));
+    EXPECT_EQ(writer.manager_wkt(g, false),
+              R"(COMPD_CS["Survey",)" + wgs84_geogcs + "," + vert_cs + R"(,AUTHORITY["ORV","12"]])");
+}
+
+// The axis points down only for a datum name holding "depth" in lower case.
+TEST(WktCrsWriter, VerticalAxis) {
+    const struct {
+        const char* datum_name;
+        const char* axis;
+    } cases[] = {{"Chart depth datum", R"(AXIS["depth",DOWN])"},
+                 {"Mean Sea Level", R"(AXIS["height",UP])"},
+                 {"Depth datum", R"(AXIS["height",UP])"}};
+    const wkt_writer writer(0);
+    for (const auto& c : cases) {
+        vertical_datum v("V");
+        v.datum().set_name(c.datum_name);
+        v.datum().set_authority(authority("EPSG", 5100));
+        v.authorized_item::set_authority(authority("EPSG", 5714));
+        v.set_unit(unit_of_measure::foot());
+        EXPECT_EQ(writer.vertical_crs_wkt(v, true),
+                  std::string(R"(VERT_CS["V",VERT_DATUM[")") + c.datum_name + R"(",2005,AUTHORITY["EPSG","5100"]],)" +
+                      c.axis + R"(,UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]],AUTHORITY["EPSG","5714"]])")
+            << c.datum_name;
+        EXPECT_EQ(writer.vertical_crs_wkt(v, false), R"(VERT_CS["V",AUTHORITY["EPSG","5714"]])");
+    }
+}
+
+// Class rules of the parameters as they appear in a PROJCS.
+TEST(WktCrsWriter, ProjectedParametersByClass) {
+    const datum_ellipsoid e = datum_ellipsoid::wgs_84();
+    const double deg = corpus::deg;
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<map_projection>()> make;
+        const char* parameters;
+    } cases[] = {
+        // "W S" holds the definition's false origin negated: a held false
+        // easting of 500000 is written as the definition's -500000.
+        {"south-orientated TM: the false easting negated",
+         [&] { return std::make_unique<transverse_mercator_south>(e, geographic_origin{29 * deg, 0}, grid_origin{-500000, 0}, 1.0); },
+         R"(PROJECTION["Transverse Mercator South Orientated",AUTHORITY["EPSG","9808"]],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",29],PARAMETER["false_easting",-500000],PARAMETER["false_northing",0],PARAMETER["scale_factor",1])"},
+        {"LCC 2SP of scale 1: no scale_factor",
+         [&] { return std::make_unique<lambert_conic_conformal_2sp>(e, geographic_origin{3 * deg, 46.5 * deg}, grid_origin{700000, 6600000}, 1.0, 49 * deg, 44 * deg); },
+         R"~(PROJECTION["Lambert Conformal Conic 2SP",AUTHORITY["EPSG","9802"]],PARAMETER["latitude_of_origin",46.5],PARAMETER["central_meridian",3],PARAMETER["false_easting",700000],PARAMETER["false_northing",6600000],PARAMETER["standard_parallel_1",49],PARAMETER["standard_parallel_2",44])~"},
+        {"Mercator variant B: no scale_factor",
+         [&] { return std::make_unique<mercator>(e, 51 * deg, 42 * deg, grid_origin{0, 0}); },
+         R"~(PROJECTION["Mercator 2SP",AUTHORITY["EPSG","9805"]],PARAMETER["central_meridian",51],PARAMETER["false_easting",0],PARAMETER["false_northing",0],PARAMETER["standard_parallel_1",42])~"},
+    };
+    for (const auto& c : cases) {
+        coordinate_manager m = corpus::geographic();
+        corpus::set_projection(m, c.make(), "P", 0);
+        wkt_writer writer(0);
+        EXPECT_EQ(writer.manager_wkt(m, false), R"(PROJCS["P",)" + wgs84_geogcs + "," + c.parameters + "," + metre + "]")
+            << c.what;
+    }
+}
+
+// The prime meridian is written in degrees whatever the CRS's angular unit.
+TEST(WktCrsWriter, PrimeMeridianInDegrees) {
+    geodetic_datum ntf("NTF (Paris)", datum_ellipsoid::clarke_1880_ign(), datum_meridian::paris());
+    ntf.datum().set_name("Nouvelle_Triangulation_Francaise_Paris");
+    coordinate_manager m = corpus::with_datums({ntf});
+    m.angular_unit = unit_of_measure::grad();
+    wkt_writer writer(0);
+    EXPECT_EQ(writer.manager_wkt(m, false),
+              R"~(GEOGCS["NTF (Paris)",DATUM["Nouvelle_Triangulation_Francaise_Paris",SPHEROID["Clarke 1880 (IGN)",6378249.2,293.4660212936,AUTHORITY["EPSG","7011"]]],PRIMEM["Paris",2.33722917,AUTHORITY["EPSG","8903"]],UNIT["grad",0.015707963267949,AUTHORITY["EPSG","9105"]]])~");
+    EXPECT_EQ(writer.prime_meridian_wkt(datum_meridian::paris(), unit_of_measure::grad()),
+              R"(PRIMEM["Paris",2.33722917,AUTHORITY["EPSG","8903"]])");
+}
+
+// Option 0: the semi-major axis in metres with four decimals; option 1 in
+// the ellipsoid's own unit with six and its UNIT.
+TEST(WktCrsWriter, EllipsoidOptions) {
+    datum_ellipsoid clarke = datum_ellipsoid::clarke_1866();
+    clarke.set_unit(unit_of_measure::us_survey_foot());
+    EXPECT_EQ(wkt_writer(0).ellipsoid_wkt(clarke), R"(SPHEROID["Clarke 1866",6378206.4,294.9786982139,AUTHORITY["EPSG","7008"]])");
+    EXPECT_EQ(wkt_writer(1).ellipsoid_wkt(clarke),
+              R"(SPHEROID["Clarke 1866",20925832.164,294.9786982139,UNIT["US survey foot",0.304800609601219,AUTHORITY["EPSG","9003"]],AUTHORITY["EPSG","7008"]])");
+    const datum_ellipsoid sphere("Sphere", 6371000.123456, 0.0);
+    EXPECT_EQ(wkt_writer(0).ellipsoid_wkt(sphere), R"(SPHEROID["Sphere",6371000.1235,0])");
+}
+
+// write_crs_for_datum by name and kind flags.
+TEST(WktCrsWriter, CrsForDatum) {
+    const auto make = [] {
+        coordinate_manager m = corpus::utm_towgs84();
+        m.add_datum(plain_datum("Other"));
+        return m;
+    };
+    coordinate_manager probe = make();
+    const std::uint16_t own_flags = probe.crs_kind_flags();
+    wkt_writer writer(0);
+    const std::string ed50_geogcs = writer.geographic_crs_wkt(corpus::ed50(), nullptr, true);
+    const struct {
+        const char* what;
+        const char* datum;
+        std::uint16_t flags;
+        bool ok;
+        std::string expected;
+    } cases[] = {
+        {"current, the manager's flags", "ED50", own_flags, true, writer.projected_crs_wkt(probe, probe.get_projection(), corpus::ed50(), nullptr, true)},
+        {"current, projected", "ED50", 4, true, writer.projected_crs_wkt(probe, probe.get_projection(), corpus::ed50(), nullptr, true)},
+        {"current, geographic", "ED50", 2, true, ed50_geogcs},
+        {"current, neither", "ED50", 0x10, false, ""},
+        // Not the current name exactly: the datum found without case, as
+        // another datum, gives its whole CRS.
+        {"current name compared exactly", "ed50", 2, true, writer.projected_crs_wkt(probe, probe.get_projection(), corpus::ed50(), nullptr, true)},
+        {"another datum, geographic", "Other", 2, true, geogcs_of("Other")},
+        {"another datum, projected", "Other", 4, false, ""},
+        {"no such datum", "Nowhere", 2, false, ""},
+    };
+    for (const auto& c : cases) {
+        coordinate_manager m = make();
+        wkt_object node;
+        EXPECT_EQ(writer.write_crs_for_datum(m, c.datum, c.flags, node), c.ok) << c.what;
+        EXPECT_EQ(node.to_string(), c.expected) << c.what;
+    }
+    // Projected asked for where the manager has no map projection.
+    coordinate_manager g = corpus::geographic();
+    EXPECT_EQ(writer.crs_for_datum_wkt(g, "WGS 84", 4), "");
+    EXPECT_EQ(writer.crs_for_datum_wkt(g, "WGS 84", g.crs_kind_flags()), wgs84_geogcs);
+}
+
+TEST(WktCrsWriter, MetadataComesLast) {
+    for (const bool to_wgs84 : {false, true}) {
+        coordinate_manager m = corpus::utm_towgs84();
+        wkt_writer writer(0);
+        writer.clock = wkt_clock::fixed(1700000000, 3600);
+        writer.settings.name = "given";
+        writer.settings.version = 2;
+        wkt_object node;
+        ASSERT_TRUE(writer.write_manager(m, node, to_wgs84));
+        ASSERT_FALSE(node.children().empty());
+        EXPECT_EQ(node.children().back().to_string(),
+                  R"(METADATA["ED50",PARAMETER["version",2],PARAMETER["timestamp","2023-11-14T23:13:20"]])");
+        EXPECT_EQ(node.keyword(), to_wgs84 ? "PROJCS" : "");
+    }
+    // Without a name asked for, no METADATA.
+    coordinate_manager m = corpus::utm_towgs84();
+    wkt_writer writer(0);
+    writer.settings.version = 2;
+    EXPECT_EQ(writer.manager_wkt(m, false).find("METADATA"), std::string::npos);
+}
+
+TEST(WktCrsWriter, CollectedParameters) {
+    const transverse_mercator tm(datum_ellipsoid::wgs_84(), geographic_origin{3 * corpus::deg, 0},
+                                 grid_origin{500000, 0}, 0.9996);
+    const auto texts = collect_set_parameters(tm);
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, text] : texts) ids.push_back(id);
+    // The unit names and factors are set too, but have no kind.
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 8, 9, 10, 11, 19, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(texts[5], (std::pair<std::int32_t, std::string>{19, "meter"}));
+    std::vector<std::pair<std::int32_t, double>> values;
+    ASSERT_TRUE(collect_parameter_values(tm, values));
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(values[1], (std::pair<std::int32_t, double>{8, 3 * corpus::deg}));
+    EXPECT_EQ(values[4], (std::pair<std::int32_t, double>{11, 0.9996}));
+    std::vector<std::pair<std::int32_t, std::string>> collected;
+    ASSERT_TRUE(collect_parameter_texts(tm, true, collected));
+    EXPECT_EQ(collected, texts);
+    const transverse_mercator bare;
+    EXPECT_FALSE(collect_parameter_values(bare, values));
+    EXPECT_TRUE(values.empty());
+}
+
+// The linear unit as a length: an unnamed unit of the foot's factor is the foot.
+TEST(WktCrsWriter, ResolvedLinearUnit) {
+    coordinate_manager m;
+    m.linear_unit = unit_of_measure(0.3048, 1);
+    EXPECT_EQ(m.resolved_linear_unit().name(), "foot");
+    m.linear_unit = unit_of_measure::us_survey_foot();
+    EXPECT_EQ(m.resolved_linear_unit().authority_code(), 9003);
+}
+
 }  // namespace
 }  // namespace Orv::geo2::wkt

@@ -307,6 +307,32 @@ TEST(ReadVerticalTransformation, ModelsAndTheirDatum) {
     EXPECT_EQ(datum.models()[0]->reference_datum().name(), "A");
 }
 
+// An offset read inside a TRANSFORM refers to the TRANSFORM's datum, as a
+// geoid model does: the vertical datum is tied to it only afterwards.
+TEST(ReadVerticalTransformation, OffsetRefersToTheTransformsDatum) {
+    wkt_reader reader;
+    coordinate_manager manager;
+    manager.add_datum(geodetic_datum());  // "WGS 84" at index 0
+    vertical_datum datum;
+    ASSERT_TRUE(reader.read_vertical_transformation(
+        R"(TRANSFORM["H",PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",2]],)" + geogcs("A") + "]", datum,
+        manager))
+        << reader.message;
+    ASSERT_EQ(datum.models().size(), 1u);
+    EXPECT_EQ(datum.models()[0]->reference_datum().name(), "A");
+    EXPECT_EQ(datum.models()[0]->reference_datum().index(), 1);
+
+    // A vertical datum already tied keeps its own.
+    vertical_datum tied;
+    tied.set_reference_datum_name("WGS 84");
+    tied.set_reference_datum_index(0);
+    ASSERT_TRUE(reader.read_vertical_transformation(
+        R"(TRANSFORM["H",PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",2]],)" + geogcs("A") + "]", tied,
+        manager));
+    ASSERT_EQ(tied.models().size(), 1u);
+    EXPECT_EQ(tied.models()[0]->reference_datum().name(), "WGS 84");
+}
+
 TEST(ReadCoordinateManager, NestedFailureMessagesInOrder) {
     const std::string bad = R"(GEOGCS["A",DATUM["D",SPHEROID["short",6378137]],PRIMEM["Greenwich",0]])";
     const entry_read r = read(R"(COMPD_CS["C",)" + projcs("P", bad) + "," + vert_cs + "]");
