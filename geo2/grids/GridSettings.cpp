@@ -214,4 +214,14 @@ std::vector<std::string> settings::existing_data_folders(std::int32_t kind) {
     return out;
 }
 
+std::string settings::file_path(const std::string& file_name, std::int32_t scope, std::int32_t kind) {
+    std::string folder = scope_folder(scope);
+    if (!folder.empty() && kind != 0) {
+        const auto it = kind_folders().find(kind);
+        if (it == kind_folders().end()) folder.clear();
+        else folder = join(folder, it->second);
+    }
+    return join(folder, file_name);
+}
+
 }  // namespace Orv::geo2

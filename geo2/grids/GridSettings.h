@@ -71,6 +71,11 @@ public:
 
     // a followed by b with one separator between them.
     static std::string join(const std::string& a, const std::string& b);
+
+    // The file's path in the folder of the scope (and of the kind within it,
+    // kind 0 none), whether or not the file exists; the bare name when that
+    // folder is not configured.
+    static std::string file_path(const std::string& file_name, std::int32_t scope, std::int32_t kind = 0);
 };
 
 }  // namespace Orv::geo2

@@ -94,6 +94,29 @@ TEST_F(DataFolders, NamesNeverLeadOutOfTheFolders) {
     for (const Row& r : rows) EXPECT_EQ(settings::find_file(r.name, settings::geoid), r.path) << r.name;
 }
 
+// The path in a scope's folder is formed whether or not the file exists; an
+// unconfigured scope or kind leaves the bare name.
+TEST_F(DataFolders, FilePathInTheFolderOfTheScope) {
+    settings::set_scope_folder(settings::public_scope, Scope("public"));
+    settings::set_scope_folder(settings::appdata, Scope("appdata") + "/");
+    settings::set_data_folder(settings::setup, "Setup");
+    struct Row {
+        const char* what;
+        std::int32_t scope, kind;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"public, no kind", settings::public_scope, 0, Scope("public") + "/list.dat"},
+        {"a trailing separator is not doubled", settings::appdata, 0, Scope("appdata") + "/list.dat"},
+        {"with the kind's folder", settings::public_scope, settings::setup, Scope("public") + "/Setup/list.dat"},
+        {"a kind without a folder", settings::public_scope, settings::geoid, "list.dat"},
+        {"a scope without a folder", settings::support, 0, "list.dat"},
+        {"scope 0", settings::unspecified, 0, "list.dat"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(settings::file_path("list.dat", r.scope, r.kind), r.path) << r.what;
+    EXPECT_FALSE(std::filesystem::exists(settings::file_path("list.dat", settings::public_scope)));
+}
+
 TEST(GridNames, CodesByNameInAnyCase) {
     struct Row {
         const char* name;

@@ -17,6 +17,7 @@
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "tests/geo2/manager/ManagerDatums.h"
+#include "tests/geo2/support/Rfc1321Suite.h"
 #include "tests/support/FixedDecimalYear.h"
 #include "tests/support/TestFolder.h"
 
@@ -297,21 +298,7 @@ std::string Md5Hex(const std::string& message) {
 }
 
 TEST(Md5Transform, Rfc1321TestSuite) {
-    struct digest_case {
-        const char* message;
-        const char* digest;
-    };
-    const digest_case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    for (const digest_case& c : cases) EXPECT_EQ(Md5Hex(c.message), c.digest) << c.message;
+    for (const auto& c : Orv::geo2::test::rfc1321_suite) EXPECT_EQ(Md5Hex(c.message), c.digest) << c.message;
 
     // The state may be transformed in place.
     std::uint8_t block[64] = {};
