@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "geo2/manager/CoordinateManager.h"
-#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/geo2/support/Rfc1321Suite.h"
+#include "tests/geo2/wkt/ReadManager.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolOracle.h"
 
@@ -99,12 +99,7 @@ TEST(WktDigest, TreesDigestedWithTheirNamesBlanked) {
     EXPECT_EQ(tree.children().front().name(), "WGS 84");
 }
 
-coordinate_manager read_manager(const std::string& text) {
-    coordinate_manager manager;
-    wkt_reader reader;
-    EXPECT_TRUE(reader.read_coordinate_manager(text, manager, true)) << reader.message;
-    return manager;
-}
+using OrvTest::read_manager;
 
 TEST(WktDigest, CoordinateManagerDefinitions) {
     const std::string flattening = "298.257223563";

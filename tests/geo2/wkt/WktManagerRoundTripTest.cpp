@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 #include "geo2/wkt/WktWriter.h"
-#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
+#include "tests/geo2/wkt/ReadManager.h"
 
 namespace Orv::geo2::wkt {
 namespace {
@@ -46,12 +46,6 @@ wkt_writer fixed_writer(int option) {
     return writer;
 }
 
-coordinate_manager read_back(const std::string& text) {
-    coordinate_manager back;
-    wkt_reader reader;
-    EXPECT_TRUE(reader.read_coordinate_manager(text, back, true)) << reader.message;
-    return back;
-}
 
 // Three rounds: what the first text holds survives every reading.
 TEST(WktManagerRoundTrip, WrittenReadAndWrittenAgain) {
@@ -65,7 +59,7 @@ TEST(WktManagerRoundTrip, WrittenReadAndWrittenAgain) {
                 ASSERT_FALSE(text.empty()) << c.name;
                 std::string previous = text;
                 for (int round = 1; round <= 3; ++round) {
-                    coordinate_manager back = read_back(previous);
+                    coordinate_manager back = OrvTest::read_manager(previous);
                     wkt_writer again = fixed_writer(option);
                     const std::string next = again.manager_wkt(back, to_wgs84);
                     EXPECT_EQ(next, text) << c.name << ", option " << option << (to_wgs84 ? ", WGS 84 form" : "")
@@ -83,7 +77,7 @@ TEST(WktManagerRoundTrip, SouthOrientatedFalseOriginIsTheDefinitions) {
     const std::string text = writer.manager_wkt(m, false);
     EXPECT_NE(text.find(R"(PARAMETER["false_easting",50000],PARAMETER["false_northing",20000])"), std::string::npos)
         << text;
-    coordinate_manager back = read_back(text);
+    coordinate_manager back = OrvTest::read_manager(text);
     const auto* south = dynamic_cast<const transverse_mercator_south*>(back.get_map_projection());
     ASSERT_NE(south, nullptr);
     EXPECT_TRUE(south->south_orientated());
@@ -95,7 +89,7 @@ TEST(WktManagerRoundTrip, SouthOrientatedFalseOriginIsTheDefinitions) {
 TEST(WktManagerRoundTrip, MercatorVariantAStaysVariantA) {
     for (const int variant : {1, 2, 3}) {
         coordinate_manager m = corpus::mercator_variant(variant);
-        coordinate_manager back = read_back(fixed_writer(0).manager_wkt(m, false));
+        coordinate_manager back = OrvTest::read_manager(fixed_writer(0).manager_wkt(m, false));
         const map_projection* p = back.get_map_projection();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(typeid(*p), typeid(mercator)) << variant;
