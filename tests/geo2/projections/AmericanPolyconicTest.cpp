@@ -26,9 +26,9 @@ using test::forward;
 using test::number;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 
-const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+using test::wgs84;
 const datum_ellipsoid clarke1866("Clarke 1866", 6378206.4, 294.9786982);
 
 std::vector<vertex<double>> window(double lon0, unsigned seed, double max_lat, double max_dlon) {

@@ -27,7 +27,7 @@ using test::forward;
 using test::number;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 
 datum_ellipsoid wgs84() { return datum_ellipsoid("WGS 84", 6378137.0, 298.257223563); }
 

@@ -22,11 +22,11 @@
 namespace Orv::geo2 {
 namespace {
 
-constexpr double deg = std::numbers::pi / 180.0;
-constexpr double pi = std::numbers::pi;
+using test::deg;
+using test::pi;
 
 const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
-const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+using test::wgs84;
 const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
 const datum_ellipsoid sphere("sphere", 6371000.0, 0.0);
 

@@ -25,9 +25,9 @@ using test::forward;
 using test::number;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 
-const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+using test::wgs84;
 const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
 
 using id = projection_parameter_id_t;

@@ -22,11 +22,11 @@ using test::deg;
 using test::forward;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 
 using test::dms;
 const datum_ellipsoid everest("Everest 1830 (1967 Definition)", 6377298.556, 300.8017);
-const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
+using test::bessel;
 const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
 
 const double borneo_azimuth = dms(53, 18, 56.9537);

@@ -24,7 +24,7 @@
 namespace Orv::geo2 {
 namespace {
 
-constexpr double deg = std::numbers::pi / 180.0;
+using test::deg;
 constexpr double us_foot = 1200.0 / 3937.0;
 
 using test::dms;

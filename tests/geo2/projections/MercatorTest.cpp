@@ -21,13 +21,13 @@
 namespace Orv::geo2 {
 namespace {
 
-constexpr double deg = std::numbers::pi / 180.0;
-constexpr double pi = std::numbers::pi;
+using test::deg;
+using test::pi;
 
 using test::dms;
-const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
+using test::bessel;
 const datum_ellipsoid krassowsky("Krassowsky 1940", 6378245.0, 298.3);
-const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+using test::wgs84;
 const datum_ellipsoid clarke1866("Clarke 1866", 6378206.4, 294.9786982);
 
 using projection_ptr = std::unique_ptr<map_projection>;

@@ -21,7 +21,7 @@ using test::deg;
 using test::forward;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 
 const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
 

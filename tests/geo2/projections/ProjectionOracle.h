@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/Ellipsoid.h"
 #include "geo2/operations/Transform.h"
 #include "tests/support/MissingFixture.h"
@@ -22,8 +23,13 @@
 
 namespace Orv::geo2::test {
 
-inline constexpr double deg = std::numbers::pi / 180.0;
+inline constexpr double pi = std::numbers::pi;
+inline constexpr double deg = pi / 180.0;
 inline constexpr double arcsec = deg / 3600.0;
+
+// The ellipsoids of the published examples.
+inline const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+inline const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
 
 // Degrees, minutes and seconds in radians; the sign of d is the sign of all.
 inline double dms(double d, double m, double s) {

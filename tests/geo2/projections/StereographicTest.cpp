@@ -21,12 +21,12 @@
 namespace Orv::geo2 {
 namespace {
 
-constexpr double deg = std::numbers::pi / 180.0;
-constexpr double pi = std::numbers::pi;
+using test::deg;
+using test::pi;
 
 using test::dms;
-const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
-const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+using test::bessel;
+using test::wgs84;
 const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
 
 using projection_ptr = std::unique_ptr<map_projection>;

@@ -27,7 +27,7 @@ using test::forward;
 using test::number;
 using test::reverse_of;
 
-constexpr double pi = std::numbers::pi;
+using test::pi;
 constexpr double micrometre = 1e-6;
 
 struct named_ellipsoid {
