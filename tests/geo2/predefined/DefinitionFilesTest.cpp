@@ -11,6 +11,7 @@
 #include "geo2/grids/GridSettings.h"
 #include "geo2/predefined/DefinitionFiles.h"
 #include "geo2/predefined/GeodesySingletons.h"
+#include "tests/geo2/predefined/PredefinedFileFixture.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 
 namespace Orv::geo2 {
@@ -171,23 +172,14 @@ TEST_F(ModelFiles, ReadTextFile) {
 
 // ---- predefined_info.wkt -------------------------------------------------------
 
-class PredefinedFile : public ::testing::Test {
+class PredefinedFile : public test::predefined_file_test {
 protected:
-    void SetUp() override {
-        settings::clear_folders();
-        settings::set_data_folder(settings::setup, folder_.path());
-    }
-    void TearDown() override { settings::clear_folders(); }
-    void write(const std::string& body) { std::ofstream(folder_.file("predefined_info.wkt"), std::ios::binary) << body; }
-
     static strings read() {
         strings out;
         for (const auto& r : read_predefined_info_file())
             out.push_back(std::to_string(r->code) + ":" + r->name + ":" + std::to_string(r->geoid_model_id));
         return out;
     }
-
-    test::temp_folder folder_;
 };
 
 TEST_F(PredefinedFile, Lines) {

@@ -16,6 +16,7 @@
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/epsg/EpsgTestReader.h"
+#include "tests/geo2/predefined/PredefinedFileFixture.h"
 #include "tests/geo2/epsg/EpsgTransformationWktDataset.h"
 
 namespace Orv::geo2 {
@@ -361,15 +362,8 @@ TEST_F(PredefinedComposition, ComposedTextReadsBack) {
 
 // ---- catalogue ---------------------------------------------------------------
 
-class PredefinedCatalogue : public ::testing::Test {
+class PredefinedCatalogue : public test::predefined_file_test {
 protected:
-    void SetUp() override {
-        settings::clear_folders();
-        settings::set_data_folder(settings::setup, folder_.path());
-    }
-    void TearDown() override { settings::clear_folders(); }
-    void write(const std::string& body) { std::ofstream(folder_.file("predefined_info.wkt"), std::ios::binary) << body; }
-
     test::test_reader data_;
     geoid_model_list wkt_geoids_{[] { return geoid_model_list::list_type{}; }};
     geoid_model_list xml_geoids_{[] { return geoid_model_list::list_type{}; }};
@@ -378,9 +372,6 @@ protected:
     shift_model_registry shift_registry_{&shifts_};
     predefined_list definitions_{[] { return read_predefined_info_file(); }};
     predefined_catalogue catalogue_{&data_.reader, &geoid_registry_, &shift_registry_, &definitions_};
-
-private:
-    test::temp_folder folder_;
 };
 
 TEST_F(PredefinedCatalogue, LookUpsAfterLoadOnly) {
