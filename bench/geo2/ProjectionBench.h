@@ -49,6 +49,7 @@ inline const projection_data& data_of(const projection_setup& s) {
     projection_data& d = all[&s];
     if (d.proj == nullptr) {
         d.proj = proj_create(PJ_DEFAULT_CTX, s.proj);
+        if (d.proj == nullptr) return d;
         std::mt19937_64 rng(s.seed);
         std::uniform_real_distribution<double> lon(s.lon0 - s.lon_half, s.lon0 + s.lon_half);
         std::uniform_real_distribution<double> lat(s.lat_low, s.lat_high);
@@ -63,6 +64,10 @@ inline const projection_data& data_of(const projection_setup& s) {
 
 inline void ours(benchmark::State& state, projection_setup_fn setup, bool reverse) {
     const projection_data& d = data_of(setup());
+    if (d.proj == nullptr) {
+        state.SkipWithError("PROJ does not take the definition");
+        return;
+    }
     std::unique_ptr<Orv::geo2::transform> t;
     if (reverse) setup().forward->inverse(t);
     else setup().forward->clone(t);
@@ -87,6 +92,10 @@ inline void ours(benchmark::State& state, projection_setup_fn setup, bool revers
 
 inline void proj_generic(benchmark::State& state, projection_setup_fn setup, bool reverse) {
     const projection_data& d = data_of(setup());
+    if (d.proj == nullptr) {
+        state.SkipWithError("PROJ does not take the definition");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<PJ_COORD> c = reverse ? d.grid : d.geographic;
@@ -100,6 +109,10 @@ inline void proj_generic(benchmark::State& state, projection_setup_fn setup, boo
 
 inline void proj_loop(benchmark::State& state, projection_setup_fn setup, bool reverse) {
     const projection_data& d = data_of(setup());
+    if (d.proj == nullptr) {
+        state.SkipWithError("PROJ does not take the definition");
+        return;
+    }
     const auto& in = reverse ? d.grid : d.geographic;
     for (auto _ : state) {
         for (std::size_t i = 0; i < projection_point_count; ++i)

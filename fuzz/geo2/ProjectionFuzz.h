@@ -37,17 +37,22 @@ inline projection_input take_projection_input(const std::uint8_t*& data, std::si
 
 template <std::size_t N>
 void exercise_projections(const std::unique_ptr<Orv::geo2::map_projection> (&all)[N], const Orv::vertex<double>& p) {
-    for (const auto& m : all) {
+    // Each call on its own: a forward that refuses the point must not keep
+    // the reverse and the scale functions from seeing it.
+    const auto refused_ok = [](const auto& call) {
         try {
-            std::unique_ptr<Orv::geo2::transform> reverse;
-            m->inverse(reverse);
-            Orv::vertex<double> out{};
-            m->apply(out, p);
-            reverse->apply(out, p);
-            (void)m->convergence(p);
-            (void)m->scale_factors(p);
+            call();
         } catch (const Orv::geo2::undefined_result&) {
         }
+    };
+    for (const auto& m : all) {
+        std::unique_ptr<Orv::geo2::transform> reverse;
+        refused_ok([&] { m->inverse(reverse); });
+        Orv::vertex<double> out{};
+        refused_ok([&] { m->apply(out, p); });
+        if (reverse) refused_ok([&] { reverse->apply(out, p); });
+        refused_ok([&] { (void)m->convergence(p); });
+        refused_ok([&] { (void)m->scale_factors(p); });
     }
 }
 

@@ -2,6 +2,7 @@
 // Mix-in holding the method of a projection, transformation, local grid or
 // model: its name, alias and authority.
 
+#include <cstdint>
 #include <string>
 
 #include "geo2/items/NamedItems.h"
@@ -34,6 +35,9 @@ public:
 
 protected:
     const authorized_alias_item& stored_method() const { return method_; }
+    // The stored authority when it has a name and a code >= 0, else "EPSG"
+    // with the code the class answers for its method.
+    geo2::authority stored_method_authority_or_epsg(std::int32_t code) const;
 
 private:
     authorized_alias_item method_;

@@ -310,10 +310,6 @@ std::string transformation::method_name() const {
     return stored.empty() ? own_method_name() : stored;
 }
 
-authority transformation::method_authority() const {
-    authority stored = method_item::method_authority();
-    if (stored.code() >= 0 && !stored.name().empty()) return stored;
-    return authority("EPSG", method_code());
-}
+authority transformation::method_authority() const { return stored_method_authority_or_epsg(method_code()); }
 
 }  // namespace Orv::geo2

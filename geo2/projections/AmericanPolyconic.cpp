@@ -34,9 +34,7 @@ american_polyconic::american_polyconic(const datum_ellipsoid& e, const geographi
 }
 
 void american_polyconic::update() {
-    const double e2 = ellipsoid().e2(), e4 = e2 * e2, e6 = e4 * e2;
-    arc_ = {1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0, -3.0 * e2 / 8.0 - 3.0 * e4 / 32.0 - 45.0 * e6 / 1024.0,
-            15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0, -35.0 * e6 / 3072.0};
+    arc_ = meridian_arc_coefficients(ellipsoid());
     arc_derivative_ = {arc_[0], 2.0 * arc_[1], 4.0 * arc_[2], 6.0 * arc_[3]};
     m0_ = meridian_arc(origin().latitude);
 }

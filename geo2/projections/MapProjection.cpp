@@ -6,10 +6,7 @@
 
 namespace Orv::geo2 {
 
-authority map_projection::method_authority() const {
-    const authority stored = method_item::method_authority();
-    return stored.code() >= 0 && !stored.name().empty() ? stored : authority("EPSG", method_code());
-}
+authority map_projection::method_authority() const { return stored_method_authority_or_epsg(method_code()); }
 
 const transform* map_projection::forward_object(std::unique_ptr<transform>& made) const {
     const std::uint16_t source = source_kind(), target = target_kind();
@@ -157,8 +154,8 @@ void projection::new_operation(std::unique_ptr<geo2::operation>& out) const {
     const std::string name = map_->ellipsoid().name();
     std::unique_ptr<geo2::operation> grid;
     if (shift_) {
+        // The projection operation passes its CRS name on to the grid.
         shift_->new_operation(grid);
-        if (grid) grid->set_crs_name(name);
     }
     auto made = std::make_unique<projection_operation>(*map_, std::move(grid));
     made->set_crs_name(name);

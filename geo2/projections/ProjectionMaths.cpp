@@ -219,6 +219,11 @@ arc_series third_flattening_arc(const ellipsoid& el, std::int32_t order) {
 
 }  // namespace
 
+std::array<double, 4> meridian_arc_coefficients(const ellipsoid& e) {
+    const arc_series s = eccentricity_arc(e, 6);
+    return {s.a0, s.a2, s.a4, s.a6};
+}
+
 double meridian_arc(const ellipsoid& el, double phi, std::int32_t order) {
     return eccentricity_arc(el, order).at(el.a(), phi);
 }

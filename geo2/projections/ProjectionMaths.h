@@ -7,6 +7,7 @@
 // round moves the latitude by less than latitude_step_tolerance or after
 // max_latitude_rounds rounds, returning the last value either way.
 
+#include <array>
 #include <cstdint>
 
 #include "geo2/items/Ellipsoid.h"
@@ -71,6 +72,9 @@ private:
 // The series are in e² (or the third flattening); an order above 6 takes
 // the long series to the tenth power, else the short one to the sixth.
 double meridian_arc(const ellipsoid& e, double phi, std::int32_t order);
+// The coefficients A0, A2, A4, A6 of the short (e⁶) series of meridian_arc:
+// M = a·(A0·φ + A2·sin 2φ + A4·sin 4φ + A6·sin 6φ).
+std::array<double, 4> meridian_arc_coefficients(const ellipsoid& e);
 double meridian_arc_third_flattening(const ellipsoid& e, double phi, std::int32_t order);
 double latitude_from_meridian_arc(const ellipsoid& e, double m, std::int32_t order);
 double footpoint_latitude(const ellipsoid& e, double m, std::int32_t order);

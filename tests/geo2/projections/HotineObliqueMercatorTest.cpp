@@ -163,6 +163,8 @@ TEST(HotineObliqueMercatorEdges, ScalePairIsItsMean) {
     for (const auto& g : {vertex<double>{115 * deg, 4 * deg, 0.0}, vertex<double>{119 * deg, 1 * deg, 0.0}}) {
         const auto [k, h] = p.scale_factors(g);
         EXPECT_EQ(k, h);
+        const auto [k0, h0] = p.map_projection::scale_factors(g);
+        EXPECT_NEAR(k, (k0 + h0) / 2, 1e-15);
     }
     // On the initial line, at the centre, the scale is kc.
     EXPECT_NEAR(p.scale_factors({115 * deg, 4 * deg, 0.0}).first, 0.99984, 1e-7);

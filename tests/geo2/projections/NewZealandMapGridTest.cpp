@@ -102,7 +102,7 @@ TEST(NewZealandMapGrid, GuardedComplexDivision) {
         const cplx q = guarded_complex_division(n, d);
         EXPECT_TRUE(std::isnan(q.real()) && std::isnan(q.imag())) << d;
     }
-    // A reverse whose iteration meets a degenerate divisor answers not-a-number.
+    // A grid point that is not a number answers not-a-number.
     const vertex<double> bad = reverse_of(epsg_27200(), {std::nan(""), 6023150.0, 0.0});
     EXPECT_TRUE(std::isnan(bad.x) && std::isnan(bad.y));
 }
