@@ -98,7 +98,6 @@ private:
         return std::make_unique<P>(e, origin(), false_origin(), scale(), angle("standard_parallel_1"),
                                    angle("standard_parallel_2"));
     }
-    std::unique_ptr<map_projection> transverse_mercator_south_orientated(const datum_ellipsoid& e) const;
     std::unique_ptr<map_projection> mercator_b(const datum_ellipsoid& e) const;
     std::unique_ptr<map_projection> mercator_c(const datum_ellipsoid& e) const;
     std::unique_ptr<map_projection> hotine_a(const datum_ellipsoid& e) const;
@@ -203,13 +202,6 @@ std::string map_projection_factory::choose() const {
     return std::string();
 }
 
-// The definition's false origin as a pair: westing and southing, as EPSG
-// method 9808 computes them.
-std::unique_ptr<map_projection> map_projection_factory::transverse_mercator_south_orientated(
-    const datum_ellipsoid& e) const {
-    return std::make_unique<transverse_mercator_south>(e, origin(), false_origin(), scale());
-}
-
 std::unique_ptr<map_projection> map_projection_factory::mercator_b(const datum_ellipsoid& e) const {
     return std::make_unique<mercator>(e, angle("central_meridian"), angle("standard_parallel_1"), false_origin());
 }
@@ -256,8 +248,7 @@ std::unique_ptr<map_projection> map_projection_factory::polar_stereographic_b(co
 
 std::unique_ptr<map_projection> map_projection_factory::polar_stereographic_c(const datum_ellipsoid& e) const {
     return std::make_unique<polar_stereographic>(e, angle("central_meridian"), standard_parallel_latitude(),
-                                                 grid_origin{length("false_easting"), length("false_northing")},
-                                                 polar_stereographic_variant_c);
+                                                 false_origin(), polar_stereographic_variant_c);
 }
 
 std::unique_ptr<map_projection> map_projection_factory::equidistant(const datum_ellipsoid& e) const {
@@ -290,7 +281,9 @@ std::unique_ptr<map_projection> map_projection_factory::tangent(const datum_elli
 
 const map_projection_factory::entry map_projection_factory::builders[] = {
     {"transverse_mercator", &map_projection_factory::origin_false_origin_scale<transverse_mercator>},
-    {"transverse_mercator_south", &map_projection_factory::transverse_mercator_south_orientated},
+    // The false origin as written: westing and southing, as EPSG method 9808
+    // computes them.
+    {"transverse_mercator_south", &map_projection_factory::origin_false_origin_scale<transverse_mercator_south>},
     {"pseudo_mercator", &map_projection_factory::origin_false_origin_scale<pseudo_mercator>},
     {"mercator_a", &map_projection_factory::origin_false_origin_scale<mercator>},
     {"mercator_b", &map_projection_factory::mercator_b},

@@ -37,13 +37,8 @@ bool text_has_any(const std::string& text, const name_list<N>& names) {
 
 bool remove_first_authority(wkt_object& root, std::string_view value) {
     if (root.child_count() == 0) return false;
-    auto& children = root.children()[0].children();
-    for (std::size_t i = 0; i < children.size(); ++i)
-        if (children[i].keyword() == kw::authority && children[i].has_value(value)) {
-            root.children()[0].remove_child(i);
-            return true;
-        }
-    return false;
+    wkt_object& first = root.children()[0];
+    return first.remove(first.child(kw::authority, value));
 }
 
 bool is_container(const wkt_object& root) { return root.keyword().empty() && root.value_count() == 0; }

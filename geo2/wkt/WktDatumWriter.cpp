@@ -189,11 +189,7 @@ bool wkt_writer::write_vertical_offset_model(const fixed_vertical_offset& offset
     add_unit_parameter("vertical_offset", offset.value(), unit, node);
     if (offset.has_parameter(grid_model_item::p_accuracy)) add_accuracy_parameter(offset.accuracy(), unit, node);
     add_unit(unit, node);
-    wkt_object method;
-    if (write_authority(offset.model_method_authority(), method))
-        node.add_child(method);
-    else
-        add_authority(authority("EPSG", 9616), node);
+    add_authority_or(offset.model_method_authority(), authority("EPSG", 9616), node);
     return true;
 }
 

@@ -35,21 +35,6 @@ constexpr double arcsecond_factor = 4.84813681109536e-06;
 
 std::string text(std::string_view s) { return std::string(s); }
 
-wkt_object param_mt(const std::string& name) {
-    wkt_object node;
-    node.set_keyword(text(kw::param_mt));
-    node.add_string(name);
-    return node;
-}
-
-// Upper case in the classic locale, so that the text never depends on the
-// process's locale.
-std::string upper(std::string s) {
-    const std::locale& classic = std::locale::classic();
-    for (char& c : s) c = std::toupper(c, classic);
-    return s;
-}
-
 bool stored_authority(const authority& a) { return a.code() >= 0 && !a.name().empty(); }
 
 // A Helmert part that changes nothing is no Helmert part: the reader gives
@@ -72,15 +57,6 @@ void add_seven_values(const wkt_writer& writer, const std::string_view (&names)[
         const unit_of_measure& unit = i < 3 ? m.linear_unit() : i < 6 ? m.angular_unit() : m.scale_unit();
         (writer.*add)(text(names[i]), values[i], unit, node);
     }
-}
-
-// The authority when it is written, else the fallback.
-void add_authority_or(const wkt_writer& writer, const authority& a, const authority& fallback, wkt_object& node) {
-    wkt_object written;
-    if (writer.write_authority(a, written))
-        node.add_child(written);
-    else
-        writer.add_authority(fallback, node);
 }
 
 
@@ -156,7 +132,7 @@ std::string coefficient_suffix(std::size_t i, std::size_t j) {
 std::string shift_format_name(const shift_grid& s) { return file_format_to_name(s.file_format); }
 
 unit_of_measure usable_unit_or(const unit_of_measure& unit, const unit_of_measure& fallback) {
-    return unit.factor() > 1.5696105811844188e-11 && !unit.name().empty() ? unit : fallback;
+    return unit.is_valid() ? unit : fallback;
 }
 
 bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, wkt_object& node) {
@@ -164,7 +140,7 @@ bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, 
     if (t == nullptr) return false;
     switch (t->transformation_class()) {
     case 0:
-        node = param_mt(text(mt::null));
+        node = make_named_node(kw::param_mt, text(mt::null));
         return true;
     case 1: {
         if (const auto* epoch = dynamic_cast<const transformation_matrix_epoch*>(t))
@@ -196,7 +172,7 @@ bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, 
     case 3: {
         const auto* p = dynamic_cast<const transformation_polynomial*>(t);
         if (p == nullptr) return false;
-        node = param_mt(text(mt::polynomial_transformation));
+        node = make_named_node(kw::param_mt, text(mt::polynomial_transformation));
         if (has_helmert(p->helmert())) write_helmert(p->helmert(), node, true);
         write_polynomial_coefficients(p, node);
         wkt_object area;
@@ -223,7 +199,7 @@ bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, 
         case 3: name = text(mt::iterative_molodensky); break;
         default: return false;
         }
-        node = param_mt(name);
+        node = make_named_node(kw::param_mt, name);
         // The offsets are held in radians and metres: each is written in the
         // unit that follows it.
         if (g->variant() == 0) {
@@ -242,7 +218,7 @@ bool wkt_writer::write_transformation(const transformation* t, bool as_towgs84, 
     default: {
         const auto* n = dynamic_cast<const norway_offshore_transformation*>(t);
         if (n == nullptr) return false;
-        node = param_mt(text(mt::norway_offshore_interpolation));
+        node = make_named_node(kw::param_mt, text(mt::norway_offshore_interpolation));
         add_number_parameter(text(mt::option), n->variant(), node);
         if (accuracy_set(*n)) add_accuracy_parameter(n->accuracy(), n->linear_unit(), node);
         add_authority(authority("EPSG", 9620), node);
@@ -296,7 +272,7 @@ bool wkt_writer::write_helmert(const transformation_matrix* m, wkt_object& node,
             }
             written = authority("EPSG", code);
         }
-        node = param_mt(name);
+        node = make_named_node(kw::param_mt, name);
     }
     if (m->matrix_form() == 1) add_string_parameter(text(hm::matrix), text(hm::helmert_ra), node);
     if (m->matrix_form() == 2) add_string_parameter(text(hm::matrix), text(hm::variant_rc), node);
@@ -338,7 +314,7 @@ bool wkt_writer::write_time_dependent_helmert(const transformation_matrix_epoch*
     node.clear();
     if (m == nullptr) return false;
     const bool position_vector = m->rotation_convention() == 1;
-    node = param_mt(text(position_vector ? mt::time_dependent_position_vector : mt::time_dependent_coordinate_frame));
+    node = make_named_node(kw::param_mt, text(position_vector ? mt::time_dependent_position_vector : mt::time_dependent_coordinate_frame));
     const unit_of_measure& length = m->linear_unit();
     add_seven_values(*this, seven_names, m->translation_at_reference(), m->rotation_at_reference(),
                      m->scale_at_reference(), *m, &wkt_writer::add_unit_parameter, node);
@@ -360,7 +336,7 @@ bool wkt_writer::write_seven_parameter_helmert(const transformation_matrix* m, w
     node.clear();
     if (m == nullptr) return false;
     const bool position_vector = m->rotation_convention() == 1;
-    node = param_mt(text(position_vector ? mt::position_vector : mt::coordinate_frame));
+    node = make_named_node(kw::param_mt, text(position_vector ? mt::position_vector : mt::coordinate_frame));
     add_seven_values(*this, seven_names, m->translations(), m->rotations(), m->scale_difference(), *m,
                      &wkt_writer::add_unit_parameter, node);
     if (accuracy_set(*m)) add_accuracy_parameter(m->accuracy(), m->linear_unit(), node);
@@ -401,24 +377,24 @@ std::string wkt_writer::polynomial_wkt(const transformation_polynomial* p) const
 bool wkt_writer::write_nadcon(const transformation_grid* g, wkt_object& node) const {
     if (g == nullptr || g->grid_shift() == nullptr || shift_format_name(*g->grid_shift()) != mt::nadcon) return false;
     node.clear();
-    node = param_mt(upper(text(mt::nadcon)));
+    node = make_named_node(kw::param_mt, upper_classic(text(mt::nadcon)));
     if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
     const shift_grid& s = *g->grid_shift();
     add_string_parameter(text(grd::latitude_difference_file), s.file_names[1], node);
     add_string_parameter(text(grd::longitude_difference_file), s.file_names[0], node);
     if (accuracy_set(*g)) add_accuracy_parameter(g->accuracy(), g->linear_unit(), node);
-    add_authority_or(*this, g->method_authority(), authority("EPSG", 9613), node);
+    add_authority_or(g->method_authority(), authority("EPSG", 9613), node);
     return true;
 }
 
 bool wkt_writer::write_ntv2(const transformation_grid* g, wkt_object& node) const {
     if (g == nullptr || g->grid_shift() == nullptr || shift_format_name(*g->grid_shift()) != mt::ntv2) return false;
     node.clear();
-    node = param_mt(upper(text(mt::ntv2)));
+    node = make_named_node(kw::param_mt, upper_classic(text(mt::ntv2)));
     if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
     add_string_parameter(text(grd::latitude_and_longitude_difference_file), g->grid_shift()->file_names[0], node);
     if (accuracy_set(*g)) add_accuracy_parameter(g->accuracy(), g->linear_unit(), node);
-    add_authority_or(*this, g->method_authority(), authority("EPSG", 9615), node);
+    add_authority_or(g->method_authority(), authority("EPSG", 9615), node);
     return true;
 }
 
@@ -456,7 +432,7 @@ bool wkt_writer::write_grid_transformation(const transformation_grid* g, wkt_obj
 bool wkt_writer::write_grid_shift(const shift_grid* s, wkt_object& node) const {
     node.clear();
     if (s == nullptr) return false;
-    wkt_object out = param_mt(text(mt::grid_shift));
+    wkt_object out = make_named_node(kw::param_mt, text(mt::grid_shift));
     const int kind = s->coordinate_kind & 0x0F;
     if (kind != 2 && kind != 4) return false;
     add_string_parameter(text(grd::coordinates), text(kind == 2 ? grd::geographic : grd::topocentric), out);

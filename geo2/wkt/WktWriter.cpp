@@ -19,25 +19,29 @@ namespace {
 namespace kw = Orv::geo2::vocab::wkt;
 namespace meta = Orv::geo2::vocab::metadata;
 
-wkt_object named_node(std::string_view keyword, const std::string& name) {
+}  // namespace
+
+wkt_object make_named_node(std::string_view keyword, const std::string& name) {
     wkt_object node;
     node.set_keyword(std::string(keyword));
     node.add_string(name);
     return node;
 }
 
-}  // namespace
+std::string upper_classic(std::string s) {
+    const std::locale& classic = std::locale::classic();
+    for (char& c : s) c = std::toupper(c, classic);
+    return s;
+}
 
 wkt_object make_parameter_node(const std::string& name, double value, const precision& policy) {
-    wkt_object node = named_node(kw::parameter, name);
+    wkt_object node = make_named_node(kw::parameter, name);
     node.add_number(format_wkt_number(value, policy));
     return node;
 }
 
-wkt_object make_named_node(std::string_view keyword, const std::string& name) { return named_node(keyword, name); }
-
 void add_axis(const std::string& name, const std::string& direction, wkt_object& parent) {
-    wkt_object node = named_node(kw::axis, name);
+    wkt_object node = make_named_node(kw::axis, name);
     node.add_number(direction);
     parent.add_child(node);
 }
@@ -66,7 +70,7 @@ std::string wkt_writer::reformat_number(const std::string& text) const {
 bool wkt_writer::write_authority(const authority& a, wkt_object& node) const {
     node.clear();
     if (a.code() <= 0 || a.name().empty()) return false;
-    node = named_node(kw::authority, a.name());
+    node = make_named_node(kw::authority, a.name());
     node.add_string(std::to_string(a.code()));
     return true;
 }
@@ -75,14 +79,14 @@ bool wkt_writer::write_unit(const unit_of_measure& unit, wkt_object& node) const
     node.clear();
     if (unit.name().empty() && unit.factor() == 1.0) return false;
     const std::string& name = unit.name();
-    node = named_node(kw::unit, name == "metre" ? std::string("meter") : name.empty() ? "***UNKNOWN NAME***" : name);
+    node = make_named_node(kw::unit, name == "metre" ? std::string("meter") : name.empty() ? "***UNKNOWN NAME***" : name);
     node.add_number(format_number(unit.factor(), 16));
     add_authority(unit.item_authority(), node);
     return true;
 }
 
 bool wkt_writer::write_ellipsoid(const datum_ellipsoid& e, wkt_object& node) const {
-    node = named_node(kw::spheroid, e.name());
+    node = make_named_node(kw::spheroid, e.name());
     if (option_ == 1)
         node.add_number(format_number(e.a() / e.unit().factor(), 6));
     else
@@ -95,7 +99,7 @@ bool wkt_writer::write_ellipsoid(const datum_ellipsoid& e, wkt_object& node) con
 
 bool wkt_writer::write_prime_meridian(const datum_meridian& meridian, const unit_of_measure&,
                                       wkt_object& node) const {
-    node = named_node(kw::primem, meridian.name());
+    node = make_named_node(kw::primem, meridian.name());
     node.add_number(format_number(meridian.longitude() / unit_of_measure::degree().factor(), -1));
     add_authority(meridian.item_authority(), node);
     return true;
@@ -121,6 +125,14 @@ std::string wkt_writer::prime_meridian_wkt(const datum_meridian& meridian, const
     return render(write_prime_meridian(meridian, angular_unit, node), node);
 }
 
+void wkt_writer::add_authority_or(const authority& a, const authority& fallback, wkt_object& parent) const {
+    wkt_object written;
+    if (write_authority(a, written))
+        parent.add_child(written);
+    else
+        add_authority(fallback, parent);
+}
+
 void wkt_writer::add_authority(const authority& a, wkt_object& parent) const {
     wkt_object node;
     if (write_authority(a, node)) parent.add_child(node);
@@ -132,7 +144,7 @@ void wkt_writer::add_unit(const unit_of_measure& unit, wkt_object& parent) const
 }
 
 void wkt_writer::add_string_parameter(const std::string& name, const std::string& text, wkt_object& parent) const {
-    wkt_object node = named_node(kw::parameter, name);
+    wkt_object node = make_named_node(kw::parameter, name);
     node.add_string(text);
     parent.add_child(node);
 }
@@ -164,7 +176,7 @@ void wkt_writer::add_parameter_with_optional_unit(const std::string& name, doubl
 
 bool wkt_writer::write_area(const degree_area& area, wkt_object& node) const {
     if (!(area.east() >= area.west() && area.north() >= area.south())) return false;
-    node = named_node(kw::area, area.name().empty() ? std::string("Area") : area.name());
+    node = make_named_node(kw::area, area.name().empty() ? std::string("Area") : area.name());
     wkt_object box;
     box.set_keyword(std::string(kw::bbox));
     for (const unit::degrees bound : {area.west(), area.east(), area.south(), area.north()})
@@ -214,14 +226,14 @@ std::string wkt_writer::area_wkt(const degree_area& area) const {
 
 void wkt_writer::add_unit_only_parameter(const std::string& name, const unit_of_measure& unit,
                                          wkt_object& parent) const {
-    wkt_object node = named_node(kw::parameter, name);
+    wkt_object node = make_named_node(kw::parameter, name);
     add_unit(unit, node);
     parent.add_child(node);
 }
 
 void wkt_writer::add_accuracy_parameter(double value, const unit_of_measure& unit, wkt_object& parent) const {
     if (value < 0.0) return;
-    wkt_object node = named_node(kw::parameter, std::string(vocab::grid::transformation_accuracy));
+    wkt_object node = make_named_node(kw::parameter, std::string(vocab::grid::transformation_accuracy));
     node.add_number(format_number(value, -1));
     add_unit(unit, node);
     parent.add_child(node);
@@ -237,16 +249,13 @@ bool wkt_writer::write_geoid_model(const geoid_model& model, wkt_object& node) c
     const grid_model_item& own = model;
     const grid_model_item& mask_from = own.has_parameter(grid_model_item::p_data_mask) ? own : g;
     const grid_model_item& accuracy_from = own.has_parameter(grid_model_item::p_accuracy) ? own : g;
-    node = named_node(kw::param_mt, std::string(model.model_type() == model_height_correction
+    node = make_named_node(kw::param_mt, std::string(model.model_type() == model_height_correction
                                                     ? vocab::model_kind::height_correction_model
                                                     : vocab::model_kind::geoid_height_model));
     add_string_parameter(std::string(grid::geoid_model_name), g.name(), node);
     add_string_parameter(std::string(grid::geoid_model_file), g.file_name(), node);
     add_string_parameter(std::string(grid::model_datum_name), model.reference_datum().name(), node);
-    std::string format = g.file_format_name();
-    const std::locale& classic = std::locale::classic();
-    for (char& c : format) c = std::toupper(c, classic);
-    add_string_parameter(std::string(grid::file_format), format, node);
+    add_string_parameter(std::string(grid::file_format), upper_classic(g.file_format_name()), node);
     add_string_parameter(std::string(grid::file_type), std::string(grid::binary), node);
     add_unit_only_parameter(std::string(grid::file_unit), g.angular_unit(), node);
     add_string_parameter(std::string(grid::interpolation_method), g.interpolation_name(), node);
@@ -256,11 +265,7 @@ bool wkt_writer::write_geoid_model(const geoid_model& model, wkt_object& node) c
         add_accuracy_parameter(accuracy_from.accuracy(), g.linear_unit(), node);
     add_string_parameter(std::string(grid::orv_id), std::to_string(g.orv_id()), node);
     add_unit(g.linear_unit(), node);
-    wkt_object method;
-    if (write_authority(model.model_method_authority(), method))
-        node.add_child(method);
-    else
-        add_authority(g.method_authority(), node);
+    add_authority_or(model.model_method_authority(), g.method_authority(), node);
     return true;
 }
 

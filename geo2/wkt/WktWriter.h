@@ -47,6 +47,9 @@ class precision;
 wkt_object make_parameter_node(const std::string& name, double value, const precision& policy);
 // KEYWORD[name]: an element with its name and nothing else yet.
 wkt_object make_named_node(std::string_view keyword, const std::string& name);
+// Upper case in the classic locale, so that the text never depends on the
+// process's locale.
+std::string upper_classic(std::string s);
 // AXIS[name, DIRECTION], the direction a bare word (UP, NORTH, ...).
 void add_axis(const std::string& name, const std::string& direction, wkt_object& parent);
 
@@ -108,6 +111,8 @@ public:
     std::string prime_meridian_wkt(const datum_meridian& meridian, const unit_of_measure& angular_unit) const;
 
     void add_authority(const authority& a, wkt_object& parent) const;
+    // The authority when it is written, else the fallback.
+    void add_authority_or(const authority& a, const authority& fallback, wkt_object& parent) const;
     void add_unit(const unit_of_measure& unit, wkt_object& parent) const;
     void add_string_parameter(const std::string& name, const std::string& text, wkt_object& parent) const;
     void add_number_parameter(const std::string& name, double value, wkt_object& parent) const;

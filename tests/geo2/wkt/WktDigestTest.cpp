@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "geo2/manager/CoordinateManager.h"
-#include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/geo2/support/Rfc1321Suite.h"
 #include "tests/geo2/wkt/ReadManager.h"
+#include "tests/support/MissingFixture.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolOracle.h"
 
@@ -37,10 +37,7 @@ TEST(WktDigest, Rfc1321TestSuite) {
 // two, 63 and 64 a full block more; 65 and 1000 span several blocks. The
 // bytes are arbitrary, a NUL and the padding byte 0x80 among them.
 TEST(WktDigest, BlockBoundariesAgreeWithMd5sum) {
-    if (!OrvTest::ToolAvailable("md5sum")) {
-        if (Orv::geo2::test::running_in_ci()) FAIL() << "md5sum (coreutils) is missing";
-        GTEST_SKIP() << "md5sum (coreutils) is not installed";
-    }
+    if (!OrvTest::ToolAvailable("md5sum")) return OrvTest::SkipOrFailUnderCi("md5sum (coreutils) is not installed");
     std::mt19937 random(1321);
     OrvTest::TestFolder folder("wkt_digest");
     std::map<std::string, std::string> texts;  // file -> text
