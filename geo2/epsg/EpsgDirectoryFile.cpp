@@ -7,10 +7,13 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <boost/algorithm/string/trim.hpp>
 
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/epsg/EpsgStatement.h"
@@ -77,14 +80,6 @@ bool crs_rows_by_extent(sqlite3* db, const char* sql, std::map<epsg_code, std::v
     return true;
 }
 
-std::string trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    return text.substr(first, last - first);
-}
-
 // The extent name up to its first '-' or '('; US extents keep their state.
 std::string folder_of_extent(const std::string& extent_name) {
     std::vector<std::string> pieces(1);
@@ -95,9 +90,9 @@ std::string folder_of_extent(const std::string& extent_name) {
             pieces.back() += c;
         }
     }
-    std::string folder = trimmed(pieces[0]);
+    std::string folder = boost::algorithm::trim_copy(pieces[0], std::locale::classic());
     if (folder == "USA" && pieces.size() >= 2) {
-        const std::string state = trimmed(pieces[1]);
+        const std::string state = boost::algorithm::trim_copy(pieces[1], std::locale::classic());
         if (!state.empty() && state[0] >= 'A' && state[0] <= 'Z') folder = "USA - " + state;
     }
     return folder;

@@ -33,12 +33,6 @@ std::vector<std::string> split_fields(const std::string& line) {
 // bits, nothing sign-extended.
 uint128 model_id(std::int32_t id) { return uint128{static_cast<std::uint32_t>(id), 0}; }
 
-// The value 1 of the node's AUTHORITY["EPSG", ...] child; 0 without one.
-int epsg_authority_code(const wkt_object& node) {
-    const wkt_object* authority = node.child("AUTHORITY", "EPSG");
-    return authority != nullptr ? authority->value_int(1) : 0;
-}
-
 // Sets the reader's flavour back however the composition ends.
 class flavour_restore {
 public:
@@ -77,7 +71,7 @@ std::string transformation_part(const std::string& transformation_text, int crs_
     node.add_child(*last);
     for (const wkt_object& c : x.children())
         if (c.keyword() != "GEOGCS") node.add_child(c);
-    const wkt_object& other_side = epsg_authority_code(*last) == crs_geographic_code ? *first : *last;
+    const wkt_object& other_side = epsg_database::authority_code(last) == crs_geographic_code ? *first : *last;
     return "," + other_side.to_string() + "," + node.to_string();
 }
 
@@ -129,7 +123,7 @@ std::string predefined_info::to_wkt(epsg_database& database, const geoid_model_r
     std::string text = crs_code != 0 ? database.crs_wkt(crs_code, false, 0, error) : wkt;
     int geographic_code = 0;
     const wkt_object crs(text);
-    if (const wkt_object* geogcs = crs.find("GEOGCS")) geographic_code = epsg_authority_code(*geogcs);
+    if (const wkt_object* geogcs = crs.find("GEOGCS")) geographic_code = static_cast<int>(epsg_database::authority_code(geogcs));
     text += transformation_part(transformation_text, geographic_code);
     if (geoid) text += "," + geoid->export_wkt();
 
@@ -150,11 +144,11 @@ namespace Orv::geo2 {
 
 void predefined_catalogue::load() {
     definitions_->load();
-    const std::size_t count = definitions_->size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const predefined_ptr record = at(i);
-        by_code_[record->code] = i;
-        by_name_[record->name] = i;
+    // One snapshot: its size and its records belong together.
+    const auto records = definitions_->items();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        by_code_[records[i]->code] = i;
+        by_name_[records[i]->name] = i;
     }
 }
 

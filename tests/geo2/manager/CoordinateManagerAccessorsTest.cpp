@@ -239,6 +239,10 @@ TEST(CoordinateManagerAccessors, RebuildListsTheModelFiles) {
     const OrvTest::TestFolder folder("manager_files");
     std::ofstream(folder.File("here.gsb")) << "x";
     std::ofstream(folder.File("geoid.gtx")) << "x";
+    // The folders are the process's: cleared however the test ends.
+    struct folders_cleared {
+        ~folders_cleared() { settings::clear_folders(); }
+    } const cleared;
     settings::set_data_folder(settings::shift, folder.Path().string());
 
     shift_grid shift;
@@ -270,7 +274,6 @@ TEST(CoordinateManagerAccessors, RebuildListsTheModelFiles) {
     // A rebuild starts the list afresh.
     m.rebuild();
     EXPECT_EQ(m.referenced_files().size(), 3u);
-    settings::clear_folders();
 }
 
 // RFC 1321's framing around the block transform: padding, the bit length,

@@ -231,15 +231,7 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
         {3594, "Europe - EVRF2007", 35.95, 71.21, -9.56, 31.59},
         {2420, "Europe - west (DMA ED50 mean)", 34.88, 71.21, -9.56, 31.59},
     };
-    for (const extent& e : extents) {
-        b.add("epsg_extent", {{"extent_code", e.code},
-                              {"extent_name", std::string(e.name)},
-                              {"bbox_south_bound_lat", e.south},
-                              {"bbox_north_bound_lat", e.north},
-                              {"bbox_west_bound_lon", e.west},
-                              {"bbox_east_bound_lon", e.east},
-                              {"deprecated", i{0}}});
-    }
+    for (const extent& e : extents) add_extent(b, e.code, e.name, e.west, e.east, e.south, e.north);
     b.add("epsg_scope", {{"scope_code", i{1024}}, {"scope", std::string("Not known.")}, {"deprecated", i{0}}});
     b.add("epsg_scope", {{"scope_code", i{1027}}, {"scope", std::string("Geodesy.")}, {"deprecated", i{0}}});
     b.add("epsg_scope",
@@ -265,13 +257,7 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
         {2017, "epsg_coordoperation", 1763, 3694, 1027},
         {2018, "epsg_coordoperation", 1756, 1294, 1027},
     };
-    for (const usage& u : usages) {
-        b.add("epsg_usage", {{"usage_code", u.code},
-                             {"object_table_name", std::string(u.table)},
-                             {"object_code", u.object},
-                             {"extent_code", u.extent},
-                             {"scope_code", u.scope}});
-    }
+    for (const usage& u : usages) add_usage(b, u.code, u.table, u.object, u.extent, u.scope);
 }
 
 void add_operations(epsg_dataset_builder& b) {
