@@ -124,6 +124,7 @@ TEST(CoordinateManagerAccessors, Table) {
 TEST(CoordinateManagerAccessors, OwnerAndList) {
     coordinate_manager m = Filled();
     operation_owner& owner = m;
+    // The manager builds no operation chains yet: these three change when it does.
     EXPECT_EQ(owner.find_operation(4, 0x1011, 0), nullptr);
     EXPECT_EQ(owner.find_operation(0x1011, "A"), nullptr);
     EXPECT_EQ(owner.find_operation_of_type(4, "A"), nullptr);

@@ -205,8 +205,10 @@ void check_projection(const wkt_object& projcs, const coordinate_manager& manage
     if (p == nullptr) return t.add("no map projection", code);
     const wkt_object* method = projcs.child("PROJECTION");
     if (method == nullptr || p->name() != method->name()) t.add("projection method name", code);
+    int written_count = 0, compared = 0;
     for (const wkt_object& child : projcs.children()) {
         if (!child.keyword_is("PARAMETER") || child.value_count() < 2) continue;
+        ++written_count;
         std::string name = Orv::to_lower(child.value_string(0));
         std::replace(name.begin(), name.end(), ' ', '_');
         int n = 7;
@@ -222,8 +224,11 @@ void check_projection(const wkt_object& projcs, const coordinate_manager& manage
         if (n == 9 || n == 10) written *= p->linear_unit().factor() * (south || (west && n == 9) ? -1.0 : 1.0);
         if (n == 18) written *= p->linear_unit().factor();
         if (n == 7 || n == 8 || (n >= 12 && n <= 15)) written *= p->angular_unit().factor();
+        ++compared;
         if (!near_relative(p->value(id), written, 1e-12)) t.add("parameter " + name + " value", code);
     }
+    // Parameters written but none of them compared: the check saw nothing.
+    if (written_count > 0 && compared == 0) t.add("no parameter compared", code);
     const double unit = data.factor(unit_code(projcs));
     if (unit == 0.0 || !near_relative(manager.linear_unit.factor(), unit)) t.add("linear unit factor", code);
     if (manager.linear_unit.type() != 1) t.add("linear unit type", code);
