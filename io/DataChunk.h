@@ -3,7 +3,7 @@
 // with their time of arrival, and bytes to send with their destination.
 // Both are always held by shared pointers.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstddef>
 #include <cstdint>

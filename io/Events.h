@@ -2,7 +2,7 @@
 // Events that a provider's io thread queues and the driver thread delivers
 // through ProcessEvents.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstddef>
 #include <cstdint>

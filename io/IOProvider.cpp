@@ -1,6 +1,6 @@
 #include "io/IOProvider.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
 #include "io/ITimeProvider.h"

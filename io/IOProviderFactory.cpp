@@ -1,6 +1,6 @@
 #include "io/IOProviderFactory.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/SerialIOProvider.h"
 #include "io/TcpClientIOProvider.h"
 #include "io/TcpServerIOProvider.h"

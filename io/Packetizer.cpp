@@ -1,6 +1,6 @@
 #include "io/Packetizer.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/detail/BoostSignalsSubscription.h"
 

@@ -4,7 +4,7 @@
 // packet and a length field at a fixed offset from it gives the packet's
 // total length. Packets are delivered synchronously inside AddData.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "io/Subscription.h"
 
 #include <cstddef>

@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/archive/Archive.h"
 #include "foundation/geometry/LatLonFormats.h"
 

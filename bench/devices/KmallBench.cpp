@@ -4,7 +4,7 @@
 #include "devices/kmall/decode/Parser.h"
 #include "devices/kmall/decode/PartitionAssembler.h"
 #include "devices/kmall/decode/StreamFramer.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 

@@ -3,7 +3,7 @@
 // parser and the field reads the translators make, in bytes and messages
 // per second.
 #include "devices/wassp_s3/decode/Parser.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/Packetizer.h"
 #include "tools/wassp_builder/WasspBuilder.h"

@@ -1,7 +1,7 @@
 // The packetizer framing many packets out of each chunk, and fed one byte at
 // a time (the worst case of a serial line).
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "io/DataChunk.h"
 #include "io/Packetizer.h"
 

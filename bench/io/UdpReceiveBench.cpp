@@ -3,7 +3,7 @@
 // datagrams in flight so that the default socket buffer never overflows;
 // should one be lost all the same, the sender resynchronises after a pause.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "io/DataChunk.h"
 #include "io/ITimeProvider.h"
 #include "io/UdpIOProvider.h"

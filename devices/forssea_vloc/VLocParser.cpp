@@ -1,7 +1,7 @@
 #include "devices/forssea_vloc/VLocParser.h"
 
-#include "driver/logging/ILogger.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "io/DataChunk.h"
 
 #include <boost/tokenizer.hpp>

@@ -18,7 +18,7 @@
 // afterwards no interface offers anything.
 
 #include "driver/channels/DecoderInterfaces.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "devices/geometrics_mfam/MfamSensors.h"
 
 #include "driver/channels/InputChannel.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
 

@@ -1,6 +1,6 @@
 #include "devices/geometrics_mfam/MfamStream.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "foundation/bytes/ByteArray.h"
 
 #include <boost/format.hpp>

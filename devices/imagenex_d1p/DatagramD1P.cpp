@@ -1,6 +1,6 @@
 #include "devices/imagenex_d1p/DatagramD1P.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "nmea/Nmea0183.h"
 #include "nmea/NmeaScan.h"
 

@@ -18,7 +18,7 @@
 
 #include "driver/channels/DecoderInterfaces.h"
 #include "driver/channels/MultibeamChannel.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "driver/channels/InputChannel.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/system/Network.h"
 #include "io/DataChunk.h"

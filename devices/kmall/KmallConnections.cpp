@@ -1,6 +1,6 @@
 #include "devices/kmall/KmallConnections.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/EndpointDefinition.h"
 #include "io/IOProviderFactory.h"
 

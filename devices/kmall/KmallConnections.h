@@ -26,7 +26,7 @@
 
 #include "io/CollectionIOProvider.h"
 #include "io/IIOProvider.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <array>
 #include <cstddef>

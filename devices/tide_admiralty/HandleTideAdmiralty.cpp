@@ -1,7 +1,7 @@
 #include "devices/tide_admiralty/HandleTideAdmiralty.h"
 
-#include "driver/time/OrvTime.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTime.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/system/SystemInfo.h"
 
 #include <cstring>

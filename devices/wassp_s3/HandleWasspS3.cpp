@@ -6,7 +6,7 @@
 #include "driver/channels/InputChannel.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KavexLogger.h"
+#include "foundation/logging/KavexLogger.h"
 #include "io/DataChunk.h"
 #include "io/Events.h"
 #include "io/IOProviderFactory.h"

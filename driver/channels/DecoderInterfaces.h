@@ -16,7 +16,7 @@
 // The operations are declared in the order the host-side tools number them;
 // keep that order when adding to an interface.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 
 #include "driver/channels/NavigationChannel.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KLog.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/logging/KLog.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/definitions/DefinitionPredicates.h"
 #include "project/definitions/ObsDefList.h"
 

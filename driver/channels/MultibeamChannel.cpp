@@ -3,7 +3,7 @@
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcBufferErrors.h"
 #include "driver/ipc/IpcEvent.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "project/definitions/ObsDef.h"
 #include "project/definitions/ObsDefList.h"
 

@@ -13,7 +13,7 @@
 #include "driver/channels/InputChannel.h"
 #include "driver/channels/ObservationRecords.h"
 #include "driver/channels/RingBuffer.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 #include "project/definitions/ObsDef.h"
 

@@ -2,9 +2,9 @@
 
 #include "driver/channels/MultibeamChannel.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KLog.h"
-#include "driver/time/OrvTime.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/logging/KLog.h"
+#include "foundation/time/OrvTime.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "legacy_geodesy/datum/DatumTrafo.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"

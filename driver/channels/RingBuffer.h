@@ -13,7 +13,7 @@
 
 #include "driver/channels/LeverArm.h"
 #include "driver/channels/ObservationRecords.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstddef>
 #include <cstdint>

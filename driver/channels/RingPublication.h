@@ -9,7 +9,7 @@
 
 #include "driver/channels/InputChannel.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 #include <exception>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "driver/channels/TimeTagChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KLog.h"
-#include "driver/time/OrvTime.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/logging/KLog.h"
+#include "foundation/time/OrvTime.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Pps.h"
 #include "project/definitions/ObsDefList.h"

@@ -4,7 +4,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcCommandBuffer.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/threads/ThreadName.h"
 #include "platform/Pps.h"

@@ -33,7 +33,7 @@
 #include "driver/channels/UsblTargetChannel.h"
 #include "driver/core/DeviceWords.h"
 #include "driver/core/DrvFreeBase.h"
-#include "driver/logging/KavexLogger.h"
+#include "foundation/logging/KavexLogger.h"
 #include "io/ITimeProvider.h"
 
 #include <array>

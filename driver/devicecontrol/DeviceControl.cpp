@@ -2,7 +2,7 @@
 
 #include "driver/core/DriverRecords.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "project/definitions/ObsDefList.h"
 
 #include <boost/format.hpp>

@@ -5,7 +5,7 @@
 
 #include "driver/devicecontrol/GridRowDetail.h"
 #include "driver/devicecontrol/KMarkup.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 using namespace Orv::DeviceCtrl::detail;
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "driver/devicecontrol/GridRowDetail.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/system/ShellOpen.h"
 #include "foundation/text/Utf.h"
 

@@ -1,6 +1,6 @@
 #include "driver/ipc/IpcBuffer.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "platform/KernelObjects.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 // pass through; ReadRecord and WriteRecord answer 0 instead.
 
 #include "driver/ipc/MultiIPCBuffer.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 
 #include <cstddef>

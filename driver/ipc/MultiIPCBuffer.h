@@ -25,7 +25,7 @@
 // generation: writers add their blocks once and then only write records.
 
 #include "driver/ipc/ResizableIPCBuffer.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstddef>
 #include <cstdint>

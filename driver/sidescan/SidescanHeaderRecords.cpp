@@ -1,6 +1,6 @@
 #include "driver/sidescan/SidescanHeaderRecords.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "driver/sidescan/SidescanBytes.h"
 #include "driver/sidescan/SidescanDevice.h"
 #include "project/header/HdrList.h"

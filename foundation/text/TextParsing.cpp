@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/text/StringUtils.h"
 
 namespace Orv {

@@ -7,8 +7,8 @@
 #include "devices/kmall/decode/Parser.h"
 #include "devices/kmall/decode/PartitionAssembler.h"
 #include "devices/kmall/decode/StreamFramer.h"
-#include "driver/logging/ILogger.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/logging/KLog.h"
 #include "io/DataChunk.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 

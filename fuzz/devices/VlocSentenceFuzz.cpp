@@ -2,7 +2,7 @@
 // sentences damaged at positions the input chooses. Parse must never throw
 // and every interface operation afterwards must answer, on any index.
 #include "devices/forssea_vloc/VLocParser.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/device_sim/lib/UdpDevices.h"
 

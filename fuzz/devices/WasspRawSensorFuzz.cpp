@@ -10,7 +10,7 @@
 #include "devices/wassp_s3/decode/Parser.h"
 #include "devices/wassp_s3/translation/TranslationHub.h"
 #include "devices/wassp_s3/translation/Translators.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/wassp_builder/WasspBuilder.h"
 

@@ -8,7 +8,7 @@
 #include "devices/wassp_s3/decode/Parser.h"
 #include "devices/wassp_s3/remote/WasspS3DeviceControl.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/support/RecordingProvider.h"
 #include "tools/host_sim/lib/BlockBuilders.h"

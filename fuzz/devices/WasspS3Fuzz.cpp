@@ -7,7 +7,7 @@
 // handler does.
 #include "devices/wassp_s3/decode/ParseException.h"
 #include "devices/wassp_s3/decode/Parser.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/Packetizer.h"
 #include "tools/wassp_builder/WasspBuilder.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/operations/AffineCompositions.h"
 #include "geo2/operations/Identity.h"

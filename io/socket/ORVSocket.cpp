@@ -1,6 +1,6 @@
 #include "io/socket/ORVSocket.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "io/socket/UDPControl.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "io/socket/ORVSocket.h"
 #include "io/socket/SocketAddress.h"
 

@@ -1,6 +1,6 @@
 #include "project/common/ProjectLog.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 namespace Orv::Project {
 

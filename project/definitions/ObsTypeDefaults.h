@@ -3,7 +3,7 @@
 // unit, as functions of the observation type code alone, and the default
 // standard deviation converted into another unit type.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/LittleEndian.h"
 #include "project/file/BlockFile.h"
 #include "project/header/EventRecords.h"

@@ -1,8 +1,8 @@
 // Whole-file services of the project block file: the dump, the copy of the
 // project definitions, version and survey unit of a file, and small helpers.
 
-#include "driver/logging/KLog.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/logging/KLog.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/text/StringUtils.h"
 #include "platform/resources/ProductResources.h"
 #include "project/common/FixedText.h"

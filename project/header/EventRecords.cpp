@@ -1,6 +1,6 @@
 #include "project/header/EventRecords.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/LittleEndian.h"
 #include "project/header/HdrList.h"
 

@@ -6,7 +6,7 @@
 // An event record given to these functions holds at least its type's fixed
 // size (GetEventRecordFixedSize); every field read or written lies inside it.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstdint>
 #include <string>

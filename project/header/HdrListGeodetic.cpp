@@ -1,7 +1,7 @@
 // Datum ellipsoids, datum shifts and epochs, GNSS systems, projection and
 // survey unit records of the header list.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/records/DefinitionRecords.h"
 #include "legacy_geodesy/datum/DatumMatch.h"
 #include "legacy_geodesy/units/UnitTypes.h"

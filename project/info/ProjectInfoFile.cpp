@@ -1,6 +1,6 @@
 #include "project/info/ProjectInfoFile.h"
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>

@@ -240,5 +240,5 @@ private:
 
 // The project's log-file folder with its trailing separator, from project
 // settings (mode 0) that the returned function owns: the folder source of
-// the driver's logger (driver/logging/KavexLogger.h).
+// the driver's logger (foundation/logging/KavexLogger.h).
 std::function<std::string()> ProjectLogFolderSource();

@@ -2,8 +2,8 @@
 // Shared pieces of the io tests: a recording logger, a counting clock, plain
 // POSIX peers on 127.0.0.1 and free-port picking that works under ctest -j.
 
-#include "driver/logging/ILogger.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/time/OrvTime.h"
 #include "io/ITimeProvider.h"
 
 #include <arpa/inet.h>

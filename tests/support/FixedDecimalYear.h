@@ -5,7 +5,7 @@
 //
 //   const OrvTest::FixedDecimalYear today(2025.5);
 
-#include "driver/time/FixedDecimalYear.h"
+#include "foundation/time/FixedDecimalYear.h"
 
 namespace OrvTest {
 

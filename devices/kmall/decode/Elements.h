@@ -10,7 +10,7 @@
 
 #include "devices/kmall/decode/ByteOrder.h"
 #include "devices/kmall/decode/ParseError.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "devices/kmall/decode/Parser.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/text/StringUtils.h"
 #include "io/DataChunk.h"
 

@@ -1,7 +1,7 @@
 #include "devices/kmall/decode/PartitionAssembler.h"
 
 #include "devices/kmall/decode/ByteOrder.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "devices/kmall/decode/StreamFramer.h"
 
 #include "devices/kmall/decode/ByteOrder.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "foundation/text/StringUtils.h"
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"

@@ -19,7 +19,7 @@
 // opened is silently left out, and the next record tries again while
 // neither is open. Used on one thread only.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/bytes/ByteArray.h"
 
 #include <cstddef>

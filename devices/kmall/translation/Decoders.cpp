@@ -1,6 +1,6 @@
 #include "devices/kmall/translation/Decoders.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/text/StringUtils.h"
 #include "nmea/Nmea0183.h"
 

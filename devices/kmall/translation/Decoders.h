@@ -14,7 +14,7 @@
 
 #include "devices/kmall/decode/Datagrams.h"
 #include "driver/channels/DecoderInterfaces.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "nmea/NmeaGGA.h"
 
 #include <cstddef>

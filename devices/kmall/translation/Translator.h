@@ -17,7 +17,7 @@
 
 #include "devices/kmall/decode/Parser.h"
 #include "driver/channels/DecoderInterfaces.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <memory>
 #include <string>

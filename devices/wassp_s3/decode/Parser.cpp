@@ -1,6 +1,6 @@
 #include "devices/wassp_s3/decode/Parser.h"
 
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "devices/wassp_s3/remote/WasspS3DeviceControl.h"
 
 #include "devices/wassp_s3/decode/ByteOrder.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
 #include "io/Events.h"

@@ -1,6 +1,6 @@
 #include "devices/wassp_s3/translation/TimeOfArrivalWrappers.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 
 namespace Orv::TimeOfArrivalWrappers {
 

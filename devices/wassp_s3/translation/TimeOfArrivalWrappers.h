@@ -7,7 +7,7 @@
 // wrote into it. PosObs forwards GetFixTime like everything else.
 
 #include "driver/channels/DecoderInterfaces.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "devices/wassp_s3/translation/Translators.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/text/TextFields.h"
 #include "nmea/Nmea0183.h"
 #include "nmea/NmeaScan.h"

@@ -11,7 +11,7 @@
 
 #include "devices/wassp_s3/decode/Messages.h"
 #include "driver/channels/DecoderInterfaces.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "nmea/NmeaHDT.h"
 #include "nmea/decoders/NmeaGGAEx.h"
 #include "nmea/decoders/TSSxAuto.h"

@@ -2,7 +2,7 @@
 // three decoder views offer.
 
 #include "devices/forssea_vloc/VLocParser.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "io/DataChunk.h"
 #include "tests/io/IoTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "driver/channels/UsblTargetChannel.h"
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "platform/SystemTime.h"
 #include "tests/platform/CrossProcess.h"
 #include "tools/device_sim/lib/UdpDevices.h"

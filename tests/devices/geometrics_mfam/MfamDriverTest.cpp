@@ -6,7 +6,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcEvent.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "tests/platform/CrossProcess.h"
 #include "tools/device_sim/lib/UdpDevices.h"
 #include "tools/host_sim/lib/BlockBuilders.h"

@@ -7,7 +7,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/MultiIPCBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "platform/Pps.h"
 #include "tests/platform/CrossProcess.h"

@@ -2,7 +2,7 @@
 // ping record and navigation channels it fills, and the external sensor lines.
 
 #include "devices/imagenex_d1p/DatagramD1P.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "tools/d1p_builder/D1pBuilder.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "driver/channels/NavigationChannel.h"
 #include "driver/channels/ObservationRecords.h"
-#include "driver/time/OrvTime.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTime.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "tests/devices/tide_admiralty/DriverHost.h"
 #include "tests/devices/tide_admiralty/TideTestRecords.h"
 

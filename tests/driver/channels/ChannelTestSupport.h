@@ -3,8 +3,8 @@
 // definitions and the current UTC time as a decoder would send it.
 
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTime.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTime.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDef.h"
 #include "tests/platform/CrossProcess.h"

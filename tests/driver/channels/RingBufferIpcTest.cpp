@@ -4,7 +4,7 @@
 
 #include "driver/ipc/LockGuards.h"
 #include "driver/ipc/MultiIPCBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/definitions/ObsDef.h"
 #include "tests/platform/CrossProcess.h"
 

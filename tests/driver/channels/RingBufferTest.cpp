@@ -1,6 +1,6 @@
 #include "driver/channels/RingBuffer.h"
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/definitions/ObsDef.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcEvent.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "platform/Pps.h"
 #include "project/adjustment/AdjustDef.h"
 #include "project/definitions/ObsDef.h"

@@ -12,7 +12,7 @@
 
 #include "driver/devicecontrol/GridRowContainer.h"
 #include "driver/devicecontrol/KMarkup.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/system/ShellOpen.h"
 #include "tests/driver/devicecontrol/GridRowSamples.h"
 

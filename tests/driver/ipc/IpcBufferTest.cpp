@@ -4,7 +4,7 @@
 
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcCommandBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "tests/platform/CrossProcess.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <boost/regex.hpp>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 using namespace Orv;
 

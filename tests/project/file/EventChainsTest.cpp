@@ -1,4 +1,4 @@
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/file/BlockFile.h"
 #include "project/header/HdrList.h"
 #include "tests/project/header/EventChainBuilder.h"

@@ -1,6 +1,6 @@
 #include "project/file/BlockFile.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/files/FileHelpers.h"
 #include "platform/resources/ProductResources.h"
 #include "platform/units/UnitLibrary.h"

@@ -4,7 +4,7 @@
 // (216: number at +4, time at +32; 83: time at +48) and heartbeat (150:
 // time at +8) records.
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "project/header/EventRecords.h"
 #include "tests/project/support/BlockFileBuilder.h"
 

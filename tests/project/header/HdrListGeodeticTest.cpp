@@ -1,4 +1,4 @@
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/definitions/SysDef.h"
 #include "project/header/HdrGeodetic.h"

@@ -1,6 +1,6 @@
 #include "project/header/HdrList.h"
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/file/BlockFile.h"
 #include "project/header/RecordDictionary.h"

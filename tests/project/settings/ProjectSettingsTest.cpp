@@ -1,6 +1,6 @@
 #include "project/settings/ProjectSettings.h"
 
-#include "driver/logging/KavexLogger.h"
+#include "foundation/logging/KavexLogger.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "tests/platform/registry/RegistryTestStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The project's log lines (severity and text) while the object lives.
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 #include <string>
 #include <utility>

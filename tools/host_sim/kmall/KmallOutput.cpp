@@ -8,7 +8,7 @@
 #include "driver/channels/RawDataChannel.h"
 #include "driver/channels/TimeTagChannel.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/FixedText.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tools/host_sim/lib/OutputPrinter.h"
 
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 
 #include <cstdio>
 #include <cstring>

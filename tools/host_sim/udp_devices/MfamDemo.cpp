@@ -3,7 +3,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/IpcEvent.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/FixedText.h"
 #include "tools/host_sim/kmall/KmallDemo.h"
 #include "tools/host_sim/lib/BlockBuilders.h"

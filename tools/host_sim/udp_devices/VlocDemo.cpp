@@ -1,7 +1,7 @@
 #include "tools/host_sim/udp_devices/VlocDemo.h"
 
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "project/common/FixedText.h"
 #include "tools/host_sim/kmall/KmallDemo.h"
 #include "tools/host_sim/lib/BlockBuilders.h"

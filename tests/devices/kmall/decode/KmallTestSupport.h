@@ -2,8 +2,8 @@
 // Shared pieces of the KMALL decoder tests: a recording driver logger, a
 // capture of the process-wide KLog lines, and datagrams as shared chunks.
 
-#include "driver/logging/ILogger.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/logging/KLog.h"
 #include "io/DataChunk.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 

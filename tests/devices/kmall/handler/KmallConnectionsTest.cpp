@@ -3,7 +3,7 @@
 
 #include "devices/kmall/HandleKongsbergKMALL.h"
 #include "devices/kmall/KmallConnections.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "io/EndpointDefinition.h"
 #include "io/IOProviderFactory.h"
 

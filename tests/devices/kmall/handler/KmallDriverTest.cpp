@@ -11,7 +11,7 @@
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "driver/ipc/MultiIPCBuffer.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDef.h"

@@ -1,5 +1,5 @@
 #include "devices/kmall/translation/Decoders.h"
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "nmea/Nmea0183.h"
 #include "tests/devices/kmall/translation/TranslationTestSupport.h"
 

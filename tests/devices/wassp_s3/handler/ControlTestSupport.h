@@ -6,7 +6,7 @@
 
 #include "devices/wassp_s3/remote/WasspS3DeviceControl.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/logging/ILogger.h"
+#include "foundation/logging/ILogger.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/platform/CrossProcess.h"
 #include "tests/support/RecordingProvider.h"

@@ -21,7 +21,7 @@
 #include "driver/core/DrvORVFreeBase.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "tests/driver/channels/TestMultibeamDecoder.h"
 #include "tests/driver/core/test_driver/TestReport.h"
 

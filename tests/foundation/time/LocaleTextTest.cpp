@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/locale/Locale.h"
 
 namespace {

@@ -11,7 +11,7 @@
 //
 // The free conversions to SYSTEMTIME, the clock, time zones, GPS with leap
 // seconds and the text forms for logs and displays are in
-// driver/time/OrvTimeConversions.h, included at the end of this header.
+// foundation/time/OrvTimeConversions.h, included at the end of this header.
 
 #include <cstddef>
 #include <cstdint>
@@ -179,4 +179,4 @@ double CurrentDecimalYear();
 double GetUtcNowDecimalYear();
 int CurrentUtcYear();
 
-#include "driver/time/OrvTimeConversions.h"
+#include "foundation/time/OrvTimeConversions.h"

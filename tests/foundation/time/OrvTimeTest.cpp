@@ -1,4 +1,4 @@
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <chrono>
 #include <cmath>

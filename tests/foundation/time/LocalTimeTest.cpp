@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "tests/support/MissingFixture.h"
 
 namespace {

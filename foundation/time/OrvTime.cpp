@@ -1,4 +1,4 @@
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <sys/time.h>
 
-#include "driver/time/FixedDecimalYear.h"
+#include "foundation/time/FixedDecimalYear.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Display texts of times that follow the regional settings (platform/locale).
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "platform/locale/Locale.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -18,7 +18,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/signals2/signal.hpp>
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/files/PathHelpers.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/text/StringUtils.h"

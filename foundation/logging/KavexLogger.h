@@ -15,8 +15,8 @@
 // the first entry (the executable's name, level 3, file and console). Any
 // thread may log.
 
-#include "driver/logging/ILogger.h"
-#include "driver/logging/KLog.h"
+#include "foundation/logging/ILogger.h"
+#include "foundation/logging/KLog.h"
 
 #include <atomic>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "driver/logging/KLog.h"
+#include "foundation/logging/KLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "driver/logging/KavexLogger.h"
+#include "foundation/logging/KavexLogger.h"
 
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 #include "foundation/settings/SettingsProvider.h"
 #include "foundation/system/SystemInfo.h"
 

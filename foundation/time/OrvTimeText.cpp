@@ -1,6 +1,6 @@
 // Text forms and parsing of CORVTime through Boost.Date_Time, kept out of the
 // header so that the time type stays light to include.
-#include "driver/time/OrvTime.h"
+#include "foundation/time/OrvTime.h"
 
 #include <cmath>
 #include <locale>

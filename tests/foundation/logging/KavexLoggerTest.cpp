@@ -1,4 +1,4 @@
-#include "driver/logging/KavexLogger.h"
+#include "foundation/logging/KavexLogger.h"
 
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/system/SystemInfo.h"
