@@ -247,7 +247,7 @@ TEST_F(KLogTest, LogAlwaysUsesTheFallbackFileAndRestoresLevel)
 {
     ASSERT_EQ(KLog::GetLevel(), 0);
     const std::string fallback = KLog::DefaultLogFilePath();
-    EXPECT_EQ(fallback, (dir_ / "appdata" / "ORV" / "Logs" / "orv_tests_driver_logging.log").string());
+    EXPECT_EQ(fallback, (dir_ / "appdata" / "ORV" / "Logs" / "orv_tests_logging.log").string());
     ASSERT_FALSE(fs::exists(fallback));
 
     KLog::Log(KLog::Error, "filtered at level 0");
@@ -264,9 +264,9 @@ TEST_F(KLogTest, LogAlwaysUsesTheFallbackFileAndRestoresLevel)
     EXPECT_EQ(text.find("Logging Started"), text.rfind("Logging Started"));  // opened once
 
     unsetenv("LOCALAPPDATA");
-    EXPECT_EQ(KLog::DefaultLogFilePath(), "Logs/orv_tests_driver_logging.log");
+    EXPECT_EQ(KLog::DefaultLogFilePath(), "Logs/orv_tests_logging.log");
     setenv("LOCALAPPDATA", "", 1);
-    EXPECT_EQ(KLog::DefaultLogFilePath(), "Logs/orv_tests_driver_logging.log");
+    EXPECT_EQ(KLog::DefaultLogFilePath(), "Logs/orv_tests_logging.log");
 }
 
 TEST_F(KLogTest, SettingsAndFileMode)
