@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "tides/TideSettings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "project/archive/BlobPayloads.h"
 
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 // 2048-byte chunk records, and the outline and WKT texts stored in them.
 
 #include "project/archive/BlobPayloads.h"
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "project/common/LittleEndian.h"
 #include "project/header/HdrList.h"
 #include "project/header/HdrScan.h"

@@ -6,7 +6,7 @@
 #include "foundation/text/Utf.h"
 #include "foundation/threads/ThreadName.h"
 #include "platform/NamedEvent.h"
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "project/common/ProjectLog.h"
 #include "project/file/BinaryFile.h"
 #include "project/info/CrsWkt.h"

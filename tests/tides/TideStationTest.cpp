@@ -1,6 +1,6 @@
 #include "tides/TideStation.h"
 
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "tides/TideSettings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "tests/support/FixedDecimalYear.h"
 
 // Readable failures.

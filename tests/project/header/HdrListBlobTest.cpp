@@ -1,7 +1,7 @@
 #include "project/header/HdrList.h"
 
 #include "project/archive/BlobPayloads.h"
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "tests/project/header/HdrRecordBuilder.h"
 
 #include "tests/project/support/ShapePoints.h"

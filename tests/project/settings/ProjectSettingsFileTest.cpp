@@ -2,7 +2,7 @@
 
 #include "foundation/settings/OrvRegistry.h"
 #include "platform/NamedEvent.h"
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "project/file/BinaryFile.h"
 #include "tests/platform/CrossProcess.h"
 #include "tests/platform/registry/RegistryTestStore.h"

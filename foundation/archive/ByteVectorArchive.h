@@ -10,7 +10,7 @@
 // const vector it only reads, and a write raises the archive error.
 //
 // save_to_bytes / load_from_bytes (an object into a byte vector and back)
-// live here rather than beside the codec because they need this archive.
+// live here too: they need this archive.
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 
 #include <cstring>
 #include <limits>
