@@ -179,6 +179,14 @@ void CSection::GetVertex(SectionVertex& v) const {
     v.width2 = geometry_.width2;
 }
 
+void CSection::SetKps(double startKp, double endKp) {
+    start_.kp = startKp;
+    end_.kp = endKp;
+    geometry_.kpScale = geometry_.length > 0.0 ? (endKp - startKp) / geometry_.length : 1.0;
+}
+
+void CSection::SetFlag(std::uint32_t mask, bool on) { SetFlagUInt(flags_, mask, on); }
+
 void CSection::Reverse() {
     if (geometry_.length == 0.0) {
         return;

@@ -116,6 +116,9 @@ public:
                           double radius);
     void SetRadius(double radius);
     void GetVertex(SectionVertex& vertex) const;
+    // New KPs at both ends; the KP scale follows (1.0 without length).
+    void SetKps(double startKp, double endKp);
+    void SetFlag(std::uint32_t mask, bool on);
 
     // Swaps the ends, their KPs and the first/last flags; the radius changes sign.
     void Reverse();
