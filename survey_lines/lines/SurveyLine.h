@@ -11,6 +11,8 @@
 #include "foundation/archive/Archive.h"
 #include "survey_lines/lines/Section.h"
 
+class CRealPolygon;
+
 namespace Orv {
 
 struct SurveyLineProperties {
@@ -120,6 +122,13 @@ public:
     bool GetSectionMid(int index, SectionPoint* mid, double* midKp, double* width1, double* width2) const;
     bool GetVertex(int index, SectionVertex& vertex) const;
     double GetLineChordBearing() const;
+
+    // The first start point, then every section's end point (none for a
+    // point line); with close the first point again when the line is open.
+    void ToPolygon(CRealPolygon& polygon, bool close) const;
+    // AddPoint for each of the polygon's points, after removing the
+    // sections unless keepExisting.
+    void AddPoints(const CRealPolygon& polygon, bool keepExisting);
 
     void serialize_to(Orv::IArchive& archive, int flags = 0) const override;
     void serialize_from(Orv::IArchive& archive) override;
