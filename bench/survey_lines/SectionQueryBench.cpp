@@ -96,5 +96,3 @@ BENCHMARK(BM_SectionQueryArc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionQueryCachedRepeats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

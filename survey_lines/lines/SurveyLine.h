@@ -123,6 +123,72 @@ public:
     bool GetVertex(int index, SectionVertex& vertex) const;
     double GetLineChordBearing() const;
 
+    // --- navigation against the line ---
+    // The section a position belongs to (-1 only without sections); keeps
+    // the position and the section for the next fix.
+    int FindSection(double x, double y);
+    int FindSectionInRange(int first, int end);
+    int DropSectionIfOffLine(double x, double y, double maxOffset);
+    double GetCurrentBearing() const;
+    double GetCurrentHeading() const;
+    double GetBearingAt(double x, double y);
+    double GetHeadingAt(double x, double y);
+
+    CSection* GetSectionAt(double x, double y);
+    double GetLengthAt(double x, double y);
+    double GetLength3DAt(double x, double y);
+    double GetStartBearingAt(double x, double y);
+    double GetEndBearingAt(double x, double y);
+    double GetStartXAt(double x, double y);
+    double GetStartYAt(double x, double y);
+    double GetStartZAt(double x, double y);
+    double GetEndXAt(double x, double y);
+    double GetEndYAt(double x, double y);
+    double GetEndZAt(double x, double y);
+    double GetStartKpAt(double x, double y);
+    double GetEndKpAt(double x, double y);
+    double GetStartKpKmAt(double x, double y);
+    double GetEndKpKmAt(double x, double y);
+    bool IsArcAt(double x, double y);
+    double GetOffsetAt(double x, double y, double referenceBearing = 0.0);
+    double GetDistanceToSectionStartAt(double x, double y);
+    double GetDistanceToSectionEndAt(double x, double y);
+    double GetBearingToGoAt(double x, double y);
+    double GetKpAt(double x, double y);
+    double GetKpOffsetAt(double x, double y);
+    double GetHeightDifferenceAt(double x, double y, double z);
+    int GetSideAt(double x, double y);
+    double GetAlongFromLineStart(double x, double y, double referenceBearing = 0.0);
+    double GetAlongToLineEnd(double x, double y, double referenceBearing = 0.0);
+    double GetDistanceAlongLine(double x, double y);
+    double GetDistanceToGo(double x, double y);
+    double GetDistanceToLineStart(double x, double y);
+    double GetBearingToLineStart(double x, double y);
+    double GetDistanceToLineEnd(double x, double y);
+    double GetBearingToLineEnd(double x, double y);
+
+    // KP and cross distance (kind 1; KP in km for kind 2), or distance and
+    // bearing to the point (kind 0). Returns the kind.
+    int GetLineCoordinates(double x, double y, double& first, double& second);
+    int GetLineCoordinatesWithLabels(double x, double y, double& first, double& second, std::string& firstLabel,
+                                     std::string& secondLabel);
+    void GetCoordinateLabels(std::string& firstLabel, std::string& secondLabel) const;
+    int PositionFromLineCoordinates(double first, double second, double& x, double& y);
+    bool PointAtKp(double kp, double offset, double& x, double& y, double* z = nullptr);
+    double NearestPoint3D(double x, double y, double z, double& nx, double& ny, double& nz) const;
+
+    // target 0 the line end ahead, 1 the section end ahead, 2 the line start.
+    bool DecomposeVelocity(double x, double y, double speed, double course, double& alongSpeed,
+                           double& acrossSpeed, double& timeToGo, int target);
+
+    // On the target line: -1 cleared, 0 unchanged, 1 rebuilt.
+    int MakeBargeTrack(CSurveyLine* source, double across, double along, double x, double y, double s,
+                       double heading);
+    bool ArcsToChords(CSurveyLine& target, double stepDegrees) const;
+    bool SplitSections(CSurveyLine& target, double maxLength) const;
+    // The line's name read as a path ends in an extension beginning ".kgf".
+    bool IsKgfFile() const;
+
     // The first start point, then every section's end point (none for a
     // point line); with close the first point again when the line is open.
     void ToPolygon(CRealPolygon& polygon, bool close) const;
@@ -147,9 +213,25 @@ private:
     void AssignKps(double kp, double scale);
     const CSection& Selected(int selector) const;
 
+    // What this line was last built from as a barge track.
+    struct BargeTrackSource {
+        double across = 0.0;
+        double along = 0.0;
+        std::int32_t attribute1 = 0;
+        bool reversed = false;
+    };
+
+    // Section lengths before and after index i.
+    double LengthBefore(int i) const;
+    double LengthAfter(int i) const;
+
     std::vector<CSection> sections_;
     double queryX_ = 0.0;
     double queryY_ = 0.0;
     std::int32_t currentSection_ = -1;
     bool fullSearchOnMiss_ = false;
+    BargeTrackSource bargeTrack_;
 };
+
+// Labels of the line coordinates of a kind; nothing for an unknown kind.
+void GetCoordinateLabelsForKind(int kind, std::string& firstLabel, std::string& secondLabel, bool shortBearingLabel);
