@@ -24,6 +24,13 @@ int SideOfBoundary(double px, double py, double bearing, double qx, double qy) {
     return PointSideOfLine(px, py, px + std::sin(b), py + std::cos(b), qx, qy);
 }
 
+// A value of the section a fix belongs to; 0 without one.
+template <class Value>
+auto AtFoundSection(CSurveyLine& line, double x, double y, Value value) {
+    CSection* s = line.GetSectionAt(x, y);
+    return s != nullptr ? value(*s) : decltype(value(*s))(0);
+}
+
 }  // namespace
 
 double CSurveyLine::LengthBefore(int i) const {
@@ -225,43 +232,35 @@ bool CSurveyLine::IsArcAt(double x, double y) {
 }
 
 double CSurveyLine::GetOffsetAt(double x, double y, double referenceBearing) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetOffset(x, y, referenceBearing) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetOffset(x, y, referenceBearing); });
 }
 
 double CSurveyLine::GetDistanceToSectionStartAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetDistanceToStart(x, y) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetDistanceToStart(x, y); });
 }
 
 double CSurveyLine::GetDistanceToSectionEndAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetDistanceToEnd(x, y) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetDistanceToEnd(x, y); });
 }
 
 double CSurveyLine::GetBearingToGoAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetBearingToGo(x, y) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetBearingToGo(x, y); });
 }
 
 double CSurveyLine::GetKpAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetKp(x, y) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetKp(x, y); });
 }
 
 double CSurveyLine::GetKpOffsetAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetKpOffset(x, y) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetKpOffset(x, y); });
 }
 
 double CSurveyLine::GetHeightDifferenceAt(double x, double y, double z) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetHeightDifference(x, y, z) : 0.0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetHeightDifference(x, y, z); });
 }
 
 int CSurveyLine::GetSideAt(double x, double y) {
-    CSection* s = GetSectionAt(x, y);
-    return s != nullptr ? s->GetSide(x, y) : 0;
+    return AtFoundSection(*this, x, y, [&](CSection& s) { return s.GetSide(x, y); });
 }
 
 double CSurveyLine::GetAlongFromLineStart(double x, double y, double referenceBearing) {
