@@ -241,3 +241,38 @@ TEST(SurveyLineNavigationTest, WindowedSearchAgreesWithTheFullSearchOnALongLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurveyLineNavigationTest, LineCoordinatesInvertAwayFromTheJoints) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> step(20, 60), unit(0, 1);
+    CSurveyLine line;
+    double x = 0, y = 0;
+    line.AddPoint(x, y, 0, 0, 0, 0);
+    for (int i = 0; i < 40; ++i) {
+        const double heading = 0.8 * std::sin(i / 3.0);
+        const double d = step(rng);
+        x += d * std::sin(heading);
+        y += d * std::cos(heading);
+        line.AddPoint(x, y, 0, 0, 0, 0);
+    }
+    const double length = line.TotalLength();
+    for (int k = 0; k < 400; ++k) {
+        // A position beside the middle part of a section, closer to the line
+        // than to either joint's bisector.
+        const int i = static_cast<int>(unit(rng) * line.SectionCount()) % line.SectionCount();
+        const CSection& s = line.Sections()[static_cast<std::size_t>(i)];
+        const double t = 0.3 + 0.4 * unit(rng);
+        const double off = (unit(rng) - 0.5) * 0.2 * s.Geometry().length;
+        double px, py;
+        s.PointAtKp(s.Start().kp + t * (s.End().kp - s.Start().kp), off, px, py);
+        double first, second, bx, by;
+        ASSERT_EQ(line.GetLineCoordinates(px, py, first, second), 2);
+        line.PositionFromLineCoordinates(first, second, bx, by);
+        EXPECT_NEAR(bx, px, 1e-9 * length) << k;
+        EXPECT_NEAR(by, py, 1e-9 * length) << k;
+    }
+}
+
+}  // namespace
