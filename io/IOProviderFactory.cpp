@@ -88,6 +88,13 @@ std::unique_ptr<IIOProvider> CIOProviderFactory::CreateSerial(const std::string&
 
 std::string CIOProviderFactory::ResolveHostName(const std::string& host) const
 {
+    // A dotted address needs no look-up; asking the resolver would make a
+    // multicast group fail on a host whose only IPv4 address is loopback
+    // (address_configured counts no loopback address).
+    boost::system::error_code numericError;
+    const auto numeric = asio::ip::make_address_v4(host, numericError);
+    if (!numericError) return numeric.to_string();
+
     // IPv4 only: the providers are IPv4, and "localhost" may list ::1 first.
     asio::io_context context;
     asio::ip::tcp::resolver resolver(context);

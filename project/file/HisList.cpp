@@ -167,8 +167,9 @@ bool HistoryBlockFits(BinaryFile& file) {
 }  // namespace
 
 bool AddHistoryEntry(const std::string& path, int action, std::int32_t tagId) {
+    // A file whose attributes cannot be read (a missing one) fails to open
+    // below, which reports why.
     Orv::Project::ReadOnlyLift writable(path);
-    if (!writable.StatusRead()) return false;
     const auto file = Orv::Project::OpenDenyingWriters(path);
     if (!file) return false;
     auto failed = [&path] {
@@ -199,7 +200,8 @@ bool AddHistoryEntry(const std::string& path, int action, std::int32_t tagId) {
             file->Write(raw, sizeof raw);
         }
         file->Close();
-    } catch (const Orv::Project::FileError&) {
+    } catch (const Orv::Project::FileError& error) {
+        Orv::Project::ReportFileError(error);  // the cause
         return failed();
     }
     return true;

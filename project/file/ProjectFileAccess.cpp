@@ -6,8 +6,8 @@ namespace Orv::Project {
 
 ReadOnlyLift::ReadOnlyLift(const std::string& path) : path_(path) {
     std::uint32_t attributes = 0;
-    statusRead_ = GetFileAttributes(path_, attributes);
-    if (statusRead_ && (attributes & kFileAttributeReadOnly) != 0) restore_ = SetReadOnly(path_, false);
+    if (GetFileAttributes(path_, attributes) && (attributes & kFileAttributeReadOnly) != 0)
+        restore_ = SetReadOnly(path_, false);
 }
 
 ReadOnlyLift::~ReadOnlyLift() {

@@ -11,7 +11,8 @@
 namespace Orv::Project {
 
 // Reads the file's attributes; a read-only file is made writable and made
-// read-only again when the object goes, whatever way the caller leaves.
+// read-only again when the object goes, whatever way the caller leaves. A
+// file whose attributes cannot be read is left alone.
 class ReadOnlyLift {
 public:
     explicit ReadOnlyLift(const std::string& path);
@@ -19,12 +20,8 @@ public:
     ReadOnlyLift(const ReadOnlyLift&) = delete;
     ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
 
-    // False when the attributes could not be read.
-    bool StatusRead() const { return statusRead_; }
-
 private:
     std::string path_;
-    bool statusRead_ = false;
     bool restore_ = false;
 };
 

@@ -6,9 +6,12 @@
 #include "io/UdpIOProvider.h"
 
 #include "IoTestSupport.h"
+#include "tests/platform/CrossProcess.h"
 #include "tests/support/LoopbackMulticast.h"
+#include "tests/support/MissingFixture.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 
 using namespace Orv::IO::Provider;
@@ -131,6 +134,27 @@ TEST_F(Factory, ResolvesToIPv4AndRejectsWhatDoesNotResolve)
     } catch (const Orv::IO::Exceptions::InvalidHostName& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Could not resolve hostname : ", 0), 0u) << e.what();
     }
+}
+
+// A dotted address is taken as it stands. Shown where a look-up of it would
+// fail: in a network namespace of its own a host has only a loopback
+// interface, and a resolver asked for configured addresses finds none.
+TEST_F(Factory, ADottedAddressNeedsNoLookUp)
+{
+    constexpr int kNoNamespace = 77;
+    const pid_t child = OrvTest::ForkChild([] {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return kNoNamespace;
+        CIOProviderFactory alone(nullptr, nullptr);
+        int wrong = 0;
+        for (const char* address : {"239.255.1.2", "127.0.0.1", "10.1.2.3", "0.0.0.0"})
+            wrong += alone.ResolveHostName(address) == address ? 0 : 1;
+        return wrong;
+    });
+    const int code = OrvTest::WaitChild(child);
+    if (code == kNoNamespace) return OrvTest::SkipOrFailUnderCi("no user and network namespaces (unshare)");
+    EXPECT_EQ(code, 0) << "98: a dotted address was looked up and not found";
+
+    EXPECT_EQ(factory.ResolveHostName("239.255.1.2"), "239.255.1.2");
 }
 
 TEST_F(Factory, EmptyHostMeansAnyAddressAndEmptyInterfaceListAnEmptyCollection)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Orv::Decode::Kongsberg::KMALL {
 
@@ -135,6 +136,34 @@ void StreamFramer::OnNewData(const std::string& sender, const std::uint8_t* data
     Receive(sender, data, size, nullptr);
 }
 
+void StreamFramer::NoteArrival(SenderBuffer& buffer, Clock::time_point now)
+{
+    auto& arrivals = buffer.arrivals;
+    const std::uint64_t offset = buffer.base + buffer.bytes.size();
+    if (buffer.bytes.empty()) arrivals.clear();
+    if (!arrivals.empty() && now - arrivals.back().time < kArrivalGrain) return;
+    if (arrivals.size() >= kMaxArrivals) arrivals.erase(arrivals.begin() + 1);
+    arrivals.push_back({offset, now});
+}
+
+StreamFramer::Clock::time_point StreamFramer::ArrivalOf(const SenderBuffer& buffer, std::size_t position)
+{
+    const std::uint64_t offset = buffer.base + position;
+    const auto& arrivals = buffer.arrivals;
+    auto it = std::upper_bound(arrivals.begin(), arrivals.end(), offset,
+                               [](std::uint64_t o, const Arrival& a) { return o < a.offset; });
+    return it == arrivals.begin() ? (arrivals.empty() ? Clock::now() : arrivals.front().time) : std::prev(it)->time;
+}
+
+void StreamFramer::Consumed(SenderBuffer& buffer, std::size_t used)
+{
+    buffer.base += used;
+    auto& arrivals = buffer.arrivals;
+    std::size_t gone = 0;
+    while (gone + 1 < arrivals.size() && arrivals[gone + 1].offset <= buffer.base) ++gone;
+    arrivals.erase(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(gone));
+}
+
 void StreamFramer::Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole)
 {
     auto it = m_senders.find(sender);
@@ -166,8 +195,10 @@ void StreamFramer::Receive(const std::string& sender, const std::uint8_t* data, 
         FrameFragment(sender, buffer, data, size, whole);
     } else if (bytes.empty()) {
         // Nothing waits: frame straight from the fragment, keep the rest.
+        NoteArrival(buffer, Clock::now());
         FrameFragment(sender, buffer, data, size, whole);
     } else {
+        NoteArrival(buffer, Clock::now());
         bytes.insert(bytes.end(), data, data + size);
         FrameKept(sender, buffer);
     }
@@ -187,7 +218,10 @@ void StreamFramer::FrameFragment(const std::string& sender, SenderBuffer& buffer
                                  std::size_t size, const Chunk* whole)
 {
     std::size_t used = 0;
-    const auto keep = [&] { buffer.bytes.assign(data + used, data + size); };
+    const auto keep = [&] {
+        buffer.bytes.assign(data + used, data + size);
+        Consumed(buffer, used);
+    };
     try {
         Frame(sender, buffer, data, size, false, whole, used);
     } catch (...) {
@@ -203,6 +237,7 @@ void StreamFramer::FrameKept(const std::string& sender, SenderBuffer& buffer)
     std::size_t used = 0;
     const auto keep = [&] {
         bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+        Consumed(buffer, used);
         if (bytes.capacity() > kShrinkAbove && bytes.size() < bytes.capacity() / 4) bytes.shrink_to_fit();
     };
     try {
@@ -260,14 +295,13 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
                 head = next;
                 continue;
             }
-            const auto now = Clock::now();
             const bool same = wasWaiting && head == 0;
             if (!same) {
-                buffer.waitingSince = now;
+                buffer.waitingSince = ArrivalOf(buffer, head);
                 buffer.searchFrom = 0;
             }
             buffer.waiting = true;
-            if (now - buffer.waitingSince >= kResyncWait || available >= kResyncBytes) {
+            if (Clock::now() - buffer.waitingSince >= kResyncWait || available >= kResyncBytes) {
                 // What an earlier search of these bytes ruled out is not searched again.
                 const std::size_t from = std::max(head + 1, head + buffer.searchFrom);
                 std::size_t open = 0;

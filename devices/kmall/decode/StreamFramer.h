@@ -18,10 +18,12 @@
 //   datagram that does not fit in the rest of its packet is no datagram:
 //   framing goes on at the next complete datagram of the packet, and what is
 //   left at the end of a packet is discarded.
-// - On a stream (TCP) a stated start that has waited kResyncWait, or has
-//   kResyncBytes behind it, without completing is dropped once the bytes
-//   after it hold a complete datagram (start, length and repeated length
-//   agreeing); ExpireWaits applies the time limit when no data comes.
+// - On a stream (TCP) a stated start whose bytes arrived kResyncWait ago, or
+//   that has kResyncBytes behind it, without completing is dropped once the
+//   bytes after it hold a complete datagram (start, length and repeated
+//   length agreeing); ExpireWaits applies the time limit when no data comes.
+//   The wait counts from the arrival, not from reaching the head of the
+//   buffer, so a run of wrong lengths that arrived together costs one wait.
 // Messages are built only for the severities the logger writes.
 // Messages go to the logger (may be null) with the handler's operation name.
 // The callback must not call back into the framer.
@@ -81,13 +83,32 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // From `offset` (in the sender's stream) on, the bytes arrived at `time`.
+    struct Arrival {
+        std::uint64_t offset;
+        Clock::time_point time;
+    };
     struct SenderBuffer {
         std::vector<std::uint8_t> bytes;
         std::uint64_t lastUse = 0;
         bool waiting = false;        // bytes[0] starts a stated datagram not complete yet
-        Clock::time_point waitingSince;
+        Clock::time_point waitingSince;  // when the bytes of that start arrived
         std::size_t searchFrom = 0;  // while waiting: where the search for a datagram behind it resumes
+        std::uint64_t base = 0;      // stream offset of the first byte framed or kept
+        // Oldest first. Reads close together share an entry, and the oldest
+        // entries merge beyond a bound: the bytes they cover waited longer
+        // than kResyncWait long ago, so their exact times no longer matter.
+        std::vector<Arrival> arrivals;
     };
+    static constexpr std::size_t kMaxArrivals = 64;
+    static constexpr std::chrono::milliseconds kArrivalGrain{kResyncWait.count() / 20};
+    // Stream mode: the bytes about to be added came now.
+    static void NoteArrival(SenderBuffer& buffer, Clock::time_point now);
+    // When the byte at `position` of the framed data (which starts at
+    // `base`) arrived.
+    static Clock::time_point ArrivalOf(const SenderBuffer& buffer, std::size_t position);
+    // The first `used` bytes were cut out or dropped.
+    static void Consumed(SenderBuffer& buffer, std::size_t used);
 
     using Chunk = std::shared_ptr<Orv::IO::CDataChunk>;
     void Receive(const std::string& sender, const std::uint8_t* data, std::size_t size, const Chunk* whole);

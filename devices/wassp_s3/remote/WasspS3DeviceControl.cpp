@@ -290,10 +290,9 @@ bool WasspS3DeviceControl::ReplyCoversCommand() const { return (m_repliedFlags &
 
 void WasspS3DeviceControl::CountReply(const S3::PingRequest& reply)
 {
-    if (reply.GetRole() == S3::kRoleAccept)
-        ApplyReplyFields(reply);
-    else
-        m_declined = true;  // a refusal, or no acknowledgement at all
+    // A refusal's flagged fields are what the sonar holds instead.
+    ApplyReplyFields(reply);
+    if (reply.GetRole() != S3::kRoleAccept) m_declined = true;
     m_repliedFlags |= reply.GetStatusWord() & kFlagMask;
 }
 
@@ -301,8 +300,7 @@ ControlState WasspS3DeviceControl::WaitForSettingsAcknowledge()
 {
     if (DeadlineExpired()) {
         Report("Settings change command timed out.");
-        m_declined = true;
-        return ControlState::CommandComplete;
+        return ControlState::WaitForSettingsChange;
     }
     const std::optional<S3::PingRequest> taken = TakeReply();
     if (!taken) return ControlState::WaitForSettingsAcknowledge;
@@ -320,8 +318,7 @@ ControlState WasspS3DeviceControl::WaitForSecondSettingsAcknowledge()
     if (DeadlineExpired()) {
         Log(kError, "Settings change command second reply timed out. This means we expected a second ack/nack because "
                     "the previous ack/nack applied only to part of the command.");
-        m_declined = true;
-        return ControlState::CommandComplete;
+        return ControlState::WaitForSettingsChange;
     }
     const std::optional<S3::PingRequest> taken = TakeReply();
     if (!taken) return ControlState::WaitForSecondSettingsAcknowledge;

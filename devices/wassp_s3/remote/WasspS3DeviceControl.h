@@ -13,11 +13,14 @@
 // A connection loss goes to 0 from anywhere.
 //
 // Deadlines are 5 s on a steady clock (injectable), so a stepped wall clock
-// neither stalls nor expires them. Every command sent ends in code 2
-// (applied) or 3 (failed): it counts as declined when any of its replies has
-// role 129, when its replies' flags together fall short of those sent, or
-// when a reply never comes. Only role-128 replies change what the sonar is
-// taken to hold; after a refusal the device rows keep the confirmed values.
+// neither stalls nor expires them. A command its replies answer ends in code
+// 2 (applied) or 3 (failed): it counts as declined when any of its replies
+// has role 129 or when their flags together fall short of those sent. Every
+// reply, accepting or refusing, carries the sonar's values of the fields it
+// flags, and those are taken over. A command whose first reply never comes
+// ends with the time-out text alone; one whose second reply never comes ends
+// silently for the host (the part confirmed reaches the rows with the next
+// command). A connection loss during a command fails it for the host.
 // A reply is taken once, and only when it came after the request or command
 // it answers; replies that arrive together (the two of a partly applied
 // command) wait in arrival order. A connection loss forgets everything learnt
@@ -118,7 +121,7 @@ private:
     ControlState CommandComplete();
 
     void UpdateDeviceSettings();
-    // Takes the fields of an accepting reply into the status; counts its flags.
+    // Takes the reply's flagged fields into the status; counts its flags and a refusal.
     void CountReply(const Decode::WASSP::S3::PingRequest& reply);
     void ApplyReplyFields(const Decode::WASSP::S3::PingRequest& reply);
     bool ReplyCoversCommand() const;

@@ -59,6 +59,9 @@ protected:
         options.driverCommandLine.push_back(ORV_DRIVER_EXE);
         options.driverCommandLine.insert(options.driverCommandLine.end(), words.begin(), words.end());
         options.environment = Orv::HostSim::DriverEnvironment(folder_, folder_ + "/registry.db", pps_.Name());
+        // Files the driver names relative to its working folder (its log
+        // without a project folder) stay in the run's folder.
+        options.currentFolder = folder_;
         host_.reset();
         host_ = std::make_unique<Orv::HostSim::HostSession>(options);
         return *host_;

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace TideTest;
@@ -159,6 +162,11 @@ TEST_F(TideDriverProcessTest, AStationWithoutARecordOfItsOwnIsSkippedAndALaterOn
         EXPECT_NEAR(records.at(3).value, SimplifiedHeight(stations[2], MjdOf(records.at(3).time), 1), 1e-3);
     }
     ExpectCleanExit();
+    // Without a project folder the log goes below the working folder: the run's.
+    std::ifstream log(folder_ + "/LogFiles/orv-driver.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Tide observation 'second' (id 2) has no navigation record of its own"), std::string::npos)
+        << text;
 }
 
 }  // namespace

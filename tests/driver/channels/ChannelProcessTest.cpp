@@ -570,6 +570,46 @@ TEST_F(ChannelProcessTest, APositionAUsblTargetATimeTagAndRawPacketsArriveInThei
     ExpectCleanExit();
 }
 
+// Each channel that takes the cycle time raises it: whichever carries the
+// newest observation of the pass, the time block shows that time.
+TEST_F(ChannelProcessTest, EachObservationChannelCanCarryTheNewestTime) {
+    std::vector<sObsDef> definitions = NavigationAndMotionDefinitions();
+    for (const sObsDef& d : PositionDefinitions()) definitions.push_back(d);
+    Start(definitions);
+    enum Channel { kNavigation, kMotion, kPosition, kTarget };
+    const struct {
+        const char* name;
+        Channel newest;
+    } cases[] = {{"navigation", kNavigation}, {"motion", kMotion}, {"position", kPosition}, {"USBL target", kTarget}};
+    const SYSTEMTIME t = RecentTime();
+    double pass = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pass += 1.0;  // every pass later than the last, so older records republished do not count
+        const auto at = [&](Channel channel) { return Plus(t, pass + (channel == c.newest ? 0.5 : 0.0)); };
+        ChannelStimulus s{};
+        s.navCount = 1;
+        s.nav[0] = Nav("SPEED", at(kNavigation), 3.0, 0.1);
+        s.vruCount = 1;
+        s.vru[0] = Vru("VRU", at(kMotion), 1.0, 1.0, 1.0);
+        s.posCount = 1;
+        PosStimulus& p = s.pos[0];
+        SetName(p.name, "GPS");
+        p.time = p.fixTime = at(kPosition);
+        p.latitude = 52.0;
+        p.longitude = 4.0;
+        p.quality = 4;
+        s.usblCount = 1;
+        UsblStimulus& u = s.usbl[0];
+        SetName(u.name, "TGT1");
+        u.time = at(kTarget);
+        u.dz = 40.0;
+        ASSERT_TRUE(Pass(s));
+        EXPECT_TRUE(SameTime(TimeBlock().time, at(c.newest))) << Show(TimeBlock().time);
+    }
+    ExpectCleanExit();
+}
+
 // ---------------------------------------------------------------- sidescan
 
 constexpr std::int32_t kSidescanSystem = 7;

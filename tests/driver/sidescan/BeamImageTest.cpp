@@ -196,6 +196,61 @@ TEST(BeamImage, GroundRangeAndSequenceAgainstHandWorkedValues) {
     EXPECT_EQ(line.BuildFromImage(nullptr, 0), 0);
 }
 
+// Which side a beam feeds: slant stacking takes beams up to 5 degrees past
+// nadir into both sides, ground range splits at 0.
+TEST(BeamImage, TheSidesABeamFeedsByItsAngle) {
+    const struct {
+        float angle;
+        bool slantPort, slantStarboard, groundPort, groundStarboard;
+    } cases[] = {
+        {-30.0f, true, false, true, false}, {-5.5f, true, false, true, false}, {-5.0f, true, true, true, false},
+        {-3.0f, true, true, true, false},   {0.0f, true, true, true, false},   {3.0f, true, true, false, true},
+        {5.0f, true, true, false, true},    {5.5f, false, true, false, true},  {30.0f, false, true, false, true},
+    };
+    const auto fed = [](const C6041SideScanChannelData& c) {
+        for (const double v : Samples(c))
+            if (v != 0.0) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        CMBEImage image;
+        image.sampleRate = 1000;
+        image.soundVelocity = 1500;
+        AddBeam(image, -60, 0.0f, 0, {1});  // no detection: skipped, yet the image has angles
+        AddBeam(image, c.angle, 100.0f, 0, {7});
+        C6041SideScanChannelData slantPort, slantStarboard, groundPort, groundStarboard;
+        slantPort.BuildSlantFromImage(0, &image);
+        slantStarboard.BuildSlantFromImage(1, &image);
+        groundPort.BuildGroundRangeFromImage(0, &image);
+        groundStarboard.BuildGroundRangeFromImage(1, &image);
+        EXPECT_EQ(fed(slantPort), c.slantPort);
+        EXPECT_EQ(fed(slantStarboard), c.slantStarboard);
+        EXPECT_EQ(fed(groundPort), c.groundPort);
+        EXPECT_EQ(fed(groundStarboard), c.groundStarboard);
+    }
+}
+
+// Ground-range indices are rounded to the nearest: 100.6 gives 101, 120.4 gives 120.
+TEST(BeamImage, GroundRangeIndicesRoundToTheNearest) {
+    CMBEImage image;
+    image.sampleRate = 1000;
+    image.soundVelocity = 1500;
+    AddBeam(image, 90, 50.3f, 0, {7});
+    AddBeam(image, 90, 60.2f, 0, {9});
+    AddBeam(image, -90, 50.3f, 0, {5});
+    C6041SideScanChannelData port, starboard;
+    starboard.BuildGroundRangeFromImage(1, &image);
+    port.BuildGroundRangeFromImage(0, &image);
+    std::vector<double> expected(121, 0.0);
+    expected[101] = 7;
+    expected[120] = 9;
+    EXPECT_EQ(Samples(starboard), expected);
+    std::vector<double> expectedPort(102, 0.0);
+    expectedPort[101] = 5;
+    EXPECT_EQ(Samples(port), expectedPort);
+}
+
 TEST(BeamImage, GeometryFromAPing) {
     const auto makeImage = [] {
         auto image = std::make_unique<CMBEImage>();

@@ -166,6 +166,26 @@ TEST_F(FileHelpersTest, CopyFolderReportsFirstFailedSource) {
     EXPECT_TRUE(CopyFolder(P("missing"), P("dst2"), true));  // nothing to list copies nothing
 }
 
+// Two levels down: the folders are made on the way, and a failure deep down
+// is reported by its own path through both levels.
+TEST_F(FileHelpersTest, CopyFolderTwoLevelsDeep) {
+    Touch("src/top.txt", "t");
+    Touch("src/sub/deep/x.txt", "x");
+    Touch("src/sub/deep/y.txt", "y");
+    EXPECT_TRUE(CopyFolder(P("src"), P("dst"), true));
+    for (const char* copied : {"dst/top.txt", "dst/sub/deep/x.txt", "dst/sub/deep/y.txt"}) {
+        std::ifstream in(P(copied));
+        std::string content;
+        in >> content;
+        EXPECT_EQ(content, std::string(1, fs::path(copied).stem().string()[0])) << copied;
+    }
+
+    ASSERT_TRUE(SetReadOnly(P("dst/sub/deep/x.txt"), true));
+    std::string failed;
+    EXPECT_FALSE(CopyFolder(P("src"), P("dst"), true, false, &failed));
+    EXPECT_EQ(failed, P("src/sub/deep/x.txt"));
+}
+
 TEST_F(FileHelpersTest, FindFilesAndFolders) {
     Touch("A.INI");
     Touch("b.txt");

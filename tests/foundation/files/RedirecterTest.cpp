@@ -133,10 +133,11 @@ TEST(CORVRedirecter, ChunksThenOneExitMessageAndNothingAfter)
         RecordingTarget target;
         Prepared(redirecter, "orv_spawn_child write 10000 exit " + std::to_string(code));
         ASSERT_EQ(redirecter.Run(&target), 1);
-        auto events = target.WaitForExit();
+        target.WaitForExit();
+        // Finished: the reader has stopped before the exit message, so
+        // whatever was to come has come.
         WaitFinished(redirecter);
-        std::this_thread::sleep_for(100ms);
-        events = target.Events();
+        const auto events = target.Events();
         ASSERT_FALSE(events.empty());
         EXPECT_TRUE(events.back().exit);
         EXPECT_EQ(events.back().value, code);

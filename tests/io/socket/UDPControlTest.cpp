@@ -103,12 +103,25 @@ TEST_F(UDPControlTest, QueueKeepsTheNewestHundred)
 {
     ASSERT_TRUE(Open());
     constexpr int kSent = 101;
-    for (int i = 1; i <= kSent; ++i)
+    for (int i = 1; i < kSent; ++i)
         ASSERT_TRUE(sender.SendTo(port, Numbered(i, 64)));
-    // Loopback delivers at once; the pause only guards a loaded machine.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int i = 1; i <= kSent; ++i)
-        ASSERT_EQ(control.Poll(1), std::min(i, 100)) << "poll " << i;
+    // One packet a poll at most, up to a full queue.
+    int previous = 0;
+    ASSERT_TRUE(OrvTest::WaitUntil([&] {
+        const int count = control.Poll(1);
+        EXPECT_LE(count, previous + 1);
+        previous = count;
+        return count == 100;
+    }));
+    // Nothing more to read: the poll waits for the next packet, which
+    // pushes the oldest out.
+    control.Poll(1);
+    ASSERT_EQ(control.GetState(), CUDPControl::kStateWaitingForReceive);
+    ASSERT_TRUE(sender.SendTo(port, Numbered(kSent, 64)));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] {
+        EXPECT_EQ(control.Poll(1), 100);
+        return control.GetState() == CUDPControl::kStateReady;
+    }));
 
     CByteArrayEx packet;
     ASSERT_TRUE(control.GetPacket(packet));

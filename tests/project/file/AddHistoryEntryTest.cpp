@@ -12,7 +12,12 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -133,6 +138,39 @@ TEST_F(AddHistoryEntryTest, TheThreeKindsOfFileWritableOrReadOnly) {
     }
 }
 
+// Bytes behind the counted blocks are no blocks: a block 35 rewritten in
+// place leaves them be; a block-35 image among them is no history, and the
+// appended block takes its place.
+TEST_F(AddHistoryEntryTest, BytesBehindTheCountedBlocks) {
+    const Bytes tail(40, 0xEE);
+    {
+        const Bytes before = Concat({BlockFileBuilder().Block(33, 8).Block(35, Block35()).Bytes(), tail});
+        Write(before);
+        ASSERT_TRUE(AddHistoryEntry(path_, 9, 5));
+        const Bytes after = Read();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.end() - static_cast<std::ptrdiff_t>(tail.size())));
+        MemoryFile file(after);
+        EXPECT_EQ(BlockFile::GetBlockCount(file), 2);
+        EXPECT_EQ(History()[9].TagId, 5);
+        EXPECT_STREQ(History()[2].comment, "kept");
+    }
+    {
+        const Bytes counted = BlockFileBuilder().Block(33, 8).Bytes();
+        const Bytes image = BlockFileBuilder().Block(35, Block35()).Bytes();
+        const Bytes uncounted(image.begin() + 4, image.end());  // without its file's count
+        Write(Concat({counted, uncounted, tail}));
+        ASSERT_TRUE(AddHistoryEntry(path_, 4, 6));
+        const Bytes after = Read();
+        ASSERT_EQ(after.size(), counted.size() + 8 + CHisList::kBlockSize);
+        MemoryFile file(after);
+        EXPECT_EQ(BlockFile::GetBlockCount(file), 2);
+        const CHisList history = History();
+        EXPECT_EQ(history.GetUsedCount(), 1) << "nothing of the uncounted image";
+        EXPECT_EQ(history[4].TagId, 6);
+    }
+}
+
 TEST_F(AddHistoryEntryTest, ABlock35OfAnotherSizeIsRetiredAndWrittenAnew) {
     for (std::size_t entries : {10u, 25u}) {
         const Bytes before = BlockFileBuilder().Block(33, 8).Block(35, Block35(entries)).Block(40, 8).Bytes();
@@ -154,8 +192,14 @@ TEST_F(AddHistoryEntryTest, ABlock35OfAnotherSizeIsRetiredAndWrittenAnew) {
 
 TEST_F(AddHistoryEntryTest, FailuresLeaveTheFileAndItsReadOnlyAttribute) {
     LogCapture capture;
-    EXPECT_FALSE(AddHistoryEntry(folder_.File("missing.orv"), 1, 1));
-    EXPECT_TRUE(capture.lines.empty());  // no status: nothing opened, nothing reported
+    const std::string missing = folder_.File("missing.orv");
+    EXPECT_FALSE(AddHistoryEntry(missing, 1, 1));
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0].first, KLog::Error);
+    EXPECT_NE(capture.lines[0].second.find(missing), std::string::npos) << capture.lines[0].second;
+    EXPECT_NE(capture.lines[0].second.find(std::strerror(ENOENT)), std::string::npos) << capture.lines[0].second;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    capture.lines.clear();
 
     // A negative count has no end of the counted blocks to write behind.
     const Bytes corrupt = BlockFileBuilder().Count(-1).Block(33, 8).Bytes();
@@ -166,6 +210,30 @@ TEST_F(AddHistoryEntryTest, FailuresLeaveTheFileAndItsReadOnlyAttribute) {
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0].first, KLog::Error);
     EXPECT_EQ(capture.lines[0].second, Orv::Platform::FormatResourceString(42820, path_));
+}
+
+// A write that fails half way (here a file size limit, as a full disk would)
+// is reported with its cause, then with the history message.
+TEST_F(AddHistoryEntryTest, AFailedWriteIsReportedWithItsCause) {
+    OrvTest::Watchdog watchdog;
+    const Bytes before = BlockFileBuilder().Block(33, 40).Bytes();
+    Write(before, true);
+    const std::string path = path_;
+    const std::string message = Orv::Platform::FormatResourceString(42820, path_);
+    const pid_t child = OrvTest::ForkChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size(), before.size()};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        LogCapture capture;
+        if (AddHistoryEntry(path, 3, 3)) return 11;
+        if (capture.lines.size() != 2) return 12;
+        const std::string& cause = capture.lines[0].second;
+        if (cause.find(std::strerror(EFBIG)) == std::string::npos || cause.find(path) == std::string::npos) return 13;
+        if (capture.lines[1].second != message) return 14;
+        return capture.lines[0].first == KLog::Error && capture.lines[1].first == KLog::Error ? 0 : 15;
+    });
+    EXPECT_EQ(OrvTest::WaitChild(child), 0) << "10 no limit, 11 success, 12 line count, 13 no cause, 14 message";
+    EXPECT_TRUE(IsReadOnly());
 }
 
 TEST_F(AddHistoryEntryTest, AFileHeldByAnotherProcessIsNotWritten) {

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -364,17 +366,21 @@ TEST(HdrGeodetic, ProjectionParameterBlock) {
         EXPECT_EQ(std::vector<std::uint8_t>(block, block + 64), want) << l.type;
         EXPECT_EQ(IntOf(grid, 0), 12);
     }
-    {
-        // Several methods: the order of preference, not the list order.
+    // Several methods: the order of preference, not the list order.
+    const struct {
+        std::vector<std::int32_t> types;  // in list order
+        std::int32_t chosen;
+    } several[] = {{{237, 21, 19}, 19}, {{19, 18}, 18}, {{18, 19}, 18}, {{22, 20}, 20}};
+    for (const auto& c : several) {
         CHdrList list;
-        method(237).AddTo(list);
-        method(21).AddTo(list);
+        for (const std::int32_t type : c.types) method(type).AddTo(list);
         HdrRecord(16).Int(0, 31).AddTo(list);
-        const std::vector<std::uint8_t> lambert = method(19).Bytes();
-        method(19).AddTo(list);
-        ASSERT_TRUE(list.GetProjectionParameters(projection, grid, block));
-        EXPECT_EQ(std::memcmp(block + 4, lambert.data() + 32, 32), 0);
-        EXPECT_EQ(std::memcmp(block + 40, lambert.data() + 64, 8), 0);
+        ASSERT_TRUE(list.GetProjectionParameters(projection, grid, block)) << c.chosen;
+        const Layout& l = *std::find_if(std::begin(layouts), std::end(layouts),
+                                        [&](const Layout& x) { return x.type == c.chosen; });
+        const std::vector<std::uint8_t> src = method(c.chosen).Bytes();
+        EXPECT_EQ(std::memcmp(block + 4, src.data() + l.bytes, 32), 0) << c.chosen;
+        EXPECT_EQ(std::memcmp(block + 40, src.data() + l.first, 8), 0) << c.chosen;
     }
     {
         // A method without a Projection record, and a Projection without a method.

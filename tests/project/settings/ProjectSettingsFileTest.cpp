@@ -442,11 +442,12 @@ TEST_F(ProjectSettingsWatcherTest, ABrokenFileIsRetriedWithPausesUntilItIsMended
     CProjectSettings project(1, 0);
     WriteWithRoot("/broken", 7);
     auto event = Orv::Platform::NamedEvent::CreateOrOpen(eventName_);
+    const auto signalled = Clock::now();
     ASSERT_TRUE(event.Set());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::uint64_t attempts = project.GetWatcherReloads();
-    EXPECT_GE(attempts, 1u);
-    EXPECT_LE(attempts, 6u);  // a spinning watcher makes thousands
+    // The attempt at once, then after pauses of 250 and 500 ms.
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return project.GetWatcherReloads() >= 3; }, std::chrono::seconds(15)));
+    EXPECT_LE(project.GetWatcherReloads(), 4u);  // a spinning watcher makes thousands
+    EXPECT_GE(Clock::now() - signalled, std::chrono::milliseconds(750));
     EXPECT_EQ(project.alternateRoot, "/first");
     EXPECT_EQ(event.Wait(0), Orv::Platform::WAIT_OBJECT_0);  // still signalled for the next attempt
 

@@ -116,19 +116,26 @@ TEST(WasspSimTest, AnswersFollowTheScript) {
     struct Case {
         Sim::Answer answer;
         std::vector<std::uint32_t> statusWords;
+        std::vector<float> replyRanges;  // what each reply reports
         float rangeAfter;
     } cases[] = {
-        {Sim::Answer::Accept, {128 | W::kAllPingRequestFlags}, 250.0f},
-        {Sim::Answer::Partial, {128 | W::kPingStateFlag, 128 | (W::kAllPingRequestFlags & ~W::kPingStateFlag)}, 250.0f},
-        {Sim::Answer::Refuse, {129 | W::kAllPingRequestFlags}, 100.0f},
-        {Sim::Answer::Silent, {}, 100.0f},
+        {Sim::Answer::Accept, {128 | W::kAllPingRequestFlags}, {250.0f}, 250.0f},
+        {Sim::Answer::Partial, {128 | W::kPingStateFlag, 128 | (W::kAllPingRequestFlags & ~W::kPingStateFlag)},
+         {100.0f, 250.0f}, 250.0f},
+        {Sim::Answer::Refuse, {129 | W::kAllPingRequestFlags}, {100.0f}, 100.0f},
+        {Sim::Answer::Silent, {}, {}, 100.0f},
     };
     for (const Case& c : cases) {
         Sim::Settings settings;
         const auto replies = Sim::Respond(bytes, c.answer, settings);
         std::vector<std::uint32_t> words;
-        for (const auto& r : replies) words.push_back(W::ReadU32(r, 20));
+        std::vector<float> ranges;
+        for (const auto& r : replies) {
+            words.push_back(W::ReadU32(r, 20));
+            ranges.push_back(S3::PingRequest(Chunk(r)).GetRange());
+        }
         EXPECT_EQ(words, c.statusWords);
+        EXPECT_EQ(ranges, c.replyRanges);
         EXPECT_EQ(settings.range, c.rangeAfter);
     }
     // The status request is answered with the settings, as they are.

@@ -50,6 +50,9 @@ TEST(D1pDemo, ASurveyLineReachesTheOutputBufferWithPingsPositionsAttitudeAndTime
     EXPECT_DOUBLE_EQ(s.Heading()->value, 45.0);
     EXPECT_EQ(s.timetags.size(), 12u);
     EXPECT_NE(transcript.find("d1p demo finished"), std::string::npos);
+    // The beams' range value is a travel time, not samples.
+    EXPECT_NE(transcript.find(" travel time "), std::string::npos);
+    EXPECT_EQ(transcript.find(" samples angle"), std::string::npos);
 }
 
 }  // namespace

@@ -188,3 +188,30 @@ TEST_F(KmallOutputTest, PositionsMotionHeadingAndTimeTagsAreGatheredOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sonars' range value is a one-way travel time in seconds, not samples.
+TEST(KmallSummaryText, TheBeamRangeInItsUnit) {
+    KmallSummary s;
+    PingSeen p;
+    p.pingNumber = 7;
+    p.time = At(1);
+    p.beams = 64;
+    p.firstBeamNumber = 1;
+    p.firstRange = 0.0123456;
+    p.firstAngle = -60.0;
+    s.pings.push_back(p);
+    const struct {
+        BeamRange range;
+        const char* text;
+    } cases[] = {{BeamRange::Samples, "beam 1 range 0.0 samples angle -60.00 deg"},
+                 {BeamRange::Seconds, "beam 1 travel time 0.012346 s angle -60.00 deg"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = FormatSummary(s, c.range);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_NE(lines[1].find(c.text), std::string::npos) << lines[1];
+    }
+}
+
+}  // namespace

@@ -53,6 +53,11 @@ TEST(WasspDemo, TheSonarsDataAndOneAppliedChangeReachTheHost) {
     EXPECT_GT(r.sidescanLines, 0u);
     EXPECT_NE(transcript.find("block 98:   rows 1|1|0=1, 5|1|0=0, 0|1|0=250, 6|1|0=1, 7|1|0=10"), std::string::npos);
     EXPECT_NE(transcript.find("wassp demo finished"), std::string::npos);
+    // The sonar listened before the driver started and lingered until it
+    // ended: the driver's one connection was taken and never lost.
+    EXPECT_EQ(r.driverLogs.find("ERROR"), std::string::npos) << r.driverLogs;
+    EXPECT_NE(transcript.find(" travel time "), std::string::npos);
+    EXPECT_EQ(transcript.find(" samples angle"), std::string::npos);
 }
 
 TEST(WasspDemo, ARefusedChangeFailsTheDemo) {

@@ -288,17 +288,16 @@ std::vector<Bytes> Respond(const Bytes& message, Answer answer, Settings& settin
     const std::uint32_t flags = status & kFlagMask;
     if ((status & 0xFF) == 2) return {W::Build(Fields(settings, 128))};
     if ((status & 0xFF) != 1) return {};
-    const auto applyTo = [&](Settings& to, std::uint32_t which) {
-        if (which & W::kPingStateFlag) to.pingState = I32(message, 32);
+    const auto apply = [&](std::uint32_t which) {
+        if (which & W::kPingStateFlag) settings.pingState = I32(message, 32);
         if (which & W::kRangeFlag) {
             const std::uint32_t raw = W::ReadU32(message, 36);
-            std::memcpy(&to.range, &raw, sizeof raw);
+            std::memcpy(&settings.range, &raw, sizeof raw);
         }
-        if (which & W::kRangeModeFlag) to.rangeMode = I32(message, 40);
-        if (which & W::kPowerModeFlag) to.powerMode = I32(message, 48);
-        if (which & W::kPowerLevelFlag) to.powerLevel = I32(message, 52);
+        if (which & W::kRangeModeFlag) settings.rangeMode = I32(message, 40);
+        if (which & W::kPowerModeFlag) settings.powerMode = I32(message, 48);
+        if (which & W::kPowerLevelFlag) settings.powerLevel = I32(message, 52);
     };
-    const auto apply = [&](std::uint32_t which) { applyTo(settings, which); };
     switch (answer) {
     case Answer::Accept:
         apply(flags);
@@ -310,12 +309,10 @@ std::vector<Bytes> Respond(const Bytes& message, Answer answer, Settings& settin
         apply(flags & ~first);
         return {one, W::Build(Fields(settings, 128 | (flags & ~first)))};
     }
-    case Answer::Refuse: {
-        // The refusal echoes what was asked; the settings stay.
-        Settings asked = settings;
-        applyTo(asked, flags);
-        return {W::Build(Fields(asked, 129 | flags))};
-    }
+    case Answer::Refuse:
+        // The settings stay; the refusal reports the fields it refuses as
+        // the sonar holds them.
+        return {W::Build(Fields(settings, 129 | flags))};
     case Answer::Silent: return {};
     }
     return {};

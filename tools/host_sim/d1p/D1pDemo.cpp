@@ -217,7 +217,7 @@ DemoResult RunD1pDemo(const DemoOptions& options, std::FILE* out) {
         result.summary = output.Summary();
         Print(out, "host: %llu passes reported new data; %llu reads of the output buffer found:\n",
               static_cast<unsigned long long>(result.updates), static_cast<unsigned long long>(result.summary.reads));
-        for (const std::string& line : Kmall::FormatSummary(result.summary))
+        for (const std::string& line : Kmall::FormatSummary(result.summary, Kmall::BeamRange::Seconds))
             if (line.rfind("raw data", 0) != 0) Print(out, "  %s\n", line.c_str());
 
         result.driverExit = host.Finish(kCommandMs);

@@ -179,7 +179,7 @@ std::size_t KmallOutput::Read(const CIpcBuffer& buffer) {
     return added;
 }
 
-std::vector<std::string> FormatSummary(const KmallSummary& s) {
+std::vector<std::string> FormatSummary(const KmallSummary& s, BeamRange range) {
     std::vector<std::string> lines;
     // Pings and beams per ping.
     if (s.pings.empty()) {
@@ -194,10 +194,11 @@ std::vector<std::string> FormatSummary(const KmallSummary& s) {
         lines.push_back(Format("pings: %zu in block 55, %s, ping numbers %d to %d", s.pings.size(), perPing.c_str(),
                                *numbers.begin(), *numbers.rbegin()));
         for (const PingSeen* p : {&s.pings.front(), &s.pings.back()}) {
-            lines.push_back(Format("  ping %d at %s: %d beams, sound velocity %.1f m/s, beam %d range %.1f samples "
-                                   "angle %.2f deg",
+            const std::string value = range == BeamRange::Samples ? Format("range %.1f samples", p->firstRange)
+                                                                  : Format("travel time %.6f s", p->firstRange);
+            lines.push_back(Format("  ping %d at %s: %d beams, sound velocity %.1f m/s, beam %d %s angle %.2f deg",
                                    p->pingNumber, TimeText(p->time).c_str(), p->beams, p->soundVelocity,
-                                   p->firstBeamNumber, p->firstRange, p->firstAngle));
+                                   p->firstBeamNumber, value.c_str(), p->firstAngle));
             if (s.pings.size() == 1) break;
         }
     }

@@ -32,7 +32,7 @@ struct PingSeen {
     std::int32_t beams = 0;
     std::int32_t obsId = 0;
     double soundVelocity = 0.0;
-    // The first beam: number, range (samples) and angle (degrees).
+    // The first beam: number, range (samples or seconds, BeamRange) and angle (degrees).
     std::int32_t firstBeamNumber = 0;
     double firstRange = 0.0;
     double firstAngle = 0.0;
@@ -110,8 +110,12 @@ private:
     KmallSummary summary_;
 };
 
+// What a beam's range value is: KMALL gives samples, the sonars that halve
+// a two-way time (D1P, WASSP S3) a one-way travel time in seconds.
+enum class BeamRange { Samples, Seconds };
+
 // The summary as lines for a person: pings and beams per ping, positions,
 // attitude (roll, pitch, heave, heading) and time tags.
-std::vector<std::string> FormatSummary(const KmallSummary& summary);
+std::vector<std::string> FormatSummary(const KmallSummary& summary, BeamRange range = BeamRange::Samples);
 
 }  // namespace Orv::HostSim::Kmall

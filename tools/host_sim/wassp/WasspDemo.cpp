@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -293,12 +294,20 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
     DemoResult result;
     std::string prefix, system;
     {
-        WasspHost host(options.driver, options.host);
-        prefix = host.Prefix();
-        system = host.SystemName();
-        const std::vector<std::string> command = DeviceSimCommand(options.deviceSim, host.Port(), options.play);
+        // The sonar listens before the driver starts, so that the driver's
+        // first connection is taken.
+        HostOptionsWassp hostOptions = options.host;
+        if (!hostOptions.port) hostOptions.port = FindFreeTcpPort().value_or(0);
+        if (!hostOptions.port) throw std::runtime_error("no free TCP port for the sonar");
+        const std::vector<std::string> command = DeviceSimCommand(options.deviceSim, hostOptions.port, options.play);
         Print(out, "device: %s\n", Joined(command).c_str());
         Kmall::Subprocess sim(command, !options.play.verbose);
+        const auto listening = Clock::now() + std::chrono::milliseconds(kCommandMs);
+        while (sim.Running() && sim.Output().find("listening on") == std::string::npos && Clock::now() < listening)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WasspHost host(options.driver, hostOptions);
+        prefix = host.Prefix();
+        system = host.SystemName();
         Print(out, "host: started %s on link %s (process %u), the sonar at 127.0.0.1:%u\n",
               host.Host().Link().GetCommandLine().c_str(), prefix.c_str(), host.Host().Link().GetProcessId(),
               host.Port());
@@ -341,28 +350,34 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
         } else {
             Print(out, "host: no settings arrived in block 98\n");
         }
-        while (sim.Running()) {
+        // The line is over once its last ping is in: the driver is told to
+        // exit while the sonar lingers, so that it never sees the sonar go.
+        const auto lineOver = [&] {
+            const std::set<std::int32_t> numbers = output.Summary().PingNumbers();
+            return !numbers.empty() && *numbers.rbegin() >= static_cast<std::int32_t>(options.play.ticks);
+        };
+        while (sim.Running() && !lineOver()) {
             host.Host().WaitForUpdate(50);
             host.ReadOutput(output);
         }
-        result.simulatorExit = sim.Wait(0);
-        result.simulatorSummary = sim.Output();
-        while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
-            result.simulatorSummary.pop_back();
         host.ReadUntil(output, 300, [](const WasspOutput&) { return false; });
         showNotifications();
-        Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
-
         result.summary = output.Summary();
         result.sidescanLines = output.SidescanLines();
         result.notifications = output.Notifications();
+        result.driverExit = host.Finish(kCommandMs);
+        result.driverLogs = host.Logs();
+
+        result.simulatorExit = sim.Wait(static_cast<std::uint32_t>((options.play.linger + 10.0) * 1000.0));
+        result.simulatorSummary = sim.Output();
+        while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
+            result.simulatorSummary.pop_back();
+        Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
         Print(out, "host: %llu reads of the output buffer found:\n",
               static_cast<unsigned long long>(result.summary.reads));
-        for (const std::string& line : Kmall::FormatSummary(result.summary))
+        for (const std::string& line : Kmall::FormatSummary(result.summary, Kmall::BeamRange::Seconds))
             if (line.rfind("raw data", 0) != 0) Print(out, "  %s\n", line.c_str());
         Print(out, "  sidescan: block 84 changed %llu times\n", static_cast<unsigned long long>(result.sidescanLines));
-
-        result.driverExit = host.Finish(kCommandMs);
         Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix) + Kmall::SharedObjectsNamed(system);

@@ -183,6 +183,7 @@ struct DemoResult {
     std::optional<int> simulatorExit;
     std::string simulatorSummary;
     std::optional<int> driverExit;
+    std::string driverLogs;  // every log file the driver wrote
     std::size_t objectsLeft = 0;
     bool ok = false;
 };

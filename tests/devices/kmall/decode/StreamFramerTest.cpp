@@ -461,6 +461,41 @@ TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpAfterTheWaitAndTheDatagram
     EXPECT_EQ(f.delivered.size(), good.size() + 1);
 }
 
+// The wait of a stated start counts from when its bytes arrived: wrong
+// lengths that came together cost one wait in all, not one each, and one
+// that came later waits from its own arrival.
+TEST(KmallStreamFramer, OnAStreamWrongLengthsThatArrivedTogetherCostOneWait)
+{
+    using Clock = std::chrono::steady_clock;
+    Framing f;
+    const auto good = ValidDatagrams(17);
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < 16; ++i) {
+        f.Feed(BogusHeader());
+        f.Feed(good[i]);
+    }
+    std::this_thread::sleep_for(StreamFramer::kResyncWait / 2);
+    const auto late = Clock::now();
+    f.Feed(B::Concat({BogusHeader(), good[16]}));
+
+    std::this_thread::sleep_until(start + StreamFramer::kResyncWait + std::chrono::milliseconds(50));
+    f.framer.ExpireWaits();
+    const bool lateStillWaits = Clock::now() - late < StreamFramer::kResyncWait;
+    const auto delivered = f.Delivered();
+    ASSERT_GE(delivered.size(), 16u) << "each wrong length held the stream a wait of its own";
+    EXPECT_EQ(std::vector<Bytes>(delivered.begin(), delivered.begin() + 16),
+              std::vector<Bytes>(good.begin(), good.begin() + 16));
+    if (lateStillWaits) {
+        EXPECT_EQ(delivered.size(), 16u) << "the later wrong length waits from its own arrival";
+    }
+
+    std::this_thread::sleep_until(late + StreamFramer::kResyncWait + std::chrono::milliseconds(50));
+    f.framer.ExpireWaits();
+    EXPECT_EQ(f.Delivered(), good);
+    EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
+    EXPECT_EQ(f.logger.Count("did not complete, a datagram follows within it", kError), 17u);
+}
+
 TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpOnceEnoughBytesFollow)
 {
     // Two bogus starts: the second, itself waiting, goes with the first.
