@@ -69,7 +69,8 @@ void CIOProvider::Send(const uint8_t* data, std::size_t size, std::shared_ptr<IE
 
 void CIOProvider::ProcessEvents()
 {
-    std::deque<std::shared_ptr<Event::IOProviderEvent>> batch;
+    EventList batch;
+    batch.swap(m_spare);
     std::size_t dropped = 0;
     std::size_t droppedBytes = 0;
     {
@@ -89,6 +90,8 @@ void CIOProvider::ProcessEvents()
         }
         event.reset();
     }
+    batch.clear();
+    m_spare.swap(batch);
     if (dropped > 0) {
         // Reported after the events that were kept: those came first.
         const std::string message = (boost::format("%1% event queue full: %2% events (%3% bytes) dropped") %
@@ -172,13 +175,31 @@ void CIOProvider::QueueEvent(std::shared_ptr<Event::IOProviderEvent> event)
     if (const auto* received = dynamic_cast<const Event::DataReceived*>(event.get()))
         bytes = received->Size();
     std::lock_guard lock(m_eventsMutex);
+    Admit(std::move(event), bytes);
+}
+
+void CIOProvider::QueueReceived(std::vector<std::shared_ptr<Event::DataReceived>>& events)
+{
+    {
+        std::lock_guard lock(m_eventsMutex);
+        for (auto& event : events) {
+            const std::size_t bytes = event->Size();
+            Admit(std::move(event), bytes);
+        }
+    }
+    events.clear();
+}
+
+bool CIOProvider::Admit(std::shared_ptr<Event::IOProviderEvent>&& event, std::size_t bytes)
+{
     if (m_events.size() >= m_maxEvents || m_queuedBytes + bytes > m_maxBytes) {
         ++m_droppedEvents;
         m_droppedBytes += bytes;
-        return;
+        return false;
     }
     m_queuedBytes += bytes;
     m_events.push_back(std::move(event));
+    return true;
 }
 
 CORVTime CIOProvider::Now() const

@@ -5,8 +5,8 @@
 
 #include "io/IIOProvider.h"
 
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace Orv::Logging {
 class ILogger;
@@ -63,15 +63,24 @@ protected:
     virtual void Start() = 0;
 
     void QueueEvent(std::shared_ptr<Event::IOProviderEvent> event);
+    // The datagrams of one wake-up, queued in order under one lock; `events`
+    // is left empty with its capacity, for the next batch.
+    void QueueReceived(std::vector<std::shared_ptr<Event::DataReceived>>& events);
     CORVTime Now() const;
     void Log(int severity, const std::string& text) const;
     Logging::ILogger* GetLogger() const { return m_logger; }
 
 private:
     struct Signals;
+    using EventList = std::vector<std::shared_ptr<Event::IOProviderEvent>>;
+
+    // Takes one event under m_eventsMutex; false when the limits drop it.
+    bool Admit(std::shared_ptr<Event::IOProviderEvent>&& event, std::size_t bytes);
 
     Logging::ILogger* m_logger;
-    std::deque<std::shared_ptr<Event::IOProviderEvent>> m_events;
+    EventList m_events;
+    // The list delivered last, kept for its capacity: a pass allocates nothing.
+    EventList m_spare;
     std::mutex m_eventsMutex;
     ITimeProvider* m_timeProvider;
     std::string m_name;

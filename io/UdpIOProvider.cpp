@@ -32,9 +32,19 @@ constexpr const char* kStart = "Orv::IO::Provider::Network::CUdpIOProvider::Star
 constexpr const char* kReset = "Orv::IO::Provider::Network::CUdpIOProvider::Reset";
 constexpr const char* kReceive = "Orv::IO::Provider::Network::CUdpIOProvider::handle_receive";
 constexpr const char* kLoop = "Orv::IO::Provider::Network::CUdpIOProvider::IOServiceLoop";
+constexpr const char* kOpenSocket = "Orv::IO::Provider::Network::CUdpIOProvider::OpenSocket";
 
 // Datagrams read per wake-up before the loop gets a turn for sends and stops.
-constexpr int kMaxDatagramsPerWake = 64;
+constexpr std::size_t kMaxDatagramsPerWake = 256;
+// The largest IPv4 UDP payload: no slot of a batch needs more.
+constexpr std::size_t kLargestDatagram = 65507;
+// About this many bytes of slots per batch read, and between these many slots.
+constexpr std::size_t kBatchBytes = 1u << 20;
+constexpr std::size_t kMinBatchSlots = 8;
+constexpr std::size_t kMaxBatchSlots = 64;
+// What a device socket asks of the kernel: room for a burst of water column
+// (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
+constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
 
 [[noreturn]] void ThrowCreationFailed(const char* step, const error_code& error)
 {
@@ -55,24 +65,34 @@ asio::ip::address_v4 ParseV4OrAny(const std::string& text)
     return text.empty() ? asio::ip::address_v4::any() : ParseV4(text);
 }
 
+// Asks for the larger of `wanted` and what is there now, beyond the system's
+// limit where the process may (SO_RCVBUFFORCE); returns what was granted.
+// Linux reports twice the size it was given, for its own bookkeeping: the
+// half is what the caller asked for.
+std::size_t RaiseReceiveBuffer(int fd, std::size_t wanted)
+{
+    const auto get = [fd] {
+        int value = 0;
+        socklen_t length = sizeof value;
+        return ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &value, &length) == 0 ? static_cast<std::size_t>(value) / 2
+                                                                             : std::size_t{0};
+    };
+    if (get() >= wanted)
+        return get();
+    const int asked = static_cast<int>(std::min<std::size_t>(wanted, 0x3FFFFFFF));
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof asked) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);  // capped by the system: no failure
+    return get();
+}
+
 std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::endpoint& endpoint, bool reuseAddress,
-                                       bool multicastAllOff = false, std::size_t kernelReceiveBuffer = 0)
+                                       bool multicastAllOff = false)
 {
     auto socket = std::make_unique<udp::socket>(context);
     error_code error;
     socket->open(udp::v4(), error);
     if (error)
         ThrowCreationFailed("open", error);
-    if (kernelReceiveBuffer > 0) {
-        // Raised, never lowered: bursts of large datagrams must not overrun
-        // the kernel's queue. The kernel caps the value; that is no failure.
-        asio::socket_base::receive_buffer_size current;
-        socket->get_option(current, error);
-        const auto wanted = static_cast<int>(std::min<std::size_t>(kernelReceiveBuffer, 0x7FFFFFFF));
-        if (error || current.value() < wanted)
-            socket->set_option(asio::socket_base::receive_buffer_size(wanted), error);
-        error.clear();
-    }
     if (reuseAddress) {
         socket->set_option(asio::socket_base::reuse_address(true), error);
         if (error)
@@ -99,7 +119,15 @@ struct CUdpIOProvider::Impl {
     udp::endpoint remoteEndpoint{asio::ip::address_v4::any(), 0};
     int32_t isClient = 0;
     std::unique_ptr<udp::socket> socket;
-    std::vector<uint8_t> receiveBuffer;
+    std::size_t receiveBufferSize = 0;  // the largest datagram taken
+
+    // One batch read: a slot of bytes, a sender and a header per datagram.
+    std::size_t slotSize = 0;
+    std::vector<uint8_t> slots;
+    std::vector<sockaddr_in> senders;
+    std::vector<iovec> vectors;
+    std::vector<mmsghdr> headers;
+    std::vector<std::shared_ptr<Event::DataReceived>> batch;
     std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
     bool sending = false;
     std::atomic<bool> stopping{false};
@@ -117,6 +145,31 @@ struct CUdpIOProvider::Impl {
                 IPAddress::FromV4HostOrder(ntohl(from.sin_addr.s_addr)), ntohs(from.sin_port));
         }
         return lastSenderDefinition;
+    }
+
+    void SizeBatch(std::size_t largestDatagram)
+    {
+        receiveBufferSize = largestDatagram;
+        slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
+        const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
+        slots.assign(count * slotSize, 0);
+        senders.assign(count, sockaddr_in{});
+        vectors.assign(count, iovec{});
+        headers.assign(count, mmsghdr{});
+        batch.reserve(count);
+    }
+
+    // The socket of a device: sized for a burst, and said when the system
+    // grants less.
+    void RaiseDeviceReceiveBuffer(CUdpIOProvider& p)
+    {
+        const std::size_t wanted = std::max(receiveBufferSize, kBurstReceiveBuffer);
+        const std::size_t granted = RaiseReceiveBuffer(socket->native_handle(), wanted);
+        if (granted < wanted)
+            p.Log(3, (boost::format("%1% the system grants a receive buffer of %2% bytes, not %3%: bursts beyond it "
+                                    "are lost (net.core.rmem_max)") %
+                      kOpenSocket % granted % wanted)
+                         .str());
     }
 };
 
@@ -151,37 +204,57 @@ struct UdpLoop {
         StartReceive(p);
     }
 
-    // Reads what the socket holds with recvmsg, which (unlike a plain
-    // receive) tells a datagram cut to the buffer size from a whole one.
+    // Drains the socket with recvmmsg, a batch of datagrams per call; each
+    // datagram is stamped on its own, as it is taken, and queued with its
+    // batch under one lock. MSG_TRUNC makes each length the datagram's own,
+    // so that one cut to the slot size is told from a whole one.
     static void ReadPending(CUdpIOProvider& p)
     {
         auto& io = p.Io();
         const int fd = io.socket->native_handle();
-        for (int i = 0; i < kMaxDatagramsPerWake && !io.stopping; ++i) {
-            sockaddr_in from{};
-            iovec vector{io.receiveBuffer.data(), io.receiveBuffer.size()};
-            msghdr message{};
-            message.msg_name = &from;
-            message.msg_namelen = sizeof from;
-            message.msg_iov = &vector;
-            message.msg_iovlen = 1;
-            const ssize_t received = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+        const std::size_t count = io.headers.size();
+        for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
+            for (std::size_t i = 0; i < count; ++i) {
+                io.vectors[i] = {io.slots.data() + i * io.slotSize, io.slotSize};
+                io.headers[i] = {};
+                io.headers[i].msg_hdr.msg_name = &io.senders[i];
+                io.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+                io.headers[i].msg_hdr.msg_iov = &io.vectors[i];
+                io.headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int received =
+                ::recvmmsg(fd, io.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
             if (received < 0) {
                 if (errno == EINTR)
                     continue;
                 return;  // drained, or a failed reception: dropped
             }
-            if ((message.msg_flags & MSG_TRUNC) != 0) {
-                p.Log(0, (boost::format("%1% %2%") % kReceive %
-                          (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
-                                         "(%3% bytes)") %
-                           received % io.SenderDefinition(from)->ToString() % io.receiveBuffer.size())
-                              .str())
-                             .str());
-                continue;
-            }
-            p.OnDataReceived(io.receiveBuffer.data(), static_cast<std::size_t>(received), io.SenderDefinition(from));
+            for (int i = 0; i < received; ++i)
+                Take(p, static_cast<std::size_t>(i));
+            p.QueueReceived(io.batch);
+            read += static_cast<std::size_t>(received);
+            if (static_cast<std::size_t>(received) < count)
+                return;  // the socket is empty
         }
+    }
+
+    static void Take(CUdpIOProvider& p, std::size_t i)
+    {
+        auto& io = p.Io();
+        const mmsghdr& header = io.headers[i];
+        const std::size_t size = header.msg_len;
+        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
+        if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
+            p.Log(0, (boost::format("%1% %2%") % kReceive %
+                      (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
+                                     "(%3% bytes)") %
+                       size % io.SenderDefinition(io.senders[i])->ToString() % io.receiveBufferSize)
+                          .str())
+                         .str());
+            return;
+        }
+        io.batch.push_back(
+            std::make_shared<Event::DataReceived>(p.Now(), bytes, size, io.SenderDefinition(io.senders[i])));
     }
 
     static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)
@@ -258,7 +331,7 @@ CUdpIOProvider::CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Lo
     : CIOProvider(std::move(name), timeProvider, logger), m_impl(std::make_unique<Impl>())
 {
     m_impl->isClient = isClient;
-    m_impl->receiveBuffer.resize(receiveBufferSize);
+    m_impl->SizeBatch(receiveBufferSize);
 }
 
 CUdpIOProvider::~CUdpIOProvider()
@@ -365,7 +438,8 @@ void CUdpServerIOProvider::OpenSocket()
     const udp::endpoint endpoint(ParseV4OrAny(m_listenAddress), m_port);
     Log(1, (boost::format("%1% %2%") % "Orv::IO::Provider::Network::CUdpServerIOProvider::OpenSocket" %
             detail::EndpointText(endpoint)).str());
-    Io().socket = OpenBound(Io().ioContext, endpoint, true, false, Io().receiveBuffer.size());
+    Io().socket = OpenBound(Io().ioContext, endpoint, true);
+    Io().RaiseDeviceReceiveBuffer(*this);
 }
 
 // --- multicast server
@@ -400,12 +474,13 @@ void CUdpMulticastServerIOProvider::OpenSocket()
     const auto group = ParseV4(m_groupAddress);
     // Bound to the group, not to the interface's unicast address: on Linux a
     // socket bound to a unicast address never sees multicast datagrams.
-    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true, Io().receiveBuffer.size());
+    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true);
     error_code error;
     socket->set_option(asio::ip::multicast::join_group(group, interfaceAddress), error);
     if (error)
         ThrowCreationFailed("set_option", error);
     Io().socket = std::move(socket);
+    Io().RaiseDeviceReceiveBuffer(*this);
 }
 
 }  // namespace Orv::IO::Provider::Network

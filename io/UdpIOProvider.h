@@ -1,12 +1,13 @@
 #pragma once
 // IPv4 UDP providers: a client that sends to one fixed peer and hears its
 // replies, a server that listens on a port, and a multicast server that
-// joins a group. Each owns an io thread that receives one datagram at a time
-// and sends queued frames one datagram each, in order. They only ever raise
-// DataReceived events.
+// joins a group. Each owns an io thread that drains its socket a batch of
+// datagrams at a time, handing each batch over whole, and sends queued frames
+// one datagram each, in order. They only ever raise DataReceived events.
 //
-// receiveBufferSize is the largest datagram read; the servers also raise
-// their socket's kernel receive buffer (SO_RCVBUF) to at least that size.
+// receiveBufferSize is the largest datagram read. The servers listen to
+// devices: they ask the kernel for a receive buffer (SO_RCVBUF) that holds a
+// burst of tens of megabytes, and log when the system grants less.
 
 #include "io/IOProvider.h"
 

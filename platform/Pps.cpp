@@ -43,16 +43,22 @@ Setting ReadRecord(const ControlRecord& r) {
     }
 }
 
-// The mapping named by the environment, opened once per name and kept.
+// The mapping named by the environment, which is read once: the pass loop
+// asks for the time a few hundred times a second, and a driver's environment
+// never changes. A missing mapping is tried again once a second.
 class ControlReader {
 public:
     Setting Current() {
-        const char* name = std::getenv(PpsControl::kEnvironmentVariable);
-        if (!name || !*name) return {};
         std::lock_guard<std::mutex> lock(mutex_);
-        if (name_ != name || (!mapping_ && RetryDue())) {
-            name_ = name;
+        if (!environmentRead_) {
+            environmentRead_ = true;
+            const char* name = std::getenv(PpsControl::kEnvironmentVariable);
+            name_ = name ? name : "";
             mapping_.Close();
+            lastTry_ = 0;
+        }
+        if (name_.empty()) return {};
+        if (!mapping_ && RetryDue()) {
             lastTry_ = std::time(nullptr);
             try {
                 mapping_ = NamedFileMapping::Open(name_, sizeof(ControlRecord));
@@ -63,18 +69,26 @@ public:
         return mapping_ ? ReadRecord(*RecordOf(mapping_)) : Setting{};
     }
 
+    void ReadEnvironmentAgain() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        environmentRead_ = false;
+    }
+
 private:
     bool RetryDue() const { return std::time(nullptr) != lastTry_; }
     std::mutex mutex_;
+    bool environmentRead_ = false;
     std::string name_;
     NamedFileMapping mapping_;
     std::time_t lastTry_ = 0;
 };
 
-Setting CurrentSetting() {
+ControlReader& Reader() {
     static ControlReader reader;
-    return reader.Current();
+    return reader;
 }
+
+Setting CurrentSetting() { return Reader().Current(); }
 
 SYSTEMTIME PpsTimeOf(const Setting& s) {
     switch (s.mode) {
@@ -98,6 +112,8 @@ std::int64_t QueryPerformanceFrequency() noexcept { return 1000000000LL; }
 SYSTEMTIME GetPpsTime() { return PpsTimeOf(CurrentSetting()); }
 
 bool IsPpsValid() { return CurrentSetting().mode != PpsMode::NoPps; }
+
+void ReadPpsEnvironmentAgain() { Reader().ReadEnvironmentAgain(); }
 
 bool GetPpsTimeEx(SYSTEMTIME* ppsTime, std::int64_t* counter, std::int64_t* frequency, SYSTEMTIME* systemTime) {
     const Setting s = CurrentSetting();

@@ -12,9 +12,11 @@
 //   pps.SetNoPps();                                // year 0, IsPpsValid() false
 //   pps.SetFixedTime(st);                          // always st, valid
 //   pps.UseSystemClock();                          // back to the default
-// Readers look up the variable "ORV_PPS_CONTROL" on every call and follow the
-// mapping it names; without the variable, or while that mapping does not exist,
-// they use the default. A control applies while its PpsControl object lives.
+// Readers look up the variable "ORV_PPS_CONTROL" once, at their first call, and
+// follow the mapping it names; without the variable, or while that mapping does
+// not exist, they use the default. A process that changes the variable itself
+// calls ReadPpsEnvironmentAgain(). A control applies while its PpsControl
+// object lives.
 
 #include "platform/FileMapping.h"
 #include "platform/SystemTime.h"
@@ -32,6 +34,8 @@ SYSTEMTIME GetPpsTime();
 bool GetPpsTimeEx(SYSTEMTIME* ppsTime, std::int64_t* counter, std::int64_t* frequency, SYSTEMTIME* systemTime);
 // True while a PPS-disciplined time is available.
 bool IsPpsValid();
+// The next reader looks up "ORV_PPS_CONTROL" again (after this process changed it).
+void ReadPpsEnvironmentAgain();
 
 enum class PpsMode : std::uint32_t { SystemClock = 0, NoPps = 1, FixedTime = 2 };
 

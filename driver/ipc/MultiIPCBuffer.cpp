@@ -372,30 +372,34 @@ void MultiIPCBuffer::AddRingRecord(int index, const void* data, std::size_t leng
     if (!data || length == 0) return;
     const std::uint64_t extraBytes = extra ? extraLength : 0;
     const std::uint64_t n = static_cast<std::uint64_t>(length) + extraBytes;
-    const std::uint64_t capacity = GetRingCapacity(index);
-    if (capacity == 0)
+    // One check of the index and of the block's place per record: a ping
+    // or a motion sample is added many times a second.
+    std::uint64_t start = BlockStart(index);
+    BlockDescriptor* d = &RawDescriptor(GetData(), index);
+    if (Capacity(*d) == 0)
         throw IpcBuffer::AddError("Failed to add ring record because the block holds no record slot");
-    if (n > GetRecordSize(index)) {
+    if (n > Unsigned(d->recordSize)) {
         try {
-            ResizeBlock(index, (n + n / 10) * capacity, true);
+            ResizeBlock(index, (n + n / 10) * Capacity(*d), true);
         } catch (const IpcBuffer::ResizeError& e) {
             throw IpcBuffer::AddError::RingRecordResize(e);
         }
-        if (n > GetRecordSize(index))  // only a plain block keeps its record size
+        start = BlockStart(index);  // a new generation: a new mapping
+        d = &RawDescriptor(GetData(), index);
+        if (n > Unsigned(d->recordSize))  // only a plain block keeps its record size
             throw IpcBuffer::AddError("Failed to add ring record because it does not fit the slots of a plain block");
     }
-    const std::uint64_t start = BlockStart(index);
-    BlockDescriptor& d = DescriptorForWrite(index);
-    const std::uint64_t slots = Capacity(d);
-    std::int64_t w = d.writeIndex;
+    MarkReached(*d);
+    const std::uint64_t slots = Capacity(*d);
+    std::int64_t w = d->writeIndex;
     if (w < 0 || static_cast<std::uint64_t>(w) >= slots) w = 0;
-    std::uint8_t* slot = GetData() + start + static_cast<std::uint64_t>(w) * Unsigned(d.recordSize);
+    std::uint8_t* slot = GetData() + start + static_cast<std::uint64_t>(w) * Unsigned(d->recordSize);
     std::memcpy(slot, data, length);
     if (extraBytes) std::memcpy(slot + length, extra, extraBytes);
     ++w;
-    d.writeIndex = static_cast<std::uint64_t>(w) == slots ? 0 : static_cast<std::int32_t>(w);
-    if (d.recordCount < 0) d.recordCount = 0;
-    if (static_cast<std::uint64_t>(d.recordCount) < slots) ++d.recordCount;
+    d->writeIndex = static_cast<std::uint64_t>(w) == slots ? 0 : static_cast<std::int32_t>(w);
+    if (d->recordCount < 0) d->recordCount = 0;
+    if (static_cast<std::uint64_t>(d->recordCount) < slots) ++d->recordCount;
 }
 
 // ---- locking ----

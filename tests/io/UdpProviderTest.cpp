@@ -4,10 +4,12 @@
 #include "io/UdpIOProvider.h"
 
 #include "IoTestSupport.h"
+#include "tests/platform/CrossProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace Orv::IO::Provider;
 using namespace Orv::IO::Provider::Network;
@@ -75,6 +77,56 @@ TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
         }
     }
     EXPECT_LE(received.back().time, CountingTimeProvider::At(time.Calls() - 1));
+}
+
+// Another process sends a burst back to back, far faster than the driver's
+// passes (one every 5 ms) take it: the io thread drains the socket a batch
+// at a time while the passes hand over what it queued. Every datagram
+// arrives, in order, each with a receive time of its own.
+TEST_F(UdpFixture, ABurstFasterThanThePassesArrivesWholeInOrderWithTimesOfTheirOwn)
+{
+    OrvTest::Watchdog watchdog;
+    constexpr uint32_t kCount = 3000;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> size(16, 1000);
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (uint32_t i = 0; i < kCount; ++i)
+        datagrams.push_back(OrvTest::Pattern(static_cast<std::size_t>(size(random)), i));
+
+    auto server = MakeServer(9000);
+    const uint16_t serverPort = port;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t sender = OrvTest::ForkChild([&] {
+        ::close(go[1]);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            return 2;
+        UdpPeer peer;
+        for (const auto& datagram : datagrams)
+            if (!peer.SendTo(serverPort, datagram))
+                return 3;
+        return 0;
+    });
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+
+    const auto pass = [&] {
+        server->ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    const bool whole = WaitUntil([&] { return received.size() >= kCount; }, pass);
+    EXPECT_EQ(OrvTest::WaitChild(sender), 0);
+    ASSERT_TRUE(whole) << received.size() << " of " << kCount << " arrived";
+    ASSERT_EQ(received.size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(received[i].bytes, datagrams[i]) << "datagram " << i;
+        if (i > 0) {
+            ASSERT_GT(received[i].time, received[i - 1].time) << "datagram " << i;
+        }
+    }
+    EXPECT_FALSE(logger.Contains("the system grants a receive buffer", 3)) << "too small a buffer to prove it";
 }
 
 TEST_F(UdpFixture, DatagramLargerThanTheBufferIsDroppedAndTheNextArrives)

@@ -22,10 +22,21 @@ std::chrono::sys_time<std::chrono::milliseconds> ToTimePoint(const SYSTEMTIME& s
 
 bool Same(const SYSTEMTIME& a, const SYSTEMTIME& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Readers look the variable up once; each change here is followed by a
+// fresh look-up, as a newly started process would make.
+void PointAt(const std::string& name) {
+    setenv(PpsControl::kEnvironmentVariable, name.c_str(), 1);
+    ReadPpsEnvironmentAgain();
+}
+
 class PpsTest : public ::testing::Test {
 protected:
-    void SetUp() override { unsetenv(PpsControl::kEnvironmentVariable); }
-    void TearDown() override { unsetenv(PpsControl::kEnvironmentVariable); }
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        unsetenv(PpsControl::kEnvironmentVariable);
+        ReadPpsEnvironmentAgain();
+    }
 };
 
 TEST_F(PpsTest, ByDefaultTheSystemClockIsAValidPpsTime) {
@@ -50,7 +61,7 @@ TEST_F(PpsTest, ByDefaultTheSystemClockIsAValidPpsTime) {
 }
 
 TEST_F(PpsTest, AControlThatDoesNotExistLeavesTheDefault) {
-    setenv(PpsControl::kEnvironmentVariable, OrvTest::UniqueName("nobody").c_str(), 1);
+    PointAt(OrvTest::UniqueName("nobody"));
     EXPECT_TRUE(IsPpsValid());
     EXPECT_NE(GetPpsTime().wYear, 0);
 }
@@ -58,7 +69,7 @@ TEST_F(PpsTest, AControlThatDoesNotExistLeavesTheDefault) {
 TEST_F(PpsTest, SwitchedAcrossProcessesToNoPpsToAGivenTimeAndBack) {
     OrvTest::Watchdog watchdog;
     PpsControl control(OrvTest::UniqueName("PPS"));
-    setenv(PpsControl::kEnvironmentVariable, control.Name().c_str(), 1);
+    PointAt(control.Name());
     const SYSTEMTIME given{2021, 6, 2, 15, 13, 45, 30, 250};
 
     control.SetNoPps();
@@ -86,7 +97,7 @@ TEST_F(PpsTest, SwitchedAcrossProcessesToNoPpsToAGivenTimeAndBack) {
 TEST_F(PpsTest, AControlAppliesWhileItLives) {
     {
         PpsControl control(OrvTest::UniqueName("PPS"));
-        setenv(PpsControl::kEnvironmentVariable, control.Name().c_str(), 1);
+        PointAt(control.Name());
         control.SetNoPps();
         EXPECT_FALSE(IsPpsValid());
     }

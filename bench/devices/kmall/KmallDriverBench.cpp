@@ -12,6 +12,9 @@
 // then lossless when every #MWC reached the water-column block (110) too, and
 // mwc_mb_per_s gives the #MWC bytes per second at it.
 //
+// BM_KmallDriverIdle: the driver set up and listening, with nothing sent:
+// its CPU use in per cent of one core, and per pass of its command loop.
+//
 // Build it without sanitizers for figures worth comparing:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF
 //   cmake --build build-rel --target orv_bench_kmall_driver orv-driver orv-device-sim
@@ -26,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +41,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -267,6 +272,55 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
     state.counters["trials"] = trials;
     Report(state, best);
 }
+
+// The CPU time of all of a process's threads, in seconds, from the
+// scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
+// coarse for an idle process).
+double ProcessRunSeconds(pid_t pid) {
+    double total = 0.0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+            double ns = 0.0;
+            if (in >> ns) total += ns / 1e9;
+        }
+        closedir(dir);
+    }
+    return total;
+}
+
+// The driver's cost while no data comes: CPU over kIdleSeconds after it was
+// set up, in per cent of one core and per pass of the command loop (one
+// each CDrvFreeBase::kDefaultWaitTimeoutMs when idle).
+void BM_KmallDriverIdle(benchmark::State& state) {
+    constexpr double kIdleSeconds = 5.0;
+    double percent = 0.0;
+    std::string error;
+    for (auto _ : state) {
+        try {
+            HostOptionsKmall options;
+            options.linkIndex = 91;
+            KmallHost host(ORV_DRIVER_EXE, options);
+            if (!host.Start(kCommandMs, error)) break;
+            const pid_t driver = static_cast<pid_t>(host.Host().Link().GetProcessId());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the set-up
+            const double cpuBefore = ProcessRunSeconds(driver);
+            const auto start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+            const double cpu = ProcessRunSeconds(driver) - cpuBefore;
+            percent = 100.0 * cpu / std::chrono::duration<double>(Clock::now() - start).count();
+            if (host.Finish(kCommandMs) != 0) error = "orv-driver did not end with 0";
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    state.counters["driver_cpu_percent"] = percent;
+    state.counters["driver_cpu_us_per_pass"] = percent / 100.0 * 1e6 / (1000.0 / 5.0);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_KmallDriverIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_KmallHighestLosslessRate(benchmark::State& state) { HighestLosslessRate(state, 0); }
 BENCHMARK(BM_KmallHighestLosslessRate)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -35,10 +35,14 @@ class TimeTagChannelTest : public ::testing::Test {
 protected:
     TimeTagChannelTest() : pps_(OrvTest::UniqueName("pps")) {
         setenv(Orv::Platform::PpsControl::kEnvironmentVariable, pps_.Name().c_str(), 1);
+        Orv::Platform::ReadPpsEnvironmentAgain();
         pps_.SetFixedTime(ppsTime_);
         defs_.AddTail(Def(31, 110, "ZDA", "", 9));
     }
-    ~TimeTagChannelTest() override { unsetenv(Orv::Platform::PpsControl::kEnvironmentVariable); }
+    ~TimeTagChannelTest() override {
+        unsetenv(Orv::Platform::PpsControl::kEnvironmentVariable);
+        Orv::Platform::ReadPpsEnvironmentAgain();
+    }
 
     Orv::Platform::PpsControl pps_;
     SYSTEMTIME ppsTime_{2024, 3, 0, 14, 10, 20, 31, 0};
