@@ -66,11 +66,13 @@ CNmea0183::CNmea0183(const CNmea0183& other)
       m_aisMessageType(other.m_aisMessageType),
       m_stationNumber(other.m_stationNumber),
       m_text(other.m_text),
+      m_fieldsEnd(other.m_fieldsEnd),
       m_checkChecksum(other.m_checkChecksum) {}
 
 CNmea0183& CNmea0183::operator=(const CNmea0183& other) {
     if (this != &other) {
         m_text = other.m_text;
+        m_fieldsEnd = other.m_fieldsEnd;
         m_talkerId = other.m_talkerId;
         m_sentenceId = other.m_sentenceId;
         m_aisMessageType = other.m_aisMessageType;
@@ -84,6 +86,7 @@ CNmea0183::~CNmea0183() { Reset(); }
 
 void CNmea0183::Reset() {
     m_text.clear();
+    m_fieldsEnd = kNpos;
     m_talkerId = 0;
     m_sentenceId = 0;
     m_aisMessageType = -1;
@@ -110,6 +113,9 @@ std::int32_t CNmea0183::SetSentence(const char* data, std::size_t count) {
     const std::size_t dollar = all.rfind('$');
     if (dollar != kNpos && dollar > 0) m_text.assign(all.substr(dollar));
     else m_text.assign(all);
+    // Found once: every NextField call needs it, and a search per call would
+    // make a walk over the fields cost fields x length.
+    m_fieldsEnd = m_text.find_first_of("*\n");
     return Identify();
 }
 
@@ -206,7 +212,7 @@ std::int32_t CNmea0183::NextField(int index, int& start, int& end) const {
     if (index < 0 || !FitsInt(n) || static_cast<std::size_t>(index) >= n) return 0;
     // The first '*' (or LF) ends the fields: a comma after it opens no field,
     // so a field never closes before it opens.
-    const std::size_t stop = m_text.find_first_of("*\n");
+    const std::size_t stop = m_fieldsEnd;
     const std::size_t first = m_text.find(',', static_cast<std::size_t>(index));
     if (first == kNpos || first == n - 1 || (stop != kNpos && first > stop)) return 0;
     std::size_t close = m_text.find(',', first + 1);

@@ -164,5 +164,7 @@ private:
     std::int32_t m_aisMessageType = -1;
     std::int32_t m_stationNumber = -1;
     std::string m_text;
+    // The first '*' or LF of the text, where the fields end (npos: none).
+    std::size_t m_fieldsEnd = std::string::npos;
     bool m_checkChecksum = true;
 };

@@ -10,14 +10,18 @@
 
 namespace Orv::Nmea::Scan {
 
+// Numbers in sentences are decimal: where scanf would also take a
+// hexadecimal form, "inf" or "nan", these refuse them like any text that
+// holds no number.
+
 // "%d" (width 0) or "%0<width>d": white space skipped, then an optional sign
 // and decimal digits, at most width characters of sign and digits. Values
 // beyond the int32 range saturate.
 bool Int(const char*& p, const char* end, std::int32_t& out, int width = 0);
 
-// "%lf": white space skipped, then a decimal or hexadecimal floating-point
-// number, "inf", "infinity" or "nan" with an optional sign. A number beyond the
-// range of a double is taken as unreadable.
+// "%lf": white space skipped, then a decimal number with an optional sign,
+// point and exponent (Orv::read_decimal). A number beyond the range of a
+// double is taken as unreadable.
 bool Double(const char*& p, const char* end, double& out);
 
 // "%X": white space skipped, then an optional sign, an optional "0x" prefix and

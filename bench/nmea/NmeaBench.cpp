@@ -1,6 +1,6 @@
 // Sentences per second through the tokenizer and the sentence classes, for a
 // mixed stream as a GNSS receiver with heading, course and depth sentences
-// sends it.
+// sends it, and the field walk of one long sentence.
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +104,33 @@ void BM_FormatRmc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormatRmc);
+
+// Every field of one sentence, walked as the sentence classes walk it: the
+// walk is linear in the sentence's length, whatever number of fields it has.
+void BM_FieldWalk(benchmark::State& state) {
+    const auto fields = static_cast<std::size_t>(state.range(0));
+    std::string text = "$GPGGA";
+    text.reserve(text.size() + 2 * fields + 8);
+    for (std::size_t i = 0; i < fields; ++i) text += i % 2 ? ",7" : ",";
+    CNmea0183::AppendChecksum(text);
+    CNmea0183 sentence(true);
+    sentence.SetSentence(text);
+    std::int64_t walked = 0;
+    for (auto _ : state) {
+        int start = -1, end = -1;
+        int length = sentence.NextField(0, start, end);
+        std::int64_t count = 0;
+        while (end >= 0) {
+            benchmark::DoNotOptimize(length);
+            ++count;
+            length = sentence.NextField(end, start, end);
+        }
+        walked += count;
+    }
+    state.SetItemsProcessed(walked);
+    state.SetLabel("fields");
+}
+BENCHMARK(BM_FieldWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

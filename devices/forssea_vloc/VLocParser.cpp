@@ -1,14 +1,14 @@
 #include "devices/forssea_vloc/VLocParser.h"
 
 #include "foundation/logging/ILogger.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/time/OrvTimeConversions.h"
 #include "io/DataChunk.h"
 
 #include <boost/tokenizer.hpp>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -27,25 +27,26 @@ constexpr const char* kNavSuffixes[CVLocParser::kNavChannels] = {"SDX",    "SDY"
 
 std::string Quoted(const std::string& token) { return "'" + token + "'"; }
 
-// strtod/strtol: leading white space skipped, the longest number read, what
-// follows it ignored; nothing read or out of range fails.
+// Decimal numbers: leading white space skipped, the longest number read, what
+// follows it ignored (a checksum or line end after the last token). Nothing
+// read, a hexadecimal form, "inf", "nan" or a value out of range fails, so
+// that no such value reaches the host.
 double ToDouble(const std::string& token, std::size_t index) {
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin) throw ParseError("Token " + std::to_string(index) + " is not a number: " + Quoted(token));
-    if (errno == ERANGE) throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
-    return value;
+    double value = 0.0;
+    bool outOfRange = false;
+    if (Orv::read_decimal(token.data(), token.data() + token.size(), value, true, &outOfRange)) return value;
+    if (outOfRange) throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
+    throw ParseError("Token " + std::to_string(index) + " is not a number: " + Quoted(token));
 }
 
 std::int32_t ToInt(const std::string& token, std::size_t index) {
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, 10);
-    if (end == begin) throw ParseError("Token " + std::to_string(index) + " is not an integer: " + Quoted(token));
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    std::int64_t value = 0;
+    bool outOfRange = false;
+    if (!Orv::read_decimal_integer(token.data(), token.data() + token.size(), value, &outOfRange)) {
+        if (!outOfRange) throw ParseError("Token " + std::to_string(index) + " is not an integer: " + Quoted(token));
+        value = INT64_MAX;
+    }
+    if (value < INT32_MIN || value > INT32_MAX)
         throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
     return static_cast<std::int32_t>(value);
 }

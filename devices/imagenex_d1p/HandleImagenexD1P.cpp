@@ -11,10 +11,12 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <set>
 
 using namespace Orv::Devices::ImagenexD1P;
@@ -36,8 +38,12 @@ struct SlotIdOfType {
 };
 constexpr SlotIdOfType kSlotIds[] = {{11, 11, "EXTHDG"}, {30, 32, "POS"}, {52, 52, "ALT"}, {81, 81, "SV"}};
 
-bool StartsWithSync(const std::vector<std::uint8_t>& b) {
-    return b.size() >= 3 && b[0] == 'D' && b[1] == '1' && b[2] == 'P';
+// A datagram starts with "D1P" and a zero byte 3.
+constexpr std::uint8_t kSync[] = {'D', '1', 'P', 0};
+
+// Where the first datagram start lies in b; b.size() when there is none.
+std::size_t FindSync(const std::vector<std::uint8_t>& b) {
+    return static_cast<std::size_t>(std::search(b.begin(), b.end(), std::begin(kSync), std::end(kSync)) - b.begin());
 }
 
 bool IsPowerOfTen(std::uint64_t n) {
@@ -59,7 +65,8 @@ std::string Line(const char* format, ...) {
 
 CHandleImagenexD1P::CHandleImagenexD1P(DeviceType type, bool useMessageTime, bool active)
     : CDrvORVFreeBase(type, useMessageTime, active),
-      packetizer_({'D', '1', 'P'}, static_cast<std::uint32_t>(kLengthFieldOffset), 1, 0, kMaxPacketLength, &Logger()) {
+      packetizer_(std::vector<std::uint8_t>(std::begin(kSync), std::end(kSync)),
+                  static_cast<std::uint32_t>(kLengthFieldOffset), 1, 0, kMaxPacketLength, &Logger()) {
     packetSubscription_ =
         packetizer_.SubscribeToPacketEvent([this](std::shared_ptr<Orv::IO::CDataChunk> p) { OnPacket(std::move(p)); });
     decoder_.SetMaxBeams(kMaxBeams);
@@ -160,28 +167,39 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
     const std::shared_ptr<Orv::IO::CDataChunk> chunk = event.GetData();
     if (!chunk) return;
     const std::vector<std::uint8_t>& b = chunk->bytes;
-    // UDP keeps datagram boundaries: a datagram that starts a D1P datagram
-    // ends whatever an earlier one left unfinished.
-    if (StartsWithSync(b)) {
-        if (packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync)
+    const std::size_t start = FindSync(b);
+    const bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;
+    if (start == 0) {
+        // UDP keeps datagram boundaries: a datagram that starts a D1P
+        // datagram ends whatever an earlier one left unfinished.
+        if (waiting)
             Report("incomplete", (boost::format("%1% Datagram dropped: %2% bytes of an incomplete datagram were cut "
                                                 "off by the next datagram") %
                                   "CHandleImagenexD1P::OnReceived" % packetizer_.Impl().BufferedBytes())
                                      .str());
         packetizer_.Reset();
-        if (b.size() >= kFramingHeader) {
-            const std::uint32_t total = ReadU32(b.data() + kLengthFieldOffset);
-            if (total < kFramingHeader || total > kMaxPacketLength)
-                Report("length", (boost::format("%1% Datagram dropped: nTotalBytes %2% outside %3% to %4%") %
-                                  "CHandleImagenexD1P::OnReceived" % total % kFramingHeader % kMaxPacketLength)
-                                     .str());
+    } else if (!waiting) {
+        // Nothing waits for more bytes, so these cannot continue a datagram.
+        if (start == b.size()) {
+            Report("start", (boost::format("%1% Datagram dropped: %2% bytes without a datagram start (\"D1P\" and a "
+                                           "zero byte 3)") %
+                             "CHandleImagenexD1P::OnReceived" % b.size())
+                                .str());
+            return;
         }
-    } else if (packetizer_.Impl().GetState() == Orv::IO::Packetizer::Packetizer_imp::SearchSync) {
-        // Nothing is waiting for more bytes: this datagram cannot continue one.
-        Report("start", (boost::format("%1% Datagram dropped: %2% bytes that do not begin with \"D1P\"") %
-                         "CHandleImagenexD1P::OnReceived" % b.size())
+        // The packetizer drops them on its way to the start.
+        Report("ahead", (boost::format("%1% %2% bytes ahead of a datagram's start dropped") %
+                         "CHandleImagenexD1P::OnReceived" % start)
                             .str());
-        return;
+    }
+    // A datagram starts here (else these bytes continue the waiting one).
+    const bool starts = start == 0 || !waiting;
+    if (starts && b.size() - start >= kFramingHeader) {
+        const std::uint32_t total = ReadU32(b.data() + start + kLengthFieldOffset);
+        if (total < kFramingHeader || total > kMaxPacketLength)
+            Report("length", (boost::format("%1% Datagram dropped: nTotalBytes %2% outside %3% to %4%") %
+                              "CHandleImagenexD1P::OnReceived" % total % kFramingHeader % kMaxPacketLength)
+                                 .str());
     }
     packetizer_.AddData(chunk);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // CHandleImagenexD1P: the driver class of the device word "IMAGENEX_D1P"
 // (type 6). It receives Imagenex D1P datagrams on a UDP port, frames them on
-// their "D1P" start and nTotalBytes, decodes each ping into the block 55 of
-// the head that byte 3 names (CDatagramD1P) and publishes it with its
-// navigation, position, motion and time-tag observations.
+// their start ("D1P" and a zero byte 3: a datagram whose byte 3 is not 0 is
+// not framed) and nTotalBytes, decodes each ping into the block 55 of the
+// head that byte 3 names, so the first (CDatagramD1P), and publishes it with
+// its navigation, position, motion and time-tag observations.
 //
 // Commands
 //   CMD_INIT      the base's.
@@ -20,6 +21,10 @@
 //   CMD_RESET     opens the server when there is none; the framing starts
 //                 afresh.
 //
+// Bytes ahead of a datagram's start inside one UDP datagram are dropped
+// (logged) and the datagram behind them is framed; every datagram that one
+// UDP datagram holds is published, in the passes that follow.
+//
 // A pass (HandleData(false)) publishes at most one ping, so that the host,
 // which reads block 55 when its event is set, sees every ping: a ping
 // waiting from an earlier pass (kMaxQueuedPackets at most; the oldest go
@@ -31,7 +36,8 @@
 // each reason, then at 10, 100, 1000 ... of them): shorter than 1024 bytes,
 // a check of the decoder, a head index without a multibeam definition, an
 // nTotalBytes beyond the largest datagram, an incomplete datagram that the
-// next one's start cut off, a datagram that does not begin with "D1P". With the log level above 1 every datagram's
+// next one's start cut off, a UDP datagram without a datagram start, and the
+// bytes dropped ahead of one. With the log level above 1 every datagram's
 // header is dumped into the driver log when it is decoded.
 //
 // Everything runs on the driver thread.

@@ -10,6 +10,7 @@
 #include <codecvt>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <locale>
 #include <sstream>
@@ -226,30 +227,87 @@ std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback)
 {
     return read_integer<std::int64_t>(narrow_for_number(text).c_str(), fallback);
 }
-double classic_strtod(const char* text, const char** end, bool* outOfRange)
+const char* read_decimal(const char* first, const char* last, double& value, bool exponent, bool* outOfRange)
 {
     if (outOfRange) *outOfRange = false;
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const char* last = p;
-    while (*last != '\0') ++last;
-    double value = 0.0;
-    const auto [next, ec] = std::from_chars(p, last, value, std::chars_format::general);
-    if (next == p) {
-        if (end) *end = text;
-        return 0.0;
+    if (!first || first >= last) return nullptr;
+    const char* p = first;
+    while (p < last && is_space(static_cast<unsigned char>(*p))) ++p;
+    const bool negative = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    // A hexadecimal form would be read as its leading 0 and pass for zero.
+    if (last - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return nullptr;
+    const char* q = p;
+    bool digits = false;
+    while (q < last && is_digit(static_cast<unsigned char>(*q))) { ++q; digits = true; }
+    if (q < last && *q == '.') {
+        ++q;
+        while (q < last && is_digit(static_cast<unsigned char>(*q))) { ++q; digits = true; }
     }
+    if (!digits) return nullptr;  // "inf" and "nan" end here too
+    if (exponent && q < last && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        if (e < last && (*e == '+' || *e == '-')) ++e;
+        if (e < last && is_digit(static_cast<unsigned char>(*e))) {
+            while (e < last && is_digit(static_cast<unsigned char>(*e))) ++e;
+            q = e;
+        }
+    }
+    double parsed = 0.0;
+    const auto [next, ec] =
+        std::from_chars(p, q, parsed, exponent ? std::chars_format::general : std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(parsed))) {
+        if (outOfRange) *outOfRange = true;
+        return nullptr;
+    }
+    if (ec != std::errc() || next != q) return nullptr;
+    value = negative ? -parsed : parsed;
+    return q;
+}
+
+const char* read_decimal_integer(const char* first, const char* last, std::int64_t& value, bool* outOfRange)
+{
+    if (outOfRange) *outOfRange = false;
+    if (!first || first >= last) return nullptr;
+    const char* p = first;
+    while (p < last && is_space(static_cast<unsigned char>(*p))) ++p;
+    if (p < last && *p == '+' && last - p > 1 && p[1] != '-') ++p;  // from_chars takes '-' only
+    const char* digits = p < last && *p == '-' ? p + 1 : p;
+    if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return nullptr;
+    std::int64_t parsed = 0;
+    const auto [next, ec] = std::from_chars(p, last, parsed, 10);
     if (ec == std::errc::result_out_of_range) {
         if (outOfRange) *outOfRange = true;
-        // Beyond the range as strtod has it: HUGE_VAL, or 0 for a negative exponent.
-        value = HUGE_VAL;
-        for (const char* q = p; q + 1 < next; ++q)
-            if ((*q == 'e' || *q == 'E') && q[1] == '-') value = 0.0;
+        return nullptr;
     }
+    if (ec != std::errc()) return nullptr;
+    value = parsed;
+    return next;
+}
+
+bool read_decimal_text(const std::string& text, double& value, bool exponent)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first == last || is_space(static_cast<unsigned char>(*first))) return false;
+    double parsed = 0.0;
+    if (read_decimal(first, last, parsed, exponent) != last) return false;
+    value = parsed;
+    return true;
+}
+
+double classic_strtod(const char* text, const char** end, bool* outOfRange)
+{
+    if (end) *end = text;
+    if (!text) {
+        if (outOfRange) *outOfRange = false;
+        return 0.0;
+    }
+    double value = 0.0;
+    const char* next = read_decimal(text, text + std::strlen(text), value, true, outOfRange);
+    if (!next) return 0.0;
     if (end) *end = next;
-    return negative ? -value : value;
+    return value;
 }
 
 double string_to_double(const std::string& text, double fallback) { return read_double(text.c_str(), fallback); }

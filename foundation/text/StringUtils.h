@@ -41,10 +41,25 @@ std::int32_t wstring_to_int(const std::u16string& text, std::int32_t fallback);
 std::int64_t string_to_int64(const std::string& text, std::int64_t fallback);
 std::int64_t wstring_to_int64(const std::u16string& text, std::int64_t fallback);
 double string_to_double(const std::string& text, double fallback);
-// strtod in the classic locale: white space, an optional sign, then a decimal
-// number, "inf" or "nan"; *end (when given) past what was read, or at text
-// when nothing was. 0 when nothing is read, +-HUGE_VAL beyond the range (0
-// below it); *outOfRange (when given) tells either from a number read as is.
+// The reader of every number that device or file text holds: a decimal
+// number at the start of [first, last) in the classic locale. White space, an
+// optional sign, digits with at most one point and, with `exponent`, an
+// exponent when it has digits. Hexadecimal forms ("0x10", "0x1p3"), "inf",
+// "infinity" and "nan" are no decimal numbers, and a value beyond the range of
+// a double (above or below it; *outOfRange, when given, is then set) is not
+// read either: so the value is always finite. Returns the end of the number,
+// or nullptr when nothing was read (value untouched).
+const char* read_decimal(const char* first, const char* last, double& value, bool exponent = true,
+                         bool* outOfRange = nullptr);
+// The same for an integer (sign and digits only) within the 64-bit range.
+const char* read_decimal_integer(const char* first, const char* last, std::int64_t& value,
+                                 bool* outOfRange = nullptr);
+// A whole text as one decimal number: nothing before or after it.
+bool read_decimal_text(const std::string& text, double& value, bool exponent = true);
+// strtod in the classic locale through read_decimal: white space, an optional
+// sign, then a decimal number; *end (when given) past what was read, or at
+// text when nothing was (0 is returned then). A number out of range is not
+// read; *outOfRange (when given) tells it from text that holds no number.
 double classic_strtod(const char* text, const char** end, bool* outOfRange = nullptr);
 double wstring_to_double(const std::u16string& text, double fallback);
 

@@ -1,7 +1,5 @@
 #include "foundation/text/TextParsing.h"
 
-#include <charconv>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,7 +88,12 @@ CORVTime parse_time_of_day(const std::string& text)
         const char* q = end;
         minutes = next_number<int>(q, digit_or_point,
                                    [](const char* s, char** e) { return static_cast<int>(std::strtol(s, e, 10)); });
-        seconds = next_number<double>(q, digit_or_point, [](const char* s, char** e) { return std::strtod(s, e); });
+        seconds = next_number<double>(q, digit_or_point, [](const char* s, char** e) {
+            const char* end = nullptr;
+            const double v = classic_strtod(s, &end);
+            *e = const_cast<char*>(end);
+            return v;
+        });
     } else {
         hours = 0;
         switch (std::strlen(p)) {
@@ -98,7 +101,11 @@ CORVTime parse_time_of_day(const std::string& text)
         case 4: std::sscanf(p, "%2d%2d", &hours, &minutes); break;
         case 5: std::sscanf(p, "%1d%2d%2d", &hours, &minutes, &whole_seconds); break;
         case 6: std::sscanf(p, "%2d%2d%2d", &hours, &minutes, &whole_seconds); break;
-        default: std::sscanf(p, "%2d%2d%lf", &hours, &minutes, &seconds); break;
+        default: {
+            int used = 0;
+            if (std::sscanf(p, "%2d%2d%n", &hours, &minutes, &used) == 2) seconds = classic_strtod(p + used, nullptr);
+            break;
+        }
         }
     }
     if (seconds == 0.0) seconds = whole_seconds;
@@ -150,8 +157,14 @@ double parse_dms_text(const std::string& text)
     for (double& part : parts) {
         while (p < end && (*p < '0' || *p > '9')) ++p;
         if (p == end) break;
-        const auto [next, ec] = std::from_chars(p, end, part, std::chars_format::general);
-        if (ec == std::errc::result_out_of_range) part = HUGE_VAL;
+        const char* next = read_decimal(p, end, part);
+        if (!next) {
+            // Beyond a double's range: no number, and none of its digits
+            // make the next part.
+            next = p;
+            while (next < end && ((*next >= '0' && *next <= '9') || *next == '.' || *next == 'e' || *next == 'E'))
+                ++next;
+        }
         p = next > p ? next : p + 1;
     }
     return (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0) * sign;

@@ -1,11 +1,13 @@
 // The VLOC sentence parser on arbitrary bytes, and on the device simulator's
 // sentences damaged at positions the input chooses. Parse must never throw
-// and every interface operation afterwards must answer, on any index.
+// and every interface operation afterwards must answer, on any index; a fix
+// holds finite numbers only.
 #include "devices/forssea_vloc/VLocParser.h"
 #include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/device_sim/lib/UdpDevices.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -45,6 +47,13 @@ void TouchEverything(CVLocParser& parser) {
     Check(t.IsValid(0) == fix);
     Check(n.GetCount() == (fix ? (parser.Fix()->absolute ? 7 : 6) : 0));
     Check(m.GetCount() == (fix && parser.Fix()->absolute ? 1 : 0));
+    // No NaN or infinity comes out of device text.
+    if (fix) {
+        const auto& f = *parser.Fix();
+        for (const double v : {f.x, f.y, f.z, f.roll, f.pitch, f.yaw, f.sdX, f.sdY, f.sdZ, f.sdRoll, f.sdPitch, f.sdYaw})
+            Check(std::isfinite(v));
+        if (f.absolute) Check(std::isfinite(f.absRoll) && std::isfinite(f.absPitch) && std::isfinite(f.absYaw));
+    }
     g_sink = g_sink + sum;
 }
 

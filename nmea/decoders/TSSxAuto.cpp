@@ -1,6 +1,7 @@
 #include "nmea/decoders/TSSxAuto.h"
 
 #include "foundation/system/SystemInfo.h"
+#include "foundation/text/StringUtils.h"
 
 #include <cstddef>
 #include <string_view>
@@ -10,36 +11,19 @@ namespace {
 constexpr std::size_t kColonLength = 27;  // ':', 24 characters, CR, LF
 
 // A decimal number with optional leading blanks and sign; reading stops at
-// the first other character and no digits read as 0. No exponents, no
-// "inf" or "nan": a sensor line must not smuggle those into a value.
-double ReadDecimal(std::string_view text)
+// the first other character. No exponents, no hexadecimal form, no "inf" or
+// "nan": a sensor line must not smuggle those into a value.
+bool ReadDecimal(std::string_view text, double& value)
 {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    double value = 0.0;
-    double scale = 0.0;  // 0 before the point, then 0.1, 0.01, ...
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (scale == 0.0) {
-                value = value * 10.0 + (c - '0');
-            } else {
-                value += (c - '0') * scale;
-                scale *= 0.1;
-            }
-        } else if (c == '.' && scale == 0.0) {
-            scale = 0.1;
-        } else {
-            break;
-        }
-    }
-    return negative ? -value : value;
+    return Orv::read_decimal(text.data(), text.data() + text.size(), value, false) != nullptr;
 }
 
-// Five characters from `at`, in hundredths.
-double Field(const std::string& line, std::size_t at) { return ReadDecimal(std::string_view(line).substr(at, 5)) * 0.01; }
+// Five characters from `at`, in hundredths; a field without a number is 0.
+double Field(const std::string& line, std::size_t at)
+{
+    double value = 0.0;
+    return ReadDecimal(std::string_view(line).substr(at, 5), value) ? value * 0.01 : 0.0;
+}
 
 }  // namespace
 
@@ -110,8 +94,11 @@ bool CTSSxAuto::Decode(SYSTEMTIME& time, bool /*useMessageTime: no format carrie
         m_heading = 0.0;
         const std::size_t first = line.find(',');
         const std::size_t second = first == std::string::npos ? std::string::npos : line.find(',', first + 1);
-        if (second != std::string::npos) {
-            m_heading = ReadDecimal(std::string_view(line).substr(first + 1, second - first - 1));
+        // A heading that is no number is refused, not taken as 0.
+        double heading = 0.0;
+        if (second != std::string::npos &&
+            ReadDecimal(std::string_view(line).substr(first + 1, second - first - 1), heading)) {
+            m_heading = heading;
             result = true;
         }
         m_heave = 0.0;

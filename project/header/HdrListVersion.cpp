@@ -90,8 +90,8 @@ double ParseDecimal(const std::string& text) {
     const char* end = nullptr;
     bool outOfRange = false;
     const double value = Orv::classic_strtod(text.c_str(), &end, &outOfRange);
-    if (end == text.c_str()) throw std::invalid_argument("invalid stod argument");
     if (outOfRange) throw std::out_of_range("stod argument out of range");
+    if (end == text.c_str()) throw std::invalid_argument("invalid stod argument");
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "project/info/ProjectInfoFile.h"
 
+#include "foundation/text/StringUtils.h"
 #include "foundation/time/OrvTime.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -35,9 +36,7 @@ enum class Kind { Text, Time, Int };
 
 std::optional<double> ParseDouble(const std::string& text) {
     double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    if (!Orv::read_decimal_text(text, value)) return std::nullopt;
     return value;
 }
 

@@ -243,8 +243,22 @@ TEST(Nmea0183Text, SentenceTypeCharAtAndAssignment) {
     EXPECT_EQ(copy.GetSentenceId(), 9);
     EXPECT_EQ(copy.GetTalkerId(), 15);
     EXPECT_TRUE(copy.GetCheckChecksum());
+    // The copies' fields end where the original's do, at the '*'; a copy of
+    // a reset one has none.
+    const CNmea0183 constructed(s);
+    const CNmea0183& assigned = copy;
+    for (const CNmea0183* c : {&assigned, &constructed}) {
+        int start = 0, end = 0;
+        ASSERT_EQ(c->NextField(0, start, end), 5);
+        ASSERT_EQ(c->NextField(end, start, end), 1);
+        EXPECT_EQ(c->GetSentence()[static_cast<std::size_t>(end)], '*');
+    }
 
     s.Reset();
+    copy = s;
+    int start = 0, end = 0;
+    EXPECT_EQ(copy.NextField(0, start, end), 0);
+    EXPECT_EQ(end, -1);
     EXPECT_EQ(s.GetCharAt(0), 0);
     EXPECT_EQ(s.GetCharAt(-1), 0);
     EXPECT_FALSE(s.IsSentenceType("HDT"));

@@ -81,6 +81,11 @@ TEST(NmeaHDT, HeadingNeedsTheLetterT) {
         {"$GPHDT,274.07,M", 0x0, {}},
         {"$GPHDT,274.07,t", 0x0, {}},
         {"$GPHDT,,T", 0x0, {}},
+        // Numbers are decimal: no hexadecimal form, NaN or infinity.
+        {"$GPHDT,nan,T", 0x0, {}},
+        {"$GPHDT,-inf,T", 0x0, {}},
+        {"$GPHDT,0x10,T", 0x0, {}},
+        {"$GPHDT,1e999,T", 0x0, {}},
     });
 }
 

@@ -219,6 +219,15 @@ TEST(NmeaGGA, UnreadableFieldsStayUnset) {
     EXPECT_EQ(station, 12);
 }
 
+TEST(NmeaGGA, NumbersThatAreNotDecimalStayUnset) {
+    CNmeaGGA gga;
+    ASSERT_EQ(DecodeInto(gga, "$GPGGA,123519,4807.038,N,01131.000,E,0x4,08,nan,inf,M,-infinity,M,0x1p3,0x12"), 1);
+    // Where "%lf" and "%d" would take a hexadecimal form, NaN or an infinity
+    // (or the 0 of "0x4"), the field holds no number.
+    EXPECT_EQ(gga.GetFieldFlags(), CNmeaGGA::kTime | CNmeaGGA::kLatitude | CNmeaGGA::kLongitude |
+                                       CNmeaGGA::kSatellites);
+}
+
 // ---- GLL ---------------------------------------------------------------------
 
 TEST(NmeaGLL, Values) {

@@ -1,11 +1,11 @@
 #include "devices/wassp_s3/translation/Translators.h"
 
 #include "foundation/time/OrvTimeConversions.h"
+#include "foundation/text/StringUtils.h"
 #include "foundation/text/TextFields.h"
 #include "nmea/Nmea0183.h"
 #include "nmea/NmeaScan.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -19,19 +19,9 @@ constexpr std::size_t kPashrTokenCount = 14;
 // Sensor codes whose data are decoded.
 bool IsDecodedSensor(std::uint8_t code) { return (code >= 1 && code <= 16) || (code >= 33 && code <= 80); }
 
-// A whole token as a finite decimal number with an optional sign ("+1.25" as
-// attitude sensors write it), locale-free and without exceptions.
-bool ReadNumber(const std::string& token, double& value)
-{
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::fixed);
-    if (token.empty() || error != std::errc() || end != last || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
+// A whole token as a decimal number without exponent, with an optional sign
+// ("+1.25" as attitude sensors write it), locale-free and finite.
+bool ReadNumber(const std::string& token, double& value) { return Orv::read_decimal_text(token, value, false); }
 
 // "%02d%02d%lf" with the fields of a time of day in range.
 bool ReadTimeOfDay(const std::string& token, PashrValues& values)
@@ -255,7 +245,12 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
     CNmea0183 sentence(true);
     sentence.SetSentence(reinterpret_cast<const char*>(data.data()), data.size());
     if (!sentence.IsChecksumValid() || sentence.GetSentenceId() != sentenceId) return false;
-    if (sentenceId == NMEA_SENTENCE_HDT) return m_hdt.Decode(sentence) == 1;
+    if (sentenceId == NMEA_SENTENCE_HDT) {
+        // A heading field that holds no number (empty, NaN, an infinity) is
+        // no heading, not one of 0.
+        double heading = 0.0;
+        return m_hdt.Decode(sentence) == 1 && m_hdt.GetHeading(heading);
+    }
     m_gga.Reset();
     m_gga.Decode(sentence);
     SYSTEMTIME none{};

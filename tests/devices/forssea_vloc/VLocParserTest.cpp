@@ -89,6 +89,66 @@ TEST(VLocParser, SentencesParseOrFailWithTheirReason) {
     }
 }
 
+// Numbers are decimal text: each token below, put in turn in place of a
+// number of the absolute sentence (the target id, a position, an angle, a
+// standard deviation), either reads as its decimal value or refuses the
+// sentence; never a hexadecimal value, NaN or an infinity.
+TEST(VLocParser, NumericTokensAreDecimalOrRefuseTheSentence) {
+    struct Token {
+        const char* text;
+        const char* error;  // a part of the error line; null: the token reads
+        double value;       // as a number
+        std::int32_t id;    // as the target id, read as an integer
+    };
+    const Token tokens[] = {
+        {"12.5", nullptr, 12.5, 12},      {" -7", nullptr, -7.0, -7},        {"+3", nullptr, 3.0, 3},
+        {"1e2", nullptr, 100.0, 1},       {"4.5x", nullptr, 4.5, 4},         {"0x10", "not a", 0.0, 0},
+        {"0X10", "not a", 0.0, 0},        {"-0x10", "not a", 0.0, 0},        {"0x1p3", "not a", 0.0, 0},
+        {"inf", "not a", 0.0, 0},         {"-inf", "not a", 0.0, 0},         {"infinity", "not a", 0.0, 0},
+        {"INFINITY", "not a", 0.0, 0},    {"nan", "not a", 0.0, 0},          {"NaN", "not a", 0.0, 0},
+        {"nan(1)", "not a", 0.0, 0},      {"", "not a", 0.0, 0},             {"-", "not a", 0.0, 0},
+        {".", "not a", 0.0, 0},           {"1e999", "out of range", 0.0, 0},
+    };
+    // 5 the target id, 6 X, 11 yaw, 14 absolute yaw, 20 the yaw's deviation.
+    const std::size_t indices[] = {5, 6, 11, 14, 20};
+    std::vector<std::string> base;
+    for (std::size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 1) {
+        comma = kAbsolute.find(',', from);
+        base.push_back(kAbsolute.substr(from, comma == std::string::npos ? comma : comma - from));
+    }
+    for (const std::size_t index : indices) {
+        for (const Token& token : tokens) {
+            SCOPED_TRACE("token " + std::to_string(index) + " '" + token.text + "'");
+            std::vector<std::string> t = base;
+            t[index] = token.text;
+            std::string text;
+            for (const std::string& piece : t) text += (text.empty() ? "" : ",") + piece;
+            OrvTest::TestLogger logger;
+            CVLocParser parser(&logger);
+            // "1e999" as a target id reads as 1, the digits before the 'e'.
+            const bool idReadsOne = index == 5 && std::string(token.text) == "1e999";
+            const bool reads = token.error == nullptr || idReadsOne;
+            ASSERT_EQ(parser.Parse(Chunk(text), true), reads);
+            if (!reads) {
+                EXPECT_FALSE(parser.Fix().has_value());
+                ASSERT_EQ(logger.Entries().size(), 1u);
+                EXPECT_NE(logger.Entries()[0].second.find("Token " + std::to_string(index) + " is " + token.error),
+                          std::string::npos)
+                    << logger.Entries()[0].second;
+                continue;
+            }
+            const VLocFix& f = *parser.Fix();
+            switch (index) {
+            case 5: EXPECT_EQ(f.targetId, idReadsOne ? 1 : token.id); break;
+            case 6: EXPECT_EQ(f.x, token.value); break;
+            case 11: EXPECT_EQ(f.yaw, token.value); break;
+            case 14: EXPECT_EQ(f.absYaw, token.value); break;
+            default: EXPECT_EQ(f.sdYaw, token.value); break;
+            }
+        }
+    }
+}
+
 TEST(VLocParser, FieldsOfBothFormsAndTheSentenceTime) {
     const VLocFix plain = CVLocParser::ParseSentence(kPlain);
     EXPECT_FALSE(plain.absolute);

@@ -212,6 +212,28 @@ TEST_F(VlocDriverTest, WithUtcAndAValidPpsTimeTheFixCarriesItsOwnTimeOtherwiseIt
     }
 }
 
+// "UTC" alone does not make the sentence's own time the fix's: once the PPS
+// time is invalid the fix keeps its arrival stamp, which then is none (and
+// the target is not written) or the last valid PPS time.
+TEST_F(VlocDriverTest, WithUtcAndAnInvalidPpsTimeTheFixDoesNotCarryItsOwnTime) {
+    const SYSTEMTIME pps = CORVTimeToSystemTime(CORVTime(static_cast<double>(std::time(nullptr) - 7200)));
+    Start(true, 3, &pps);
+    ASSERT_TRUE(SendUntilArrived(Sentence(2), XOf(2)));
+    ASSERT_NEAR(UnixOf(Read().target->time), sim_.startTime + 0.2, 0.002);
+
+    host_->Pps().SetNoPps();
+    const std::size_t received = Occurrences(host_->Logs(), "Received ");
+    // The second's line shows the first written (or not) before it.
+    for (const std::uint32_t index : {3u, 4u}) ASSERT_TRUE(sender_.Send(Sentence(index), host_->Port()));
+    ASSERT_TRUE(WaitForLog("Received ", received + 2)) << host_->Logs();
+    const VlocSeen seen = Read();
+    // Sentences 3 and 4 tell their own times as start + 0.3 s and 0.4 s.
+    if (seen.target) {
+        EXPECT_GT(std::fabs(UnixOf(seen.target->time) - (sim_.startTime + 0.35)), 1.0);
+    }
+    ExpectCleanExit();
+}
+
 TEST_F(VlocDriverTest, AResetBeforeTheSettingsMakesNoProviderAndOneAfterThemMakesItAgain) {
     StartHost(false);
     host_->WriteBlocks();

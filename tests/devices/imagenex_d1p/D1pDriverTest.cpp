@@ -234,30 +234,67 @@ TEST_F(D1pDriverTest, WithUtcAndAValidPpsThePingCarriesItsOwnTime) {
     EXPECT_EQ(Text(s.positions[0].time), OnTheDayNearNow(12, 0, 0, 400));
 }
 
-TEST_F(D1pDriverTest, ByteThreeChoosesTheSecondHead) {
-    StartDriver(false, 2);
-    ASSERT_TRUE(sonar_.Send(Ping(1, true, 0), host_->Port()));
-    ASSERT_TRUE(WaitForPing(1, 0));
-    const PingRead first = Newest(0);
-    pps_.SetFixedTime(Time(10, 0, 5, 0));
-    ASSERT_TRUE(sonar_.Send(Ping(2, true, 1), host_->Port()));
-    ASSERT_TRUE(WaitForPing(2, 1));
-    EXPECT_EQ(Text(Newest(1).header.time), "2026-12-15 10:00:05.000");
-    const PingRead after = Newest(0);
-    EXPECT_EQ(after.header.pingNumber, 1);
-    EXPECT_EQ(Text(after.header.time), Text(first.header.time));
-    // Not written again: its block keeps the time of its own pass.
-    EXPECT_EQ(Text(after.blockTime), Text(first.blockTime));
+// The header dump line of a ping number: the log shows each datagram framed.
+std::string DumpedPing(std::int32_t number) {
+    char line[64];
+    std::snprintf(line, sizeof line, "nPingNumber                    %10d", number);
+    return line;
 }
 
-TEST_F(D1pDriverTest, AnUnknownHeadIsDroppedAndTheDumpIsWrittenAtLevelTwo) {
+// What one UDP datagram holds, framed on "D1P" and a zero byte 3: the bytes
+// ahead of a datagram's start are dropped, every datagram behind is
+// published, and one whose byte 3 is not 0 is no datagram start. (The order
+// of publication, one ping a pass, is the handler test's.)
+TEST_F(D1pDriverTest, FramingWithinOneUdpDatagram) {
+    StartDriver(false, 2, 2);
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Bytes junk(33, 0xA5);
+    // "D1P" with byte 3 = 1 and a length field, ahead of the real start.
+    const Bytes falseStart = {'D', '1', 'P', 1, 0x40, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::int32_t last;  // the ping published last; 0: none
+    };
+    const std::vector<Case> cases = {
+        {"33 junk bytes before a datagram", join({junk, Ping(1)}), 1},
+        {"two datagrams", join({Ping(2), Ping(3)}), 3},
+        {"junk, a false start, junk and three datagrams", join({junk, falseStart, junk, Ping(4), Ping(5), Ping(6)}),
+         6},
+        {"byte 3 is 1", Ping(7, true, 1), 0},
+        {"a datagram whose byte 3 is 1 before one whose byte 3 is 0", join({Ping(8, true, 1), Ping(9)}), 9},
+    };
+    std::int32_t marker = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sonar_.Send(c.bytes, host_->Port()));
+        if (c.last != 0) {
+            EXPECT_TRUE(WaitForPing(c.last));
+        } else {
+            // Nothing to wait for: a ping behind it shows it was passed by.
+            ASSERT_TRUE(sonar_.Send(Ping(++marker), host_->Port()));
+            EXPECT_TRUE(WaitForPing(marker));
+        }
+        // The second head hears of no datagram.
+        EXPECT_EQ(Newest(1).header.pingNumber, 0);
+    }
+    const std::string logs = FinishAndLogs();
+    for (const std::int32_t number : {1, 2, 3, 4, 5, 6, 9}) EXPECT_NE(logs.find(DumpedPing(number)), std::string::npos) << number;
+    for (const std::int32_t number : {7, 8}) EXPECT_EQ(logs.find(DumpedPing(number)), std::string::npos) << number;
+    EXPECT_NE(logs.find("33 bytes ahead of a datagram's start dropped"), std::string::npos);
+    EXPECT_NE(logs.find("bytes without a datagram start (\"D1P\" and a zero byte 3)"), std::string::npos);
+}
+
+TEST_F(D1pDriverTest, TheHeaderDumpIsWrittenAtLevelTwo) {
     StartDriver(false, 1, 2);
-    ASSERT_TRUE(sonar_.Send(Ping(1, true, 1), host_->Port()));
     ASSERT_TRUE(sonar_.Send(Ping(2), host_->Port()));
     ASSERT_TRUE(WaitForPing(2));
     const std::string logs = FinishAndLogs();
-    EXPECT_NE(logs.find("Datagram dropped: byte 3 is 1, and 1 multibeam systems are defined"), std::string::npos);
-    for (const char* line : {"------------- Ping Header -------------", "nSonarType                          1",
+    for (const char* line : {"------------- Ping Header -------------", "nSonarType                          0",
                              "nBeamCount                          8",
                              "DDMMYYYYHHMMSSmmm(h)           15-12-2026 12:00:00.123 (0)",
                              "nByteOffetToProfileData             1024, Length 80",
@@ -291,8 +328,8 @@ TEST_F(D1pDriverTest, BadDatagramsBetweenGoodOnesAreLoggedAndEveryGoodOneArrives
     const std::string logs = FinishAndLogs();
     for (const char* line : {"bytes of an incomplete datagram were cut off", "fewer than 1024",
                              "nTotalBytes 2147483632 outside", "the profile data lies outside the datagram",
-                             "the beam records do not fit inside the profile data", "byte 3 is 7",
-                             "do not begin with \"D1P\""})
+                             "the beam records do not fit inside the profile data",
+                             "bytes without a datagram start"})
         EXPECT_NE(logs.find(line), std::string::npos) << line;
 }
 

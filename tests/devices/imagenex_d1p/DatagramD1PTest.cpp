@@ -303,6 +303,29 @@ TEST(DatagramD1PTest, ExternalLinesAsOneTable) {
          {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,1.0,M,2.0,M,,").replace(1, 2, "GN"))},
           {}, {}, {}},
          [](CDatagramD1P& d) { EXPECT_FALSE(d.Sensors().hasPosition); }},
+        // More than 13 fields are needed: "M" (the geoid separation's unit) last is 13.
+        {"a GGA of exactly 13 fields",
+         {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,1.0,M,2.0,M"))}, {}, {}, {}},
+         [](CDatagramD1P& d) { EXPECT_FALSE(d.Sensors().hasPosition); }},
+        {"a GGA of 14 fields",
+         {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,1.0,M,2.0,M,"))}, {}, {}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_TRUE(d.Sensors().hasPosition);
+             EXPECT_DOUBLE_EQ(d.Position().GetHeight(0), 3.0);
+         }},
+        // Numbers that are not decimal read as none: 0, or no position.
+        {"a GGA altitude of inf and a geoid separation of nan",
+         {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,inf,M,nan,M,,"))}, {}, {}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_TRUE(d.Sensors().hasPosition);
+             EXPECT_EQ(d.Position().GetHeight(0), 0.0);
+         }},
+        {"a GGA altitude of 0x10",
+         {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,0x10,M,2.0,M,,"))}, {}, {}, {}},
+         [](CDatagramD1P& d) { EXPECT_EQ(d.Position().GetHeight(0), 2.0); }},
+        {"an HDT heading of nan",
+         {{}, {}, {Line(WithChecksum("$HEHDT,nan,T"))}, {}},
+         [](CDatagramD1P& d) { EXPECT_EQ(d.Navigation().GetValue(7), 0.0); }},
         {"a sentence without checksum",
          {{Line("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,1.0,M,2.0,M,,")}, {}, {}, {}},
          [](CDatagramD1P& d) { EXPECT_TRUE(d.Sensors().hasPosition); }},

@@ -210,7 +210,7 @@ TEST_F(D1pHandlerTest, RefusedDatagramsAreLoggedOncePerReasonAndTheStreamGoesOn)
     }
     EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3, 4, 6, 7}));
     const char* reasons[] = {"incomplete datagram", "fewer than 1024", "outside the datagram", "nTotalBytes",
-                             "byte 3 is 3"};
+                             "without a datagram start"};
     ASSERT_EQ(errors_.size(), std::size(reasons));  // the second wrapping one is counted, not logged
     for (std::size_t i = 0; i < std::size(reasons); ++i)
         EXPECT_NE(errors_[i].find(reasons[i]), std::string::npos) << errors_[i];
@@ -235,7 +235,9 @@ protected:
     }
 };
 
-TEST_F(D1pTwoHeadsTest, ByteThreeChoosesTheHead) {
+// A datagram starts with byte 3 = 0: one that names another head is not
+// framed, so it reaches neither head.
+TEST_F(D1pTwoHeadsTest, OnlyDatagramsWithByteThreeZeroAreFramed) {
     Start();
     ASSERT_EQ(handler_->HeadCount(), 2);
     fake_->Deliver(PingBytes(1, 0));
@@ -243,8 +245,10 @@ TEST_F(D1pTwoHeadsTest, ByteThreeChoosesTheHead) {
     fake_->Deliver(PingBytes(2, 1));
     PublishedInPasses(1);
     EXPECT_EQ(handler_->SystemEntry(0)->header.pingNumber, 1);
-    EXPECT_EQ(handler_->SystemEntry(1)->header.pingNumber, 2);
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(handler_->SystemEntry(1)->header.pingNumber, 0);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(std::to_string(PingBytes(2, 1).size()) + " bytes without a datagram start"), std::string::npos)
+        << errors_[0];
 }
 
 }  // namespace

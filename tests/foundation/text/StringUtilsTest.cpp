@@ -50,15 +50,83 @@ TEST(StringUtilsNumbers, ReadersFallBack)
 
 TEST(StringUtilsNumbers, ClassicStrtodTellsRangeErrorsFromValues)
 {
+    // Out of range or no decimal number: nothing read.
     struct Case { const char* text; double value; std::size_t read; bool outOfRange; };
-    const Case cases[] = {{" 7.3x", 7.3, 4, false}, {"x", 0.0, 0, false}, {"1e999", HUGE_VAL, 5, true},
-                          {"-1e999", -HUGE_VAL, 6, true}, {"1e-999", 0.0, 6, true}, {"inf", HUGE_VAL, 3, false}};
+    const Case cases[] = {{" 7.3x", 7.3, 4, false}, {"x", 0.0, 0, false},     {"1e999", 0.0, 0, true},
+                          {"-1e999", 0.0, 0, true}, {"1e-999", 0.0, 0, true}, {"inf", 0.0, 0, false},
+                          {"0x10", 0.0, 0, false},  {"nan", 0.0, 0, false}};
     for (const auto& c : cases) {
         const char* end = nullptr;
         bool outOfRange = !c.outOfRange;
         EXPECT_EQ(classic_strtod(c.text, &end, &outOfRange), c.value) << c.text;
         EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.read) << c.text;
         EXPECT_EQ(outOfRange, c.outOfRange) << c.text;
+    }
+}
+
+// The reader of numbers in device and file text: decimal only, and finite.
+TEST(StringUtilsNumbers, ReadDecimalTakesDecimalNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        int read;  // characters read; -1 nothing
+        double value;
+        bool outOfRange = false;
+    };
+    const Case cases[] = {
+        {"12.5", 4, 12.5},        {"  -0.25,", 7, -0.25},  {"+3", 2, 3.0},          {".5", 2, 0.5},
+        {"5.", 2, 5.0},           {"1e2", 3, 100.0},        {"1E-2x", 4, 0.01},      {"1e", 1, 1.0},
+        {"1e+", 1, 1.0},          {"4.5.6", 3, 4.5},        {"007", 3, 7.0},         {"-0", 2, -0.0},
+        {"0x10", -1, 0},          {"0X1p3", -1, 0},         {"-0x1", -1, 0},         {"0x", -1, 0},
+        {"inf", -1, 0},           {"-Infinity", -1, 0},     {"nan", -1, 0},          {"NAN(0)", -1, 0},
+        {"", -1, 0},              {" ", -1, 0},             {"-", -1, 0},            {".", -1, 0},
+        {"+-1", -1, 0},           {"e5", -1, 0},            {"1e999", -1, 0, true},  {"-1e999", -1, 0, true},
+        {"1e-999", -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* first = c.text;
+        const char* last = first + std::strlen(first);
+        double value = 123.0;
+        bool outOfRange = !c.outOfRange;
+        const char* end = read_decimal(first, last, value, true, &outOfRange);
+        EXPECT_EQ(outOfRange, c.outOfRange);
+        if (c.read < 0) {
+            EXPECT_EQ(end, nullptr);
+            EXPECT_EQ(value, 123.0);
+            continue;
+        }
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end - first, c.read);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    }
+    // Never past the end it is given: "12" of "123", no exponent of "1e5".
+    double value = 0.0;
+    const char* digits = "123";
+    EXPECT_EQ(read_decimal(digits, digits + 2, value), digits + 2);
+    EXPECT_EQ(value, 12.0);
+    const char* exponent = "1e5";
+    EXPECT_EQ(read_decimal(exponent, exponent + 2, value), exponent + 1);
+    // Without exponents "2e3" is 2.
+    EXPECT_EQ(read_decimal(exponent, exponent + 3, value, false), exponent + 1);
+    EXPECT_EQ(value, 1.0);
+
+    // Integers, and whole texts.
+    std::int64_t integer = 0;
+    for (const char* text : {"0x10", "-0X1", "inf", "nan", "", "+", "99999999999999999999"}) {
+        const std::string t = text;
+        EXPECT_EQ(read_decimal_integer(t.data(), t.data() + t.size(), integer), nullptr) << text;
+    }
+    const std::string id = " +42.5";
+    EXPECT_EQ(read_decimal_integer(id.data(), id.data() + id.size(), integer), id.data() + 4);
+    EXPECT_EQ(integer, 42);
+    EXPECT_TRUE(read_decimal_text("-1.5e1", value));
+    EXPECT_EQ(value, -15.0);
+    for (const char* text : {" 1", "1 ", "1x", "", "inf", "0x1", "1e1"}) {
+        value = 7.0;
+        EXPECT_EQ(read_decimal_text(text, value, false), false) << text;
+        EXPECT_EQ(value, 7.0);
     }
 }
 

@@ -26,7 +26,7 @@ enum class Bad {
     HugeLength,     // nTotalBytes far beyond any datagram
     WrappingOffset, // profile offset and length that wrap in 32 bits
     HostileCount,   // nBeamCount 65535
-    UnknownHead,    // byte 3 names a head that has no multibeam definition
+    UnknownHead,    // byte 3 is not 0 (another head): no datagram start
     BadStart,       // "D1X" instead of "D1P"
     Count
 };

@@ -134,6 +134,13 @@ const Row kRows[] = {
     {"HdtAsGga", kHdt, 10, 1, 0, kNone},
     {"Hdt", kHdt, 21, 1, 21, kHdtOnly},
     {"HdtBadChecksum", BadChecksum(kHdt), 21, 1, 0, kNone},
+    // A heading that is no decimal number is refused, never 0, NaN or infinite.
+    {"HdtEmptyHeading", Framed("$HEHDT,,T"), 21, 1, 0, kNone},
+    {"HdtNanHeading", Framed("$HEHDT,nan,T"), 21, 1, 0, kNone},
+    {"HdtInfHeading", Framed("$HEHDT,inf,T"), 21, 1, 0, kNone},
+    {"HdtHexHeading", Framed("$HEHDT,0x10,T"), 21, 1, 0, kNone},
+    {"TssHdtNanHeading", Framed("$HEHDT,nan,T"), 100, 1, 0, kNone},
+    {"TssHdtOverflowingHeading", Framed("$HEHDT,0" + std::string(310, '9') + ",T"), 100, 1, 0, kNone},
     {"GgaAsHdt", kGga, 21, 1, 0, kNone},
     {"Pashr", Pashr(), 32, 1, 32, kPashrOnly},
     {"PashrBadChecksum", BadChecksum(Pashr()), 32, 1, 0, kNone},
@@ -178,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(Table, RawSensorRows, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 // ---- values ----------------------------------------------------------------------------------
+
+// Fields that are no decimal number read like empty ones: nothing NaN or
+// infinite reaches a channel.
+TEST(RawSensorTranslation, GgaNumbersThatAreNotDecimalReadAsEmptyFields)
+{
+    Parsed<S3::RawSensorData> p(
+        RawSensor(Framed("$GPGGA,123456.789,inf,N,nan,W,2,08,0.9,0x10,M,-infinity,M,0x1p3,0123"), 10));
+    RawSensorDataTranslator t(p.message, FixedClock(kNoon));
+    IPosObsDecoder& pos = t;
+    for (const double v : {pos.GetLatitude(0), pos.GetLongitude(0), pos.GetHeight(0)}) EXPECT_EQ(v, 0.0);
+}
 
 TEST(RawSensorTranslation, GgaPositionForwardedForChannelZeroOnly)
 {
