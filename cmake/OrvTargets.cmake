@@ -17,6 +17,17 @@ if(ORV_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ORV_BUILD_FUZZ needs clang (scripts/fuzz configures it)")
 endif()
 
+# The sanitizer builds are the test builds (scripts/test, .ci/run): file and
+# line are all their reports need, and full debug information costs a fifth
+# of the compile time and most of the link time. -DORV_DEBUG_INFO=-g restores it.
+if(ORV_SANITIZE OR ORV_TSAN)
+  set(ORV_DEBUG_INFO "-g1" CACHE STRING "Debug information level of the sanitizer builds")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${ORV_DEBUG_INFO}\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
 function(orv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   # GCC 12 misreports std::string concatenation as overlapping memcpy at -O3
@@ -93,6 +104,40 @@ function(orv_executable name)
   orv_sanitize(${name})
 endfunction()
 
+# Test code (the GoogleTest programs, the standalone fuzz driver, benchmarks in
+# a sanitizer build) is compiled at -Og: it only drives the libraries, which
+# keep the build's own level, and -O2 of its many large test bodies was most
+# of the build's time.
+function(orv_test_code target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  # GCC 12 reports std::regex internals as maybe-uninitialized under the
+  # sanitizers (a false positive in libstdc++); tests use std::regex freely.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
+endfunction()
+
+# One precompiled header for every GoogleTest program: GoogleTest and the
+# standard headers most tests include. The programs reuse it, so this target's
+# flags are theirs (test code, sanitizers, position-independent executable).
+function(orv_test_pch)
+  if(TARGET orv_test_pch)
+    return()
+  endif()
+  set(src "${CMAKE_BINARY_DIR}/orv_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${src}" CONTENT "// Host of the tests' precompiled header.\n")
+  add_library(orv_test_pch OBJECT "${src}")
+  set_target_properties(orv_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(orv_test_pch PRIVATE -fPIE)
+  target_link_libraries(orv_test_pch PRIVATE GTest::gtest)
+  orv_warnings(orv_test_pch)
+  orv_sanitize(orv_test_pch)
+  orv_test_code(orv_test_pch)
+  target_precompile_headers(orv_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+    <functional> <memory> <sstream> <string> <vector>)
+endfunction()
+
 macro(orv_subdirectories)
   file(GLOB _orv_children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
   list(SORT _orv_children)
@@ -128,10 +173,13 @@ function(orv_test name)
   if(NOT built)
     return()
   endif()
-  # GCC 12 reports std::regex internals as maybe-uninitialized under the
-  # sanitizers (a false positive in libstdc++); tests use std::regex freely.
+  orv_test_code(${name})
+  orv_test_pch()
+  target_precompile_headers(${name} REUSE_FROM orv_test_pch)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+    # The compiler cache hashes the precompiled header only when the
+    # preprocessor names it (see ORV_CCACHE_SLOPPINESS).
+    target_compile_options(${name} PRIVATE -fpch-preprocess)
   endif()
   # Each test case is its own ctest entry so that ctest -j runs them apart;
   # discovery runs at test time, not at build time. The registry stand-in
@@ -144,6 +192,11 @@ endfunction()
 
 function(orv_bench name)
   orv_program_from_sources(${name} built ${ARGN} LIBS benchmark::benchmark)
+  # A sanitizer build only proves that the benchmarks build and run; their
+  # figures come from an optimised build.
+  if(built AND (ORV_SANITIZE OR ORV_TSAN))
+    orv_test_code(${name})
+  endif()
 endfunction()
 
 #   orv_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [SECONDS <n>])
@@ -167,8 +220,16 @@ function(orv_fuzz name)
                            -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
-    target_sources(${name} PRIVATE "${ORV_SOURCE_ROOT}/fuzz/StandaloneFuzzMain.cpp")
+    # The driver is compiled once for all targets.
+    if(NOT TARGET orv_fuzz_main)
+      add_library(orv_fuzz_main OBJECT "${ORV_SOURCE_ROOT}/fuzz/StandaloneFuzzMain.cpp")
+      orv_warnings(orv_fuzz_main)
+      orv_sanitize(orv_fuzz_main)
+      orv_test_code(orv_fuzz_main)
+    endif()
+    target_link_libraries(${name} PRIVATE orv_fuzz_main)
     orv_sanitize(${name})
+    orv_test_code(${name})
     if(ORV_BUILD_TESTS)
       # The seeds first, then inputs made from them and at random.
       file(GLOB seeds CONFIGURE_DEPENDS "${ORV_SOURCE_ROOT}/fuzz/corpus/${name}/*")
