@@ -33,8 +33,27 @@ double binomial_series(double sigma1, double sigma2, double first, Weight weight
     return sum;
 }
 
+// atan((b/a)·tan φ) and its inverse, on the poles too: taking β = φ within
+// 2e-5 rad of a pole moved each end there by 0.37 m.
 double reduced_latitude(const ellipsoid& e, double phi) {
-    return std::fabs(phi) < pole_limit ? std::atan(e.b() / e.a() * std::tan(phi)) : phi;
+    return std::atan2(e.b() * std::sin(phi), e.a() * std::cos(phi));
+}
+
+double latitude_of_reduced(const ellipsoid& e, double beta) {
+    return std::atan2(e.a() * std::sin(beta), e.b() * std::cos(beta));
+}
+
+// The point at central angle δ along azimuth α, with the latitude from its
+// sine and cosine (exact next to the poles, where asin loses half the
+// digits).
+geodesic_point great_circle_end(geodesic_point p1, double delta, double azimuth) {
+    const double s1 = std::sin(p1.latitude), c1 = std::cos(p1.latitude);
+    const double sd = std::sin(delta), cd = std::cos(delta);
+    const double sa = std::sin(azimuth), ca = std::cos(azimuth);
+    const double up = ca * sd * c1 + cd * s1;
+    const double phi2 = std::atan2(up, std::hypot(sa * sd, c1 * cd - s1 * sd * ca));
+    const double l2 = p1.longitude + std::atan2(sa * sd * c1, cd - s1 * up);
+    return {normalize_minus_pi_pi(l2), phi2};
 }
 
 double node_arc(double sin_beta, double cos_alpha0) {
@@ -207,8 +226,10 @@ geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, 
         sigma2 -= step;
         if (std::fabs(step) < geodesic_tolerance) break;
     }
-    const geodesic_point q = great_circle_direct({p1.longitude, beta1}, std::fabs(sigma2 - sigma1), azimuth);
-    const double phi2 = std::fabs(q.latitude) >= pole_limit ? q.latitude : std::atan(std::tan(q.latitude) / b_over_a);
+    // Not great_circle_direct: a line that ends within 2e-5 rad of a pole
+    // ends there, not on the pole.
+    const geodesic_point q = great_circle_end({p1.longitude, beta1}, std::fabs(sigma2 - sigma1), azimuth);
+    const double phi2 = latitude_of_reduced(e, q.latitude);
     const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
     return {normalize_minus_pi_pi(q.longitude - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
 }
@@ -244,11 +265,7 @@ geodesic_point great_circle_direct(geodesic_point p1, double delta, double azimu
     if (std::fabs(azimuth - std::numbers::pi) < geodesic_azimuth_tolerance && p1.latitude - delta <= -pole_limit &&
         p1.latitude - delta >= -over_pole)
         return {p1.longitude, -std::numbers::pi / 2};
-    const double s1 = std::sin(p1.latitude), c1 = std::cos(p1.latitude);
-    const double sd = std::sin(delta), cd = std::cos(delta);
-    const double phi2 = std::asin(std::clamp(std::cos(azimuth) * sd * c1 + cd * s1, -1.0, 1.0));
-    const double l2 = p1.longitude + std::atan2(std::sin(azimuth) * sd * c1, cd - s1 * std::sin(phi2));
-    return {normalize_minus_pi_pi(l2), phi2};
+    return great_circle_end(p1, delta, azimuth);
 }
 
 geodesic_line sphere::inverse(geodesic_point p1, geodesic_point p2) const {

@@ -198,8 +198,11 @@ double pseudo_mercator::directional_scale_factor(const vertex<double>& p, double
     const double s = std::sin(p.y);
     const double nu = ellipsoid().prime_vertical_radius_sin(s);
     const double rho = ellipsoid().meridian_radius_sin(s);
-    const double sa = std::sin(azimuth);
-    return radius() * (nu - (nu - rho) * sa * sa) / (nu * rho * std::cos(p.y));
+    // The map turns the ground step (ρ cos α, ν sin α) into
+    // (R sin α / cos φ, R cos α / cos φ) over (ν, ρ): the length of that,
+    // not the mean of the two axis scales weighted by cos²α and sin²α.
+    const double r = radius() / std::cos(p.y);
+    return std::hypot(r / rho * std::cos(azimuth), r / nu * std::sin(azimuth));
 }
 
 double pseudo_mercator::max_angular_distortion(const vertex<double>& p) const {

@@ -96,7 +96,7 @@ public:
     std::pair<double, double> scale_factors(const vertex<double>& p) const override;
     bool is_conformal() const override { return false; }
     // The scale in the direction of azimuth α (radians):
-    // (R/cos φ)·(cos²α/ρ + sin²α/ν); 0 at the poles.
+    // (R/cos φ)·√(cos²α/ρ² + sin²α/ν²); 0 at the poles.
     virtual double directional_scale_factor(const vertex<double>& p, double azimuth) const;
     // 2·asin(|ν − ρ|/(ν + ρ)) in radians; 0 at the poles.
     virtual double max_angular_distortion(const vertex<double>& p) const;

@@ -42,7 +42,6 @@ double authalic_q(double phi, double e);
 double authalic_q_of_sine(double s, double e);
 double authalic_q_pole(double e);
 double authalic_latitude(double phi, double e);
-// Converges slowly next to the poles, where its derivative vanishes.
 double latitude_from_authalic(double beta, double e);
 double geocentric_latitude(double phi, double e);
 

@@ -316,6 +316,44 @@ TEST(LambertConicConformalEdges, VanishingConeIsUndefined) {
     EXPECT_TRUE(near.is_defined());
 }
 
+// The pole on the cone's side, and latitudes beyond it, map to the apex
+// from every longitude (for a southern cone t(−90°) is finite in floating
+// point and left r 0.1 m off it); the apex comes back as that pole.
+TEST(LambertConicConformalEdges, ConesPoleMapsToItsApex) {
+    const std::vector<std::pair<const char*, std::function<lambert_ptr()>>> cases = {
+        {"2SP north",
+         [] {
+             return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{3 * deg, 46.5 * deg},
+                                                                  grid_origin{700000.0, 6600000.0}, 1.0, 44 * deg,
+                                                                  49 * deg);
+         }},
+        {"2SP south",
+         [] {
+             return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{-60 * deg, -32 * deg},
+                                                                  grid_origin{500000.0, 1e7}, 1.0, -20 * deg,
+                                                                  -40 * deg);
+         }},
+        {"1SP south, k 0.9999",
+         [] {
+             return std::make_unique<lambert_conic_conformal_1sp>(intl1924, geographic_origin{140 * deg, -60 * deg},
+                                                                  grid_origin{200000.0, 300000.0}, 0.9999);
+         }},
+    };
+    for (const auto& [label, make] : cases) {
+        const lambert_ptr p = make();
+        const double s = p->cone_constant() > 0.0 ? 1.0 : -1.0;
+        const vertex<double> apex{p->false_origin().easting,
+                                  p->false_origin().northing + p->axis_scale().y * p->rho_origin(), 0.0};
+        for (double lat : {s * std::numbers::pi / 2, s * 2.0})
+            for (double dlon : {-100.0, 0.0, 35.0, 179.0}) {
+                const vertex<double> g = forward(*p, p->origin().longitude + dlon * deg, lat);
+                EXPECT_EQ(g.x, apex.x) << label << " " << lat << " " << dlon;
+                EXPECT_NEAR(g.y, apex.y, 1e-9) << label << " " << lat << " " << dlon;
+            }
+        EXPECT_NEAR(reverse_of(*p, apex).y, s * std::numbers::pi / 2, 1e-15) << label;
+    }
+}
+
 TEST(LambertConicConformalEdges, TangentTwoParallelEqualsOneParallel) {
     const lambert_conic_conformal_2sp tangent(clarke1866, geographic_origin{0.3, 40 * deg}, grid_origin{100.0, 200.0},
                                               1.0, 40 * deg, 40 * deg + 5e-9);
