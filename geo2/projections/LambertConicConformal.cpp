@@ -22,6 +22,7 @@ using id = projection_parameter_id_t;
 // ---- the base ----
 
 void lambert_conic_conformal_base::set_cone(double n, double radius_scale, double rho_origin) {
+    conformal_inverse_ = conformal_latitude_inverse(ellipsoid().e());
     cone_constant_ = n;
     radius_scale_ = radius_scale;
     rho_origin_ = rho_origin;
@@ -89,15 +90,8 @@ vertex<double>& lambert_conic_conformal_base::reverse_point(vertex<double>& out,
     }
     const double t = std::pow(r / radius_scale_, 1.0 / n);
     const double theta = std::atan2(x, dy);
-    const double e = ellipsoid().e();
-    double phi = half_pi - 2.0 * std::atan(t);
-    double next = phi;
-    for (int i = 0; i < max_latitude_rounds; ++i) {
-        next = phi_iteration_step(phi, e, t);
-        if (std::fabs(phi - next) < latitude_step_tolerance) break;
-        phi = next;
-    }
-    out = {adjust_longitude_tolerant(origin().longitude + (theta + theta_adjustment_) / n), next, v.z};
+    out = {adjust_longitude_tolerant(origin().longitude + (theta + theta_adjustment_) / n),
+           conformal_inverse_.from_t(t), v.z};
     return out;
 }
 

@@ -75,6 +75,7 @@ std::string mercator::method_name() const {
 }
 
 void mercator::update() {
+    conformal_inverse_ = conformal_latitude_inverse(ellipsoid().e());
     const double e = ellipsoid().e();
     const double k0 = scale_factor();
     m_ = 0.0;
@@ -108,7 +109,7 @@ vertex<double>& mercator::reverse_point(vertex<double>& out, const vertex<double
     if (variant() == 3) grid.y += m_;
     const vertex<double> v = reverse_frame(grid);
     const double a = ellipsoid().a();
-    out = {adjust_longitude_tolerant(origin().longitude + v.x / a), latitude_from_isometric(v.y / a, ellipsoid().e()),
+    out = {adjust_longitude_tolerant(origin().longitude + v.x / a), conformal_inverse_.from_isometric(v.y / a),
            v.z};
     return out;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -58,6 +59,7 @@ protected:
 
 private:
     double m_ = 0.0;
+    conformal_latitude_inverse conformal_inverse_;
 };
 
 class pseudo_mercator : public map_projection {

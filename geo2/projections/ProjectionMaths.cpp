@@ -152,7 +152,41 @@ double geocentric_latitude(double phi, double e) {
     return std::atan((1.0 - e * e) * std::tan(phi));
 }
 
-conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()) {
+conformal_latitude_inverse::conformal_latitude_inverse(double e) : e_(e) {
+    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
+    c_ = {e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0,
+          7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0, 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0,
+          4279.0 * e8 / 161280.0};
+}
+
+double conformal_latitude_inverse::from_t(double t) const {
+    if (t <= 0.0) return half_pi;
+    const double chi = half_pi - 2.0 * std::atan(t);
+    if (std::fabs(chi) >= half_pi) return chi;
+    // Σ c_k sin 2kχ by Clenshaw's recurrence on 2 cos 2χ.
+    const double s2 = std::sin(2.0 * chi), a = 2.0 * std::cos(2.0 * chi);
+    double b1 = 0.0, b2 = 0.0;
+    for (int k = 3; k >= 0; --k) {
+        const double b0 = a * b1 - b2 + c_[k];
+        b2 = b1;
+        b1 = b0;
+    }
+    double phi = chi + b1 * s2;
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double next = 2.0 * std::atan(eccentricity_factor(e_, std::sin(phi)) / t) - half_pi;
+        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
+        phi = next;
+        if (done) break;
+    }
+    return phi;
+}
+
+double conformal_latitude_inverse::from_isometric(double psi) const {
+    if (is_small(psi)) return psi;
+    return from_t(std::exp(-psi));
+}
+
+conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()), latitude_(el.e()) {
     const double s0 = std::sin(phi0);
     const double c0 = std::cos(phi0);
     r_ = std::sqrt(el.meridian_radius_sin(s0) * el.prime_vertical_radius_sin(s0));
@@ -185,7 +219,7 @@ vertex<double> conformal_sphere::from_sphere(double lambda, double chi, double h
     double phi = chi;
     if (std::fabs(chi) < pole_limit) {
         const double psi = (std::log(std::tan(quarter_pi + chi / 2.0)) - c_) / n_;
-        phi = latitude_from_isometric(psi, e_);
+        phi = latitude_.from_isometric(psi);
     }
     return {lambda / n_, phi, h};
 }
