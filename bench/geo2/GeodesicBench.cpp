@@ -3,12 +3,15 @@
 // 10,000 km); each peer reports its largest distance (inverse) or end point
 // (direct, metres) difference from our results over the run. The point
 // convergence and scales of a test projection per call, also through the
-// map projection's slots.
+// map projection's slots. The versus benchmarks time both sides over the
+// same lines in one run (globally, and under 100 km) and report ns per line
+// of each (ours_ns, peer_ns) and GeographicLib's time over ours (ratio).
 
 #include <GeographicLib/Geodesic.hpp>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -106,6 +109,57 @@ void BM_GeographicLibDirect(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * v.size()));
 }
 
+// Lines up to 100 km, for the versus benchmarks.
+const std::vector<bench_line>& short_lines() {
+    static const std::vector<bench_line> v = [] {
+        std::mt19937_64 random(100001);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<bench_line> out(kLines);
+        for (bench_line& l : out) {
+            const geodesic_point p1{(2 * unit(random) - 1) * std::numbers::pi, std::asin(2 * unit(random) - 1)};
+            const double s = 1.0e5 * unit(random);
+            const double azimuth = 2 * std::numbers::pi * unit(random);
+            l = {p1, geodesic_direct(wgs84, p1, s, azimuth), s, azimuth};
+        }
+        return out;
+    }();
+    return v;
+}
+
+// which: 0 inverse, 1 direct; short_only picks the lines under 100 km.
+void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, bool short_only) {
+    const auto& v = short_only ? short_lines() : lines();
+    using clock = std::chrono::steady_clock;
+    double ours_s = 0.0, peer_s = 0.0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        if (which == 0)
+            for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_inverse(wgs84, l.p1, l.p2));
+        else
+            for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_direct(wgs84, l.p1, l.s, l.azimuth));
+        const auto t1 = clock::now();
+        for (const bench_line& l : v) {
+            double a = 0.0, b = 0.0, c = 0.0;
+            if (which == 0)
+                peer().Inverse(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.p2.latitude * kDeg,
+                               l.p2.longitude * kDeg, a, b, c);
+            else
+                peer().Direct(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.azimuth * kDeg, l.s, a, b);
+            benchmark::DoNotOptimize(a);
+        }
+        const auto t2 = clock::now();
+        const double ours_run = std::chrono::duration<double>(t1 - t0).count();
+        ours_s += ours_run;
+        peer_s += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(ours_run);
+    }
+    const double n = static_cast<double>(v.size()) * static_cast<double>(state.iterations());
+    state.counters["ours_ns"] = ours_s / n * 1e9;
+    state.counters["peer_ns"] = peer_s / n * 1e9;
+    state.counters["ratio"] = peer_s / ours_s;
+    state.SetItemsProcessed(static_cast<std::int64_t>(n));
+}
+
 // A Mercator on the sphere stands for any projection taking its
 // convergence and scales numerically; declared not conformal, its scales
 // take the 200 m grid steps mapped back through the reverse.
@@ -169,6 +223,10 @@ BENCHMARK(BM_GeodesicInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeographicLibInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeodesicDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeographicLibDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_global, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_100km, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_global, 1, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_100km, 1, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointConvergence);
 BENCHMARK(BM_PointScaleFactors);
 BENCHMARK(BM_ReverseObjectConvergence);

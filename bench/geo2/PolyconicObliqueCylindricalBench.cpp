@@ -21,6 +21,7 @@ using OrvBench::proj_generic;
 using OrvBench::proj_loop;
 using OrvBench::projection_setup;
 using OrvBench::ours;
+using OrvBench::versus_proj;
 
 const projection_setup& poly() {
     static const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);

@@ -4,12 +4,15 @@
 // proj_trans_generic call over all points and a proj_trans loop. The same
 // 10^6 points in the projection's domain, one run each; our benchmarks
 // report the largest difference from PROJ's result (metres forward,
-// radians back) as max_diff.
+// radians back) as max_diff. The versus benchmark times both sides on the
+// same points in each run and reports their throughputs (ours_Mpts_s,
+// proj_Mpts_s) and ours over PROJ's (ratio).
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -62,15 +65,24 @@ inline const projection_data& data_of(const projection_setup& s) {
     return d;
 }
 
-inline void ours(benchmark::State& state, projection_setup_fn setup, bool reverse) {
-    const projection_data& d = data_of(setup());
+// Our transform of the run's direction; null, the run skipped, when PROJ
+// does not take the definition.
+inline std::unique_ptr<Orv::geo2::transform> transform_of(benchmark::State& state, const projection_data& d,
+                                                          projection_setup_fn setup, bool reverse) {
+    std::unique_ptr<Orv::geo2::transform> t;
     if (d.proj == nullptr) {
         state.SkipWithError("PROJ does not take the definition");
-        return;
+        return t;
     }
-    std::unique_ptr<Orv::geo2::transform> t;
     if (reverse) setup().forward->inverse(t);
     else setup().forward->clone(t);
+    return t;
+}
+
+inline void ours(benchmark::State& state, projection_setup_fn setup, bool reverse) {
+    const projection_data& d = data_of(setup());
+    const std::unique_ptr<Orv::geo2::transform> t = transform_of(state, d, setup, reverse);
+    if (!t) return;
     const auto& in = reverse ? d.grid : d.geographic;
     const auto& expected = reverse ? d.geographic : d.grid;
     for (auto _ : state) {
@@ -121,9 +133,44 @@ inline void proj_loop(benchmark::State& state, projection_setup_fn setup, bool r
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(projection_point_count));
 }
 
+// Ours through transform::apply, then proj_trans_generic on a copy of the
+// same points; the manual time is ours.
+inline void versus_proj(benchmark::State& state, projection_setup_fn setup, bool reverse) {
+    const projection_data& d = data_of(setup());
+    const std::unique_ptr<Orv::geo2::transform> t = transform_of(state, d, setup, reverse);
+    if (!t) return;
+    const auto& in = reverse ? d.grid : d.geographic;
+    std::vector<Orv::vertex<double>> points(projection_point_count), out(projection_point_count);
+    for (std::size_t i = 0; i < projection_point_count; ++i) points[i] = {in[i].xyzt.x, in[i].xyzt.y, 0.0};
+    std::vector<PJ_COORD> c;
+    using clock = std::chrono::steady_clock;
+    double ours_s = 0.0, proj_s = 0.0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (std::size_t i = 0; i < projection_point_count; ++i) t->apply(out[i], points[i]);
+        benchmark::DoNotOptimize(out.data());
+        const auto t1 = clock::now();
+        c = in;
+        const auto t2 = clock::now();
+        proj_trans_generic(d.proj, reverse ? PJ_INV : PJ_FWD, &c[0].xyzt.x, sizeof(PJ_COORD), projection_point_count,
+                           &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0, nullptr, 0, 0);
+        benchmark::DoNotOptimize(c.data());
+        const auto t3 = clock::now();
+        const double ours_run = std::chrono::duration<double>(t1 - t0).count();
+        ours_s += ours_run;
+        proj_s += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(ours_run);
+    }
+    const double points_run = static_cast<double>(projection_point_count) * static_cast<double>(state.iterations());
+    state.counters["ours_Mpts_s"] = points_run / ours_s / 1e6;
+    state.counters["proj_Mpts_s"] = points_run / proj_s / 1e6;
+    state.counters["ratio"] = proj_s / ours_s;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(projection_point_count));
+}
+
 }  // namespace OrvBench
 
-// The including file brings ours, proj_generic and proj_loop into scope
+// The including file brings ours, proj_generic, proj_loop and versus_proj into scope
 // (the benchmark macros paste the function's bare name).
 #define ORV_PROJECTION_BENCH(name, setup)                                                                              \
     BENCHMARK_CAPTURE(ours, name##_forward, setup, false)->Iterations(1)->Unit(benchmark::kMillisecond);     \
@@ -135,4 +182,12 @@ inline void proj_loop(benchmark::State& state, projection_setup_fn setup, bool r
     BENCHMARK_CAPTURE(proj_generic, name##_reverse, setup, true)                                             \
         ->Iterations(1)                                                                                                \
         ->Unit(benchmark::kMillisecond);                                                                               \
-    BENCHMARK_CAPTURE(proj_loop, name##_reverse, setup, true)->Iterations(1)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(proj_loop, name##_reverse, setup, true)->Iterations(1)->Unit(benchmark::kMillisecond);  \
+    BENCHMARK_CAPTURE(versus_proj, name##_forward, setup, false)                                             \
+        ->Iterations(1)                                                                                                \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(versus_proj, name##_reverse, setup, true)                                              \
+        ->Iterations(1)                                                                                                \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)

@@ -14,6 +14,7 @@ using OrvBench::proj_generic;
 using OrvBench::proj_loop;
 using OrvBench::projection_setup;
 using OrvBench::ours;
+using OrvBench::versus_proj;
 
 constexpr double deg = OrvBench::projection_deg;
 

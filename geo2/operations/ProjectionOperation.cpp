@@ -26,9 +26,10 @@ position_item& projection_operation::forward(const position_item& p) {
     return step(p, true, [this](vertex<double>& out, const vertex<double>& in) {
         forward_->apply(out, in);
         if (grid_) {
-            position_item q = grid_->source();
-            q.point = out;
-            out = grid_->forward(q).point;
+            // Into a kept work item: a copy per point would allocate its name.
+            work_a_ = grid_->source();
+            work_a_.point = out;
+            out = grid_->forward(work_a_).point;
         }
     });
 }
@@ -37,9 +38,9 @@ position_item& projection_operation::reverse(const position_item& p) {
     return step(p, false, [this](vertex<double>& out, const vertex<double>& in) {
         vertex<double> grid_point = in;
         if (grid_) {
-            position_item q = grid_->target();
-            q.point = in;
-            grid_point = grid_->reverse(q).point;
+            work_a_ = grid_->target();
+            work_a_.point = in;
+            grid_point = grid_->reverse(work_a_).point;
         }
         reverse_->apply(out, grid_point);
     });

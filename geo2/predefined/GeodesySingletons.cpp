@@ -18,11 +18,11 @@ void run_factory_hook(const char* accessor) {
     if (const detail::singleton_factory_hook hook = factory_hook.load()) hook(accessor);
 }
 
-// The once-flag of a singleton and the object it published.
+// The lock of a singleton's creation and the object it published.
 template <typename T>
 struct singleton_slot {
-    std::once_flag once;
-    T* object = nullptr;
+    std::mutex creating;
+    std::atomic<T*> object{nullptr};
 };
 
 // The owning pointer of the accessor's object: a static made on the first
@@ -36,12 +36,20 @@ T* keep(std::unique_ptr<T> made) {
     return owner.get();
 }
 
-// std::call_once every time: it publishes the object to every caller, and an
-// exception from the creation leaves the flag unset for the next call.
+// Created once under the slot's lock and published with release order; an
+// exception from the creation leaves the slot empty for the next call.
+// Not std::call_once: an exceptional call_once leaves the flag in a state
+// that ThreadSanitizer's pthread_once never leaves, so the retry hung there.
 template <typename T, typename Create>
 T* instance_of(singleton_slot<T>& slot, Create create) {
-    std::call_once(slot.once, [&] { slot.object = create(); });
-    return slot.object;
+    if (T* made = slot.object.load(std::memory_order_acquire)) return made;
+    const std::lock_guard lock(slot.creating);
+    T* made = slot.object.load(std::memory_order_relaxed);
+    if (made == nullptr) {
+        made = create();
+        slot.object.store(made, std::memory_order_release);
+    }
+    return made;
 }
 
 std::vector<std::string> folders_of(std::int32_t kind) { return settings::existing_data_folders(kind); }

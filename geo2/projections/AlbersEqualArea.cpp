@@ -11,6 +11,8 @@ namespace {
 constexpr double vanishing = 1e-8;
 // Of |a/n|: closer to the apex the reverse answers the origin.
 constexpr double apex_fraction = 1e-4;
+// Of the sine of the authalic latitude: what rounding adds beyond 1.
+constexpr double pole_rounding = 1e-12;
 
 using id = projection_parameter_id_t;
 
@@ -79,7 +81,11 @@ vertex<double>& albers_equal_area::reverse_point(vertex<double>& out, const vert
         x = -x;
         dy = -dy;
     }
-    const double beta = std::asin((albers_c_ - f * f) / cone_constant_ / q_polar_);
+    // The image of a pole lies on the edge of the arcsine's domain, where
+    // rounding may step past it: a sine within rounding of ±1 is the pole.
+    double sin_beta = (albers_c_ - f * f) / cone_constant_ / q_polar_;
+    if (std::fabs(sin_beta) > 1.0 && std::fabs(sin_beta) - 1.0 <= pole_rounding) sin_beta = std::copysign(1.0, sin_beta);
+    const double beta = std::asin(sin_beta);
     out = {adjust_longitude_tolerant(origin().longitude + std::atan2(x, dy) / cone_constant_),
            latitude_from_authalic(beta, ellipsoid().e()), v.z};
     return out;

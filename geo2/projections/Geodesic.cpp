@@ -11,34 +11,81 @@ namespace {
 
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
-// I0 .. In of sin^(2n) over (σ1, σ2), summed with the binomial series; the
-// caller's weights give either integral.
+// The ends of an arc on the auxiliary sphere: the sines and cosines of σ1
+// and σ2, and σ2 − σ1. The iterations carry these instead of the angles,
+// which saves them their trigonometric calls.
+struct arc {
+    double s1, c1, s2, c2, span;
+};
+
+arc arc_of(double sigma1, double sigma2) {
+    return {std::sin(sigma1), std::cos(sigma1), std::sin(sigma2), std::cos(sigma2), sigma2 - sigma1};
+}
+
+// I0 .. In of sin^(2n) over the arc by their recurrence (no call per term),
+// summed with the binomial series; the caller's weights give either
+// integral.
 template <class Weight>
-double binomial_series(double sigma1, double sigma2, double first, Weight weight) {
-    const double s1 = std::sin(sigma1), c1 = std::cos(sigma1);
-    const double s2 = std::sin(sigma2), c2 = std::cos(sigma2);
-    double in = sigma2 - sigma1;
+double binomial_series(const arc& a, double first, Weight weight) {
+    double in = a.span;
     double sum = first * in;
     double c = 0.5;  // binomial coefficient of 1/2 over n
-    double p1 = s1, p2 = s2;  // sin^(2n−1)
+    double p1 = a.s1, p2 = a.s2;  // sin^(2n−1)
+    const double q1 = a.s1 * a.s1, q2 = a.s2 * a.s2;
     for (int n = 1; n <= geodesic_max_rounds; ++n) {
-        in = ((2.0 * n - 1.0) * in - (c2 * p2 - c1 * p1)) / (2.0 * n);
+        in = ((2.0 * n - 1.0) * in - (a.c2 * p2 - a.c1 * p1)) / (2.0 * n);
         const double term = weight(n, c) * in;
         sum += term;
         if (std::fabs(term) <= geodesic_tolerance) break;
         c *= (0.5 - n) / (n + 1.0);
-        p1 *= s1 * s1;
-        p2 *= s2 * s2;
+        p1 *= q1;
+        p2 *= q2;
     }
     return sum;
 }
 
-double reduced_latitude(const ellipsoid& e, double phi) {
-    return std::fabs(phi) < pole_limit ? std::atan(e.b() / e.a() * std::tan(phi)) : phi;
+double distance_integral(double ep2, double cos_alpha0, const arc& a) {
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
+    double power = 1.0;
+    return binomial_series(a, 1.0, [&](int, double c) {
+        power *= u2;
+        return c * power;
+    });
 }
 
-double node_arc(double sin_beta, double cos_alpha0) {
-    return std::asin(std::clamp(sin_beta / cos_alpha0, -1.0, 1.0));
+double longitude_integral(double ep2, double a_over_b, double cos_alpha0, const arc& a) {
+    const double o0 = 1.0 - a_over_b;
+    const double c2 = cos_alpha0 * cos_alpha0;
+    double o = o0, ep_power = 1.0, c_power = 1.0;
+    return binomial_series(a, o0, [&](int, double c) {
+        ep_power *= ep2;
+        c_power *= c2;
+        o += c * ep_power;
+        return o * c_power;
+    });
+}
+
+// atan((b/a)·tan φ) and its inverse, on the poles too: taking β = φ within
+// 2e-5 rad of a pole moved each end there by 0.37 m.
+double reduced_latitude(const ellipsoid& e, double phi) {
+    return std::atan2(e.b() * std::sin(phi), e.a() * std::cos(phi));
+}
+
+double latitude_of_reduced(const ellipsoid& e, double beta) {
+    return std::atan2(e.a() * std::sin(beta), e.b() * std::cos(beta));
+}
+
+// The point at central angle δ along azimuth α, with the latitude from its
+// sine and cosine (exact next to the poles, where asin loses half the
+// digits).
+geodesic_point great_circle_end(geodesic_point p1, double delta, double azimuth) {
+    const double s1 = std::sin(p1.latitude), c1 = std::cos(p1.latitude);
+    const double sd = std::sin(delta), cd = std::cos(delta);
+    const double sa = std::sin(azimuth), ca = std::cos(azimuth);
+    const double up = ca * sd * c1 + cd * s1;
+    const double phi2 = std::atan2(up, std::hypot(sa * sd, c1 * cd - s1 * sd * ca));
+    const double l2 = p1.longitude + std::atan2(sa * sd * c1, cd - s1 * up);
+    return {normalize_minus_pi_pi(l2), phi2};
 }
 
 bool heads_south(double azimuth) {
@@ -52,27 +99,55 @@ struct inverse_state {
 };
 
 inverse_state auxiliary_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
-    const double b_over_a = e.b() / e.a();
+    const double b_over_a = e.b() / e.a(), a_over_b = e.a() / e.b(), ep2 = e.e_prime2();
     const double beta1 = reduced_latitude(e, p1.latitude);
     const double beta2 = reduced_latitude(e, p2.latitude);
+    const double sb1 = std::sin(beta1), cb1 = std::cos(beta1);
+    const double sb2 = std::sin(beta2), cb2 = std::cos(beta2);
+    // The great-circle inverse from (λ1, β1) to (ω, β2) with the sines and
+    // cosines of the latitudes kept over the rounds.
+    const double dp = normalize_minus_pi_pi(beta2 - beta1);
+    const double sin_dbeta = std::sin(beta2 - beta1);
     double omega = p2.longitude;
-    double sigma1 = p1.longitude;
-    double sigma2 = sigma1;
-    double cos_alpha0 = 1.0;
-    double alpha1 = 0.0;
-    double sin_alpha0 = 0.0;
+    double cos_alpha0 = 1.0, alpha1 = 0.0, sin_alpha0 = 0.0;
+    // σ1 starts as λ1 and keeps its last value where cos α0 vanishes.
+    arc a{std::sin(p1.longitude), std::cos(p1.longitude), 0.0, 0.0, 0.0};
     auto evaluate = [&] {
-        const geodesic_line g = great_circle_inverse({p1.longitude, beta1}, {omega, beta2});
-        alpha1 = g.azimuth;
-        sin_alpha0 = std::sin(alpha1) * std::cos(beta1);
+        const double dl = normalize_minus_pi_pi(omega - p1.longitude);
+        double sin_sigma = 0.0, cos_sigma = 1.0, sigma = 0.0;
+        if (dl == 0.0) {
+            sigma = std::fabs(dp);
+            alpha1 = dp >= 0.0 ? 0.0 : std::numbers::pi;
+            sin_sigma = std::sin(sigma);
+            cos_sigma = std::cos(sigma);
+        } else {
+            const double sd = std::sin(dl), cd = std::cos(dl), half = std::sin(dl / 2);
+            alpha1 = normalize_zero_two_pi(std::atan2(sd * cb2, sin_dbeta + 2.0 * sb1 * cb2 * half * half));
+            const double across = std::hypot(cb2 * sd, cb1 * sb2 - sb1 * cb2 * cd);
+            const double along = sb1 * sb2 + cb1 * cb2 * cd;
+            sigma = std::atan2(across, along);
+            const double r = std::hypot(across, along);
+            sin_sigma = across / r;
+            cos_sigma = along / r;
+        }
+        sin_alpha0 = std::sin(alpha1) * cb1;
         cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
-        if (std::fabs(cos_alpha0) > small_angle) sigma1 = node_arc(std::sin(beta1), cos_alpha0);
-        sigma2 = heads_south(alpha1) ? sigma1 - g.distance : sigma1 + g.distance;
+        if (std::fabs(cos_alpha0) > small_angle) {
+            // sin σ1 = sin β1 / cos α0, cos σ1 = cos β1 |cos α1| / cos α0.
+            const double c = cb1 * std::fabs(std::cos(alpha1));
+            const double r = std::hypot(sb1, c);
+            a.s1 = sb1 / r;
+            a.c1 = c / r;
+        }
+        const double sign = heads_south(alpha1) ? -1.0 : 1.0;
+        a.span = sign * sigma;
+        a.s2 = a.s1 * cos_sigma + sign * a.c1 * sin_sigma;
+        a.c2 = a.c1 * cos_sigma - sign * a.s1 * sin_sigma;
     };
     bool converged = false;
     for (int round = 0; round < geodesic_max_rounds; ++round) {
         evaluate();
-        const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+        const double j = longitude_integral(ep2, a_over_b, cos_alpha0, a);
         const double r = (omega - p2.longitude) - std::fabs(j) * sin_alpha0 * b_over_a;
         omega -= r;
         if (std::fabs(r) < geodesic_tolerance) {
@@ -83,7 +158,7 @@ inverse_state auxiliary_inverse(const ellipsoid& e, geodesic_point p1, geodesic_
     // The last correction is below the tolerance but, over a short line,
     // still turns the azimuth: take the geometry at the corrected ω.
     if (converged) evaluate();
-    const double d = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2);
+    const double d = distance_integral(ep2, cos_alpha0, a);
     return {{std::fabs(d) * e.b(), normalize_zero_two_pi(alpha1)}, converged};
 }
 
@@ -157,25 +232,12 @@ double normalize_minus_pi_pi(double x) {
 }
 
 double geodesic_distance_integral(double ep2, double cos_alpha0, double sigma1, double sigma2) {
-    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
-    double power = 1.0;
-    return binomial_series(sigma1, sigma2, 1.0, [&](int, double c) {
-        power *= u2;
-        return c * power;
-    });
+    return distance_integral(ep2, cos_alpha0, arc_of(sigma1, sigma2));
 }
 
 double geodesic_longitude_integral(double ep2, double a_over_b, double cos_alpha0, double sigma1,
                                    double sigma2) {
-    const double o0 = 1.0 - a_over_b;
-    const double c2 = cos_alpha0 * cos_alpha0;
-    double o = o0, ep_power = 1.0, c_power = 1.0;
-    return binomial_series(sigma1, sigma2, o0, [&](int, double c) {
-        ep_power *= ep2;
-        c_power *= c2;
-        o += c * ep_power;
-        return o * c_power;
-    });
+    return longitude_integral(ep2, a_over_b, cos_alpha0, arc_of(sigma1, sigma2));
 }
 
 geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
@@ -193,23 +255,33 @@ geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_p
 
 geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, double azimuth) {
     if (e.a() > 0.0 && e.f() == 0.0) return sphere(e.a()).direct(p1, s, azimuth);
-    const double b_over_a = e.b() / e.a();
+    const double b_over_a = e.b() / e.a(), ep2 = e.e_prime2();
     const double beta1 = reduced_latitude(e, p1.latitude);
     const double sin_alpha0 = std::cos(beta1) * std::sin(azimuth);
     const double cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
-    const double sigma1 =
-        std::fabs(cos_alpha0) <= small_angle ? p1.longitude : node_arc(std::sin(beta1), cos_alpha0);
+    // asin(sin β1 / cos α0) as the equal angle from its sine and cosine: the
+    // arcsine lost 9 µm over 20 m eastwards next to a pole.
+    const double sigma1 = std::fabs(cos_alpha0) <= small_angle
+                              ? p1.longitude
+                              : std::atan2(std::sin(beta1), std::cos(beta1) * std::fabs(std::cos(azimuth)));
     double d = s / e.b();
     if (heads_south(azimuth)) d = -d;
-    double sigma2 = sigma1 + d;
+    arc a = arc_of(sigma1, sigma1 + d);
+    // Newton on σ2: the integrand sqrt(1 + u² sin²σ2) is the derivative.
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
     for (int round = 0; round < geodesic_max_rounds; ++round) {
-        const double step = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2) - d;
-        sigma2 -= step;
+        const double step = distance_integral(ep2, cos_alpha0, a) - d;
+        const double sigma2 = sigma1 + a.span - step / std::sqrt(1.0 + u2 * a.s2 * a.s2);
+        a.span = sigma2 - sigma1;
+        a.s2 = std::sin(sigma2);
+        a.c2 = std::cos(sigma2);
         if (std::fabs(step) < geodesic_tolerance) break;
     }
-    const geodesic_point q = great_circle_direct({p1.longitude, beta1}, std::fabs(sigma2 - sigma1), azimuth);
-    const double phi2 = std::fabs(q.latitude) >= pole_limit ? q.latitude : std::atan(std::tan(q.latitude) / b_over_a);
-    const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+    // Not great_circle_direct: a line that ends within 2e-5 rad of a pole
+    // ends there, not on the pole.
+    const geodesic_point q = great_circle_end({p1.longitude, beta1}, std::fabs(a.span), azimuth);
+    const double phi2 = latitude_of_reduced(e, q.latitude);
+    const double j = longitude_integral(ep2, 1.0 / b_over_a, cos_alpha0, a);
     return {normalize_minus_pi_pi(q.longitude - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
 }
 
@@ -244,11 +316,7 @@ geodesic_point great_circle_direct(geodesic_point p1, double delta, double azimu
     if (std::fabs(azimuth - std::numbers::pi) < geodesic_azimuth_tolerance && p1.latitude - delta <= -pole_limit &&
         p1.latitude - delta >= -over_pole)
         return {p1.longitude, -std::numbers::pi / 2};
-    const double s1 = std::sin(p1.latitude), c1 = std::cos(p1.latitude);
-    const double sd = std::sin(delta), cd = std::cos(delta);
-    const double phi2 = std::asin(std::clamp(std::cos(azimuth) * sd * c1 + cd * s1, -1.0, 1.0));
-    const double l2 = p1.longitude + std::atan2(std::sin(azimuth) * sd * c1, cd - s1 * std::sin(phi2));
-    return {normalize_minus_pi_pi(l2), phi2};
+    return great_circle_end(p1, delta, azimuth);
 }
 
 geodesic_line sphere::inverse(geodesic_point p1, geodesic_point p2) const {

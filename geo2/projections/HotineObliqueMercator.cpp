@@ -15,7 +15,13 @@ constexpr double swiss_azimuth_tolerance = 1e-9;
 
 using id = projection_parameter_id_t;
 
-double clamp_latitude(double phi) { return std::clamp(phi, -pole_limit, pole_limit); }
+// Only a latitude at or beyond a pole is moved 2e-5 rad short of it: the
+// formulas hold up to there, and a point between is projected as it is.
+double clamp_latitude(double phi) {
+    if (phi >= pi / 2) return pole_limit;
+    if (phi <= -pi / 2) return -pole_limit;
+    return phi;
+}
 
 double sign(double x) { return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0; }
 

@@ -120,8 +120,14 @@ vertex<double>& lambert_azimuthal_equal_area::reverse_point(vertex<double>& out,
         const double c = 2.0 * std::asin(rho * half_inverse_radius_);
         const double sin_c = std::sin(c);
         const double cos_c = std::cos(c);
-        phi = latitude_from_authalic(std::asin(cos_c * sin_beta0_ + v.y * sin_c * cos_beta0_ / rho), e);
-        dl = std::atan2(v.x * sin_c, rho * cos_beta0_ * cos_c - v.y * sin_beta0_ * sin_c);
+        // β' from its sine and cosine (cos β' sin Δλ and cos β' cos Δλ are
+        // the two arguments of Δλ): asin loses half the digits next to a
+        // pole, whose image came back 3.5e-6° short.
+        const double east = v.x * sin_c;
+        const double north = rho * cos_beta0_ * cos_c - v.y * sin_beta0_ * sin_c;
+        const double up = rho * cos_c * sin_beta0_ + v.y * sin_c * cos_beta0_;
+        phi = latitude_from_authalic(std::atan2(up, std::hypot(east, north)), e);
+        dl = std::atan2(east, north);
     }
     out = {adjust_longitude_tolerant(origin().longitude + dl), phi, v.z};
     return out;

@@ -22,6 +22,7 @@ using id = projection_parameter_id_t;
 // ---- the base ----
 
 void lambert_conic_conformal_base::set_cone(double n, double radius_scale, double rho_origin) {
+    conformal_inverse_ = conformal_latitude_inverse(ellipsoid().e());
     cone_constant_ = n;
     radius_scale_ = radius_scale;
     rho_origin_ = rho_origin;
@@ -62,7 +63,11 @@ void lambert_conic_conformal_base::compute_2sp_constants() {
 
 vertex<double>& lambert_conic_conformal_base::forward_point(vertex<double>& out, const vertex<double>& in) const {
     if (!defined_) throw undefined_result(in);
-    const double r = radius_scale_ * std::pow(ts_function(in.y, ellipsoid().e()), cone_constant_);
+    // t^n of a southern cone as t(−φ)^−n (t(−φ) = 1/t(φ)): at φ = −90° t is
+    // not infinite in floating point, and r came out 0.1 m instead of the apex.
+    const double r = cone_constant_ >= 0.0
+                         ? radius_scale_ * std::pow(ts_function(in.y, ellipsoid().e()), cone_constant_)
+                         : radius_scale_ * std::pow(ts_function(-in.y, ellipsoid().e()), -cone_constant_);
     const double theta = cone_constant_ * adjust_longitude(in.x - origin().longitude) - theta_adjustment_;
     out = forward_frame(r * std::sin(theta), rho_origin_ - r * std::cos(theta), in.z);
     if (westing()) out.x = -out.x;
@@ -85,15 +90,8 @@ vertex<double>& lambert_conic_conformal_base::reverse_point(vertex<double>& out,
     }
     const double t = std::pow(r / radius_scale_, 1.0 / n);
     const double theta = std::atan2(x, dy);
-    const double e = ellipsoid().e();
-    double phi = half_pi - 2.0 * std::atan(t);
-    double next = phi;
-    for (int i = 0; i < max_latitude_rounds; ++i) {
-        next = phi_iteration_step(phi, e, t);
-        if (std::fabs(phi - next) < latitude_step_tolerance) break;
-        phi = next;
-    }
-    out = {adjust_longitude_tolerant(origin().longitude + (theta + theta_adjustment_) / n), next, v.z};
+    out = {adjust_longitude_tolerant(origin().longitude + (theta + theta_adjustment_) / n),
+           conformal_inverse_.from_t(t), v.z};
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -63,6 +64,7 @@ private:
     double cone_constant_ = 0.0;
     double radius_scale_ = 0.0;
     bool defined_ = true;
+    conformal_latitude_inverse conformal_inverse_;
 };
 
 class lambert_conic_conformal_1sp : public lambert_conic_conformal_base {

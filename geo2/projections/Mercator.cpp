@@ -75,6 +75,7 @@ std::string mercator::method_name() const {
 }
 
 void mercator::update() {
+    conformal_inverse_ = conformal_latitude_inverse(ellipsoid().e());
     const double e = ellipsoid().e();
     const double k0 = scale_factor();
     m_ = 0.0;
@@ -108,7 +109,7 @@ vertex<double>& mercator::reverse_point(vertex<double>& out, const vertex<double
     if (variant() == 3) grid.y += m_;
     const vertex<double> v = reverse_frame(grid);
     const double a = ellipsoid().a();
-    out = {adjust_longitude_tolerant(origin().longitude + v.x / a), latitude_from_isometric(v.y / a, ellipsoid().e()),
+    out = {adjust_longitude_tolerant(origin().longitude + v.x / a), conformal_inverse_.from_isometric(v.y / a),
            v.z};
     return out;
 }
@@ -198,8 +199,11 @@ double pseudo_mercator::directional_scale_factor(const vertex<double>& p, double
     const double s = std::sin(p.y);
     const double nu = ellipsoid().prime_vertical_radius_sin(s);
     const double rho = ellipsoid().meridian_radius_sin(s);
-    const double sa = std::sin(azimuth);
-    return radius() * (nu - (nu - rho) * sa * sa) / (nu * rho * std::cos(p.y));
+    // The map turns the ground step (ρ cos α, ν sin α) into
+    // (R sin α / cos φ, R cos α / cos φ) over (ν, ρ): the length of that,
+    // not the mean of the two axis scales weighted by cos²α and sin²α.
+    const double r = radius() / std::cos(p.y);
+    return std::hypot(r / rho * std::cos(azimuth), r / nu * std::sin(azimuth));
 }
 
 double pseudo_mercator::max_angular_distortion(const vertex<double>& p) const {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -58,6 +59,7 @@ protected:
 
 private:
     double m_ = 0.0;
+    conformal_latitude_inverse conformal_inverse_;
 };
 
 class pseudo_mercator : public map_projection {
@@ -96,7 +98,7 @@ public:
     std::pair<double, double> scale_factors(const vertex<double>& p) const override;
     bool is_conformal() const override { return false; }
     // The scale in the direction of azimuth α (radians):
-    // (R/cos φ)·(cos²α/ρ + sin²α/ν); 0 at the poles.
+    // (R/cos φ)·√(cos²α/ρ² + sin²α/ν²); 0 at the poles.
     virtual double directional_scale_factor(const vertex<double>& p, double azimuth) const;
     // 2·asin(|ν − ρ|/(ν + ρ)) in radians; 0 at the poles.
     virtual double max_angular_distortion(const vertex<double>& p) const;

@@ -93,35 +93,58 @@ double authalic_q_of_sine(double s, double e) {
 
 double authalic_q_pole(double e) { return 1.0 + (1.0 - e * e) * atanh_ratio(e, 1.0); }
 
-double authalic_latitude(double phi, double e) {
-    if (is_small(phi)) return phi;
-    // asin(q / qP) as atan2(q, sqrt((qP − q)(qP + q))) with qP − q formed
-    // without cancellation: asin loses up to 1e-12 rad within 0.01° of a
-    // pole, and rounding could carry q / qP beyond 1.
+namespace {
+
+// The authalic latitude of |φ| and the cosine of it times qP, that is
+// sqrt((qP − q)(qP + q)), with qP − q formed without cancellation: asin(q/qP)
+// loses up to 1e-12 rad within 0.01° of a pole, and rounding could carry
+// q/qP beyond 1.
+struct authalic_of_abs {
+    double beta;
+    double cos_times_qp;
+};
+
+authalic_of_abs authalic_parts(double abs_phi, double e) {
     const double e2 = e * e;
-    const double a = std::fabs(phi);
-    const double s = std::sin(a);
-    const double h = std::sin(quarter_pi - a / 2.0);
+    const double s = std::sin(abs_phi);
+    const double h = std::sin(quarter_pi - abs_phi / 2.0);
     const double one_minus_s = 2.0 * h * h;
     const double q = authalic_q_of_sine(s, e);
     const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) +
                            (1.0 - e2) * atanh_ratio(e, one_minus_s / (1.0 - e2 * s));
-    return std::copysign(std::atan2(q, std::sqrt(to_pole * (authalic_q_pole(e) + q))), phi);
+    const double across = std::sqrt(to_pole * (authalic_q_pole(e) + q));
+    return {std::atan2(q, across), across};
 }
 
+}  // namespace
+
+double authalic_latitude(double phi, double e) {
+    if (is_small(phi)) return phi;
+    return std::copysign(authalic_parts(std::fabs(phi), e).beta, phi);
+}
+
+// Newton on β(φ) from the series of the inverse to e⁶: q(φ) is flat at the
+// poles, so a Newton step on q there is ill-conditioned and converges
+// slowly (the pole came back 3.6e-6° short); β(φ) is not, and two steps
+// reach the rounding of the series' guess everywhere.
 double latitude_from_authalic(double beta, double e) {
     if (is_small(beta)) return beta;
-    const double e2 = e * e;
-    const double q = authalic_q_pole(e) * std::sin(beta);
-    double phi = std::asin(std::clamp(q / 2.0, -1.0, 1.0));
+    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2;
+    const double b = std::fabs(beta);
+    double phi = b + (e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0) * std::sin(2.0 * b) +
+                 (23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0) * std::sin(4.0 * b) + 761.0 * e6 / 45360.0 * std::sin(6.0 * b);
     for (int round = 0; round < max_latitude_rounds; ++round) {
+        const authalic_of_abs at = authalic_parts(phi, e);
+        const double c = std::cos(phi);
+        if (c <= 0.0 || at.cos_times_qp == 0.0) break;  // on the pole
         const double s = std::sin(phi);
         const double w = 1.0 - e2 * s * s;
-        const double delta = (w * w / (2.0 * std::cos(phi))) * (q / (1.0 - e2) - s / w - atanh_ratio(e, s));
+        // dβ/dφ = 2(1 − e²) cos φ / (w² qP cos β).
+        const double delta = (b - at.beta) * w * w * at.cos_times_qp / (2.0 * (1.0 - e2) * c);
         phi += delta;
         if (std::fabs(delta) < latitude_step_tolerance) break;
     }
-    return phi;
+    return std::copysign(phi, beta);
 }
 
 double geocentric_latitude(double phi, double e) {
@@ -129,7 +152,41 @@ double geocentric_latitude(double phi, double e) {
     return std::atan((1.0 - e * e) * std::tan(phi));
 }
 
-conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()) {
+conformal_latitude_inverse::conformal_latitude_inverse(double e) : e_(e) {
+    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
+    c_ = {e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0,
+          7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0, 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0,
+          4279.0 * e8 / 161280.0};
+}
+
+double conformal_latitude_inverse::from_t(double t) const {
+    if (t <= 0.0) return half_pi;
+    const double chi = half_pi - 2.0 * std::atan(t);
+    if (std::fabs(chi) >= half_pi) return chi;
+    // Σ c_k sin 2kχ by Clenshaw's recurrence on 2 cos 2χ.
+    const double s2 = std::sin(2.0 * chi), a = 2.0 * std::cos(2.0 * chi);
+    double b1 = 0.0, b2 = 0.0;
+    for (int k = 3; k >= 0; --k) {
+        const double b0 = a * b1 - b2 + c_[k];
+        b2 = b1;
+        b1 = b0;
+    }
+    double phi = chi + b1 * s2;
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double next = 2.0 * std::atan(eccentricity_factor(e_, std::sin(phi)) / t) - half_pi;
+        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
+        phi = next;
+        if (done) break;
+    }
+    return phi;
+}
+
+double conformal_latitude_inverse::from_isometric(double psi) const {
+    if (is_small(psi)) return psi;
+    return from_t(std::exp(-psi));
+}
+
+conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()), latitude_(el.e()) {
     const double s0 = std::sin(phi0);
     const double c0 = std::cos(phi0);
     r_ = std::sqrt(el.meridian_radius_sin(s0) * el.prime_vertical_radius_sin(s0));
@@ -137,8 +194,15 @@ conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lamb
     const double chi0 = std::asin(s0 / n_);
     const double psi_chi = std::fabs(chi0) >= pole_limit ? chi0 : std::log(std::tan(quarter_pi + chi0 / 2.0));
     const double abs_phi0 = std::fabs(phi0);
-    const double psi_phi = abs_phi0 > small_angle && abs_phi0 < pole_limit ? isometric_latitude(phi0, e_) : phi0;
-    c_ = psi_chi - n_ * psi_phi;
+    if (abs_phi0 >= pole_limit) {
+        // ψχ − n·ψφ as the origin goes to a pole (n → 1, χ0 → φ0): both
+        // isometric latitudes grow without bound, their difference tends to
+        // ±e·atanh(e). Taking 0 there put a 0.67 % error on the scale.
+        c_ = std::copysign(e_ * std::atanh(e_), phi0);
+    } else {
+        const double psi_phi = abs_phi0 > small_angle ? isometric_latitude(phi0, e_) : phi0;
+        c_ = psi_chi - n_ * psi_phi;
+    }
     lambda_c_ = lambda0 - n_ * lambda0;
 }
 
@@ -155,7 +219,7 @@ vertex<double> conformal_sphere::from_sphere(double lambda, double chi, double h
     double phi = chi;
     if (std::fabs(chi) < pole_limit) {
         const double psi = (std::log(std::tan(quarter_pi + chi / 2.0)) - c_) / n_;
-        phi = latitude_from_isometric(psi, e_);
+        phi = latitude_.from_isometric(psi);
     }
     return {lambda / n_, phi, h};
 }

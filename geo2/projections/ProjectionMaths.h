@@ -42,9 +42,29 @@ double authalic_q(double phi, double e);
 double authalic_q_of_sine(double s, double e);
 double authalic_q_pole(double e);
 double authalic_latitude(double phi, double e);
-// Converges slowly next to the poles, where its derivative vanishes.
 double latitude_from_authalic(double beta, double e);
 double geocentric_latitude(double phi, double e);
+
+// The latitude from the conformal latitude χ on one ellipsoid: the series
+// of the inverse to e⁸ (by Clenshaw summation) as the first guess, then the
+// step of latitude_from_conformal until it changes the latitude by less than
+// 1.5696105811844188e-11 (once, as a rule: the guess is within 2e-12 rad).
+class conformal_latitude_inverse {
+public:
+    conformal_latitude_inverse() = default;
+    explicit conformal_latitude_inverse(double e);
+
+    // From t = tan(π/4 − χ/2) (t ≤ 0 is the north pole, an infinite t the
+    // south pole).
+    double from_t(double t) const;
+    // From the isometric latitude ψ = ln tan(π/4 + χ/2); ψ itself when
+    // |ψ| ≤ 1e-8.
+    double from_isometric(double psi) const;
+
+private:
+    double e_ = 0.0;
+    std::array<double, 4> c_{};
+};
 
 // The Gauss conformal sphere of an ellipsoid at an origin.
 class conformal_sphere {
@@ -67,6 +87,7 @@ private:
     double n_;
     double c_;
     double lambda_c_;
+    conformal_latitude_inverse latitude_;
 };
 
 // The series are in e² (or the third flattening); an order above 6 takes

@@ -13,14 +13,13 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr double half_pi = pi / 2;
+constexpr double quarter_pi = pi / 4;
 constexpr double rad_to_deg = 180.0 / pi;
 // The forward's throw band around 90° from the central meridian.
 constexpr double quarter_tolerance = 1e-8;
 constexpr double utm_length_tolerance = 2e-4;
 constexpr double utm_scale_tolerance = 1.5696105811844188e-11;
 constexpr double utm_degree_tolerance = 8.993206178094346e-10;
-// The isometric latitude iteration of the reverse.
-constexpr double psi_tolerance = 1e-11;
 
 // π − x for x ≥ 0, −π − x otherwise: the mirror through the pole line.
 double fold(double x) { return x >= 0.0 ? pi - x : -pi - x; }
@@ -80,7 +79,33 @@ void transverse_mercator_base::compute_constants() {
     double xi = beta0;
     for (int i = 0; i < 4; ++i) xi += h_[i] * std::sin(2.0 * (i + 1) * beta0);
     m_origin_ = b_ * xi;
+    conformal_inverse_ = conformal_latitude_inverse(e);
 }
+
+namespace {
+
+// Σ h_k sin(2k(ξ + iη)), k = 1..4, by Clenshaw's recurrence on the complex
+// 2 cos 2ζ: from the sine and cosine of 2ξ and the hyperbolic sine and
+// cosine of 2η, with no further trigonometric or hyperbolic call.
+void clenshaw_sin(const std::array<double, 4>& h, double s2, double c2, double sh2, double ch2, double& re,
+                  double& im) {
+    const double ar = 2.0 * c2 * ch2, ai = -2.0 * s2 * sh2;
+    double yr = 0.0, yi = 0.0, zr = 0.0, zi = 0.0;  // y_{k+1}, y_{k+2}
+    for (int k = 3; k >= 0; --k) {
+        const double nr = ar * yr - ai * yi - zr + h[k];
+        const double ni = ar * yi + ai * yr - zi;
+        zr = yr;
+        zi = yi;
+        yr = nr;
+        yi = ni;
+    }
+    // y_1 · sin 2ζ, sin 2ζ = sin 2ξ cosh 2η + i cos 2ξ sinh 2η.
+    const double sr = s2 * ch2, si = c2 * sh2;
+    re = yr * sr - yi * si;
+    im = yr * si + yi * sr;
+}
+
+}  // namespace
 
 void transverse_mercator_base::forward_series(const vertex<double>& in, double& x, double& y) const {
     double dl = adjust_longitude(in.x - origin().longitude);
@@ -89,19 +114,26 @@ void transverse_mercator_base::forward_series(const vertex<double>& in, double& 
     if (far) dl = fold(dl);
     const double e = ellipsoid().e();
     const double phi = in.y;
-    const double psi = std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi));
-    const double beta = std::atan(std::sinh(psi));
-    const double cb = std::cos(beta), sb = std::sin(beta);
-    const double eta0 = std::atanh(cb * std::sin(dl));
+    // sinh ψ of the conformal latitude from tan φ, without asinh, atan and
+    // their sine and cosine: sinh(asinh τ − σ') = τ cosh σ' − sinh σ' √(1 + τ²).
+    const double sp = std::sin(phi), cp = std::cos(phi);
+    const double tau = sp / cp;
+    const double sig = std::sinh(e * std::atanh(e * sp));
+    const double taup = tau * std::hypot(1.0, sig) - sig * std::hypot(1.0, tau);
+    const double cb = 1.0 / std::hypot(1.0, taup), sb = taup * cb;
+    const double sl = std::sin(dl), cl = std::cos(dl);
+    const double u = cb * sl;
+    const double eta0 = std::atanh(u);
     // asin(sin β·cosh η0) as the equal angle, which keeps its precision
     // next to the pole.
-    const double xi0 = std::atan2(sb, cb * std::cos(dl));
-    double xi = xi0, eta = eta0;
-    for (int i = 0; i < 4; ++i) {
-        const double k = 2.0 * (i + 1);
-        xi += h_[i] * std::sin(k * xi0) * std::cosh(k * eta0);
-        eta += h_[i] * std::cos(k * xi0) * std::sinh(k * eta0);
-    }
+    const double r = std::hypot(sb, cb * cl);
+    const double xi0 = std::atan2(sb, cb * cl);
+    const double sx = sb / r, cx = cb * cl / r;
+    const double ch = 1.0 / std::sqrt((1.0 - u) * (1.0 + u)), sh = u * ch;
+    double re = 0.0, im = 0.0;
+    clenshaw_sin(h_, 2.0 * sx * cx, (cx - sx) * (cx + sx), 2.0 * sh * ch, sh * sh + ch * ch, re, im);
+    double xi = xi0 + re;
+    const double eta = eta0 + im;
     // Every far-side ξ is folded, also within 2e-5 of the pole line: the
     // fold is continuous there, and a point left unfolded would come back
     // mirrored in the 90° meridian (90.001° as 89.999°).
@@ -113,25 +145,16 @@ void transverse_mercator_base::forward_series(const vertex<double>& in, double& 
 void transverse_mercator_base::reverse_series(double x, double y, double& lambda, double& phi) const {
     const double eta1 = x / b_, xi1 = (y + m_origin_) / b_;
     const bool far = std::fabs(xi1) > half_pi;
-    double xi0 = xi1, eta0 = eta1;
-    for (int i = 0; i < 4; ++i) {
-        const double k = 2.0 * (i + 1);
-        xi0 -= h_reverse_[i] * std::sin(k * xi1) * std::cosh(k * eta1);
-        eta0 -= h_reverse_[i] * std::cos(k * xi1) * std::sinh(k * eta1);
-    }
+    const double s2 = std::sin(2.0 * xi1), c2 = std::cos(2.0 * xi1);
+    const double ex = std::exp(2.0 * eta1);
+    const double sh2 = (ex - 1.0 / ex) / 2.0, ch2 = (ex + 1.0 / ex) / 2.0;
+    double re = 0.0, im = 0.0;
+    clenshaw_sin(h_reverse_, s2, c2, sh2, ch2, re, im);
+    const double xi0 = xi1 - re, eta0 = eta1 - im;
     // asin(sin ξ0'/cosh η0') as the equal angle, exact next to the pole.
     const double sh = std::sinh(eta0), cx = std::cos(xi0);
     const double beta = std::atan2(std::sin(xi0), std::hypot(sh, cx));
-    const double psi = std::asinh(std::tan(beta));
-    const double e = ellipsoid().e();
-    double psi2 = psi + e * std::atanh(e * std::tanh(psi));
-    double step = std::fabs(psi2 - psi);
-    for (int round = 1; round < max_latitude_rounds && step > psi_tolerance; ++round) {
-        const double next = psi + e * std::atanh(e * std::tanh(psi2));
-        step = std::fabs(next - psi2);
-        psi2 = next;
-    }
-    phi = std::atan(std::sinh(psi2));
+    phi = conformal_inverse_.from_t(std::tan(quarter_pi - beta / 2.0));
     // asin(tanh η0'/cos β') leaves its domain next to the pole line.
     double dl = std::atan2(sh, std::fabs(cx));
     if (far) dl = fold(dl);

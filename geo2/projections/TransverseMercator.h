@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -57,6 +58,7 @@ private:
     double m_origin_ = 0.0;
     std::array<double, 4> h_{};
     std::array<double, 4> h_reverse_{};
+    conformal_latitude_inverse conformal_inverse_;
 };
 
 class transverse_mercator : public transverse_mercator_base {

@@ -195,6 +195,28 @@ TEST(AlbersEqualAreaEdges, ApexRuleAndSouthernCones) {
     EXPECT_LT(AlbersCases()[1].p.cone_constant(), 0.0);
 }
 
+// A pole's image lies on the edge of the reverse's arcsine: rounding must
+// not make it NaN. Both poles of every cone (the far one, where the latitude
+// is ill-conditioned in the grid, to 1e-7 rad), and EPSG:5070's north pole
+// as PROJ writes it.
+TEST(AlbersEqualAreaEdges, PolesComeBackAsPoles) {
+    for (const auto& c : AlbersCases()) {
+        for (double s : {1.0, -1.0}) {
+            const bool near_pole = (s > 0) == (c.p.cone_constant() > 0);
+            for (double dlon : {0.0, 70.0}) {
+                const vertex<double> pole = forward(c.p, c.p.origin().longitude + dlon * deg, s * pi / 2);
+                const vertex<double> back = reverse_of(c.p, pole);
+                EXPECT_NEAR(back.y, s * pi / 2, near_pole ? 1e-15 : 1e-7) << c.label << " " << s << " " << dlon;
+            }
+        }
+    }
+    const vertex<double> back = reverse_of(AlbersCases()[0].p, {0.0, 5885708.4802656248, 0.0});
+    EXPECT_NEAR(back.y, pi / 2, 1e-15);
+    EXPECT_NEAR(back.x, -96 * deg, 1e-15);
+    // Beyond rounding a point outside the image still has none.
+    EXPECT_TRUE(std::isnan(reverse_of(AlbersCases()[0].p, {0.0, 5885708.4802656248 + 0.01, 0.0}).y));
+}
+
 TEST(AlbersEqualAreaEdges, VanishingConeThrowsFromEveryApply) {
     struct row {
         const char* label;
@@ -373,19 +395,55 @@ TEST(LambertAzimuthalEqualAreaOracle, NumericConvergenceAndScalesAgainstProjFact
     }
 }
 
+// The rule holds on the distance from the false origin after the axis scale
+// and, in the oblique aspect, the aspect factor are taken out: offsets just
+// inside 1e-4 give the origin exactly, just outside a point of the
+// projection (its forward comes back to the offset), along both axes and the
+// diagonal, with a scale factor that moves the threshold in grid metres.
 TEST(LambertAzimuthalEqualAreaEdges, OriginAndNearOriginRule) {
-    for (const auto& c : LaeaCases()) {
+    std::vector<laea_case> cases = LaeaCases();
+    cases.push_back({"oblique, k = 0.9996",
+                     lambert_azimuthal_equal_area(grs80, geographic_origin{10 * deg, 52 * deg},
+                                                  grid_origin{4321000, 3210000}, 0.9996),
+                     10.0, 85.0, 60.0});
+    for (const auto& c : cases) {
         const lambert_azimuthal_equal_area& p = c.p;
         const grid_origin f = p.false_origin();
         const vertex<double> grid = forward(p, {p.origin().longitude, p.origin().latitude, 2.0});
         EXPECT_NEAR(grid.x, f.easting, 1e-9) << c.label;
         EXPECT_NEAR(grid.y, f.northing, 1e-9) << c.label;
-        for (const auto& g : {vertex<double>{f.easting, f.northing, 2.0},
-                              vertex<double>{f.easting + 6e-5, f.northing + 6e-5, 2.0}}) {
-            const vertex<double> back = reverse_of(p, g);
-            EXPECT_EQ(back.x, p.origin().longitude) << c.label;
-            EXPECT_EQ(back.y, p.origin().latitude) << c.label;
-            EXPECT_EQ(back.z, 2.0) << c.label;
+        const double k = p.axis_scale().x;
+        const double d = p.axis_orientation() == 0 ? p.aspect_factor() : 1.0;
+        // Unit offsets (dx, dy) whose distance after the reverse frame is 1:
+        // x is divided by D and y multiplied by it.
+        const double diagonal = 1.0 / std::hypot(1.0 / d, d);
+        for (const auto& [ux, uy] : {std::pair{d, 0.0}, std::pair{0.0, 1.0 / d}, std::pair{-diagonal, diagonal}}) {
+            for (double r : {0.0, 0.5e-4, 0.999e-4, 1.001e-4, 1.5e-4, 4e-4}) {
+                const vertex<double> g{f.easting + k * r * ux, f.northing + k * r * uy, 2.0};
+                const vertex<double> back = reverse_of(p, g);
+                EXPECT_EQ(back.z, 2.0) << c.label;
+                if (r < 1e-4) {
+                    EXPECT_EQ(back.x, p.origin().longitude) << c.label << " " << r;
+                    EXPECT_EQ(back.y, p.origin().latitude) << c.label << " " << r;
+                    continue;
+                }
+                EXPECT_FALSE(back.x == p.origin().longitude && back.y == p.origin().latitude) << c.label << " " << r;
+                const vertex<double> again = forward(p, back);
+                EXPECT_NEAR(again.x, g.x, 5e-9) << c.label << " " << r;
+                EXPECT_NEAR(again.y, g.y, 5e-9) << c.label << " " << r;
+            }
+        }
+    }
+}
+
+// The image of a pole comes back as the pole (in the oblique aspect the
+// latitude's arcsine lost 3.5e-6° there).
+TEST(LambertAzimuthalEqualAreaEdges, PoleComesBackAsThePole) {
+    for (const auto& c : LaeaCases()) {
+        if (c.p.axis_orientation() != 0) continue;
+        for (double s : {1.0, -1.0}) {
+            const vertex<double> back = reverse_of(c.p, forward(c.p, c.p.origin().longitude, s * pi / 2));
+            EXPECT_NEAR(back.y, s * pi / 2, 1e-15) << c.label << " " << s;
         }
     }
 }

@@ -177,6 +177,50 @@ TEST(GeodesicOracle, UnsettledLongitudeIterationIsSolved) {
     }
 }
 
+// Ends within 2e-5 rad of a pole: each is converted to the auxiliary sphere
+// and back as it is (not taken as its own reduced latitude, which moved it
+// 0.37 m), and a meridional direct line that ends short of the pole ends
+// there, not on it.
+TEST(GeodesicOracle, NextToThePoles) {
+    const std::vector<line_case> lines = {
+        {89.999, 0.0, 89.999, 180.0},   {89.9995, 10.0, 89.9999, -100.0}, {-89.99999, 30.0, -89.9991, 31.0},
+        {89.9999, 0.0, 45.0, 20.0},     {90.0, 0.0, 89.9995, 50.0},       {-89.9995, 0.0, 10.0, 170.0},
+        {-90.0, 0.0, 89.99999, 120.0},
+    };
+    // GeodSolve -i -p 9 for the first line, kept so that it runs without the tool.
+    EXPECT_NEAR(geodesic_inverse(wgs84, {0.0, 89.999 * deg}, {std::numbers::pi, 89.999 * deg}).distance, 223.388,
+                1e-3);
+    struct direct_case {
+        double lat1, lon1, azimuth, s;  // degrees, metres
+    };
+    // From 89.99° the pole is 1116.9 m north: ends 126 m and 1 m short of it,
+    // and beyond it.
+    const std::vector<direct_case> directs = {
+        {89.99, 5.0, 0.0, 990.9}, {89.99, 5.0, 0.0, 1115.9}, {-89.99, -40.0, 180.0, 990.9},
+        {89.9999, 0.0, 180.0, 5.0}, {89.99, 5.0, 0.0, 1300.0},
+    };
+    if (!have_tool("GeodSolve")) return;
+    const auto inv = oracle_inverse(wgs84, lines);
+    ASSERT_EQ(inv.size(), lines.size()) << "GeodSolve -i gave no answer";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const line_case& l = lines[i];
+        const geodesic_line g = geodesic_inverse(wgs84, {l.lon1 * deg, l.lat1 * deg}, {l.lon2 * deg, l.lat2 * deg});
+        EXPECT_NEAR(g.distance, inv[i][2], micrometre) << i;
+    }
+    std::string input;
+    for (const direct_case& d : directs)
+        input += number(d.lat1) + " " + number(d.lon1) + " " + number(d.azimuth) + " " + number(d.s) + "\n";
+    const auto dir = OrvTest::RunToolOnLines("GeodSolve -p 9" + ellipsoid_option(wgs84), input);
+    ASSERT_EQ(dir.size(), directs.size()) << "GeodSolve gave no answer";
+    for (std::size_t i = 0; i < directs.size(); ++i) {
+        const direct_case& d = directs[i];
+        const geodesic_point q = geodesic_direct(wgs84, {d.lon1 * deg, d.lat1 * deg}, d.s, d.azimuth * deg);
+        const double dn = (q.latitude - dir[i][0] * deg) * wgs84.a();
+        const double de = angle_difference(q.longitude, dir[i][1] * deg) * wgs84.a() * std::cos(q.latitude);
+        EXPECT_LE(std::hypot(dn, de), micrometre) << i;
+    }
+}
+
 TEST(RhumbOracle, InverseAndDirectOnSphere) {
     if (!have_tool("RhumbSolve")) return;
     const sphere s(6371000.0);

@@ -200,7 +200,33 @@ TEST(HotineObliqueMercatorEdges, PoleOfTheObliqueCylinderThrows) {
     EXPECT_NO_THROW(forward(p, {p.lambda0() + 80 * deg, 0.0, 0.0}));
 }
 
-// Latitudes beyond the poles and a centre at a pole are clamped.
+// Within 2e-5 rad of a pole a latitude is projected as it is, not moved to
+// the clamp (which put (−150°, 89.9999°) 120 m off): PROJ's omerc on the
+// points between.
+TEST(HotineObliqueMercatorOracle, NextToThePole) {
+    if (!test::HaveTool("cct", "proj-bin")) return;
+    const hotine_oblique_mercator p(grs80, {-150 * deg, 60 * deg}, 500000.0, 0.0, 0.9999, 30 * deg, 30 * deg);
+    std::vector<vertex<double>> points;
+    for (double lat : {89.9999, 89.99999, 89.999, 89.9995, 89.998854})
+        for (double lon : {-150.0, -100.0, -30.0, 45.0, 120.0}) points.push_back({lon * deg, lat * deg, 0.0});
+    const std::string definition = "+proj=omerc +lat_0=60 +lonc=-150 +alpha=30 +gamma=30 +k=0.9999 +x_0=500000" +
+                                   test::proj_ellipsoid(grs80);
+    std::string input;
+    for (const auto& g : points) input += test::number(g.x / deg) + " " + test::number(g.y / deg) + " 0 0\n";
+    const auto rows = OrvTest::RunToolOnLines("cct -d 10 " + definition, input);
+    ASSERT_EQ(rows.size(), points.size()) << "cct gave no answer";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> grid = forward(p, points[i]);
+        EXPECT_NEAR(grid.x, rows[i][0], 1e-6) << points[i].x / deg << " " << points[i].y / deg;
+        EXPECT_NEAR(grid.y, rows[i][1], 1e-6) << points[i].x / deg << " " << points[i].y / deg;
+        const vertex<double> back = reverse_of(p, {rows[i][0], rows[i][1], 0.0});
+        // The reverse loses up to a millimetre within 1e-4° of the pole.
+        EXPECT_LT(test::ground_distance(grs80, back.x, back.y, points[i].x, points[i].y), 5e-3)
+            << points[i].x / deg << " " << points[i].y / deg;
+    }
+}
+
+// Latitudes at and beyond the poles and a centre at a pole are clamped.
 TEST(HotineObliqueMercatorEdges, Clamps) {
     const hotine_oblique_mercator p = borneo_b();
     const vertex<double> pole = forward(p, 115 * deg, pi / 2);

@@ -316,6 +316,44 @@ TEST(LambertConicConformalEdges, VanishingConeIsUndefined) {
     EXPECT_TRUE(near.is_defined());
 }
 
+// The pole on the cone's side, and latitudes beyond it, map to the apex
+// from every longitude (for a southern cone t(−90°) is finite in floating
+// point and left r 0.1 m off it); the apex comes back as that pole.
+TEST(LambertConicConformalEdges, ConesPoleMapsToItsApex) {
+    const std::vector<std::pair<const char*, std::function<lambert_ptr()>>> cases = {
+        {"2SP north",
+         [] {
+             return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{3 * deg, 46.5 * deg},
+                                                                  grid_origin{700000.0, 6600000.0}, 1.0, 44 * deg,
+                                                                  49 * deg);
+         }},
+        {"2SP south",
+         [] {
+             return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{-60 * deg, -32 * deg},
+                                                                  grid_origin{500000.0, 1e7}, 1.0, -20 * deg,
+                                                                  -40 * deg);
+         }},
+        {"1SP south, k 0.9999",
+         [] {
+             return std::make_unique<lambert_conic_conformal_1sp>(intl1924, geographic_origin{140 * deg, -60 * deg},
+                                                                  grid_origin{200000.0, 300000.0}, 0.9999);
+         }},
+    };
+    for (const auto& [label, make] : cases) {
+        const lambert_ptr p = make();
+        const double s = p->cone_constant() > 0.0 ? 1.0 : -1.0;
+        const vertex<double> apex{p->false_origin().easting,
+                                  p->false_origin().northing + p->axis_scale().y * p->rho_origin(), 0.0};
+        for (double lat : {s * std::numbers::pi / 2, s * 2.0})
+            for (double dlon : {-100.0, 0.0, 35.0, 179.0}) {
+                const vertex<double> g = forward(*p, p->origin().longitude + dlon * deg, lat);
+                EXPECT_EQ(g.x, apex.x) << label << " " << lat << " " << dlon;
+                EXPECT_NEAR(g.y, apex.y, 1e-9) << label << " " << lat << " " << dlon;
+            }
+        EXPECT_NEAR(reverse_of(*p, apex).y, s * std::numbers::pi / 2, 1e-15) << label;
+    }
+}
+
 TEST(LambertConicConformalEdges, TangentTwoParallelEqualsOneParallel) {
     const lambert_conic_conformal_2sp tangent(clarke1866, geographic_origin{0.3, 40 * deg}, grid_origin{100.0, 200.0},
                                               1.0, 40 * deg, 40 * deg + 5e-9);
@@ -400,19 +438,25 @@ TEST(LambertConicConformalEdges, MichiganAppliesItsFactorOnce) {
 
 // On a very eccentric figure the latitude converges slowly: the reverse
 // gives the value after 20 steps, not a later one.
+// On an ellipsoid this eccentric the latitude steps shrink too slowly to
+// reach the tolerance in 20: the reverse returns after them, where a step
+// still changes the latitude by more than the tolerance.
 TEST(LambertConicConformalEdges, ReverseStopsAfterTwentySteps) {
     const datum_ellipsoid eccentric("eccentric", 6378137.0, 1.05);
     const double e = eccentric.e();
     const lambert_conic_conformal_1sp p(eccentric, geographic_origin{0.0, 45 * deg}, grid_origin{}, 1.0);
-    const vertex<double> grid{1000.0, 3000000.0, 0.0};
-    const double dy = p.rho_origin() - grid.y;
-    const double t = std::pow(std::hypot(grid.x, dy) / p.radius_scale(), 1.0 / p.cone_constant());
-    double phi = std::numbers::pi / 2 - 2.0 * std::atan(t);
-    std::vector<double> steps;
-    for (int i = 0; i < 40; ++i) steps.push_back(phi = phi_iteration_step(phi, e, t));
-    ASSERT_GT(std::fabs(steps[19] - steps[18]), 1.5696105811844188e-11) << "the figure converges too fast to show the cap";
-    EXPECT_EQ(reverse_of(p, grid).y, steps[19]);
-    EXPECT_NE(reverse_of(p, grid).y, steps[39]);
+    // On the central meridian where t = 0.9: there the steps shrink slowest.
+    const double t = 0.9;
+    const vertex<double> grid{0.0, p.rho_origin() - p.radius_scale() * std::pow(t, p.cone_constant()), 0.0};
+    const double phi = reverse_of(p, grid).y;
+    ASSERT_TRUE(std::isfinite(phi));
+    EXPECT_GT(std::fabs(phi_iteration_step(phi, e, t) - phi), 1.5696105811844188e-11);
+    // A usual ellipsoid converges well within the cap.
+    const lambert_conic_conformal_1sp usual(grs80, geographic_origin{0.0, 45 * deg}, grid_origin{}, 1.0);
+    const vertex<double> u_grid{0.0, usual.rho_origin() - usual.radius_scale() * std::pow(t, usual.cone_constant()),
+                                0.0};
+    const double u_phi = reverse_of(usual, u_grid).y;
+    EXPECT_LT(std::fabs(phi_iteration_step(u_phi, grs80.e(), t) - u_phi), 1e-14);
 }
 
 TEST(LambertConicConformalEdges, WestGivesWestingsBelowTheFalseEasting) {

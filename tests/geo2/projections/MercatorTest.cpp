@@ -297,11 +297,6 @@ TEST(MercatorEdges, PseudoMercatorScales) {
         EXPECT_NEAR(w.directional_scale_factor(p, 0.0), h, 1e-14) << lat;
         EXPECT_NEAR(w.directional_scale_factor(p, pi / 2), k, 1e-14) << lat;
         EXPECT_NEAR(w.directional_scale_factor(p, pi), h, 1e-14) << lat;
-        const double a = 0.7;
-        // (R/cos φ)(cos²α/ρ + sin²α/ν) = h·cos²α + k·sin²α.
-        EXPECT_NEAR(w.directional_scale_factor(p, a), h * std::cos(a) * std::cos(a) + k * std::sin(a) * std::sin(a),
-                    1e-14)
-            << lat;
         EXPECT_NEAR(w.max_angular_distortion(p), 2.0 * std::asin(std::fabs(h - k) / (h + k)), 1e-15) << lat;
     }
     // At the poles the operations give 0, not a huge value.
@@ -312,6 +307,38 @@ TEST(MercatorEdges, PseudoMercatorScales) {
         EXPECT_EQ(w.max_angular_distortion(p), 0.0);
         const mercator m(wgs84, geographic_origin{}, grid_origin{}, 1.0);
         EXPECT_EQ(m.scale_factors(p), (std::pair<double, double>{0.0, 0.0}));
+    }
+}
+
+// The scale in a direction, measured: GeographicLib's geodesic of 20 m
+// centred on the point along the azimuth, projected through the forward,
+// is that many metres times the scale on the map (the centred line leaves
+// the scale's gradient out; what remains is below 1e-12). At 30° and 45°
+// the figure is 1.1566534; the weighted mean of the axis scales gave
+// 1.1566497.
+TEST(MercatorOracle, PseudoMercatorDirectionalScaleAgainstGeodesics) {
+    if (!test::HaveTool("GeodSolve", "geographiclib-tools")) return;
+    const pseudo_mercator w(wgs84, geographic_origin{}, grid_origin{}, 1.0);
+    struct probe {
+        double lat, lon, azimuth;  // degrees
+    };
+    std::vector<probe> probes;
+    for (double lat : {30.0, -70.0, 60.0, 0.5, 84.0})
+        for (double azimuth : {45.0, 10.0, 120.0, 300.0, 89.0}) probes.push_back({lat, 5.0, azimuth});
+    constexpr double half = 10.0;
+    std::string input;
+    for (const probe& p : probes)
+        for (double turn : {0.0, 180.0})
+            input += number(p.lat) + " " + number(p.lon) + " " + number(p.azimuth + turn) + " " + number(half) + "\n";
+    const auto ends = OrvTest::RunToolOnLines("GeodSolve -p 9" + test::geographiclib_ellipsoid(wgs84), input);
+    ASSERT_EQ(ends.size(), 2 * probes.size()) << "GeodSolve gave no answer";
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const vertex<double> a = forward(w, ends[2 * i][1] * deg, ends[2 * i][0] * deg);
+        const vertex<double> b = forward(w, ends[2 * i + 1][1] * deg, ends[2 * i + 1][0] * deg);
+        const double measured = std::hypot(a.x - b.x, a.y - b.y) / (2.0 * half);
+        const vertex<double> p{probes[i].lon * deg, probes[i].lat * deg, 0.0};
+        EXPECT_NEAR(w.directional_scale_factor(p, probes[i].azimuth * deg), measured, 1e-9 * measured)
+            << probes[i].lat << " " << probes[i].azimuth;
     }
 }
 

@@ -96,22 +96,22 @@ TEST(AuxiliaryLatitudes, MatchGeographicLibAndInvert) {
     }
 }
 
-// Within 0.01° of a pole the authalic inverse converges slowly (its
-// derivative vanishes there) and may stop on its 20 rounds: the gap is
-// measured (1.5e-11 rad on WGS 84, 3.4e-11 on Clarke 1880 (RGS)) and
-// bounded, not held to the stop rule.
+// Within 0.01° of a pole q(φ) is flat and a Newton step on it loses half
+// the digits (the pole itself came back 3.6e-6° short): the inverse is held
+// to rounding there, both poles included.
 TEST(AuxiliaryLatitudes, AuthalicInverseNextToThePoles) {
     for (const datum_ellipsoid& el : test_ellipsoids()) {
         SCOPED_TRACE(el.name());
         double worst = 0.0;
-        for (double d = 89.99; d <= 90.0; d += 0.0005) {
+        for (int i = 0; i <= 20; ++i) {
             for (double sign : {1.0, -1.0}) {
-                const double phi = sign * std::min(d, 90.0) * kDeg;
+                const double phi = sign * (89.99 + 0.0005 * i) * kDeg;
                 worst = std::max(worst, std::fabs(latitude_from_authalic(authalic_latitude(phi, el.e()), el.e()) - phi));
             }
         }
-        std::printf("%s authalic inverse within 0.01 deg of the poles: %.2e rad\n", el.name().c_str(), worst);
-        EXPECT_LT(worst, 1e-10);
+        EXPECT_LT(worst, 1e-15);
+        EXPECT_EQ(latitude_from_authalic(std::numbers::pi / 2, el.e()), std::numbers::pi / 2);
+        EXPECT_EQ(latitude_from_authalic(-std::numbers::pi / 2, el.e()), -std::numbers::pi / 2);
     }
 }
 

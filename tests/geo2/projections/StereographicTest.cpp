@@ -173,6 +173,39 @@ TEST(StereographicOracle, ConvergenceAndScaleAgainstProjFactors) {
     }
 }
 
+// An origin at a pole: the conformal sphere's offset there is the limit
+// e·atanh(e), not 0 (which cost 0.67 % of scale). The UPS frame and a
+// southern one, all longitudes, with PROJ's point scale.
+TEST(StereographicOracle, OriginAtAPole) {
+    if (!test::HaveTool("cct", "proj-bin")) return;
+    const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
+    const std::vector<oblique_case> cases = {
+        {"north, k 0.994", stereographic(grs80, geographic_origin{0.0, pi / 2}, grid_origin{2e6, 2e6}, 0.994), 90.0},
+        {"south, k 1", stereographic(wgs84, geographic_origin{30 * deg, -pi / 2}, grid_origin{1e5, 0.0}, 1.0),
+         -90.0},
+    };
+    for (const auto& c : cases) {
+        const std::string definition =
+            "+proj=sterea +lat_0=" + number(c.lat0) + " +k=" + number(c.p.scale_factor()) + proj_frame(c.p);
+        auto points = window(9811, 300, c.lat0, c.p.origin().longitude / deg, 35.0, 0.0, 180.0);
+        const auto result = test::CompareWithCct(c.p, definition, points);
+        ASSERT_TRUE(result.ran) << c.label << ": cct gave no answer";
+        EXPECT_LT(result.forward, 1e-6) << c.label;
+        EXPECT_LT(result.reverse, 2e-11) << c.label;
+        PJ* proj = proj_create(PJ_DEFAULT_CTX, definition.c_str());
+        ASSERT_NE(proj, nullptr) << c.label;
+        double worst_k = 0.0;
+        for (const auto& g : points) {
+            const PJ_FACTORS f = proj_factors(proj, proj_coord(g.x, g.y, 0.0, 0.0));
+            worst_k = std::max(worst_k, std::fabs(c.p.scale_factors(g).first - f.meridional_scale));
+        }
+        proj_destroy(proj);
+        EXPECT_LT(worst_k, 1e-8) << c.label;
+    }
+    // The figure PROJ gives at (0°, 80°) in the UPS frame.
+    EXPECT_NEAR(forward(cases[0].p, 0.0, 80 * deg).y, 887048.863, 1e-3);
+}
+
 // ---- oblique stereographic edges ----
 
 TEST(StereographicEdges, OriginConvergenceAndScale) {
