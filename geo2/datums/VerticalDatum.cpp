@@ -35,7 +35,8 @@ vertical_datum::vertical_datum(const vertical_datum& other)
       geodetic_item(other),
       datum_item(other),
       datums_item(other),
-      reference_datum_(other.reference_datum_) {
+      reference_datum_(other.reference_datum_),
+      depth_axis_(other.depth_axis_) {
     assign_models(other.models_);
 }
 
@@ -49,6 +50,7 @@ vertical_datum& vertical_datum::operator=(const vertical_datum& other) {
     datum_item::operator=(other);
     datums_item::operator=(other);
     reference_datum_ = other.reference_datum_;
+    depth_axis_ = other.depth_axis_;
     assign_models(other.models_);
     return *this;
 }

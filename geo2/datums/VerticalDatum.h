@@ -94,6 +94,10 @@ public:
     // Fills empty names from the models.
     void make_names();
 
+    // The heights are depths: the CRS's axis points down.
+    bool depth_axis() const { return depth_axis_; }
+    void set_depth_axis(bool depth) { depth_axis_ = depth; }
+
 private:
     vertical_datum_operation* cached_vertical_operation() const;
     // Drops the model's operation from the cached one, then deletes the model.
@@ -102,6 +106,7 @@ private:
 
     authorized_index_item reference_datum_;
     model_list models_;
+    bool depth_axis_ = false;
 };
 
 }  // namespace Orv::geo2

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "geo2/epsg/EpsgBaseUnit.h"
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/epsg/EpsgStatement.h"
 #include "geo2/wkt/WktWriter.h"
@@ -114,8 +115,6 @@ std::string epsg_database::geographic_crs_wkt(epsg_code code, epsg_code area, bo
     if (datum_row != nullptr) {
         statement_scope scope{datum_row};
         text += datum_wkt(row.datum, code, area, towgs84, clean_names, datum_row, error) + ",";
-        epsg_code axis_unit = 0;
-        const std::string axes = axes_wkt(coordinate_system_name(row.cs), axis_unit, error);
         datum_meridian meridian;
         if (get_prime_meridian(column_code(datum_row, 2), std::string(), meridian)) {
             const auto degree = units.find(9102);
@@ -126,17 +125,10 @@ std::string epsg_database::geographic_crs_wkt(epsg_code code, epsg_code area, bo
             error += "No prime m found. ";
         }
         if (three_d) {
-            text += axes;
-            axis_unit = 9102;
+            epsg_code axis_unit = 0;
+            text += axes_wkt(coordinate_system_name(row.cs), axis_unit, error);
         }
-        // A sexagesimal representation (DMS, DMSH, ...) has no factor in the
-        // dataset and the cache's factor 1 would read as radians: such axes
-        // are written in degrees.
-        const auto axis = units.find(axis_unit);
-        if (axis != units.end() && axis_unit != 9101 && axis->second.type() == 2 && axis->second.factor() == 1.0) {
-            axis_unit = 0;
-        }
-        text += unit_wkt(axis_unit == 0 ? 9102 : axis_unit, error) + ",";
+        text += unit_wkt(three_d ? 9102 : epsg_detail::geographic_unit(*this, row.cs), error) + ",";
     }
     return text + epsg_authority_text(code) + "]";
 }
@@ -168,7 +160,8 @@ std::string epsg_database::projected_crs_wkt(epsg_code code, bool towgs84, int c
             return std::string();
         }
         text += "PROJECTION[" + quoted(projection) + "," + epsg_authority_text(method) + "],";
-        text += parameters_wkt(method, conversion_parameters(row.conversion), error, true);
+        const epsg_code unit = epsg_detail::geographic_unit(*this, base.cs);
+        text += parameters_wkt(method, epsg_detail::conversion_parameters_in(*this, row.conversion, unit), error, true);
     }
     return text + epsg_authority_text(code) + "]";
 }

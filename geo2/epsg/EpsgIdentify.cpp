@@ -3,10 +3,16 @@
 // the name tables, and for a projected CRS by its projection parameters
 // against those of the projected CRSs on the same base.
 
+#include <sqlite3.h>
+
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "geo2/epsg/EpsgBaseUnit.h"
 #include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/epsg/EpsgStatement.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktPredicates.h"
 
@@ -46,6 +52,18 @@ epsg_code method_of_projected_crs(epsg_database& reader, epsg_code projected) {
 }
 
 bool contains_utm(const std::string& name) { return name.find("UTM") != std::string::npos; }
+
+// The Greenwich longitude, in degrees, of the prime meridian of the CRS's
+// datum; NaN when the dataset does not give it.
+double meridian_degrees_of_crs(epsg_database& reader, epsg_code crs) {
+    sqlite3_stmt* row = reader.select_datum_row(reader.datum_code_of_crs(crs));
+    if (row == nullptr) return std::nan("");
+    const epsg_detail::statement_scope scope{row};
+    const epsg_code meridian_code = epsg_detail::column_code(row, 2);
+    datum_meridian meridian;
+    if (!reader.get_prime_meridian(meridian_code, std::string(), meridian)) return std::nan("");
+    return meridian.longitude() * 180.0 / std::numbers::pi;
+}
 
 }  // namespace
 
@@ -90,6 +108,29 @@ bool epsg_database::identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& 
                 codes.geographic_crs = select_unique_code("datum_code", codes.geodetic_datum, "coord_ref_sys_code",
                                                           crs_table,
                                                           "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+            }
+        }
+        // A name or a datum found without the prime meridian: Belge 1950 on
+        // Brussels is not Belge 1950 on Greenwich. The CRS on the text's
+        // meridian among the longitude-rotated twins stands in; none, none.
+        const wkt_object* primem = geographic->child("PRIMEM");
+        if (codes.geographic_crs != 0 && authority_code(geographic) == 0 && primem != nullptr &&
+            primem->value_count() >= 2) {
+            const double written = primem->value_double(1);
+            // A meridian the dataset does not give decides nothing.
+            const auto on_meridian = [&](epsg_code crs) {
+                const double stored = meridian_degrees_of_crs(*this, crs);
+                return crs != 0 && (std::isnan(stored) || std::fabs(stored - written) <= 1e-7);
+            };
+            if (!on_meridian(codes.geographic_crs)) {
+                const auto twin = greenwich_crs_of.find(codes.geographic_crs);
+                const epsg_code greenwich = twin != greenwich_crs_of.end() ? twin->second : codes.geographic_crs;
+                epsg_code found = on_meridian(greenwich) ? greenwich : 0;
+                for (const auto& [rotated, base] : greenwich_crs_of) {
+                    if (base == greenwich && found == 0 && on_meridian(rotated)) found = rotated;
+                }
+                codes.geographic_crs = found;
+                if (codes.geodetic_datum != 0 && found != 0) codes.geodetic_datum = datum_code_of_crs(found);
             }
         }
         if (codes.geographic_crs != 0 && codes.geocentric_crs == 0) {
@@ -147,7 +188,13 @@ bool epsg_database::identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& 
             epsg_code best = 0;
             std::string best_name;
             for (const auto& [crs, conversion] : candidates) {
-                projection_parameter_map parameters = conversion_parameters(conversion);
+                // The text states the angles in its GEOGCS unit, as composed.
+                crs_row projected;
+                crs_row base;
+                const epsg_code unit = read_crs_row(crs, projected) && read_crs_row(projected.base, base)
+                                           ? epsg_detail::geographic_unit(*this, base.cs)
+                                           : 9102;
+                projection_parameter_map parameters = epsg_detail::conversion_parameters_in(*this, conversion, unit);
                 normalize_projection_parameters(methods, parameters);
                 wkt_object candidate;
                 projection_parameters_tree(parameters, &candidate);

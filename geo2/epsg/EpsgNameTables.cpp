@@ -119,7 +119,9 @@ constexpr auto projection_name_table = std::to_array<projection_names>({
     {9805, "Mercator_2SP", "Mercator 2SP"},
     {9806, "Cassini_Soldner", "Cassini Soldner"},
     {9807, "Transverse_Mercator", "Transverse Mercator"},
-    {9824, "Transverse_Mercator", "Transverse Mercator"},
+    // Their own names: the reader refuses them instead of building the
+    // plain Transverse Mercator or Hotine.
+    {9824, "Transverse_Mercator_Zoned_Grid_System", "Transverse Mercator Zoned Grid System"},
     {9808, "Transverse_Mercator_South_Orientated", "Transverse Mercator South Orientated"},
     {9809, "Oblique_Stereographic", "Oblique Stereographic"},
     {9810, "Polar_Stereographic", "Polar Stereographic Variant A"},
@@ -127,7 +129,7 @@ constexpr auto projection_name_table = std::to_array<projection_names>({
     {9830, "Polar_Stereographic", "Polar Stereographic Variant C"},
     {9811, "New_Zealand_Map_Grid", "New Zealand Map Grid"},
     {9812, "Hotine_Oblique_Mercator", "Hotine Oblique Mercator"},
-    {9813, "Oblique_Mercator", "Oblique Mercator"},
+    {9813, "Laborde_Oblique_Mercator", "Laborde Oblique Mercator"},
     {9815, "Oblique_Mercator", "Oblique Mercator"},
     {9818, "Polyconic", "Polyconic"},
     {9822, "Albers_Conic_Equal_Area", "Albers Conic Equal Area"},

@@ -11,6 +11,14 @@ namespace {
 
 bool same_name(const std::string& a, const std::string& b) { return Orv::strings_equal(a, b, true); }
 
+// The key under which same_name finds a name.
+std::string folded(const std::string& name) {
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {
     StringList words;
@@ -26,6 +34,7 @@ std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) {
     datums_.push_back(datum);
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
     name_index_[datum.name()] = index;
+    folded_index_.emplace(folded(datum.name()), index);
     return index;
 }
 
@@ -44,6 +53,9 @@ const geodetic_datum* coordinate_manager::find_datum(const std::string& name) co
 }
 
 std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
+    const auto it = folded_index_.find(folded(name));
+    if (it == folded_index_.end()) return -1;
+    if (const auto* d = get_datum(it->second); d != nullptr && same_name(d->name(), name)) return it->second;
     for (std::size_t i = 0; i < datums_.size(); ++i)
         if (same_name(datums_[i].name(), name)) return static_cast<std::int32_t>(i);
     return -1;
@@ -115,8 +127,38 @@ std::int32_t coordinate_manager::set_secondary_datum(const transformation_defini
 }
 
 std::int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf) {
-    if (wgs84_index_ == -1) wgs84_index_ = find_datum_index_by_words({"WGS", "84"});
-    if (wgs84_index_ == -1 && allow_itrf) wgs84_index_ = find_datum_index_by_words({"ITRF"});
+    // A datum is WGS 84 by its name or its EPSG code, never by its
+    // ellipsoid: a datum of its own on the WGS 84 ellipsoid (VN-2000, NGN)
+    // carries a shift that the link to WGS 84 must keep.
+    // By words, so that "Test TOWGS84 ..." is not WGS 84: "WGS 84",
+    // "WGS84", "D_WGS_1984", "World Geodetic System 1984".
+    const auto has_word = [](const StringList& words, std::initializer_list<const char*> any) {
+        for (const std::string& w : words)
+            for (const char* a : any)
+                if (Orv::strings_equal(w, a, true)) return true;
+        return false;
+    };
+    const auto epsg = [](const geo2::authority& a, std::int32_t code) {
+        return a.code() == code && Orv::strings_equal(a.name(), "EPSG", true);
+    };
+    const auto wgs84_name = [&has_word](const std::string& name) {
+        const StringList words = name_words(name);
+        return has_word(words, {"84", "1984"}) &&
+               (has_word(words, {"WGS"}) || Orv::string_contains(name, "World Geodetic System", true));
+    };
+    // The CRS's name or code (4326) or its datum's (6326).
+    const auto is_wgs84 = [&](const geodetic_datum& d) {
+        return epsg(d.item_authority(), 4326) || epsg(d.datum().item_authority(), 6326) || wgs84_name(d.name()) ||
+               wgs84_name(d.datum().name());
+    };
+    const auto is_itrf = [&has_word](const geodetic_datum& d) { return has_word(name_words(d.name()), {"ITRF"}); };
+    const auto first = [this](const auto& test) {
+        for (std::size_t i = 0; i < datums_.size(); ++i)
+            if (test(datums_[i])) return static_cast<std::int32_t>(i);
+        return std::int32_t{-1};
+    };
+    if (wgs84_index_ == -1) wgs84_index_ = first(is_wgs84);
+    if (wgs84_index_ == -1 && allow_itrf) wgs84_index_ = first(is_itrf);
     return wgs84_index_;
 }
 
@@ -154,15 +196,14 @@ std::int32_t coordinate_manager::add_transformation_definition(const std::string
 
 std::int32_t coordinate_manager::add_transformation_definition(const transformation_definition& link) {
     transformation_definition* stored = nullptr;
-    for (auto& held : links_)
-        if (held.source_datum().name() == link.source_datum().name() &&
-            held.target_datum().name() == link.target_datum().name())
-            stored = &held;
+    const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
+    if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
     if (stored != nullptr) {
         stored->set_transformation(link.transformation());
     } else {
         links_.push_back(link);
         stored = &links_.back();
+        link_index_.emplace(key, links_.size() - 1);
     }
     stored->set_datum_indices(datum_index(stored->source_datum().name()), datum_index(stored->target_datum().name()));
     return static_cast<std::int32_t>(stored - links_.data());
@@ -187,12 +228,20 @@ std::int32_t coordinate_manager::rename_datum(std::int32_t index, const std::str
     if (it == name_index_.end()) return -1;
     name_index_.erase(it);
     name_index_[new_name] = index;
+    // The first datum of each folded name, as the scan would find it.
+    folded_index_.clear();
+    for (std::size_t i = 0; i < datums_.size(); ++i)
+        folded_index_.emplace(folded(datums_[i].name()), static_cast<std::int32_t>(i));
     for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
-    for (auto& l : links_) {
+    link_index_.clear();
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        auto& l = links_[i];
         if (l.source_datum().name() == old_name)
             l.set_datum_names(new_name, l.target_datum().name(), false);
         else if (l.target_datum().name() == old_name)
             l.set_datum_names(l.source_datum().name(), new_name, false);
+        // A later definition of the same pair is the one the scan found last.
+        link_index_[std::make_pair(l.source_datum().name(), l.target_datum().name())] = i;
     }
     if (index == current_index_) current_item_.set_name(new_name);
     return index;

@@ -177,6 +177,11 @@ private:
 
     std::vector<geodetic_datum> datums_;
     std::map<std::string, std::int32_t> name_index_;
+    // The first datum of each name ignoring case, and the definition of each
+    // (source, target) pair, so that reading a catalogue of many CRSs costs
+    // in step with its size. Datum names change through rename_datum only.
+    std::map<std::string, std::int32_t> folded_index_;
+    std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
     std::vector<transformation_definition> links_;
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "foundation/text/StringUtils.h"
 #include "geo2/projections/AlbersEqualArea.h"
@@ -37,6 +38,40 @@ char variant_letter(const std::string& name) {
     return 0;
 }
 
+// EPSG's parameter names (as PROJ writes them into WKT1 for methods that
+// have no WKT1 names), lower case with underscores, and the WKT1 name each
+// is read as.
+constexpr std::pair<std::string_view, std::string_view> epsg_parameter_names[] = {
+    {"latitude_of_natural_origin", "latitude_of_origin"},
+    {"longitude_of_natural_origin", "central_meridian"},
+    {"scale_factor_at_natural_origin", "scale_factor"},
+    {"longitude_of_false_origin", "central_meridian"},
+    {"longitude_of_origin", "central_meridian"},
+    {"latitude_of_1st_standard_parallel", "standard_parallel_1"},
+    {"latitude_of_2nd_standard_parallel", "standard_parallel_2"},
+    {"easting_at_false_origin", "false_easting"},
+    {"northing_at_false_origin", "false_northing"},
+    {"latitude_of_projection_centre", "latitude_of_center"},
+    {"longitude_of_projection_centre", "longitude_of_center"},
+    {"azimuth_of_initial_line", "azimuth"},
+    {"azimuth_at_projection_centre", "azimuth"},
+    {"angle_from_rectified_to_skew_grid", "rectified_grid_angle"},
+    {"scale_factor_on_initial_line", "scale_factor"},
+    {"scale_factor_at_projection_centre", "scale_factor"},
+    {"easting_at_projection_centre", "false_easting"},
+    {"northing_at_projection_centre", "false_northing"},
+};
+
+// The list with EPSG's names read as their WKT1 names, where the WKT1 name
+// itself is not given.
+wkt_parameter_list with_wkt1_names(const wkt_parameter_list& parameters) {
+    wkt_parameter_list renamed = parameters;
+    for (wkt_parameter& p : renamed)
+        for (const auto& [epsg, wkt1] : epsg_parameter_names)
+            if (p.name == epsg && parameters.find(std::string(wkt1)) == parameters.end()) p.name = wkt1;
+    return renamed;
+}
+
 // The inputs of one call, the normalised name, and the parameters read in
 // the units the projections compute in.
 class map_projection_factory {
@@ -47,7 +82,7 @@ public:
         : ellipsoid_(e),
           name_(normalize_projection_method(method_name)),
           variant_(variant_letter(name_)),
-          parameters_(parameters),
+          parameters_(with_wkt1_names(parameters)),
           angular_unit_(angular_unit),
           linear_unit_(linear_unit),
           scale_unit_(scale_unit),
@@ -72,7 +107,11 @@ private:
     double angle(const char* name) const { return read(name, unit_of_measure::radian(), angular_unit_, 0.0); }
     double length(const char* name) const { return read(name, unit_of_measure::meter(), linear_unit_, 0.0); }
     double scale() const { return read("scale_factor", unit_of_measure::unity(), scale_unit_, 1.0); }
-    geographic_origin origin() const { return {angle("central_meridian"), angle("latitude_of_origin")}; }
+    // EPSG's "Latitude of false origin" stands for the origin too; Mercator
+    // variant C keeps its own name for it.
+    geographic_origin origin() const {
+        return {angle("central_meridian"), angle_or("latitude_of_origin", "latitude_of_false_origin")};
+    }
     grid_origin false_origin() const { return {length("false_easting"), length("false_northing")}; }
     // The first member of each pair that is present; 0 when neither is.
     double angle_or(const char* name, const char* fallback) const {
@@ -117,7 +156,7 @@ private:
     const ellipsoid& ellipsoid_;
     std::string name_;
     char variant_;
-    const wkt_parameter_list& parameters_;
+    wkt_parameter_list parameters_;
     const unit_of_measure& angular_unit_;
     const unit_of_measure& linear_unit_;
     const unit_of_measure& scale_unit_;
@@ -178,6 +217,7 @@ std::string map_projection_factory::polar_stereographic_class() const {
 }
 
 std::string map_projection_factory::choose() const {
+    if (is_unbuilt_projection_method(name_)) return std::string();
     if (has(name_, "mercator")) return mercator_class();
     if (has(name_, "british national grid")) return "transverse_mercator";
     if (has(name_, "lambert")) return lambert_class();
@@ -219,8 +259,12 @@ std::unique_ptr<map_projection> map_projection_factory::hotine_a(const datum_ell
 }
 
 std::unique_ptr<map_projection> map_projection_factory::hotine_b(const datum_ellipsoid& e) const {
+    // ESRI's azimuth-centre form has no grid angle: its definition rectifies
+    // by the azimuth.
+    const double azimuth = angle("azimuth");
+    const double rectified = present("rectified_grid_angle") ? angle("rectified_grid_angle") : azimuth;
     return std::make_unique<hotine_oblique_mercator>(e, centre(), length("false_easting"), length("false_northing"),
-                                                     scale(), angle("azimuth"), angle("rectified_grid_angle"));
+                                                     scale(), azimuth, rectified);
 }
 
 std::unique_ptr<map_projection> map_projection_factory::hotine_swiss(const datum_ellipsoid& e) const {
@@ -330,6 +374,12 @@ std::string normalize_projection_method(const std::string& method_name) {
     for (char& c : name)
         if (c == '_') c = ' ';
     return name;
+}
+
+bool is_unbuilt_projection_method(const std::string& method_name) {
+    const std::string name = normalize_projection_method(method_name);
+    return has(name, "laborde") || has(name, "zoned") || has(name, "hyperbolic") || has(name, "near conformal") ||
+           has(name, "near-conformal");
 }
 
 std::string map_projection_class(const std::string& method_name, const wkt_parameter_list& parameters,

@@ -17,6 +17,11 @@ namespace Orv::geo2 {
 // The method name lower-cased, each "_" read as a blank.
 std::string normalize_projection_method(const std::string& method_name);
 
+// Methods whose names the factory knows but whose maths it does not build
+// (Laborde, the zoned Transverse Mercator grid, hyperbolic Cassini-Soldner,
+// the near-conformal Lambert conic): refused, never built as a neighbour.
+bool is_unbuilt_projection_method(const std::string& method_name);
+
 // The class that the method's key words choose ("transverse_mercator",
 // "mercator_a", "polar_stereographic_b", "hotine_oblique_mercator_swiss"
 // ...), empty when none. Angular parameters are read in the angular unit

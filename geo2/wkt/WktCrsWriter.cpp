@@ -227,7 +227,7 @@ bool wkt_writer::write_vertical_crs(const vertical_datum& datum, wkt_object& nod
         vertical.add_number("2005");
         add_authority(datum.datum().item_authority(), vertical);
         node.add_child(vertical);
-        if (datum.datum().name().find("depth") != std::string::npos)
+        if (datum.depth_axis() || datum.datum().name().find("depth") != std::string::npos)
             add_axis("depth", std::string(vocab::axis::down), node);
         else
             add_axis("height", std::string(vocab::axis::up), node);

@@ -2,6 +2,9 @@
 // built into a coordinate manager, and the builders of FITTED_CS, COMPD_CS,
 // PROJCS, GEOGCS and VERT_CS and of vertical transformations.
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationDefinition.h"
+#include "geo2/wkt/WktLexer.h"
 #include "geo2/wkt/reader/WktReader.h"
 
 namespace Orv::geo2::wkt {
@@ -43,12 +47,51 @@ std::size_t exact_keyword_count(const wkt_object& node, std::string_view keyword
     return n;
 }
 
+bool is_known_root(const wkt_object& node) {
+    const std::string& k = node.keyword();
+    return k == kw::transform || k == kw::metadata ||
+           std::find(vocab::crs_catalogue::wkt1_roots.begin(), vocab::crs_catalogue::wkt1_roots.end(), k) !=
+               vocab::crs_catalogue::wkt1_roots.end();
+}
+
+// An unquoted value that stands for no finite number: NaN and infinity
+// (any case, any sign) and numbers beyond the range of a double. A number
+// that small reads as 0 and is kept.
+bool is_bad_number(const std::string& text) {
+    std::string_view t = text;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+    const auto is = [t](std::string_view word) {
+        return t.size() == word.size() && std::equal(t.begin(), t.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+               });
+    };
+    if (is("nan") || is("inf") || is("infinity")) return true;
+    if (t.empty() || ((t.front() < '0' || t.front() > '9') && t.front() != '.')) return false;
+    double x = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (ec != std::errc::result_out_of_range) return false;
+    const auto e = t.find_first_of("eE");
+    return e == std::string_view::npos || e + 1 >= t.size() || t[e + 1] != '-';
+}
+
+const std::string* first_bad_number(const wkt_object& node) {
+    for (const wkt_value& v : node.values())
+        if (v.kind == wkt_value::unquoted && is_bad_number(v.text)) return &v.text;
+    for (const wkt_object& child : node.children())
+        if (const std::string* bad = first_bad_number(child)) return bad;
+    return nullptr;
+}
+
 }  // namespace
 
 bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_manager& manager, bool rebuild) {
     message.clear();
     if (root.children().empty()) return add_error_message("WKT object is empty.");
     if (!root.keyword().empty()) return add_error_message("Incorrect root WKT object submitted.");
+    for (const wkt_object& child : root.children())
+        if (!is_known_root(child)) return add_error_message("Unknown WKT keyword \"" + child.keyword() + "\".");
+    if (const std::string* bad = first_bad_number(root))
+        return add_error_message("Not a finite number: " + *bad + ".");
     if (!skip_metadata) read_metadata(root, settings);
 
     bool result = true;
@@ -114,7 +157,19 @@ bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_mana
 }
 
 bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_manager& manager, bool rebuild) {
-    return read_coordinate_manager(wkt_object(text), manager, rebuild);
+    const wkt_object tree(text);
+    if (tree.children().empty()) {
+        // The tree refuses deep text whole; say so rather than "empty".
+        wkt_lexer lexer{};
+        int depth = 0;
+        lexer.tokenize(text, depth);
+        if (depth > wkt_object::kMaxDepth) {
+            message.clear();
+            return add_error_message("WKT text is nested deeper than " + std::to_string(wkt_object::kMaxDepth) +
+                                     " levels.");
+        }
+    }
+    return read_coordinate_manager(tree, manager, rebuild);
 }
 
 bool wkt_reader::append_coordinate_manager(const wkt_object& root, coordinate_manager_list& list, bool rebuild) {
@@ -266,7 +321,9 @@ bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geograp
 
     if (to_wgs84) {
         std::string wgs84_name;
-        if (manager.find_wgs84_datum(true) < 0) {
+        // TOWGS84 leads to WGS 84 itself: an ITRF datum (Mexico ITRF2008)
+        // carrying it is the source, not the target.
+        if (manager.find_wgs84_datum(false) < 0) {
             const geodetic_datum wgs84(datum_ellipsoid::wgs_84(), datum_meridian());
             manager.add_datum(wgs84);
             wgs84_name = wgs84.name();

@@ -76,6 +76,10 @@ bool wkt_reader::read_datum(const const_wkt_object_interface& given, geodetic_da
                 slot = std::move(helmert);
             } else if (child.keyword_is(kw::concat_mt)) {
                 ok = read_grid_transformation(child, slot);
+            } else if (child.keyword_is(kw::param_mt)) {
+                // The shift to WGS 84 that TOWGS84 cannot hold (a
+                // time-dependent Helmert), as the writer puts it here.
+                ok = read_transformation(child, slot, datum, geodetic_datum::wgs_84(), authority());
             }
             if (!ok) return;
         }

@@ -88,6 +88,8 @@ std::unique_ptr<map_projection> wkt_reader::make_map_projection(
     auto p = geo2::make_map_projection(ellipsoid, method_name, parameters, angular_unit, linear_unit, scale_unit,
                                        web_mercator_hint);
     if (!p) {
+        if (is_unbuilt_projection_method(method_name))
+            add_error_message("Projection method \"" + method_name + "\" is not supported. ");
         add_error_message("Map projection could not be created.");
         return p;
     }

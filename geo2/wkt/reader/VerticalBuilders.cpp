@@ -73,6 +73,8 @@ bool wkt_reader::read_vertical_cs(const wkt_object& node, vertical_datum& datum)
         } else if (child.keyword_is("UNIT")) {
             unit_of_measure u(1.0, 0);
             if (wkt_read_unit(child, u)) datum.set_unit(u);
+        } else if (child.keyword_is("AXIS") && child.value_count() >= 2) {
+            datum.set_depth_axis(Orv::strings_equal(child.value_string(1), "DOWN", true));
         }
     }
     read_node_authority(node, datum);

@@ -138,6 +138,11 @@ TEST(VerticalDatum, MakeNames) {
         {"geoid and offset", "", true, "EGM2008", "WGS 84", "WGS 84 to EGM2008 height (EGM2008 + offset)"},
         {"item name set", "Mean Sea Level height", false, "Mean Sea Level height", "WGS 84",
          "WGS 84 to Mean Sea Level height (EGM2008)"},
+        // The test of the ending ignores case: no second "height".
+        {"item name ending in Height", "Mean Sea Level Height", false, "Mean Sea Level Height", "WGS 84",
+         "WGS 84 to Mean Sea Level Height (EGM2008)"},
+        {"item name ending in HEIGHT", "MSL HEIGHT", true, "MSL HEIGHT", "WGS 84",
+         "WGS 84 to MSL HEIGHT (EGM2008 + offset)"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

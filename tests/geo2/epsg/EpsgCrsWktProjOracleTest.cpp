@@ -198,12 +198,10 @@ bool same_projection(const std::string& ours, const std::string& proj) {
         {"mercator 1sp spherical", "mercator 1sp"},
         {"modified azimuthal equidistant", "azimuthal equidistant"},
         {"oblique mercator", "hotine oblique mercator azimuth center"},
-        {"oblique mercator", "laborde oblique mercator"},
         {"polar stereographic variant a", "polar stereographic"},
         {"polar stereographic variant b", "polar stereographic"},
         {"polar stereographic variant c", "polar stereographic (variant c)"},
         {"popular visualisation pseudo mercator", "mercator 1sp"},
-        {"transverse mercator", "transverse mercator zoned grid system"},
         {"tunisia mining grid", "tunisia mapping grid"},
     };
     const std::string a = lower_blanks(ours);
@@ -333,10 +331,12 @@ private:
 
     void projected(const node& ours, const node& proj, const std::string& at) {
         double proj_angle = pi / 180.0;
+        double our_angle = pi / 180.0;
         both(ours, proj, "GEOGCS", at, [&](const node& a, const node& b, const std::string& w) {
             crs(a, b, at);
             (void)w;
             if (const node* u = b.child("UNIT")) proj_angle = u->number(1);
+            if (const node* u = a.child("UNIT")) our_angle = u->number(1);
         });
         both(ours, proj, "PROJECTION", at, [&](const node& a, const node& b, const std::string& w) {
             if (!same_projection(a.value(0), b.value(0))) problem(w, "\"" + a.value(0) + "\" vs \"" + b.value(0) + "\"");
@@ -346,8 +346,8 @@ private:
         const double our_linear = our_unit != nullptr ? our_unit->number(1) : 1.0;
         const double proj_linear = proj_unit != nullptr ? proj_unit->number(1) : 1.0;
         unit(ours, proj, at, true);
-        // Ours are in degrees and in the linear unit; PROJ's in the base's
-        // angular unit and in the CRS's.
+        // Both state the angles in the base's angular unit (grads on the
+        // NTF base) and the lengths in the CRS's linear unit.
         for (const node& parameter : ours.children) {
             if (parameter.keyword != "PARAMETER") continue;
             const std::string& name = parameter.values.at(0);
@@ -359,6 +359,7 @@ private:
             double a = parameter.number(1);
             double b = other->number(1);
             if (is_angular_parameter(name)) {
+                a = a * our_angle / (pi / 180.0);
                 b = b * proj_angle / (pi / 180.0);
             } else if (name.find("scale") == std::string::npos) {
                 a *= our_linear;

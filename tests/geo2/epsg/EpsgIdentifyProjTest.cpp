@@ -33,10 +33,10 @@ constexpr unsigned sample_seed = 20261215;
 
 // The WKT1_ESRI results of the sample on proj.db's EPSG version 10.076.
 constexpr double pinned_epsg_version = 10.076;
-constexpr std::size_t pinned_esri_identified = 721;
+constexpr std::size_t pinned_esri_identified = 722;
 // ESRI writes VERTCS, not VERT_CS, so no vertical part is found.
 const std::map<std::string, std::size_t> pinned_esri_losses = {
-    {"another code", 33}, {"geographic part", 186}, {"projected part", 6},
+    {"another code", 33}, {"geographic part", 186}, {"projected part", 5},
     {"vertical part", 52}, {"horizontal part", 0},  {"compound part", 0},
 };
 
@@ -213,6 +213,40 @@ TEST_F(EpsgIdentifyProj, Wkt1GdalWithoutAuthoritiesGivesTheCodeOrAnEqualOne) {
     }
     std::printf("%zu WKT1_GDAL texts without AUTHORITY: %zu their own code, %zu an equal one\n", sample.size(),
                 sample.size() - missed.size(), accepted);
+}
+
+// The CRSs on another prime meridian and their Greenwich twins share the
+// datum name of ESRI's texts (D_Belge_1950 for both 4215 and 4809): the
+// PRIMEM tells them apart. Each ESRI text, without AUTHORITY, gives its own
+// code or, where the dataset cannot tell, none, never its twin's.
+TEST_F(EpsgIdentifyProj, Wkt1EsriPrimeMeridianTellsTwinsApart) {
+    const std::vector<epsg_code> codes{4809, 4215, 4807, 4275, 4801, 4149, 4804, 4257, 4806, 4265,
+                                       4813, 4211, 4814, 4124, 4817, 4273, 4818, 4156, 4903, 4816};
+    std::string script;
+    for (const epsg_code code : codes)
+        script += "echo @; projinfo -o WKT1_ESRI --single-line -q EPSG:" + std::to_string(code) + " 2>/dev/null;";
+    std::istringstream answers(OrvTest::CommandOutput("sh -c '" + script + "'"));
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(answers, line);) {
+        if (line == "@")
+            texts.emplace_back();
+        else if (!texts.empty())
+            texts.back() += line;
+    }
+    ASSERT_EQ(texts.size(), codes.size());
+    std::size_t own = 0;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        if (texts[k].empty()) continue;
+        wkt_epsg_codes found;
+        reader->identify_codes_in_text(without_authorities(texts[k]), found);
+        if (found.geographic_crs == codes[k]) ++own;
+        EXPECT_TRUE(found.geographic_crs == codes[k] || found.geographic_crs == 0)
+            << "EPSG:" << codes[k] << " identified as " << found.geographic_crs << "\n" << texts[k];
+    }
+    EXPECT_GE(own, codes.size() - 2) << "nearly every text names its own CRS";
+    wkt_epsg_codes brussels;
+    reader->identify_codes_in_text(without_authorities(texts[0]), brussels);
+    EXPECT_EQ(brussels.geographic_crs, 4809) << texts[0];
 }
 
 TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {

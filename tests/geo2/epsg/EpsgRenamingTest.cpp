@@ -139,6 +139,30 @@ TEST_F(EpsgRenamingTest, CatalogueCallingOrderEndToEnd) {
     EXPECT_EQ(epsg_database::authority_code(transformation.child("VERT_CS")), 5714);
 }
 
+// A projected CRS and its base named alike: each node takes the name of its
+// own code in the first pass, and the table keeps one entry for the old
+// name, the later kind's (PROJCS after GEOGCS).
+TEST_F(EpsgRenamingTest, TwoKindsSharingAnOldName) {
+    wkt_object root;
+    ASSERT_TRUE(root.parse(
+        "PROJCS[\"same\",GEOGCS[\"same\",DATUM[\"d\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+        "UNIT[\"metre\",1]]"));
+    wkt_epsg_codes codes;
+    codes.geographic_crs = 4326;
+    codes.projected_crs = 32631;
+    ASSERT_TRUE(epsg_database::set_epsg_authorities(&root, codes));
+    rename_table renames;
+    ASSERT_TRUE(reader().collect_epsg_renames(&root, renames));
+    EXPECT_EQ(renames, (rename_table{{"same", "WGS 84 / UTM zone 31N"}}));
+    ASSERT_TRUE(epsg_database::add_authorities(&root, renames));
+    const wkt_object& projected = root.children()[0];
+    EXPECT_EQ(projected.name(), "WGS 84 / UTM zone 31N");
+    EXPECT_EQ(projected.child("GEOGCS")->name(), "WGS 84");
+    EXPECT_EQ(epsg_database::authority_code(projected.child("GEOGCS")), 4326);
+    EXPECT_EQ(projected.child("GEOGCS")->child("DATUM")->name(), "d");
+}
+
 TEST_F(EpsgRenamingTest, ProjectedCodeZeroLeavesProjectedNodes) {
     wkt_object root;
     ASSERT_TRUE(root.parse(projected_and_transformation));

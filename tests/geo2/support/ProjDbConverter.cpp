@@ -86,15 +86,17 @@ SELECT CAST(cs.code AS INTEGER),
 FROM p.coordinate_system cs WHERE cs.auth_name = 'EPSG';
 )";
 
-// CRSs in the dataset's column order. A geographic 3D or geocentric CRS is
-// based on the geographic 2D CRS of its datum (the lowest code).
+// CRSs in the dataset's column order. As the dataset links them, a
+// geographic 2D CRS is based on the geographic 3D CRS of its datum and that
+// on the geocentric CRS (each the lowest non-deprecated code of its kind).
 constexpr const char* crs_sql = R"(
 INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, area_of_use_code, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, show_crs, deprecated)
 SELECT CAST(g.code AS INTEGER), g.name,
   (SELECT CAST(u.extent_code AS INTEGER) FROM p.usage u WHERE u.object_table_name = 'geodetic_crs' AND u.object_auth_name = 'EPSG' AND u.object_code = g.code LIMIT 1),
   g.type, CAST(g.coordinate_system_code AS INTEGER), CAST(g.datum_code AS INTEGER),
-  CASE WHEN g.type = 'geographic 2D' THEN NULL ELSE
-    (SELECT MIN(CAST(b.code AS INTEGER)) FROM p.geodetic_crs b WHERE b.auth_name = 'EPSG' AND b.type = 'geographic 2D'
+  CASE g.type WHEN 'geocentric' THEN NULL ELSE
+    (SELECT MIN(CAST(b.code AS INTEGER)) FROM p.geodetic_crs b WHERE b.auth_name = 'EPSG'
+     AND b.type = CASE g.type WHEN 'geographic 2D' THEN 'geographic 3D' ELSE 'geocentric' END
      AND b.datum_auth_name = g.datum_auth_name AND b.datum_code = g.datum_code AND b.deprecated = 0) END,
   NULL, NULL, NULL, 1, g.deprecated
 FROM p.geodetic_crs g WHERE g.auth_name = 'EPSG';

@@ -97,8 +97,9 @@ std::vector<name_rule> NameRules() {
         {"HotineVariantA", "Hotine_Oblique_Mercator", kHotine, hotine, 1,
          {{7, 4 * deg}, {8, 115 * deg}, {9, 590476.87}, {10, 442857.65}, {11, 0.99984}, {14, 53.3158 * deg},
           {15, 53.3158 * deg}}},
+        // Without a grid angle (ESRI's form) the grid is rectified by the azimuth.
         {"HotineAzimuthCenterIsB", "Hotine_Oblique_Mercator_Azimuth_Center", kHotine, hotine, 2,
-         {{7, 4 * deg}, {8, 115 * deg}, {9, 590476.87}, {10, 442857.65}, {14, 53.3158 * deg}, {15, 0}}},
+         {{7, 4 * deg}, {8, 115 * deg}, {9, 590476.87}, {10, 442857.65}, {14, 53.3158 * deg}, {15, 53.3158 * deg}}},
         {"HotineVariantLetterB", "Hotine Oblique Mercator (Variant B)",
          kHotine + R"(,PARAMETER["rectified_grid_angle",-36.8])", hotine, 2, {{15, -36.8 * deg}}},
         {"HotineVariantLetterCIsSwiss", "Hotine Oblique Mercator (Variant C)", kHotine, hotine, 3,

@@ -5,12 +5,24 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
+#include <numbers>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
+#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
+#include "tests/geo2/support/EpsgTestDataset.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2::wkt {
 namespace {
@@ -68,6 +80,86 @@ TEST(WktCrsWriter, ManagersMatchTheirGoldenTexts) {
                               text);
                 EXPECT_EQ(writer.manager_wkt(m, to_wgs84), text) << c.name;
             }
+}
+
+// The golden texts are the writer's own: PROJ reads each projected one as
+// well, and projects a fixed-seed sample around its origin from the text's
+// GEOGCS as the reader's projection does. The texts PROJ cannot read are
+// the forms it names otherwise.
+TEST(WktCrsWriter, GoldenProjectedTextsProjectAsProjReadsThem) {
+    if (!OrvTest::ToolAvailable("cs2cs")) return OrvTest::SkipOrFailUnderCi("no cs2cs (package proj-bin)");
+    constexpr double deg = std::numbers::pi / 180.0;
+    struct run {
+        std::string name;
+        coordinate_manager manager;
+        std::vector<std::pair<double, double>> points;  // longitude, latitude in degrees
+    };
+    std::vector<run> runs;
+    Orv::geo2::test::temp_folder folder;
+    std::string script;
+    for (const manager_case& c : golden_managers)
+        // The list forms: in the WGS 84 form of a compound CRS PROJ goes
+        // through WGS 84 in three dimensions, millimetres apart.
+        for (const char* form : {"_option0_list", "_option1_list"}) {
+            run r;
+            r.name = std::string(c.name) + form;
+            const std::string text = read_golden(r.name + ".wkt");
+            wkt_reader reader;
+            ASSERT_TRUE(reader.read_coordinate_manager(text, r.manager, true)) << r.name << ": " << reader.message;
+            const map_projection* p = r.manager.get_map_projection();
+            const wkt_object tree(text);
+            const wkt_object* geogcs = tree.find("GEOGCS");
+            if (p == nullptr || geogcs == nullptr) continue;
+            std::mt19937 random(66);
+            std::uniform_real_distribution<double> spread(-2.0, 2.0);
+            const double lon0 = p->origin().longitude / deg;
+            const double lat0 = std::clamp(p->origin().latitude / deg, -70.0, 70.0);
+            // Without AUTHORITY PROJ takes WKT1's longitude, latitude order,
+            // not that of the EPSG code.
+            wkt_object source = *geogcs;
+            source.remove_all("AUTHORITY");
+            std::ofstream(folder.file(r.name + ".src")) << source.to_string();
+            std::ofstream(folder.file(r.name + ".dst")) << text;
+            std::ofstream in(folder.file(r.name + ".in"));
+            for (int i = 0; i < 30; ++i) {
+                r.points.emplace_back(lon0 + spread(random), lat0 + spread(random));
+                in.precision(17);
+                in << r.points.back().first << " " << r.points.back().second << "\n";
+            }
+            script += "cs2cs -d 10 \"$(cat " + r.name + ".src)\" \"$(cat " + r.name + ".dst)\" < " + r.name +
+                      ".in > " + r.name + ".out 2>/dev/null;";
+            runs.push_back(std::move(r));
+        }
+    ASSERT_FALSE(runs.empty());
+    // The names are the test's own and the folder is private.
+    std::ofstream(folder.file("run.sh")) << script;
+    ASSERT_EQ(std::system(("cd \"" + folder.path() + "\" && sh run.sh").c_str()), 0);
+    std::set<std::string> unread;
+    for (const run& r : runs) {
+        std::ifstream out(folder.file(r.name + ".out"));
+        const map_projection* p = r.manager.get_map_projection();
+        double worst = 0.0;
+        std::size_t answered = 0;
+        for (std::string line; std::getline(out, line) && answered < r.points.size(); ++answered) {
+            std::istringstream words(line);
+            double e = 0.0, n = 0.0;
+            if (!(words >> e >> n)) break;
+            vertex<double> grid{};
+            p->apply(grid, {r.points[answered].first * deg, r.points[answered].second * deg, 0.0});
+            worst = std::max(worst, std::hypot(grid.x - e, grid.y - n));
+        }
+        if (answered < r.points.size()) {
+            unread.insert(r.name.substr(0, r.name.find("_option")));
+            continue;
+        }
+        EXPECT_LT(worst, 1e-3) << r.name;
+    }
+    // PROJ names these methods otherwise ("Mercator_Variant_C",
+    // "Lambert_Conic_Conformal_(West_Orientated)"), reads no false easting
+    // and northing on the south-orientated Transverse Mercator, and reads no
+    // FITTED_CS.
+    EXPECT_EQ(unread,
+              (std::set<std::string>{"engineering_one_point", "mercator_c", "south_orientated", "west_lambert"}));
 }
 
 const std::string wgs84_geogcs =

@@ -501,13 +501,11 @@ TEST(ComposerRoundTrip, FixtureCrss) {
     EXPECT_GT(count, 10u);
     // The cases that differ, each for its reason: datums 6207 and 6803 have
     // no usage record, which the composer's datum query reads through; 7602
-    // names a method without a name; the fixture's TOWGS84 CRSs 7620.. are
-    // named "Test TOWGS84 ...", which holds the words WGS and 84, so the
-    // manager takes each for its own WGS 84 datum and links nothing.
+    // names a method without a name. The TOWGS84 CRSs 7620.. ("Test TOWGS84
+    // ...") are no WGS 84 datum of their own: their shift is linked.
     std::map<std::string, std::vector<std::int64_t>> expected{
         {"composer wrote no DATUM", {4207, 4207, 4803, 4803}},
         {"composer wrote no PROJECTION", {7602, 7602}},
-        {"TOWGS84 without its definition", {7620, 7621, 7622, 7623, 7624, 7625, 7626, 7627}},
     };
     EXPECT_EQ(t.cases, expected) << "differences:\n" << t.summary();
 }
@@ -544,9 +542,6 @@ protected:
     // Every difference must be one of those explained here.
     static void expect_explained(const tally& t) {
         static const std::map<std::string, std::string> explained{
-            {"TOWGS84 without its definition",
-             "the manager's WGS 84 search also matches the ellipsoid's name: a datum on the WGS 84 ellipsoid "
-             "(Hartebeesthoek94, ...) is taken for WGS 84 itself and no link is added"},
             {"semi-major axis",
              "the composer writes SPHEROID in the ellipsoid's own unit (Clarke's foot, German legal metre), "
              "which WKT1 reads as metres"},
@@ -554,7 +549,10 @@ protected:
              "unit_of_measure::resolve takes the predefined unit of the name: British chain (Sears 1922 "
              "truncated) becomes the Sears 1922 chain"},
             {"read failed: Map projection could not be created.",
-             "the least projection factory has no south-orientated Bonne nor north-orientated Krovak"},
+             "methods the library has no projection class of (Bonne, Krovak and the like)"},
+            {"read failed: Projection method",
+             "methods refused by name: Laborde, the zoned Transverse Mercator grid, hyperbolic Cassini-Soldner, "
+             "the near-conformal Lambert conic"},
         };
         for (const auto& [what, codes] : t.cases) {
             bool known = false;

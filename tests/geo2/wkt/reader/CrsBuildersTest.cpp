@@ -78,6 +78,49 @@ TEST(ReadCoordinateManager, RootRefusals) {
     EXPECT_EQ(list[0].name(), "A");
 }
 
+// A text the reader cannot take whole is refused with what is wrong in it,
+// never read as true with an empty or half-built manager: numbers that are
+// none (NaN and infinity in any case and sign, beyond the range of a
+// double), a root keyword it does not know (in any case or script), and
+// nesting past the tree's limit.
+TEST(ReadCoordinateManager, TextsRefusedWithTheirReason) {
+    // The UTM text with one written value replaced.
+    const auto utm_with = [](const std::string& from, const std::string& to) {
+        std::string text = projcs("P", geogcs("A"));
+        return text.replace(text.find(from), from.size(), to);
+    };
+    std::string deep;
+    for (int i = 0; i < 130; ++i) deep += "A[";
+    deep += std::string(130, ']');
+    const std::string spheroid = R"(SPHEROID["GRS 1980",6378137,298.257222101])";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message_part;
+    } rows[] = {
+        {"NaN semi-major axis", utm_with(spheroid, R"(SPHEROID["S",NaN,298.257])"), "Not a finite number: NaN."},
+        {"signed lower-case nan", utm_with(spheroid, R"(SPHEROID["S",-nan,298.257])"), "Not a finite number: nan."},
+        {"infinite flattening", utm_with(spheroid, R"(SPHEROID["S",6378137,inf])"), "Not a finite number: inf."},
+        {"Infinity parameter", utm_with("500000", "Infinity"), "Not a finite number: Infinity."},
+        {"overflowing axis", utm_with(spheroid, R"(SPHEROID["S",1e400,298.257])"), "Not a finite number: 1e400."},
+        {"overflowing negative false easting", utm_with("500000", "-1e999"), "Not a finite number: -1e999."},
+        {"lower-case root", "geogcs" + geogcs("A").substr(6), "Unknown WKT keyword \"geogcs\"."},
+        {"made-up root", R"(CRS_OF_MY_OWN["A"])", "Unknown WKT keyword \"CRS_OF_MY_OWN\"."},
+        {"a known root before an unknown one", geogcs("A") + ",FOO[1]", "Unknown WKT keyword \"FOO\"."},
+        {"nested deeper than the limit", deep, "nested deeper than 128"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const entry_read r = read(row.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find(row.message_part), std::string::npos) << r.message;
+        EXPECT_EQ(r.manager.datum_count(), 0) << "nothing half-built";
+    }
+    // A number too small for a double is a number: it reads as 0.
+    const entry_read tiny = read(utm_with("PARAMETER[\"false_northing\",0]", "PARAMETER[\"false_northing\",1e-400]"));
+    EXPECT_TRUE(tiny.ok) << tiny.message;
+}
+
 TEST(ReadCoordinateManager, OneGeographicCrs) {
     const entry_read r = read(geogcs("A"));
     ASSERT_TRUE(r.ok) << r.message;

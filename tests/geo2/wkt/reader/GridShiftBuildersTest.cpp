@@ -313,6 +313,33 @@ TEST(ReadGridTransformation, AccuracyAndAuthorityOfTheShiftAndTheProjectionAutho
     EXPECT_EQ(copy->target_projection()->name(), "Lambert_Conformal_Conic_1SP");
 }
 
+// A third projection is dropped, the first two kept in their order; an
+// accuracy of 0 given by the shift is an accuracy set to 0, not none.
+TEST(ReadGridTransformation, ThreeProjectionsAndAZeroAccuracy) {
+    const struct {
+        const char* what;
+        const char* accuracy;
+        bool set;
+    } rows[] = {{"accuracy 0", R"(,PARAMETER["transformation_accuracy",0])", true},
+                {"no accuracy", "", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string text =
+            "CONCAT_MT[" + lcc + "," + ostn_shift("OSTN15_E", "OSTN15_N", row.accuracy) + "," + tm + "," + tm + "]";
+        wkt_reader reader;
+        std::unique_ptr<transformation> out;
+        ASSERT_TRUE(reader.read_grid_transformation(wkt_object(text), out)) << reader.message;
+        const transformation_grid& grid = as_grid(out);
+        EXPECT_EQ(grid.is_set(transformation_item::accuracy_id), row.set);
+        EXPECT_EQ(grid.accuracy(), 0.0);
+        ASSERT_NE(grid.source_projection(), nullptr);
+        ASSERT_NE(grid.target_projection(), nullptr);
+        EXPECT_EQ(grid.source_projection()->name(), "Lambert_Conformal_Conic_1SP");
+        EXPECT_EQ(grid.target_projection()->name(), "Transverse_Mercator");
+        EXPECT_EQ(grid.variant(), 7953);
+    }
+}
+
 TEST(ReadGridTransformation, UnreadShiftIsReportedAndTheWalkGoesOn) {
     const std::string text = "CONCAT_MT[" + tm + R"(,PARAM_MT["grid_shift",PARAMETER["coordinates","polar"]],)" +
                              tm + "]";

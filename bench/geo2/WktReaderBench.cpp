@@ -1,0 +1,60 @@
+// The WKT reader over one text of many definitions (a whole catalogue read
+// at once): the tree alone, then the coordinate manager built from it. The
+// cost should grow with the text, not with its square.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/reader/WktReader.h"
+
+namespace {
+
+namespace geo2 = Orv::geo2;
+
+// Definitions of distinct datums, each with its shift to WGS 84, and a
+// projected CRS on every tenth.
+std::string definitions(int count) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(count) * 330);
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string geogcs =
+            "GEOGCS[\"Datum " + n + "\",DATUM[\"D_" + n + "\",SPHEROID[\"International 1924\",6378388,297]," +
+            "TOWGS84[-87," + n + ",-120,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+        if (i % 10 == 0) {
+            text += "PROJCS[\"Grid " + n + "\"," + geogcs +
+                    ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridian\",3],"
+                    "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],"
+                    "UNIT[\"metre\",1]]\n";
+        } else {
+            text += geogcs + "\n";
+        }
+    }
+    return text;
+}
+
+void BM_WktTreeOfDefinitions(benchmark::State& state) {
+    const std::string text = definitions(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const geo2::wkt::wkt_object tree(text);
+        benchmark::DoNotOptimize(tree.children().size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_WktTreeOfDefinitions)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadManagerOfDefinitions(benchmark::State& state) {
+    const std::string text = definitions(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        geo2::coordinate_manager manager;
+        geo2::wkt::wkt_reader reader;
+        benchmark::DoNotOptimize(reader.read_coordinate_manager(text, manager, false));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadManagerOfDefinitions)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
