@@ -271,19 +271,18 @@ std::size_t WasspHost::ReadOutput(WasspOutput& output) {
 
 bool WasspHost::ReadUntilImpl(WasspOutput& output, std::uint32_t timeoutMs,
                               const std::function<bool(const WasspOutput&)>& done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        ReadOutput(output);
-        if (done(output)) return true;
-        if (Clock::now() >= end || host_->DriverEnded()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    lastEnd_ = host_->ReadUntil(
+        [&] {
+            ReadOutput(output);
+            return done(output);
+        },
+        [](bool) {}, timeoutMs, 10);
+    return lastEnd_ == HostSession::ReadEnd::done;
 }
 
 std::optional<int> WasspHost::Finish(std::uint32_t timeoutMs) {
-    const std::optional<int> code = host_->Finish(timeoutMs);
-    host_.reset();
-    return code;
+    finished_ = FinishAndRelease(host_, timeoutMs);
+    return finished_.code;
 }
 
 // ---- the demo
@@ -341,15 +340,16 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
         } else {
             Print(out, "host: no settings arrived in block 98\n");
         }
-        while (sim.Running()) {
-            host.Host().WaitForUpdate(50);
-            host.ReadOutput(output);
-        }
+        if (host.LastEnd() != HostSession::ReadEnd::driverEnded && host.LastEnd() != HostSession::ReadEnd::stopped)
+            host.ReadUntil(output, HostSession::kNoLimit, [&](const WasspOutput&) { return !sim.Running(); });
+        if (host.LastEnd() == HostSession::ReadEnd::driverEnded || host.LastEnd() == HostSession::ReadEnd::stopped)
+            Print(out, "host: %s; the line is abandoned\n", host.Host().ReadEndText(host.LastEnd()).c_str());
+        else
+            host.ReadUntil(output, 300, [](const WasspOutput&) { return false; });
         result.simulatorExit = sim.Wait(0);
         result.simulatorSummary = sim.Output();
         while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
             result.simulatorSummary.pop_back();
-        host.ReadUntil(output, 300, [](const WasspOutput&) { return false; });
         showNotifications();
         Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
 
@@ -363,13 +363,14 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
         Print(out, "  sidescan: block 84 changed %llu times\n", static_cast<unsigned long long>(result.sidescanLines));
 
         result.driverExit = host.Finish(kCommandMs);
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        result.exitAcknowledged = host.Finished().acknowledged;
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix) + Kmall::SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
     const Kmall::KmallSummary& s = result.summary;
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
-                result.settingApplied;
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && !s.pings.empty() && result.settingApplied;
     Print(out, "wassp demo %s\n", result.ok ? "finished" : "FAILED");
     return result;
 }
