@@ -16,6 +16,16 @@ set(ORV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 if(ORV_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ORV_BUILD_FUZZ needs clang (scripts/fuzz configures it)")
 endif()
+# ORV_FUZZ_LINK (clang): a sanitizer build of the suites whose every target
+# is compiled as a fuzz build's (the same flags, so the two share the compiler
+# cache), so that the fuzz targets link libFuzzer in the same tree; their
+# ctest entries run each on its seeds for ORV_FUZZ_SECONDS seconds (.ci/run).
+if(ORV_FUZZ_LINK AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ORV_FUZZ_LINK needs clang")
+endif()
+if(NOT DEFINED ORV_FUZZ_SECONDS)
+  set(ORV_FUZZ_SECONDS 3)
+endif()
 
 # The sanitizer builds are the test builds (scripts/test, .ci/run): file and
 # line are all their reports need, and full debug information costs a fifth
@@ -38,7 +48,7 @@ function(orv_warnings target)
 endfunction()
 
 function(orv_sanitize target)
-  if(ORV_BUILD_FUZZ)
+  if(ORV_BUILD_FUZZ OR ORV_FUZZ_LINK)
     # Every target of a fuzz build: libFuzzer's coverage feedback and ASan
     # and UBSan reach the libraries a fuzz target links, not only its own file.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
@@ -215,10 +225,23 @@ function(orv_fuzz name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_include_directories(${name} PRIVATE "${ORV_SOURCE_ROOT}")
   orv_warnings(${name})
-  if(ORV_BUILD_FUZZ)
+  if(ORV_BUILD_FUZZ OR ORV_FUZZ_LINK)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
                            -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    if(ORV_FUZZ_LINK AND ORV_BUILD_TESTS)
+      # libFuzzer on the seeds for a few seconds; what it finds goes to the
+      # build tree, the seeds of the source tree are only read.
+      set(found "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
+      file(MAKE_DIRECTORY "${found}")
+      set(seeds "${ORV_SOURCE_ROOT}/fuzz/corpus/${name}")
+      if(NOT EXISTS "${seeds}")
+        set(seeds)
+      endif()
+      add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
+               -artifact_prefix=${found}/crash- "${found}" ${seeds})
+      set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600)
+    endif()
   else()
     # The driver is compiled once for all targets.
     if(NOT TARGET orv_fuzz_main)

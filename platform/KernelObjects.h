@@ -56,8 +56,10 @@ std::string PosixObjectName(ObjectKind kind, std::string_view name);
 // empty) and that no live process holds (the leftovers of killed runs).
 // Objects in use are never touched. Returns how many were removed.
 std::size_t ReclaimAbandonedObjects(std::string_view namePrefix = {});
-// The same for every object that no live process holds, but for those whose
-// caller-side name `keep` claims (it sees an over-long name up to its hash).
-std::size_t ReclaimAbandonedObjectsExcept(const std::function<bool(std::string_view name)>& keep);
+// The same for every object that no live process holds, but for those that
+// `keep` claims, given the caller-side name (an over-long one up to its hash)
+// and the object's last change (its file's modification time).
+std::size_t ReclaimAbandonedObjectsExcept(
+    const std::function<bool(std::string_view name, std::int64_t modifiedUnixNs)>& keep);
 
 }  // namespace Orv::Platform

@@ -51,6 +51,34 @@ std::int32_t ToInt(const std::string& token, std::size_t index) {
     return static_cast<std::int32_t>(value);
 }
 
+bool AllDigits(const std::string& text, std::size_t from, std::size_t to) {
+    if (to > text.size() || from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int TwoDigits(const std::string& text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+// Tokens 1 to 4 as the date-time text that CORVTime reads, once their forms
+// and ranges are checked: the date library converts its fields through
+// 16-bit numbers and must never see a field it cannot hold.
+std::string DateTimeText(const std::vector<std::string>& t) {
+    const std::string& time = t[1];
+    const std::string& month = t[2];
+    const std::string& day = t[3];
+    const std::string& year = t[4];
+    const bool fraction = time.size() > 6 && time[6] == '.';
+    const bool forms = year.size() == 4 && AllDigits(year, 0, 4) && month.size() == 2 && AllDigits(month, 0, 2) &&
+                       day.size() == 2 && AllDigits(day, 0, 2) && AllDigits(time, 0, 6) &&
+                       (time.size() == 6 || (fraction && (time.size() == 7 || AllDigits(time, 7, time.size()))));
+    if (!forms || TwoDigits(month, 0) < 1 || TwoDigits(month, 0) > 12 || TwoDigits(day, 0) < 1 ||
+        TwoDigits(day, 0) > 31 || TwoDigits(time, 0) > 23 || TwoDigits(time, 2) > 59 || TwoDigits(time, 4) > 59)
+        throw ParseError("Invalid date or time: " + Quoted(year) + " " + Quoted(month) + " " + Quoted(day) + " " +
+                         Quoted(time));
+    return year + month + day + "T" + time;
+}
+
 }  // namespace
 
 CVLocParser::CVLocParser(Orv::Logging::ILogger* logger) : logger_(logger) {}
@@ -74,7 +102,7 @@ VLocFix CVLocParser::ParseSentence(const std::string& text) {
         throw ParseError("Invalid number of tokens found in input string: " + text);
 
     // Year, month, day, 'T', time of day: 20240517T123456.789.
-    fix.time = CORVTime(t[4] + t[2] + t[3] + "T" + t[1]);
+    fix.time = CORVTime(DateTimeText(t));
     fix.targetId = ToInt(t[5], 5);
     fix.x = ToDouble(t[6], 6);
     fix.y = ToDouble(t[7], 7);

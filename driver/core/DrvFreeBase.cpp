@@ -107,10 +107,14 @@ void CDrvFreeBase::RequestEnd(int signal) noexcept { endSignal = signal; }
 
 int CDrvFreeBase::EndRequested() noexcept { return endSignal; }
 
+void CDrvFreeBase::LogEndSignal(const char* signalName) {
+    KLog::LogAlways(KLog::Warning, "%s received: the driver ends as on CMD_EXIT", signalName);
+}
+
 bool CDrvFreeBase::RunPass() {
     if (const int signal = endSignal) {
         const char* name = signal == SIGINT ? "SIGINT" : "SIGTERM";
-        KLog::Log(KLog::Warning, "%s received: the driver ends as on CMD_EXIT", name);
+        LogEndSignal(name);
         std::fprintf(stderr, "%s: %s received: ending as on CMD_EXIT\n", GetExeFileName().c_str(), name);
         Dispatch(CMD_EXIT);
         return false;

@@ -89,6 +89,9 @@ public:
     virtual bool OnCmdStop() { return true; }
     virtual bool OnCmdDeviceSettings() { return true; }
 
+    // Writes why the loop ends on a signal (SIGTERM, SIGINT) to the log.
+    virtual void LogEndSignal(const char* signalName);
+
     // Calls the operation of a command code; false for the codes without one.
     bool Dispatch(std::int32_t code);
 

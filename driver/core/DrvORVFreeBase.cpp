@@ -147,3 +147,7 @@ bool CDrvORVFreeBase::UpdateIpcBlocks() {
     SetCycleTime(latest);
     return true;
 }
+
+void CDrvORVFreeBase::LogEndSignal(const char* signalName) {
+    logger_->LogAlways(3, std::string(signalName) + " received: the driver ends as on CMD_EXIT");
+}

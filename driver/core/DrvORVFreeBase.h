@@ -94,6 +94,9 @@ public:
 
     bool HandleData(bool force) override { return false; }
     bool OnCmdSettings() override;
+    // Through the driver's own logger, whatever its level, so that the log
+    // keeps it (a log that nothing was written to is removed at the end).
+    void LogEndSignal(const char* signalName) override;
     virtual int GetMaxBeams() const { return kDefaultMaxBeams; }
 
     // Publishes the registered channels' pending records. False when there

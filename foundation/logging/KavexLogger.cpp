@@ -99,3 +99,9 @@ void KavexLogger::Log(int severity, const std::string& text) {
     KLog::Log(mapped, "%s", text.c_str());
     logged_.store(true, std::memory_order_relaxed);
 }
+
+void KavexLogger::LogAlways(int severity, const std::string& text) {
+    if (!IsConfigured()) Configure({}, nullptr, false, kDefaultFlags);
+    KLog::LogAlways(MapSeverity(severity), "%s", text.c_str());
+    logged_.store(true, std::memory_order_relaxed);
+}

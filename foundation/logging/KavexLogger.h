@@ -45,6 +45,9 @@ public:
     // "_%Y%m%d_%H%M%S". flags: the logging module's (5 file and console, 1 file).
     void Configure(const std::string& name, ISettingsProvider* settings, bool withTimestamp, int flags);
     void Log(int severity, const std::string& text) override;
+    // The same whatever the level (KLog::LogAlways): for what the log must
+    // keep, such as why the driver ended.
+    void LogAlways(int severity, const std::string& text);
     // Before configuration every severity counts as enabled: the first entry
     // configures, and its level is not known before.
     bool IsEnabled(int severity) const override;

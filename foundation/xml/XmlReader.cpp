@@ -2,9 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace Orv::xml {
 
@@ -37,8 +39,13 @@ struct reader::state {
     std::array<char, kChunkSize> buffer{};
     std::string local_name;
     std::string uri;
-    const XML_Char** attributes = nullptr;
-    const XML_Char** cursor = nullptr;
+    // The current element's attributes, copied in the start handler: Expat's
+    // array is only valid inside it. `attributes` keeps its capacity from
+    // element to element; `attribute_count` of them are current.
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::size_t attribute_count = 0;
+    bool on_element = false;  // the attributes belong to the current node
+    std::size_t cursor = 0;
     std::string value;
     std::int32_t depth = 0;
     node_kind kind = node_kind::none;
@@ -54,15 +61,33 @@ struct reader::state {
 
     void suspend() { XML_StopParser(parser, XML_TRUE); }
     void clear_attributes() {
-        attributes = nullptr;
-        cursor = nullptr;
+        on_element = false;
+        attribute_count = 0;
+        cursor = 0;
+    }
+    void keep_attributes(const XML_Char** atts) {
+        std::size_t n = 0;
+        for (; atts && atts[2 * n]; ++n) {
+            if (n == attributes.size()) attributes.emplace_back();
+            attributes[n].first.assign(atts[2 * n]);
+            attributes[n].second.assign(atts[2 * n + 1]);
+        }
+        attribute_count = n;
+        on_element = true;
+        cursor = 0;
+    }
+    bool cursor_valid() const { return on_element && cursor < attribute_count; }
+    // The index of the attribute of that name, attribute_count when none.
+    std::size_t find_attribute(const std::string& name) const {
+        std::size_t i = 0;
+        while (i < attribute_count && attributes[i].first != name) ++i;
+        return i;
     }
 
     static void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
         auto* s = static_cast<state*>(data);
         split_name(name, s->local_name, s->uri);
-        s->attributes = atts;
-        s->cursor = atts;
+        s->keep_attributes(atts);
         s->kind = node_kind::element;
         s->value.clear();
         ++s->depth;
@@ -190,7 +215,7 @@ std::string reader::name() const {
     const state& s = *state_;
     switch (s.kind) {
     case node_kind::attribute:
-        return s.cursor && *s.cursor ? *s.cursor : "";
+        return s.cursor_valid() ? s.attributes[s.cursor].first : "";
     case node_kind::element:
     case node_kind::end_element:
     case node_kind::processing_instruction:
@@ -221,7 +246,7 @@ std::string reader::value() const {
     const state& s = *state_;
     switch (s.kind) {
     case node_kind::attribute:
-        return s.cursor && *s.cursor ? s.cursor[1] : "";
+        return s.cursor_valid() ? s.attributes[s.cursor].second : "";
     case node_kind::comment:
     case node_kind::processing_instruction:
     case node_kind::text:
@@ -245,7 +270,7 @@ bool reader::has_value() const {
     const state& s = *state_;
     switch (s.kind) {
     case node_kind::attribute:
-        return s.cursor && *s.cursor && s.cursor[1][0] != '\0';
+        return s.cursor_valid() && !s.attributes[s.cursor].second.empty();
     case node_kind::comment:
     case node_kind::processing_instruction:
     case node_kind::text:
@@ -256,53 +281,44 @@ bool reader::has_value() const {
     }
 }
 
-bool reader::has_attributes() const { return state_->attributes != nullptr; }
+bool reader::has_attributes() const { return state_->on_element; }
 
 int reader::attribute_count() const {
-    int count = 0;
-    if (const XML_Char** a = state_->attributes) {
-        while (a[2 * count]) ++count;
-    }
-    return count;
+    return state_->on_element ? static_cast<int>(state_->attribute_count) : 0;
 }
 
 bool reader::move_to_first_attribute() {
     state& s = *state_;
-    if (s.kind != node_kind::element || !s.attributes || !s.attributes[0]) return false;
-    s.cursor = s.attributes;
+    if (s.kind != node_kind::element || !s.on_element || s.attribute_count == 0) return false;
+    s.cursor = 0;
     s.kind = node_kind::attribute;
     return true;
 }
 
 bool reader::move_to_next_attribute() {
     state& s = *state_;
-    if (s.kind != node_kind::attribute || !s.cursor || !*s.cursor) return false;
-    s.cursor += 2;
-    return *s.cursor != nullptr;
+    if (s.kind != node_kind::attribute || !s.cursor_valid()) return false;
+    ++s.cursor;
+    return s.cursor < s.attribute_count;
 }
 
 bool reader::move_to_attribute(int index) {
     state& s = *state_;
-    if (!s.attributes || index < 0) return false;
-    const XML_Char** a = s.attributes;
-    for (int i = 0; i < index && *a; ++i) a += 2;
-    s.cursor = a;
-    if (!*a) return false;
+    if (!s.on_element || index < 0) return false;
+    s.cursor = std::min(static_cast<std::size_t>(index), s.attribute_count);
+    if (s.cursor == s.attribute_count) return false;
     s.kind = node_kind::attribute;
     return true;
 }
 
 bool reader::move_to_attribute(const std::string& name) {
     state& s = *state_;
-    if (!s.attributes) return false;
-    for (const XML_Char** a = s.attributes; *a; a += 2) {
-        if (name == *a) {
-            s.cursor = a;
-            s.kind = node_kind::attribute;
-            return true;
-        }
-    }
-    return false;
+    if (!s.on_element) return false;
+    const std::size_t at = s.find_attribute(name);
+    if (at == s.attribute_count) return false;
+    s.cursor = at;
+    s.kind = node_kind::attribute;
+    return true;
 }
 
 bool reader::move_to_attribute(const std::string& namespaceUri, const std::string& localName) {
@@ -316,23 +332,18 @@ bool reader::move_to_element() {
 }
 
 std::string reader::get_attribute(int index) const {
-    const XML_Char** a = state_->attributes;
-    if (!a || index < 0) throw attribute_out_of_range();
-    for (int i = 0; i < index; ++i) {
-        if (!*a) throw attribute_out_of_range();
-        a += 2;
-    }
-    if (!*a) throw attribute_out_of_range();
-    return a[1];
+    const state& s = *state_;
+    if (!s.on_element || index < 0 || static_cast<std::size_t>(index) >= s.attribute_count)
+        throw attribute_out_of_range();
+    return s.attributes[static_cast<std::size_t>(index)].second;
 }
 
 std::string reader::get_attribute(const std::string& name) const {
-    if (const XML_Char** a = state_->attributes) {
-        for (; *a; a += 2) {
-            if (name == *a) return a[1];
-        }
-    }
-    throw attribute_out_of_range();
+    const state& s = *state_;
+    if (!s.on_element) throw attribute_out_of_range();
+    const std::size_t at = s.find_attribute(name);
+    if (at == s.attribute_count) throw attribute_out_of_range();
+    return s.attributes[at].second;
 }
 
 std::string reader::get_attribute(const std::string& namespaceUri, const std::string& localName) const {

@@ -148,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         account();
     }
-    // Whatever was left waiting runs out.
-    for (int k = 0; k < 4; ++k) {
+    // Whatever was left waiting runs out. A pass takes at most one of the
+    // replies the control holds, and it holds up to eight: eight passes of
+    // more than the time-out each.
+    for (int k = 0; k < 8; ++k) {
         now += std::chrono::seconds(6);
         control.Process();
     }

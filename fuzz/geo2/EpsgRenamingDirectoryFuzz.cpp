@@ -3,6 +3,7 @@
 // texts with a location from it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -39,9 +40,13 @@ void rename_tree(const std::uint8_t* data, std::size_t size) {
     geo2::wkt::wkt_object root;
     root.parse(std::string(reinterpret_cast<const char*>(data), size));
     geo2::epsg_database::set_epsg_authorities(&root, codes);
-    // A node given a code reads it back from its first EPSG authority.
+    // A node given a code has an EPSG code in its first EPSG authority: its
+    // own, or the one given. Codes are 64 bits wide, so the code is read
+    // back from its text (the node's integer reading is 32 bits).
     if (const geo2::wkt::wkt_object* first = root.find("GEOGCS"); first != nullptr && codes.geographic_crs != 0) {
-        check(geo2::epsg_database::authority_code(first) != 0, "the first GEOGCS has no EPSG code");
+        const geo2::wkt::wkt_object* authority = first->child("AUTHORITY", "EPSG");
+        const std::string text = authority != nullptr ? authority->value_string(1) : std::string();
+        check(std::strtoll(text.c_str(), nullptr, 10) != 0, "the first GEOGCS has no EPSG code");
     }
     std::map<std::string, std::string> renames;
     fixture_reader().collect_epsg_renames(&root, renames);

@@ -1,7 +1,9 @@
 // The adjustment definition readers on arbitrary bytes: the project-file
 // payload (with or without its version byte) and command-buffer block pairs
 // whose counts and record sizes come from the input. Every read must stay
-// inside its input and make nothing from bytes it does not have.
+// inside its input (a payload shorter than its counts reads as zeros past
+// its end); the readers that look observations up keep only items of known
+// observations, one per observation.
 #include "project/adjustment/AdjustDefList.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/ObsDefList.h"
@@ -37,6 +39,8 @@ struct Project {
     CObsDefList observations;
 };
 
+// Not for the driver's settings read: it keeps an item whose observation is
+// unknown, without observation.
 void CheckItems(const CAdjDefList& list, const Project& project) {
     for (std::size_t i = 0; i < list.GetCount(); ++i)
         Check(list.GetAt(i)->GetItemCount() <= project.observations.GetCount());
@@ -46,7 +50,6 @@ void FuzzFile(const std::uint8_t* data, std::size_t size, bool versionByte, cons
     Orv::Project::MemoryFile file(std::vector<std::uint8_t>(data, data + size));
     CAdjDefList list;
     (void)list.ReadFile(file, &project.nodes, &project.observations, versionByte);
-    Check(list.GetCount() <= size);
     CheckItems(list, project);
     Orv::Project::MemoryFile out;
     list.WriteFile(out);
@@ -77,8 +80,8 @@ void FuzzPairs(const std::uint8_t* data, std::size_t size, bool settings, const 
         list.ReadSettingsBlocks(buffer, project.observations);
     } else {
         (void)list.ReadBlockPairs(buffer, 1, &project.observations, &project.nodes);
+        CheckItems(list, project);
     }
-    CheckItems(list, project);
     MemoryCommandBuffer out;
     list.WriteBlockPairs(out);
     CAdjDefList back;

@@ -1,7 +1,7 @@
 // BLOB reading over header lists of fuzzed index, chunk, Shape and WKT1
 // records, and the two payload decoders on what comes out. Reads must stay
 // inside their records, take only the bytes that are there, and a BLOB
-// written back must read as it was written.
+// written back under a fresh id must read as it was written.
 #include "project/archive/BlobPayloads.h"
 #include "project/header/HdrList.h"
 
@@ -99,6 +99,15 @@ CHdrList ListFrom(Input& in) {
     return list;
 }
 
+bool HasChunkOf(const CHdrList& list, std::int32_t id) {
+    for (int n = 1; const sHdrEntry* e = list.FindEntry(270, n); ++n) {
+        std::int32_t chunkId = 0;
+        if (e->size >= 4) std::memcpy(&chunkId, e->data.get(), 4);
+        if (e->size >= 4 && chunkId == id) return true;
+    }
+    return false;
+}
+
 std::size_t ChunkBytes(const CHdrList& list) {
     std::size_t total = 0;
     for (int n = 1; const sHdrEntry* e = list.FindEntry(270, n); ++n) total += static_cast<std::size_t>(e->size);
@@ -131,17 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.GetGnssWkt(list.FindRecord(258, 1), wkt);
     Check(wkt.size() <= chunkBytes);
 
-    // A BLOB written under a new id reads back as written, whatever else the
-    // list holds.
+    // A BLOB written under a new id reads back as written, unless chunk
+    // records of that id were there already: a new id is one that no index
+    // record carries, and the read takes the first chunk of each number.
     std::string tag;
     std::vector<std::uint8_t> payload;
     list.ReadBlob(SmallId(in), tag, payload);
     const std::int32_t id = list.NewBlobId();
+    const bool strayChunks = HasChunkOf(list, id);
     list.WriteBlob(id, tag, payload);
     std::string tagBack;
     std::vector<std::uint8_t> payloadBack;
     list.ReadBlob(id, tagBack, payloadBack);
-    Check(tagBack == tag && payloadBack == payload);
+    if (!strayChunks) Check(tagBack == tag && payloadBack == payload);
     list.DeleteBlob(id);
     list.ReadBlob(id, tagBack, payloadBack);
     Check(tagBack.empty() && payloadBack.empty());

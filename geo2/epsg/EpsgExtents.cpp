@@ -164,8 +164,8 @@ double epsg_database::extent_overlap(epsg_code a, epsg_code b) {
     bounding_box box_a = box_of(found_a->second);
     bounding_box box_b = box_of(found_b->second);
     if (!box_a.intersects(box_b)) {
-        if (box_a.max_x > 180.0) box_a -= vertex<double>(360.0, 0.0);
-        if (box_b.max_x > 180.0) box_b -= vertex<double>(360.0, 0.0);
+        if (box_a.max_x > 180.0) box_a -= vertex<double>{360.0, 0.0};
+        if (box_b.max_x > 180.0) box_b -= vertex<double>{360.0, 0.0};
         if (!box_a.intersects(box_b)) return 0.0;
     }
     const bounding_box common = box_a.intersection(box_b);

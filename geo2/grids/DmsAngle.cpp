@@ -33,9 +33,9 @@ double round_to(double v, int decimals) {
     return std::round(std::fabs(v) * f) * s / f;
 }
 
-void add_degree(dms_angle& angle) {
-    if (++angle.degrees >= 360) angle.degrees = 0;
-}
+// Degrees from 359 up wrap to 0; an angle near the 32-bit limit must not
+// be incremented past it.
+void add_degree(dms_angle& angle) { angle.degrees = angle.degrees >= 359 ? 0 : angle.degrees + 1; }
 
 }  // namespace
 

@@ -354,7 +354,7 @@ std::string UnescapeName(std::string_view escaped) {
 }
 
 // Removes the objects of ours that nobody holds and that `take` (given the
-// escaped name) accepts.
+// escaped name and the file's status) accepts.
 template <typename Take>
 std::size_t ReclaimWhere(Take&& take) {
     DIR* dir = opendir(kShmFolder);
@@ -366,7 +366,9 @@ std::size_t ReclaimWhere(Take&& take) {
         if (file.size() < kRootPrefix.size() + 4 || file.substr(0, kRootPrefix.size()) != kRootPrefix ||
             file[kRootPrefix.size() + 3] != '.')
             continue;
-        if (!take(file.substr(kRootPrefix.size() + 4))) continue;
+        struct stat named {};
+        if (fstatat(dirfd(dir), entry->d_name, &named, 0) != 0) continue;
+        if (!take(file.substr(kRootPrefix.size() + 4), named)) continue;
         const std::string posixName = "/" + std::string(file);
         const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0) continue;
@@ -389,12 +391,17 @@ std::size_t ReclaimWhere(Take&& take) {
 
 std::size_t ReclaimAbandonedObjects(std::string_view namePrefix) {
     const std::string escapedPrefix = EscapeName(namePrefix);
-    return ReclaimWhere(
-        [&](std::string_view escaped) { return escaped.substr(0, escapedPrefix.size()) == escapedPrefix; });
+    return ReclaimWhere([&](std::string_view escaped, const struct stat&) {
+        return escaped.substr(0, escapedPrefix.size()) == escapedPrefix;
+    });
 }
 
-std::size_t ReclaimAbandonedObjectsExcept(const std::function<bool(std::string_view name)>& keep) {
-    return ReclaimWhere([&](std::string_view escaped) { return !keep || !keep(UnescapeName(escaped)); });
+std::size_t ReclaimAbandonedObjectsExcept(
+    const std::function<bool(std::string_view name, std::int64_t modifiedUnixNs)>& keep) {
+    return ReclaimWhere([&](std::string_view escaped, const struct stat& st) {
+        const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        return !keep || !keep(UnescapeName(escaped), modified);
+    });
 }
 
 }  // namespace Orv::Platform

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +27,13 @@ constexpr std::uint8_t kRootCurrentUser = 1;
 constexpr std::uint8_t kRootLocalMachine = 2;
 
 constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_DELETE;
-constexpr int kBusyTimeoutMs = 30000;
-constexpr int kWalAttempts = 300;  // 10 ms apart, while another process holds the file
+// How long one statement waits for another process's lock on an open store,
+// and how long opening a store may wait in all: both well inside the 5 s a
+// host gives a command, so that a store held by another process costs a
+// command at most this and then the settings' defaults.
+constexpr int kBusyTimeoutMs = 1000;
+constexpr std::chrono::milliseconds kOpenBudget{1500};
+constexpr int kLockRetryUs = 10000;
 constexpr int kSchemaVersion = 1;
 
 const char* const kSchema =
@@ -134,9 +141,13 @@ public:
 
 private:
     RegistryStore() = default;
-    // False with the reason in `why` when the file cannot serve as a store;
-    // `busy` tells that another process held it too long (that may clear).
-    bool Open(const std::string& path, bool readOnly, std::string& why, bool& busy);
+    // False with the reason in `why` when the file cannot serve as a store.
+    bool Open(const std::string& path, bool readOnly, std::string& why);
+    // The open store's wait for another process's lock, per statement.
+    bool Ready() {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        return true;
+    }
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -251,21 +262,31 @@ std::int32_t MissingKeyError(sqlite3* db, std::int64_t id) {
 
 }  // namespace
 
-bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why, bool& busy) {
+bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why) {
     path_ = path;
     readOnly_ = readOnly;
     pid_ = ::getpid();
     const auto fail = [&](const char* what) {
-        why = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
-        busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            why = "stays locked by another process";
+        else
+            why = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         return false;
     };
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return fail("cannot be opened");
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (readOnly) return Exec("SELECT 1 FROM keys LIMIT 1") || fail("cannot be read");
+    // Every wait for another process's lock while opening comes out of one budget.
+    const auto deadline = std::chrono::steady_clock::now() + kOpenBudget;
+    const auto waitLeft = [&] {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        sqlite3_busy_timeout(db_, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        return left.count() > 0;
+    };
+    waitLeft();
+    if (readOnly) return (Exec("SELECT 1 FROM keys LIMIT 1") && Ready()) || fail("cannot be read");
 
     // Setting up a new file races with other processes doing the same: the
     // busy handler waits for them; the schema statements are idempotent.
@@ -274,18 +295,18 @@ bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& wh
     // Only a busy or locked database can clear by itself; any other failure
     // (not a database, damaged, unreadable) is final at the first try.
     bool wal = false;
-    for (int attempt = 0; attempt < kWalAttempts && !wal; ++attempt) {
+    while (!wal) {
         Statement mode(db_, "PRAGMA journal_mode=WAL");
         const int step = mode.Step();
         wal = step == SQLITE_ROW && mode.Text(0) == "wal";
         if (wal) break;
         const int code = step == SQLITE_ROW ? SQLITE_BUSY : sqlite3_errcode(db_);
         if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return fail("cannot be used as a store");
-        ::usleep(10000);
+        if (!waitLeft()) break;
+        ::usleep(kLockRetryUs);
     }
     if (!wal) {
         why = "stays locked by another process";
-        busy = true;
         return false;
     }
     if (!Exec("PRAGMA synchronous=NORMAL")) return fail("cannot be set up");
@@ -304,14 +325,14 @@ bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& wh
         // Finalised before the write below: a statement left open would hold
         // a read snapshot that the write could not upgrade.
         Statement version(db_, "PRAGMA user_version");
-        if (version.Step() == SQLITE_ROW && version.Int(0) == kSchemaVersion) return true;
+        if (version.Step() == SQLITE_ROW && version.Int(0) == kSchemaVersion) return Ready();
     }
     const std::int32_t rc = Write([&] {
         if (!Exec(kSchema)) return ERROR_REGISTRY_IO_FAILED;
         const std::string pragma = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
         return Exec(pragma.c_str()) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
     });
-    return rc == ERROR_SUCCESS || fail("cannot be written");
+    return (rc == ERROR_SUCCESS && Ready()) || fail("cannot be written");
 }
 
 std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, std::int32_t& error) {
@@ -331,18 +352,19 @@ std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, s
         return nullptr;
     }
     std::string why;
-    bool busy = false;
     std::shared_ptr<RegistryStore> store;
     const std::size_t slash = path.rfind('/');
     if (!readOnly && slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
         why = std::string("its folder cannot be made: ") + std::strerror(errno);
     } else {
         store.reset(new RegistryStore());
-        if (!store->Open(path, readOnly, why, busy)) store.reset();
+        if (!store->Open(path, readOnly, why)) store.reset();
     }
     if (!store) {
-        // A store held too long by another process is tried again next time.
-        if (!busy) failures[cacheKey] = IdentifyFile(path);
+        // Not tried again while the file stays as it was, a store that another
+        // process held too long included: every later key open would wait
+        // out the same lock. A commit of that process changes the file.
+        failures[cacheKey] = IdentifyFile(path);
         RecordFailure("registry \"" + path + "\" " + why + "; settings keep their defaults");
         error = ERROR_REGISTRY_IO_FAILED;
         return nullptr;

@@ -33,6 +33,7 @@ constexpr std::uint32_t kMaskMode0 = 0xF9FFFFFF;
 constexpr std::uint32_t kMaskMode1 = 0x0710A85B;
 // A settings file is some 13 kB; anything far beyond is not one.
 constexpr std::uintmax_t kMaxSettingsFileBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxSettingsPathLength = 260;
 // Pauses of the watcher after a failed reload: doubling up to the last.
 constexpr std::uint32_t kFirstRetryPauseMs = 250;
 constexpr std::uint32_t kLastRetryPauseMs = 4000;
@@ -119,7 +120,19 @@ std::string SettingsFileFromRegistry(int mode) {
         project.Read("Last Project", path, "");
     } else {
         CORVRegistry maker(0, 0);
-        maker.Read("ProjectSettingsFile 9", path, "");
+        if (!maker.Read("ProjectSettingsFile 9", path, "")) {
+            // A text longer than the registry reader takes: named whole, so
+            // that Load refuses it by name rather than the project seeming to
+            // have no settings file.
+            using Orv::Platform::ERROR_SUCCESS;
+            const Orv::Platform::RegistryKey& key = maker.Key();
+            std::uint32_t size = 0;
+            if (key.QueryValue("ProjectSettingsFile 9", nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+                std::vector<char> text(size, '\0');
+                if (key.QueryValue("ProjectSettingsFile 9", nullptr, text.data(), &size) == ERROR_SUCCESS)
+                    path.assign(text.data(), strnlen(text.data(), std::min<std::size_t>(size, text.size())));
+            }
+        }
     }
     return path;
 }
@@ -534,6 +547,8 @@ int CProjectSettings::Load(const std::optional<std::string>& path, int currentVe
         projectName.value_ = name;
     }
     if (file.empty()) return 0;
+    // The settings file's path is held in 260 characters with its end.
+    if (file.size() >= kMaxSettingsPathLength) throw Orv::Project::FileError("open", ENAMETOOLONG, file);
 
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);

@@ -79,7 +79,7 @@ int RunDriverDemo(int argc, char** argv) {
         for (const std::int32_t code : commands) {
             const auto start = std::chrono::steady_clock::now();
             if (!host.Send(code, kTimeoutMs)) {
-                std::printf("host: %s not acknowledged within %u ms\n", CommandName(code), kTimeoutMs);
+                std::printf("host: %s\n", host.SendFailureText(code, kTimeoutMs).c_str());
                 ++failures;
                 break;
             }
@@ -94,10 +94,9 @@ int RunDriverDemo(int argc, char** argv) {
                                  "the time record stays unwritten");
             PrintTimeBlock(host);
         }
-        if (!host.Send(CMD_EXIT, kTimeoutMs)) ++failures;
         const auto code = host.Finish(kTimeoutMs);
         std::printf("host: %s\n", host.FinishText(code).c_str());
-        if (!code || *code != 0) ++failures;
+        if (!host.ExitAcknowledged() || !code || *code != 0) ++failures;
     }
 
     // Without a device word the driver beeps and ends with 1.

@@ -100,14 +100,16 @@ bool SendAndReport(HostSession& host, std::int32_t code, std::uint32_t timeoutMs
     if (acknowledged)
         std::printf("host: %-20s acknowledged after %.2f ms%s%s%s\n", CommandName(code), MillisecondsSince(start),
                     note ? " (" : "", note ? note : "", note ? ")" : "");
-    else if (StopRequested() && code != CMD_EXIT)
-        std::printf("host: %-20s not sent: the host is stopping\n", CommandName(code));
-    else if (host.DriverEnded())
-        std::printf("host: %-20s abandoned: driver process %u %s\n", CommandName(code), host.Link().GetProcessId(),
-                    host.DriverEndText().c_str());
     else
-        std::printf("host: %-20s not acknowledged within %u ms\n", CommandName(code), timeoutMs);
+        std::printf("host: %s\n", host.SendFailureText(code, timeoutMs).c_str());
     return acknowledged;
+}
+
+// Why WaitForUpdate failed: the driver's end, a stop, or the time-out.
+std::string UpdateFailureText(HostSession& host, std::uint32_t timeoutMs) {
+    if (host.DriverEnded()) return "no update: " + host.ReadEndText(HostSession::ReadEnd::driverEnded);
+    if (StopRequested()) return "no update: the host is stopping";
+    return "no update within " + std::to_string(timeoutMs) + " ms";
 }
 
 const char* kRunUsage =
@@ -173,22 +175,19 @@ int RunHost(int argc, char** argv) {
                 host.Link().GetCommandLine().c_str());
     for (const std::int32_t code : commands)
         if (!SendAndReport(host, code, timeoutMs)) ++failures;
-    for (std::uint32_t u = 1; u <= updates; ++u) {
+    for (std::uint32_t u = 1; u <= updates && !host.DriverEnded(); ++u) {
         if (host.WaitForUpdate(timeoutMs)) {
             std::printf("host: update %u ready (\"_UPDATE_READY\", \"_TRIGGER_DSP\")\n", u);
         } else {
-            std::printf("host: no update within %u ms\n", timeoutMs);
+            std::printf("host: %s\n", UpdateFailureText(host, timeoutMs).c_str());
             ++failures;
             break;
         }
     }
     PrintLines(host.DescribeOutput());
     const auto code = host.Finish(timeoutMs);
-    if (code)
-        std::printf("host: driver exited with %d\n", *code);
-    else
-        std::printf("host: driver did not exit within %u ms; killed\n", timeoutMs);
-    if (!code || *code != 0) ++failures;
+    std::printf("host: %s\n", host.FinishText(code).c_str());
+    if (!host.ExitAcknowledged() || !code || *code != 0) ++failures;
     return failures == 0 ? 0 : 1;
 }
 
@@ -255,7 +254,8 @@ int RunDemo(int argc, char** argv) {
                 break;
             }
             if (!host.WaitForUpdate(kDefaultTimeoutMs)) {
-                std::printf("host: no update events after %s\n", CommandName(step.command));
+                std::printf("host: %s after %s\n", UpdateFailureText(host, kDefaultTimeoutMs).c_str(),
+                            CommandName(step.command));
                 ++failures;
                 break;
             }

@@ -14,8 +14,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,8 +137,10 @@ int RunTideDemo(int argc, char** argv) {
     // The driver's settings and logs stay in a folder of this run.
     const RunFolder folder("orv_tide_demo");
     HostOptions options;
-    options.driverCommandLine = {argv[1], "TIDE_ADMIRALTY"};
+    // Started in the run folder: the program's path made absolute first.
+    options.driverCommandLine = {std::filesystem::absolute(argv[1]).string(), "TIDE_ADMIRALTY"};
     options.environment = folder.Environment();
+    options.currentFolder = folder.Path();
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     int failures = 0;
     {
@@ -146,32 +150,43 @@ int RunTideDemo(int argc, char** argv) {
                     "observation, update interval 1 s\n",
                     host.Link().GetCommandLine().c_str(), prefix.c_str(), kStation, kNodeNumber);
         for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
-            if (!host.Send(code, kTimeoutMs)) {
-                std::printf("host: %s not acknowledged within %u ms\n", CommandName(code), kTimeoutMs);
+            if (failures == 0 && !host.Send(code, kTimeoutMs)) {
+                std::printf("host: %s\n", host.SendFailureText(code, kTimeoutMs).c_str());
                 ++failures;
             }
         }
         const std::string outputName = host.OutputBufferName();
         int shown = 0;
         SYSTEMTIME last{};
-        while (failures == 0 && shown < kPredictions) {
-            if (!host.WaitForUpdate(kTimeoutMs)) {
-                std::printf("host: no prediction within %u ms\n", kTimeoutMs);
-                ++failures;
-                break;
-            }
-            NavObsRecord r{};
-            if (!ReadPrediction(outputName, r) || std::memcmp(&r.time, &last, sizeof last) == 0) continue;
-            last = r.time;
-            ++shown;
-            std::printf("  block 11, observation %d: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC  height %.4f m\n",
-                        r.obsId, r.time.wYear, r.time.wMonth, r.time.wDay, r.time.wHour, r.time.wMinute,
-                        r.time.wSecond, r.time.wMilliseconds, r.value);
+        // A prediction a second: one not seen within the host's time-out is a failure.
+        auto lastShown = std::chrono::steady_clock::now();
+        const HostSession::ReadEnd end = host.ReadUntil(
+            [&] {
+                return failures > 0 || shown >= kPredictions ||
+                       std::chrono::steady_clock::now() - lastShown > std::chrono::milliseconds(kTimeoutMs);
+            },
+            [&](bool updated) {
+                NavObsRecord r{};
+                if (!updated || !ReadPrediction(outputName, r) || std::memcmp(&r.time, &last, sizeof last) == 0)
+                    return;
+                last = r.time;
+                ++shown;
+                lastShown = std::chrono::steady_clock::now();
+                std::printf("  block 11, observation %d: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC  height %.4f m\n",
+                            r.obsId, r.time.wYear, r.time.wMonth, r.time.wDay, r.time.wHour, r.time.wMinute,
+                            r.time.wSecond, r.time.wMilliseconds, r.value);
+            },
+            HostSession::kNoLimit, 100);
+        if (!host.ReadEndText(end).empty()) {
+            std::printf("host: %s\n", host.ReadEndText(end).c_str());
+            ++failures;
+        } else if (failures == 0 && shown < kPredictions) {
+            std::printf("host: no prediction within %u ms\n", kTimeoutMs);
+            ++failures;
         }
-        if (!host.Send(CMD_EXIT, kTimeoutMs)) ++failures;
         const auto code = host.Finish(kTimeoutMs);
         std::printf("host: %s\n", host.FinishText(code).c_str());
-        if (!code || *code != 0) ++failures;
+        if (!host.ExitAcknowledged() || !code || *code != 0) ++failures;
     }
     std::printf("tide demo %s\n", failures == 0 ? "finished" : "FAILED");
     return failures == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/io/IoTestSupport.h"
+#include "tests/support/MfamQueuePoller.h"
 #include "tools/device_sim/lib/UdpDevices.h"
 #include "tools/host_sim/lib/BlockBuilders.h"
 
@@ -25,22 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-class QueuePoller : public IDatagramPoller {
-public:
-    bool Open(const std::string&, const std::string&, int, int, int, bool) override { return true; }
-    int Poll(int) override { return static_cast<int>(queue.size()); }
-    bool GetPacket(CByteArrayEx& out) override {
-        out.clear();
-        if (queue.empty()) return false;
-        out.assign(queue.front().begin(), queue.front().end());
-        queue.pop_front();
-        return !out.empty();
-    }
-    std::size_t GetQueuedCount() const override { return queue.size(); }
-    void Close() override { queue.clear(); }
-
-    std::deque<Bytes> queue;
-};
+using QueuePoller = OrvTest::MfamQueuePoller;
 
 // Every sample of the packet the same: counter, sensor 1 and 2 counts and status.
 Bytes Packet(std::int16_t counter, std::uint32_t counts1, std::uint32_t counts2, std::uint16_t status1 = 7,

@@ -85,6 +85,30 @@ TEST(XmlReader, AttributesByIndexAndName) {
     EXPECT_TRUE(out.empty());
 }
 
+// Expat's attribute array lives only inside its start handler; the reader
+// keeps its own copy, so that the attributes of an element stay readable
+// after the parser has gone on (or failed) behind it.
+TEST(XmlReader, AttributesOutliveTheParsersBuffers) {
+    {
+        // An undefined entity in the next element fails the parse after
+        // <D> was reported; its attributes are still asked for.
+        std::istringstream in("<D><r s=\"&e;\">");
+        reader r(in);
+        std::pair<std::string, std::string> pair;
+        EXPECT_FALSE(read_next_element_with_text(r, pair));
+        std::string id;
+        EXPECT_FALSE(read_attribute(r, "id", id));
+    }
+    // An element whose start tag runs over several of the reader's 1024-byte chunks.
+    std::istringstream in("<a id=\"7\" name=\"" + std::string(3000, 'n') + "\"><b/></a>");
+    reader r(in);
+    ASSERT_TRUE(read_to_element(r, "a"));
+    EXPECT_EQ(r.get_attribute("name"), std::string(3000, 'n'));
+    std::string value;
+    EXPECT_TRUE(read_attribute(r, "id", value));
+    EXPECT_EQ(value, "7");
+}
+
 TEST(XmlReader, NamespacedElement) {
     std::istringstream in("<p:a xmlns:p=\"urn:x\"><b/></p:a>");
     reader r(in);

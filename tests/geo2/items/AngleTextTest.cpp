@@ -51,6 +51,10 @@ TEST(PackedSexagesimal, FromDegrees) {
     EXPECT_NEAR(degrees_to_packed_dm(-(52.0 + 30.25 / 60.0), 2), -5230.25, 1e-9);
     // 59.996 seconds carry into the minutes.
     EXPECT_NEAR(degrees_to_sexagesimal_dms(10.0 + 59.0 / 60.0 + 59.996 / 3600.0, 2), 11.0, 1e-12);
+    // Minutes that round up to 60 at the largest whole degrees the split
+    // takes carry into the degrees, which wrap rather than overflow.
+    EXPECT_EQ(degrees_to_packed_dm(2147483647.9999998, 2), 0.0);
+    EXPECT_EQ(degrees_to_packed_dms(-2147483647.9999998, 2), 0.0);
 }
 
 TEST(PackedSexagesimal, RandomRoundTripWithinTheRounding) {

@@ -1,6 +1,8 @@
 // Across real processes: a driver or a host that dies, a signal, and bad
 // settings never stall or silence orv-driver and orv-host-sim, and what a
-// dead process held in /dev/shm is gone once a new host has started.
+// dead process held in /dev/shm is gone once a new host has started. Every
+// device demo ends at once when its driver is killed or terminated, and a
+// killed host leaves no simulator and no run folder.
 
 #include "driver/ipc/HostLinkNames.h"
 #include "platform/KernelObjects.h"
@@ -13,20 +15,26 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -219,6 +227,19 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
              return "ERROR  : Project settings file \"" + run.Folder() +
                     "/Survey.prj/settings.kcn\" could not be read: ";
          }},
+        // Longer than the 260 characters a settings file path is held in:
+        // refused by name, as a missing file is.
+        {"over-long project settings file path",
+         [](KmallDriverRun& run) {
+             WriteStore(run.Registry(), [&](const RegistryKey& root) {
+                 SetText(root, "Software\\ORV", "ProjectSettingsFile 9",
+                         run.Folder() + "/Survey.prj/" + std::string(250, 's') + ".kcn");
+             });
+         },
+         [](const KmallDriverRun& run) {
+             return "ERROR  : Project settings file \"" + run.Folder() + "/Survey.prj/" + std::string(250, 's') +
+                    ".kcn\" could not be read: ";
+         }},
         {"unreadable project settings file",
          [](KmallDriverRun& run) {
              std::filesystem::create_directories(run.Folder() + "/Survey.prj");
@@ -254,6 +275,56 @@ TEST(DyingPeers, BadSettingsAreAnsweredInTimeAndLoggedOnce) {
     }
 }
 
+// A store that another process holds locked (as sqlite3 does with BEGIN
+// EXCLUSIVE) costs the driver a bounded wait: every command is answered
+// within the host's time-out, the settings keep their defaults, and the log
+// says so once.
+TEST(DyingPeers, AStoreHeldByAnotherProcessIsAnsweredInTimeAndLoggedOnce) {
+    OrvTest::Watchdog watchdog(240);
+    struct Case {
+        const char* name;
+        const char* mode;  // run before BEGIN EXCLUSIVE
+    } cases[] = {
+        {"rollback journal", "PRAGMA journal_mode=DELETE"},
+        {"WAL with exclusive locking", "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE"},
+    };
+    int index = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KmallDriverRun run(index++);
+        WriteStore(run.Registry(), [](const RegistryKey& root) { SetValue(root, kDriverKey, "Log level", 2); });
+        OrvTest::Scratch<std::atomic<bool>> locked;
+        const std::string store = run.Registry();
+        const char* mode = c.mode;
+        const pid_t holder = OrvTest::ForkChild([&] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(store.c_str(), &db) != SQLITE_OK) return 1;
+            if (sqlite3_exec(db, mode, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+            if (sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE vals SET key = key;", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return 3;
+            *locked = true;
+            pause();
+            return 0;
+        });
+        ASSERT_TRUE(OrvTest::WaitUntil([&] { return locked->load(); }));
+
+        HostSession& host = run.Start();
+        for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS, CMD_SETTINGS}) {
+            const auto start = Clock::now();
+            EXPECT_TRUE(host.Send(code, kHostTimeoutMs)) << CChildProcess::CommandName(code);
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kHostTimeoutMs));
+        }
+        EXPECT_EQ(host.Finish(kBoundSeconds * 1000), std::optional<int>(0));
+        OrvTest::KillChild(holder);
+
+        const std::string text = ReadFile(run.LogFile());
+        EXPECT_EQ(Count(text, "ERROR  : Settings: registry \"" + run.Registry() +
+                                  "\" stays locked by another process; settings keep their defaults"),
+                  1u)
+            << text;
+    }
+}
+
 // ---- a driver or a host that dies -----------------------------------------------------
 
 // orv-host-sim kmall-demo playing a line long enough to be cut.
@@ -286,7 +357,8 @@ void ExpectLeftoversReclaimed(pid_t host, pid_t driver) {
 }
 
 // What a killed process held goes, but for the names that carry the id of a
-// process still running: that process may still mean to open them.
+// process still running and are younger than it: that process may still
+// mean to open them.
 TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
     OrvTest::Watchdog watchdog(120);
     const pid_t dead = OrvTest::ForkChild([] { return 0; });
@@ -303,10 +375,14 @@ TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
     const std::vector<std::string> reclaimed = {FormatPrefix(static_cast<std::uint32_t>(dead), 77) + "_X",
                                                 "orv_project_settings_stop_" + std::to_string(dead) + "_77",
                                                 "orv_reclaim " + unique};  // no process in the name
+    // Named for this process but older than it: left by an earlier process
+    // of the same id (a reused pid, the first process of every container).
+    const std::vector<std::string> older = {FormatPrefix(static_cast<std::uint32_t>(getpid()), 78) + "_X",
+                                            "orv_project_settings_stop_" + mine + "_78"};
     OrvTest::Scratch<std::atomic<bool>> ready;
     const pid_t holder = OrvTest::ForkChild([&] {
         std::vector<NamedEvent> events;
-        for (const auto* names : {&kept, &reclaimed})
+        for (const auto* names : {&kept, &reclaimed, &older})
             for (const std::string& name : *names) events.push_back(NamedEvent::CreateOrOpen(name));
         *ready = true;
         pause();
@@ -318,11 +394,17 @@ TEST(DyingPeers, ReclaimingSparesOnlyTheNamesOfLiveProcesses) {
     const auto exists = [](const std::string& name) {
         return std::filesystem::exists("/dev/shm" + PosixObjectName(ObjectKind::Event, name));
     };
+    for (const std::string& name : older) {
+        const timespec dayAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, ("/dev/shm" + PosixObjectName(ObjectKind::Event, name)).c_str(), dayAgo, 0), 0)
+            << name;
+    }
     // (A host that starts meanwhile in another test may take the others first.)
     for (const std::string& name : kept) ASSERT_TRUE(exists(name)) << name;
     ReclaimLeftovers();
     for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
-    for (const std::string& name : reclaimed) EXPECT_FALSE(exists(name)) << name;
+    for (const auto* names : {&reclaimed, &older})
+        for (const std::string& name : *names) EXPECT_FALSE(exists(name)) << name;
     for (const std::string& name : kept) ReclaimAbandonedObjects(name);
 }
 
@@ -405,6 +487,161 @@ TEST(DyingPeers, SigtermToTheHostSendsCmdExitToItsDriverFirst) {
     EXPECT_NE(out.find("host: stopped by signal 15"), std::string::npos) << out;
     EXPECT_TRUE(ProcessGone(driver));
     EXPECT_EQ(ObjectsOfRun(run.Host().Pid(), driver), std::vector<std::string>{});
+}
+
+// ---- every device demo ----------------------------------------------------------------
+
+// The children of a process whose program has that name.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+    std::vector<pid_t> found;
+    const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return found;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::istringstream children(ReadFile(tasks + "/" + e->d_name + "/children"));
+        for (pid_t child = 0; children >> child;) {
+            // The program of its command line: a driver renames its thread.
+            const std::string cmdline = ReadFile("/proc/" + std::to_string(child) + "/cmdline");
+            const std::string program = cmdline.substr(0, cmdline.find('\0'));
+            if (std::filesystem::path(program).filename() == name) found.push_back(child);
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+struct Demo {
+    const char* name;
+    std::vector<std::string> arguments;  // after the demo's name: a line long enough to be cut
+    bool simulator = true;               // whether it runs orv-device-sim
+};
+
+const std::vector<Demo>& Demos() {
+    static const std::vector<Demo> demos = {
+        {"kmall-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--pings", "600", "--rate", "20", "--beams", "32"}},
+        {"d1p-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--pings", "600", "--rate", "20", "--beams", "32"}},
+        {"wassp-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--ticks", "600", "--rate", "20", "--beams", "32"}},
+        {"vloc-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--sentences", "600", "--rate", "20"}},
+        {"mfam-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--packets", "1500", "--rate", "25"}},
+        {"t7-demo", {ORV_DRIVER_EXE, ORV_DEVICE_SIM_EXE, "--updates", "100"}},
+        {"tide-demo", {ORV_DRIVER_EXE}, false},
+    };
+    return demos;
+}
+
+// orv-host-sim playing one demo, its standard error with its output.
+class DeviceDemoRun {
+public:
+    explicit DeviceDemoRun(const Demo& demo) : host_(CommandLine(demo), false, true) {}
+    Subprocess& Host() { return host_; }
+    std::string Output() {
+        host_.Running();  // reads what it printed so far
+        return host_.Output();
+    }
+    // Once the driver took its settings and the line plays: the driver's
+    // process id, 0 when it never got there.
+    pid_t WaitForTheLine() {
+        const bool playing = WaitFor([&] {
+            const std::string out = Output();
+            return !host_.Running() || out.find("CMD_SETTINGS acknowledged") != std::string::npos ||
+                   out.find("block 11, observation") != std::string::npos;
+        });
+        if (!playing || !host_.Running()) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // data flows
+        const std::vector<pid_t> drivers = ChildrenNamed(host_.Pid(), "orv-driver");
+        return drivers.size() == 1 ? drivers.front() : 0;
+    }
+
+private:
+    static std::vector<std::string> CommandLine(const Demo& demo) {
+        std::vector<std::string> argv = {ORV_HOST_SIM, demo.name};
+        argv.insert(argv.end(), demo.arguments.begin(), demo.arguments.end());
+        return argv;
+    }
+    Subprocess host_;
+};
+
+TEST(DyingPeers, ADriverKilledOrTerminatedDuringTheLineEndsEveryDemoAtOnce) {
+    OrvTest::Watchdog watchdog(600);
+    for (const Demo& demo : Demos()) {
+        for (const int signal : {SIGKILL, SIGTERM}) {
+            SCOPED_TRACE(std::string(demo.name) + (signal == SIGKILL ? " SIGKILL" : " SIGTERM"));
+            DeviceDemoRun run(demo);
+            const pid_t driver = run.WaitForTheLine();
+            ASSERT_GT(driver, 0) << run.Output();
+            const auto sent = Clock::now();
+            ASSERT_EQ(kill(driver, signal), 0);
+            const std::optional<int> exit = run.Host().Wait(kBoundSeconds * 1000);
+            const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+            const std::string out = run.Output();
+            // Well inside the lines' 30 s and more; the time is reported, not judged.
+            std::printf("%s, %s: the host ended %.2f s after the signal\n", demo.name, strsignal(signal), seconds);
+            EXPECT_LT(seconds, 10.0) << out;
+            ASSERT_TRUE(exit.has_value()) << out;
+            EXPECT_NE(*exit, 0) << out;
+            EXPECT_EQ(out.find("CMD_EXIT acknowledged"), std::string::npos) << out;
+            EXPECT_EQ(out.find("demo finished"), std::string::npos) << out;
+            EXPECT_NE(out.find("demo FAILED"), std::string::npos) << out;
+            if (signal == SIGKILL) {
+                EXPECT_NE(out.find("driver process " + std::to_string(driver) + " was killed by signal 9 (SIGKILL)"),
+                          std::string::npos)
+                    << out;
+            } else {
+                // The driver says the signal; the host, that it ended unasked.
+                EXPECT_NE(out.find("orv-driver: SIGTERM received: ending as on CMD_EXIT"), std::string::npos) << out;
+                EXPECT_NE(out.find("driver process " + std::to_string(driver) + " exited with code 0"),
+                          std::string::npos)
+                    << out;
+            }
+        }
+    }
+}
+
+TEST(DyingPeers, AKilledHostLeavesNoSimulatorAndNoRunFolder) {
+    OrvTest::Watchdog watchdog(600);
+    for (const Demo& demo : Demos()) {
+        SCOPED_TRACE(demo.name);
+        DeviceDemoRun run(demo);
+        const pid_t driver = run.WaitForTheLine();
+        ASSERT_GT(driver, 0) << run.Output();
+        const std::vector<pid_t> simulators = ChildrenNamed(run.Host().Pid(), "orv-device-sim");
+        EXPECT_EQ(simulators.size(), demo.simulator ? 1u : 0u) << run.Output();
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/" + std::to_string(driver) + "/cwd", error);
+        ASSERT_FALSE(error) << error.message();
+        ASSERT_EQ(folder.string().rfind("/tmp/orv_", 0), 0u) << folder;
+
+        ASSERT_EQ(kill(run.Host().Pid(), SIGKILL), 0);
+        EXPECT_EQ(run.Host().Wait(kBoundSeconds * 1000), std::optional<int>(128 + SIGKILL));
+        for (const pid_t sim : simulators) EXPECT_TRUE(WaitFor([&] { return ProcessGone(sim); })) << sim;
+        EXPECT_TRUE(WaitFor([&] { return ProcessGone(driver); }));
+        EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); })) << folder;
+    }
+}
+
+// Every device word writes a SIGTERM into its own log, at the level a store
+// without settings gives (errors only), and keeps the log.
+TEST(DyingPeers, EveryDeviceWordLogsASigterm) {
+    OrvTest::Watchdog watchdog(300);
+    int index = 70;
+    for (const char* word : {"TIDE_ADMIRALTY", "USDIGITAL_T7", "PIPE_RESULTS", "WASSP_S3", "KONGSBERG_KMALL_MCAST",
+                             "KONGSBERG_KMALL_UDP", "KONGSBERG_KMALL_TCP", "IMAGENEX_D1P", "GEOMETRICS_MFAM",
+                             "FORSSEA_VLOC"}) {
+        SCOPED_TRACE(word);
+        const RunFolder folder("orv_sigterm_log");
+        ASSERT_FALSE(folder.Path().empty());
+        HostSession host(DeviceDriverOptions(ORV_DRIVER_EXE, word, index++, false, folder));
+        BlockDescription blocks;
+        blocks.AddSkeleton(DefaultOutputBufferName(host.Prefix()));
+        host.WriteBlocks(blocks);
+        EXPECT_TRUE(host.Send(CMD_INIT, 5000));
+        EXPECT_TRUE(host.Send(CMD_SETTINGS, 5000));
+        ASSERT_EQ(kill(static_cast<pid_t>(host.Link().GetProcessId()), SIGTERM), 0);
+        EXPECT_EQ(host.Link().WaitForExit(kBoundSeconds * 1000), std::optional<int>(0));
+        const std::string logs = folder.Logs();
+        EXPECT_NE(logs.find("SIGTERM received: the driver ends as on CMD_EXIT"), std::string::npos) << logs;
+    }
 }
 
 // ---- clear words ------------------------------------------------------------------------

@@ -162,9 +162,8 @@ std::size_t D1pHost::ReadOutput(Kmall::KmallOutput& output) {
 }
 
 std::optional<int> D1pHost::Finish(std::uint32_t timeoutMs) {
-    const std::optional<int> code = host_->Finish(timeoutMs);
-    host_.reset();
-    return code;
+    finished_ = FinishAndRelease(host_, timeoutMs);
+    return finished_.code;
 }
 
 // --- the demo
@@ -198,20 +197,16 @@ DemoResult RunD1pDemo(const DemoOptions& options, std::FILE* out) {
             Kmall::Subprocess sim(command, !options.play.verbose);
             // The driver writes one ping a pass into a plain block 55: read
             // after every pass that reports new data.
-            while (sim.Running()) {
-                if (host.Host().WaitForUpdate(100)) ++result.updates;
-                host.ReadOutput(output);
-            }
+            const HostSession::ReadEnd end = host.Host().ReadLine([&] { return sim.Running(); }, [&](bool updated) {
+                if (updated) ++result.updates;
+                return host.ReadOutput(output);
+            });
+            if (!host.Host().ReadEndText(end).empty())
+                Print(out, "host: %s during the line; the line is abandoned\n", host.Host().ReadEndText(end).c_str());
             result.simulatorExit = sim.Wait(0);
             result.simulatorSummary = sim.Output();
             while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
                 result.simulatorSummary.pop_back();
-            auto quietSince = Clock::now();
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
-                if (host.Host().WaitForUpdate(100)) ++result.updates;
-                if (host.ReadOutput(output) > 0) quietSince = Clock::now();
-            }
         }
         Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
         result.summary = output.Summary();
@@ -221,13 +216,14 @@ DemoResult RunD1pDemo(const DemoOptions& options, std::FILE* out) {
             if (line.rfind("raw data", 0) != 0) Print(out, "  %s\n", line.c_str());
 
         result.driverExit = host.Finish(kCommandMs);
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        result.exitAcknowledged = host.Finished().acknowledged;
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix) + Kmall::SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
     const Kmall::KmallSummary& s = result.summary;
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
-                !s.positions.empty();
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && !s.pings.empty() && !s.positions.empty();
     if (!result.ok && (s.pings.empty() || s.positions.empty()))
         Print(out, "host: the driver published no %s\n", s.pings.empty() ? "pings" : "positions");
     Print(out, "d1p demo %s\n", result.ok ? "finished" : "FAILED");

@@ -101,6 +101,8 @@ public:
     }
     // CMD_EXIT and the exit code (none when it had to be killed).
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to.
+    const FinishedRun& Finished() const { return finished_; }
 
 private:
     RunFolder folder_{"orv_d1p_demo"};  // goes last, after the driver
@@ -109,6 +111,7 @@ private:
     std::uint16_t port_ = 0;
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
+    FinishedRun finished_;
 };
 
 struct DemoOptions {
@@ -124,6 +127,7 @@ struct DemoResult {
     std::optional<int> simulatorExit;
     std::string simulatorSummary;
     std::optional<int> driverExit;
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;  // ran, pings and positions arrived, clean exit, nothing left
 };

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +29,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace Orv::HostSim::Kmall {
 namespace {
@@ -179,24 +177,55 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, bool quiet, bool wi
     if (argv.empty()) throw std::invalid_argument("no program to start");
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    if (withStderr)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    else if (quiet)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The child learns of a failed exec through a second pipe that the exec closes.
+    int execFds[2];
+    if (::pipe2(execFds, O_CLOEXEC) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until the exec. A program a host
+        // starts ends with the host, however the host ends (a kill -9 too).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (withStderr) {
+            ::dup2(pipeFds[1], STDERR_FILENO);
+        } else if (quiet) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDERR_FILENO);
+        }
+        ::execv(args[0], args.data());
+        const int error = errno;
+        (void)!::write(execFds[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
     ::close(pipeFds[1]);
-    if (rc != 0) {
+    ::close(execFds[1]);
+    int execError = 0;
+    if (pid > 0) {
+        ssize_t n;
+        do n = ::read(execFds[0], &execError, sizeof execError);
+        while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(sizeof execError)) {
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ::close(execFds[0]);
+    if (pid < 0) {
         ::close(pipeFds[0]);
         pid_ = -1;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(execError ? execError : forkError));
     }
+    pid_ = pid;
     out_ = pipeFds[0];
     ::fcntl(out_, F_SETFL, ::fcntl(out_, F_GETFL) | O_NONBLOCK);
 }
@@ -300,10 +329,8 @@ std::size_t KmallHost::ReadOutput(KmallOutput& output) {
 }
 
 std::optional<int> KmallHost::Finish(std::uint32_t timeoutMs) {
-    const std::optional<int> code = host_->Finish(timeoutMs);
-    finishText_ = host_->FinishText(code);
-    host_.reset();
-    return code;
+    finished_ = FinishAndRelease(host_, timeoutMs);
+    return finished_.code;
 }
 
 // --- the demo
@@ -339,27 +366,18 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
             // Read after every pass that reports new data (a position), and
             // now and then without one, until the line is played.
             HostSession& session = host.Host();
-            while (sim.Running() && !session.DriverEnded() && !StopRequested()) {
-                if (session.WaitForUpdate(100)) ++result.updates;
-                host.ReadOutput(output);
-            }
-            if (session.DriverEnded()) {
+            const HostSession::ReadEnd end = session.ReadLine([&] { return sim.Running(); }, [&](bool updated) {
+                if (updated) ++result.updates;
+                return host.ReadOutput(output);
+            });
+            if (end == HostSession::ReadEnd::driverEnded) {
                 result.driverEnd = session.DriverEndText();
-                Print(out, "host: driver process %u %s during the line; the line is abandoned\n",
-                      session.Link().GetProcessId(), result.driverEnd.c_str());
+                Print(out, "host: %s during the line; the line is abandoned\n", session.ReadEndText(end).c_str());
             }
             result.simulatorExit = sim.Wait(0);
             result.simulatorSummary = sim.Output();
             while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
                 result.simulatorSummary.pop_back();
-            // What was sent last may still be on its way through the driver.
-            auto quietSince = Clock::now();
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (!session.DriverEnded() && !StopRequested() &&
-                   Clock::now() - quietSince < std::chrono::milliseconds(500) && Clock::now() < end) {
-                if (host.Host().WaitForUpdate(100)) ++result.updates;
-                if (host.ReadOutput(output) > 0) quietSince = Clock::now();
-            }
         }
         Print(out, "%s (exit code %s)\n",
               result.simulatorSummary.empty() ? "orv-device-sim: stopped before its summary"
@@ -372,8 +390,8 @@ DemoResult RunKmallDemo(const DemoOptions& options, std::FILE* out) {
         for (const std::string& line : FormatSummary(result.summary)) Print(out, "  %s\n", line.c_str());
 
         result.driverExit = host.Finish(kCommandMs);
-        result.exitAcknowledged = host.FinishText().rfind("CMD_EXIT acknowledged", 0) == 0;
-        Print(out, "host: %s\n", host.FinishText().c_str());
+        result.exitAcknowledged = host.Finished().acknowledged;
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = SharedObjectsNamed(prefix) + SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);

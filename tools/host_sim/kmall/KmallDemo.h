@@ -63,7 +63,9 @@ class Subprocess {
 public:
     // Starts the program (argv[0] the path); its standard error goes to ours,
     // to /dev/null when `quiet`, or into Output() with `withStderr`. Throws
-    // std::runtime_error when it cannot be started.
+    // std::runtime_error when it cannot be started. The child is killed when
+    // the thread that started it ends (PR_SET_PDEATHSIG), so that a host
+    // killed with -9 leaves no simulator running.
     Subprocess(const std::vector<std::string>& argv, bool quiet, bool withStderr = false);
     // A child still running is killed.
     ~Subprocess();
@@ -134,8 +136,8 @@ public:
     // CMD_EXIT and the driver's exit code (none when it had to be killed);
     // then releases the link, so that nothing of it is left open here.
     std::optional<int> Finish(std::uint32_t timeoutMs);
-    // What Finish came to (HostSession::FinishText).
-    const std::string& FinishText() const { return finishText_; }
+    // What Finish came to.
+    const FinishedRun& Finished() const { return finished_; }
 
 private:
     RunFolder folder_{"orv_kmall_demo"};  // goes last, after the driver
@@ -144,7 +146,7 @@ private:
     std::uint16_t port_ = 0;
     std::vector<sObsDef> definitions_;
     std::unique_ptr<HostSession> host_;
-    std::string finishText_;
+    FinishedRun finished_;
 };
 
 struct DemoOptions {

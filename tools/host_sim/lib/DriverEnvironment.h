@@ -16,7 +16,9 @@ CChildProcess::Environment DriverEnvironment(const std::string& folder, const st
                                              const std::string& ppsControl = {});
 
 // A folder of one run below /tmp, removed with everything in it when the
-// object goes; the environment of a driver that keeps its files there.
+// object goes, or, when the process ends without that (a kill -9), by a
+// small cleaner process once the processes working in it have ended; the
+// environment of a driver that keeps its files there.
 class RunFolder {
 public:
     // `stem`: the start of the folder's name. Path() is empty when the folder
@@ -33,6 +35,7 @@ public:
 
 private:
     std::string path_;
+    int cleaner_ = -1;  // the cleaner's input: closing it lets the cleaner go
 };
 
 // How a device demo starts its driver: in the run folder (so the program's

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -78,6 +81,43 @@ bool HostSession::WaitForUpdate(std::uint32_t timeoutMs) {
     return true;
 }
 
+HostSession::ReadEnd HostSession::ReadUntil(const std::function<bool()>& done,
+                                            const std::function<void(bool updated)>& read, std::uint32_t limitMs,
+                                            std::uint32_t sliceMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        if (DriverEnded()) return ReadEnd::driverEnded;
+        if (StopRequested()) return ReadEnd::stopped;
+        if (done()) return ReadEnd::done;
+        if (std::chrono::steady_clock::now() >= end) return ReadEnd::timedOut;
+        read(WaitForUpdate(sliceMs));
+    }
+}
+
+HostSession::ReadEnd HostSession::ReadLine(const std::function<bool()>& playing,
+                                           const std::function<std::size_t(bool updated)>& read,
+                                           std::uint32_t sliceMs) {
+    std::size_t found = 0;
+    const auto take = [&](bool updated) { found = read(updated); };
+    const ReadEnd end = ReadUntil([&] { return !playing(); }, take, kNoLimit, sliceMs);
+    if (end != ReadEnd::done) return end;
+    auto quietSince = std::chrono::steady_clock::now();
+    return ReadUntil(
+        [&] {
+            if (found > 0) quietSince = std::chrono::steady_clock::now();
+            found = 0;
+            return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(500);
+        },
+        take, 5000, sliceMs);
+}
+
+std::string HostSession::ReadEndText(ReadEnd end) {
+    if (end == ReadEnd::driverEnded)
+        return "driver process " + std::to_string(link_->GetProcessId()) + " " + DriverEndText();
+    if (end == ReadEnd::stopped) return "stopped by signal " + std::to_string(StopRequested());
+    return {};
+}
+
 bool HostSession::DriverEnded() { return link_->IsStarted() && link_->WaitForExit(0).has_value(); }
 
 std::string HostSession::DriverEndText() {
@@ -115,13 +155,18 @@ std::vector<std::string> HostSession::DescribeOutput() {
     return lines;
 }
 
+std::string HostSession::SendFailureText(std::int32_t code, std::uint32_t timeoutMs) {
+    const std::string name = CChildProcess::CommandName(code);
+    if (DriverEnded()) return name + " abandoned: " + ReadEndText(ReadEnd::driverEnded);
+    if (code != CMD_EXIT && StopRequested()) return name + " not sent: stopped by signal " + std::to_string(StopRequested());
+    return name + " not acknowledged within " + std::to_string(timeoutMs) + " ms";
+}
+
 bool HostSession::Start(const BlockDescription& blocks, std::uint32_t timeoutMs, std::string& error) {
     WriteBlocks(blocks);
     for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS}) {
         if (!Send(code, timeoutMs)) {
-            error = std::string(CChildProcess::CommandName(code)) +
-                    (DriverEnded() ? " abandoned: the driver " + DriverEndText()
-                                   : " not acknowledged within " + std::to_string(timeoutMs) + " ms");
+            error = SendFailureText(code, timeoutMs);
             return false;
         }
     }
@@ -163,6 +208,16 @@ std::string HostSession::FinishText(const std::optional<int>& code) {
         return "driver process " + std::to_string(link_->GetProcessId()) + " " + end + " before CMD_EXIT";
     }
     return "CMD_EXIT not acknowledged; driver " + (end.empty() ? "killed after the time-out" : end);
+}
+
+FinishedRun FinishAndRelease(std::unique_ptr<HostSession>& host, std::uint32_t timeoutMs) {
+    FinishedRun run;
+    if (!host) return run;
+    run.code = host->Finish(timeoutMs);
+    run.text = host->FinishText(run.code);
+    run.acknowledged = host->ExitAcknowledged();
+    host.reset();
+    return run;
 }
 
 namespace {
@@ -222,12 +277,43 @@ unsigned long ProcessOfName(std::string_view name) {
     return 0;
 }
 
+// When the process started, in nanoseconds since 1970; none when that
+// cannot be read (it has ended, or /proc is not there).
+std::optional<std::int64_t> ProcessStartUnixNs(unsigned long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // The 22nd field, its start in clock ticks after boot; the name (2nd
+    // field) is in parentheses and may hold spaces.
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(paren + 1));
+    std::string field;
+    for (int i = 3; i < 22; ++i) fields >> field;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks)) return std::nullopt;
+    const long hz = sysconf(_SC_CLK_TCK);
+    timespec now{}, sinceBoot{};
+    if (hz <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    const auto startAfterBoot = static_cast<std::int64_t>(ticks * (1000000000ULL / static_cast<unsigned long long>(hz)));
+    return ns(now) - ns(sinceBoot) + startAfterBoot;
+}
+
 }  // namespace
 
 std::size_t ReclaimLeftovers() {
-    return Platform::ReclaimAbandonedObjectsExcept([](std::string_view name) {
+    return Platform::ReclaimAbandonedObjectsExcept([](std::string_view name, std::int64_t modifiedUnixNs) {
         const unsigned long pid = ProcessOfName(name);
-        return pid != 0 && Running(pid);
+        if (pid == 0 || !Running(pid)) return false;
+        // An object last changed before its process started belongs to an
+        // earlier process of that id (a pid reused, or the first process of
+        // each container): no one means to open it again. A second of slack
+        // for the clock ticks that the start is counted in.
+        const std::optional<std::int64_t> started = ProcessStartUnixNs(pid);
+        constexpr std::int64_t kSlackNs = 1000000000;
+        return !started || modifiedUnixNs + kSlackNs >= *started;
     });
 }
 

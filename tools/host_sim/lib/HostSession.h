@@ -59,12 +59,35 @@ public:
     // once when the driver has ended or ends meanwhile (the command is
     // abandoned), and, but for CMD_EXIT, when a stop was requested.
     bool Send(std::int32_t code, std::uint32_t timeoutMs);
+    // Why Send(code, timeoutMs) failed, for a person: the driver's end, a
+    // stop, or "CMD_PLAY not acknowledged within 5000 ms".
+    std::string SendFailureText(std::int32_t code, std::uint32_t timeoutMs);
     // Writes the blocks and sends CMD_INIT and CMD_SETTINGS; false, with the
     // reason, when one is not acknowledged in time or the driver ends.
     bool Start(const BlockDescription& blocks, std::uint32_t timeoutMs, std::string& error);
     // Waits for "_UPDATE_READY" and then "_TRIGGER_DSP" and resets both;
     // false at once as Send.
     bool WaitForUpdate(std::uint32_t timeoutMs);
+
+    static constexpr std::uint32_t kNoLimit = 0xFFFFFFFFu;
+    // How ReadUntil ended.
+    enum class ReadEnd { done, timedOut, driverEnded, stopped };
+    // The reading loop of every demo: waits at most sliceMs for an update
+    // ("_UPDATE_READY" and "_TRIGGER_DSP", reset), calls read(updated), and
+    // goes on until done() holds or limitMs have passed; ends at once when the
+    // driver ends or a stop is requested.
+    ReadEnd ReadUntil(const std::function<bool()>& done, const std::function<void(bool updated)>& read,
+                      std::uint32_t limitMs, std::uint32_t sliceMs = 50);
+    // ReadUntil while playing() holds (a device simulator runs), then until
+    // read, which says how much it found, has found nothing for half a
+    // second (at most 5 s): what the device sent last may still be on its
+    // way through the driver.
+    ReadEnd ReadLine(const std::function<bool()>& playing, const std::function<std::size_t(bool updated)>& read,
+                     std::uint32_t sliceMs = 100);
+    // The line a demo prints when ReadUntil ended on the driver's end or a
+    // stop ("driver process 7 was killed by signal 9 (SIGKILL)"); empty for
+    // the other ends.
+    std::string ReadEndText(ReadEnd end);
 
     // The driver's end, watched without waiting: true once it has ended.
     bool DriverEnded();
@@ -99,6 +122,15 @@ private:
     bool exitAcknowledged_ = false;
 };
 
+// What a finished session came to, kept after the session goes.
+struct FinishedRun {
+    std::optional<int> code;   // Finish's exit code
+    std::string text;          // FinishText
+    bool acknowledged = false; // CMD_EXIT was acknowledged
+};
+// Finishes the session and lets it go (its link's objects with it).
+FinishedRun FinishAndRelease(std::unique_ptr<HostSession>& host, std::uint32_t timeoutMs);
+
 // SIGTERM and SIGINT ask the host to stop: its waits for anything but CMD_EXIT
 // give up, so that it sends CMD_EXIT to its driver and ends. Installed once.
 void StopOnSignals();
@@ -109,8 +141,10 @@ int StopRequested();
 // process holds, except those under a name that carries the id of a process
 // still running (a link's "%08X_%04d" prefix, "orv_project_settings_stop_<pid>_",
 // a KMALL update event "EVT_MBE_UPDATE_EM<host pid><index>", a test's
-// "orvt_[<run>_]<pid>_"), which that process may still mean to use. Returns
-// how many were removed.
+// "orvt_[<run>_]<pid>_"), which that process may still mean to use; an
+// object last changed before that process started was left by an earlier
+// process of the same id (a reused pid, the first process of every
+// container) and is removed. Returns how many were removed.
 std::size_t ReclaimLeftovers();
 
 }  // namespace Orv::HostSim

@@ -180,26 +180,31 @@ DemoResult RunT7Demo(const DemoOptions& options, std::FILE* out) {
         return result;
     }
     Print(out, "host: CMD_INIT and CMD_SETTINGS acknowledged\n");
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (result.updates < options.updates && Clock::now() < end) {
-        if (!t7.Host().WaitForUpdate(1000)) continue;
+    const auto read = [&](bool updated) {
+        if (!updated) return;
         const std::vector<VruObsRecord> motion = t7.ReadMotion();
-        if (motion.empty()) continue;
+        if (motion.empty()) return;
         const VruObsRecord& r = motion.front();
         ++result.updates;
         Print(out, "update %2u: block 40 record 1 %02u:%02u:%02u.%03u pitch %7.3f (definition %d) roll %7.3f "
                    "(definition %d)\n",
               result.updates, r.time.wHour, r.time.wMinute, r.time.wSecond, r.time.wMilliseconds, r.pitch, r.pitchId,
               r.roll, r.rollId);
-    }
+    };
+    HostSession& session = t7.Host();
+    const HostSession::ReadEnd end =
+        session.ReadUntil([&] { return result.updates >= options.updates; }, read, 30000, 100);
+    if (!session.ReadEndText(end).empty()) Print(out, "host: %s\n", session.ReadEndText(end).c_str());
     result.driverExit = t7.Finish(kCommandMs);
-    Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+    result.exitAcknowledged = session.ExitAcknowledged();
+    Print(out, "host: %s\n", session.FinishText(result.driverExit).c_str());
     const std::size_t calls = t7.Calls().size();
     std::string simOutput;
     result.simulatorExit = t7.StopSimulator(simOutput);
     Print(out, "device: %zu library calls recorded; simulator exit code %s\n", calls,
           ExitText(result.simulatorExit).c_str());
-    result.ok = result.updates == options.updates && result.driverExit == 0 && result.simulatorExit == 0;
+    result.ok = result.exitAcknowledged && result.updates == options.updates && result.driverExit == 0 &&
+                result.simulatorExit == 0;
     Print(out, "t7 demo %s\n", result.ok ? "finished" : "FAILED");
     return result;
 }

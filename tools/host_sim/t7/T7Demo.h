@@ -99,6 +99,7 @@ struct DemoOptions {
 struct DemoResult {
     std::uint32_t updates = 0;  // updates whose angles were printed
     std::optional<int> driverExit;
+    bool exitAcknowledged = false;
     std::optional<int> simulatorExit;
     bool ok = false;
 };

@@ -140,8 +140,9 @@ MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
         std::string joined;
         for (const std::string& w : command) joined += (joined.empty() ? "" : " ") + w;
         Print(out, "device: %s\n", joined.c_str());
-        auto look = [&] {
-            if (host.Host().Link().IsEventSignalled(Orv::HostLink::kTriggerDsp, 0)) {
+        // An update the loop took had "_TRIGGER_DSP" set; it may be set alone too.
+        const auto look = [&](bool updated) {
+            if (updated || host.Host().Link().IsEventSignalled(Orv::HostLink::kTriggerDsp, 0)) {
                 result.seen.trigger = true;
                 host.Host().Link().ResetEvent(Orv::HostLink::kTriggerDsp);
             }
@@ -151,25 +152,23 @@ MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
             }
             host.WithOutput([&](const CIpcBuffer& output) { ReadMfam(output, result.seen); });
         };
+        HostSession& session = host.Host();
         {
             Kmall::Subprocess sim(command, !options.verbose);
-            while (sim.Running()) {
-                look();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            HostSession::ReadEnd end = session.ReadUntil([&] { return !sim.Running(); }, look, HostSession::kNoLimit, 5);
             result.simulatorExit = sim.Wait(0);
             result.simulatorSummary = sim.Output();
             while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
                 result.simulatorSummary.pop_back();
+            // The last packet's samples: the counter of its last sample.
+            const std::int32_t lastCounter = static_cast<std::int32_t>((options.packets * 40u - 1u) % 2048u);
+            if (end == HostSession::ReadEnd::done)
+                end = session.ReadUntil(
+                    [&] { return !result.seen.last.empty() && result.seen.last.front().counter == lastCounter; }, look,
+                    5000, 5);
+            if (!session.ReadEndText(end).empty())
+                Print(out, "host: %s during the line; the line is abandoned\n", session.ReadEndText(end).c_str());
         }
-        // The last packet's samples: the counter of its last sample.
-        const std::int32_t lastCounter = static_cast<std::int32_t>((options.packets * 40u - 1u) % 2048u);
-        WaitUntil(
-            [&] {
-                look();
-                return !result.seen.last.empty() && result.seen.last.front().counter == lastCounter;
-            },
-            5000);
         Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
         Print(out, "host: %llu reads of the output buffer found:\n", static_cast<unsigned long long>(result.seen.reads));
         for (const std::string& line : FormatMfam(result.seen, updateName)) Print(out, "  %s\n", line.c_str());
@@ -179,12 +178,13 @@ MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
         result.droppedLines = Occurrences(logs, "not an MFAM packet") + Occurrences(logs, "more datagrams that are not");
         if (options.malformedEvery)
             Print(out, "host: the driver log has %zu lines on dropped datagrams\n", result.droppedLines);
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        result.exitAcknowledged = host.Finished().acknowledged;
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix) + Kmall::SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 &&
-                result.seen.last.size() == 2 && result.seen.time && result.seen.trigger && result.seen.update;
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && result.seen.last.size() == 2 && result.seen.time && result.seen.trigger && result.seen.update;
     Print(out, "mfam demo %s\n", result.ok ? "finished" : "FAILED");
     return result;
 }

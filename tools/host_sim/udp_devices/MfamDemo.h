@@ -52,6 +52,7 @@ struct MfamDemoResult {
     std::string simulatorSummary;
     std::size_t droppedLines = 0;  // the driver's dropped-datagram lines
     std::optional<int> driverExit;
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;
 };

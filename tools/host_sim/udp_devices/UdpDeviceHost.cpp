@@ -143,9 +143,8 @@ bool UdpDeviceHost::WithOutput(const std::function<void(const CIpcBuffer&)>& f) 
 std::string UdpDeviceHost::Logs() const { return folder_.Logs(); }
 
 std::optional<int> UdpDeviceHost::Finish(std::uint32_t timeoutMs) {
-    const std::optional<int> code = host_->Finish(timeoutMs);
-    host_.reset();
-    return code;
+    finished_ = FinishAndRelease(host_, timeoutMs);
+    return finished_.code;
 }
 
 }  // namespace Orv::HostSim::UdpDevices

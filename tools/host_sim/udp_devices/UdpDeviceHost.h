@@ -75,6 +75,8 @@ public:
     // CMD_EXIT and the exit code (none when it had to be killed); then
     // releases the link.
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to.
+    const FinishedRun& Finished() const { return finished_; }
 
 private:
     BlockDescription Blocks() const;
@@ -87,6 +89,7 @@ private:
     std::vector<sObsDef> definitions_;
     std::unique_ptr<Orv::Platform::PpsControl> pps_;
     std::unique_ptr<HostSession> host_;
+    FinishedRun finished_;
 };
 
 // The number of times `part` occurs in `text` (a driver log).

@@ -162,26 +162,23 @@ VlocDemoResult RunVlocDemo(const VlocDemoOptions& options, std::FILE* out) {
         std::string joined;
         for (const std::string& w : command) joined += (joined.empty() ? "" : " ") + w;
         Print(out, "device: %s\n", joined.c_str());
+        const auto read = [&](bool) { host.WithOutput([&](const CIpcBuffer& output) { ReadVloc(output, result.seen); }); };
+        HostSession& session = host.Host();
         {
             Kmall::Subprocess sim(command, !options.verbose);
-            while (sim.Running()) {
-                host.WithOutput([&](const CIpcBuffer& output) { ReadVloc(output, result.seen); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            HostSession::ReadEnd end = session.ReadUntil([&] { return !sim.Running(); }, read, HostSession::kNoLimit);
             result.simulatorExit = sim.Wait(0);
             result.simulatorSummary = sim.Output();
             while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
                 result.simulatorSummary.pop_back();
+            // The last sentences may still be on their way through the driver.
+            const std::size_t expected = result.simulatorSummary.empty() ? 0 : options.sentences;
+            if (end == HostSession::ReadEnd::done)
+                end = session.ReadUntil([&] { return Occurrences(host.Logs(), "Received ") >= expected; }, read, 5000);
+            if (!session.ReadEndText(end).empty())
+                Print(out, "host: %s during the line; the line is abandoned\n", session.ReadEndText(end).c_str());
+            read(false);
         }
-        // The last sentences may still be on their way through the driver.
-        const std::size_t expected = result.simulatorSummary.empty() ? 0 : options.sentences;
-        WaitUntil(
-            [&] {
-                host.WithOutput([&](const CIpcBuffer& output) { ReadVloc(output, result.seen); });
-                return Occurrences(host.Logs(), "Received ") >= expected;
-            },
-            5000);
-        host.WithOutput([&](const CIpcBuffer& output) { ReadVloc(output, result.seen); });
         Print(out, "%s (exit code %s)\n", result.simulatorSummary.c_str(), ExitText(result.simulatorExit).c_str());
         Print(out, "host: %llu reads of the output buffer found:\n", static_cast<unsigned long long>(result.seen.reads));
         for (const std::string& line : FormatVloc(result.seen, host.Definitions())) Print(out, "  %s\n", line.c_str());
@@ -193,11 +190,13 @@ VlocDemoResult RunVlocDemo(const VlocDemoOptions& options, std::FILE* out) {
         Print(out, "host: the driver log has %zu \"Received ... bytes of data.\" and %zu \"Failed to parse data: \" "
                    "lines\n",
               result.receivedLines, result.failedLines);
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        result.exitAcknowledged = host.Finished().acknowledged;
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && result.seen.target &&
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && result.seen.target &&
                 result.seen.navigation.size() == 7 && result.seen.motion;
     Print(out, "vloc demo %s\n", result.ok ? "finished" : "FAILED");
     return result;

@@ -57,6 +57,7 @@ struct VlocDemoResult {
     std::size_t receivedLines = 0;  // "Received ... bytes of data." in the driver log
     std::size_t failedLines = 0;    // "Failed to parse data: "
     std::optional<int> driverExit;
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;
 };

@@ -272,19 +272,18 @@ std::size_t WasspHost::ReadOutput(WasspOutput& output) {
 
 bool WasspHost::ReadUntilImpl(WasspOutput& output, std::uint32_t timeoutMs,
                               const std::function<bool(const WasspOutput&)>& done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        ReadOutput(output);
-        if (done(output)) return true;
-        if (Clock::now() >= end || host_->DriverEnded()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    lastEnd_ = host_->ReadUntil(
+        [&] {
+            ReadOutput(output);
+            return done(output);
+        },
+        [](bool) {}, timeoutMs, 10);
+    return lastEnd_ == HostSession::ReadEnd::done;
 }
 
 std::optional<int> WasspHost::Finish(std::uint32_t timeoutMs) {
-    const std::optional<int> code = host_->Finish(timeoutMs);
-    host_.reset();
-    return code;
+    finished_ = FinishAndRelease(host_, timeoutMs);
+    return finished_.code;
 }
 
 // ---- the demo
@@ -352,23 +351,30 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
         }
         // The line is over once its last ping is in: the driver is told to
         // exit while the sonar lingers, so that it never sees the sonar go.
-        const auto lineOver = [&] {
-            const std::set<std::int32_t> numbers = output.Summary().PingNumbers();
+        const auto lineOver = [&](const WasspOutput& o) {
+            if (!sim.Running()) return true;
+            const std::set<std::int32_t> numbers = o.Summary().PingNumbers();
             return !numbers.empty() && *numbers.rbegin() >= static_cast<std::int32_t>(options.play.ticks);
         };
-        while (sim.Running() && !lineOver()) {
-            host.Host().WaitForUpdate(50);
-            host.ReadOutput(output);
-        }
-        host.ReadUntil(output, 300, [](const WasspOutput&) { return false; });
+        const auto ended = [&] {
+            return host.LastEnd() == HostSession::ReadEnd::driverEnded || host.LastEnd() == HostSession::ReadEnd::stopped;
+        };
+        if (!ended()) host.ReadUntil(output, HostSession::kNoLimit, lineOver);
+        const bool abandoned = ended();
+        if (abandoned)
+            Print(out, "host: %s; the line is abandoned\n", host.Host().ReadEndText(host.LastEnd()).c_str());
+        else
+            host.ReadUntil(output, 300, [](const WasspOutput&) { return false; });
         showNotifications();
         result.summary = output.Summary();
         result.sidescanLines = output.SidescanLines();
         result.notifications = output.Notifications();
         result.driverExit = host.Finish(kCommandMs);
+        result.exitAcknowledged = host.Finished().acknowledged;
         result.driverLogs = host.Logs();
 
-        result.simulatorExit = sim.Wait(static_cast<std::uint32_t>((options.play.linger + 10.0) * 1000.0));
+        result.simulatorExit =
+            sim.Wait(abandoned ? 0u : static_cast<std::uint32_t>((options.play.linger + 10.0) * 1000.0));
         result.simulatorSummary = sim.Output();
         while (!result.simulatorSummary.empty() && result.simulatorSummary.back() == '\n')
             result.simulatorSummary.pop_back();
@@ -378,13 +384,13 @@ DemoResult RunWasspDemo(const DemoOptions& options, std::FILE* out) {
         for (const std::string& line : Kmall::FormatSummary(result.summary, Kmall::BeamRange::Seconds))
             if (line.rfind("raw data", 0) != 0) Print(out, "  %s\n", line.c_str());
         Print(out, "  sidescan: block 84 changed %llu times\n", static_cast<unsigned long long>(result.sidescanLines));
-        Print(out, "host: CMD_EXIT acknowledged; driver exit code %s\n", ExitText(result.driverExit).c_str());
+        Print(out, "host: %s\n", host.Finished().text.c_str());
     }
     result.objectsLeft = Kmall::SharedObjectsNamed(prefix) + Kmall::SharedObjectsNamed(system);
     Print(out, "host: shared objects left for link %s: %zu\n", prefix.c_str(), result.objectsLeft);
     const Kmall::KmallSummary& s = result.summary;
-    result.ok = result.driverExit == 0 && result.simulatorExit == 0 && result.objectsLeft == 0 && !s.pings.empty() &&
-                result.settingApplied;
+    result.ok = result.exitAcknowledged && result.driverExit == 0 && result.simulatorExit == 0 &&
+                result.objectsLeft == 0 && !s.pings.empty() && result.settingApplied;
     Print(out, "wassp demo %s\n", result.ok ? "finished" : "FAILED");
     return result;
 }

@@ -150,6 +150,10 @@ public:
     template <typename Done>
     bool ReadUntil(WasspOutput& output, std::uint32_t timeoutMs, Done done);
     std::optional<int> Finish(std::uint32_t timeoutMs);
+    // What Finish came to.
+    const FinishedRun& Finished() const { return finished_; }
+    // How the last ReadUntil ended.
+    HostSession::ReadEnd LastEnd() const { return lastEnd_; }
 
 private:
     bool ReadUntilImpl(WasspOutput& output, std::uint32_t timeoutMs, const std::function<bool(const WasspOutput&)>& done);
@@ -161,6 +165,8 @@ private:
     std::vector<sObsDef> definitions_;
     BlockDescription blocks_;
     std::unique_ptr<HostSession> host_;
+    FinishedRun finished_;
+    HostSession::ReadEnd lastEnd_ = HostSession::ReadEnd::done;
 };
 
 template <typename Done>
@@ -184,6 +190,7 @@ struct DemoResult {
     std::string simulatorSummary;
     std::optional<int> driverExit;
     std::string driverLogs;  // every log file the driver wrote
+    bool exitAcknowledged = false;
     std::size_t objectsLeft = 0;
     bool ok = false;
 };
