@@ -1,7 +1,5 @@
 #include "geo2/grids/ErrorPolicy.h"
 
-#include <limits>
-
 #include "geo2/grids/GeoError.h"
 #include "geo2/operations/Operation.h"
 
@@ -20,11 +18,13 @@ void error_policy::set_invalid_input(const position_item& input, const position_
 
 vertex<double>& error_policy::apply(vertex<double>& out, const vertex<double>& in, bool height_only) const {
     out = in;
-    if (mode_ == 2) {
-        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        out.z = nan;
-        if (!height_only) out.x = out.y = nan;
-    } else if (mode_ == 3) {
+    if (mode_ == policy_null) {
+        if (height_only) {
+            out.z = null_point.z;
+        } else {
+            out = null_point;
+        }
+    } else if (mode_ == policy_throw) {
         throw geo_error(message_.empty() ? std::string("Unknown error") : message_);
     }
     return out;

@@ -41,4 +41,63 @@ vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, dou
     return {std::atan2(y, x), next_latitude, next_height};
 }
 
+namespace {
+
+// p cos φ + Z sin φ − a²/N: the height over the ellipsoid of a point at
+// latitude φ, well conditioned next to the polar axis where p / cos φ − N
+// divides by a vanishing cosine.
+double height_at(const ellipsoid& e, double e2, double p, double z, double latitude) {
+    const double s = std::sin(latitude);
+    return p * std::cos(latitude) + z * s - e.a() * std::sqrt(1.0 - e2 * s * s);
+}
+
+}  // namespace
+
+vertex<double> geocentric_to_geographic_fixed_point(const ellipsoid& e, double e2, const vertex<double>& xyz) {
+    const double p = std::hypot(xyz.x, xyz.y);
+    double latitude = std::atan(xyz.z * (1.0 + e2) / p);
+    double next = latitude;
+    for (int round = 0; round < max_rounds; ++round) {
+        const double s = std::sin(latitude);
+        const double n = e.a() / std::sqrt(1.0 - e2 * s * s);
+        next = std::atan((xyz.z + e2 * n * s) / p);
+        const bool settled = std::fabs(next - latitude) < latitude_step;
+        latitude = next;
+        if (settled) break;
+    }
+    return {std::atan2(xyz.y, xyz.x), next, height_at(e, e2, p, xyz.z, next)};
+}
+
+vertex<double> geocentric_to_geographic_bowring(const ellipsoid& e, double e2, const vertex<double>& xyz) {
+    const double a = e.a();
+    const double b = e.b();
+    const double p = std::hypot(xyz.x, xyz.y);
+    const double theta = std::atan(xyz.z * a / (p * b));
+    const double s = std::sin(theta);
+    const double c = std::cos(theta);
+    const double latitude = std::atan((xyz.z + e.e_prime2() * b * s * s * s) / (p - e2 * a * c * c * c));
+    return {std::atan2(xyz.y, xyz.x), latitude, height_at(e, e2, p, xyz.z, latitude)};
+}
+
+vertex<double> geocentric_to_geographic_vermeille(const ellipsoid& e, double e2, const vertex<double>& xyz) {
+    const double a2 = e.a() * e.a();
+    const double e4 = e2 * e2;
+    const double p2 = xyz.x * xyz.x + xyz.y * xyz.y;
+    const double alpha = p2 / a2;
+    const double beta = (1.0 - e2) * xyz.z * xyz.z / a2;
+    const double rho = (alpha + beta - e4) / 6.0;
+    const double sigma = e4 * alpha * beta / (4.0 * rho * rho * rho);
+    const double tau = std::cbrt(1.0 + sigma + std::sqrt(sigma * (2.0 + sigma)));
+    const double upsilon = rho * (1.0 + tau + 1.0 / tau);
+    const double nu = std::sqrt(upsilon * upsilon + e4 * beta);
+    const double omega = e2 * (upsilon + nu - beta) / (2.0 * nu);
+    const double kappa = std::sqrt(upsilon + nu + omega * omega) - omega;
+    const double p = std::sqrt(p2);
+    const double delta = kappa * p / (kappa + e2);
+    const double r = std::sqrt(delta * delta + xyz.z * xyz.z);
+    // The longitude as atan2(Y, X): the half-angle form 2 atan2(Y, X + p) is
+    // the same angle but loses 0.1 mm next to the 180th meridian.
+    return {std::atan2(xyz.y, xyz.x), 2.0 * std::atan(xyz.z / (delta + r)), (kappa + e2 - 1.0) / kappa * r};
+}
+
 }  // namespace Orv::geo2

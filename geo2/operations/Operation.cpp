@@ -1,30 +1,12 @@
 #include "geo2/operations/Operation.h"
 
-#include <array>
 #include <utility>
 
 namespace Orv::geo2 {
 
 std::string operation_type_name(std::int32_t type) {
-    static const std::array<const char*, 15> names = {
-        "operation_null",
-        "operation_geodetic_datum",
-        "operation_vertical_datum",
-        "operation_engineering_datum",
-        "operation_transformation_matrix",
-        "operation_transformation_poly",
-        "operation_transformation_grid",
-        "operation_transformation_geo",
-        "operation_map_projection",
-        "operation_grid_position",
-        "operation_grid_height",
-        "operation_tin_position",
-        "operation_tin_height",
-        "operation_fixed_shift",
-        "operation_norway_offshore",
-    };
-    if (type < 0 || type >= static_cast<std::int32_t>(names.size())) return "??";
-    return names[static_cast<std::size_t>(type)];
+    if (type < 0 || type >= static_cast<std::int32_t>(operation_type_names.size())) return "??";
+    return std::string(operation_type_names[static_cast<std::size_t>(type)]);
 }
 
 operation::operation(std::uint16_t source_kind, std::uint16_t target_kind, const std::string& source_name,
@@ -261,8 +243,8 @@ bool operation::reverse_needed(const vertex<double>& p) const {
     return !(source_.holds_point() && target_.is_near(p));
 }
 
-bool operation::within_bounds(const vertex<double>&, std::uint16_t) const { return true; }
-bool operation::beyond_bounds(const vertex<double>&, std::uint16_t) const { return false; }
+bool operation::differs_from_datums(const geodetic_datum&, const geodetic_datum&) const { return true; }
+bool operation::fits_datums(const geodetic_datum&, const geodetic_datum&) const { return false; }
 
 void operation::set_crs_name(const std::string& name) { source_.crs_name = target_.crs_name = name; }
 void operation::set_crs_id(std::int32_t id) { source_.crs_id = target_.crs_id = id; }
@@ -306,11 +288,9 @@ bool operation::bring_to_kind(position_item& p, const position_item& wanted) {
 
 namespace {
 
-constexpr std::int32_t kGeodeticDatum = 1;
-
 operation* datum_operation_of(const operation& op, const position_item& wanted) {
-    return wanted.crs_id >= 0 ? op.find_operation(kGeodeticDatum, wanted.kind, wanted.crs_id)
-                              : op.find_operation(kGeodeticDatum, wanted.kind, wanted.crs_name);
+    return wanted.crs_id >= 0 ? op.find_operation(operation_geodetic_datum, wanted.kind, wanted.crs_id)
+                              : op.find_operation(operation_geodetic_datum, wanted.kind, wanted.crs_name);
 }
 
 }  // namespace
@@ -387,8 +367,11 @@ operation* operation::find_operation_of_type(std::int32_t type, const std::strin
 position_item& operation::refuse_input(const position_item& p, position_item& out) {
     // The target is the expected position in both directions.
     input_policy_.set_invalid_input(p, target_, *this);
-    input_policy_.apply(out.point, p.point, false);
-    out.set_mask |= mask_point | mask_doubtful;
+    // Into a copy: a policy that throws leaves the stored result as it was.
+    vertex<double> passed;
+    input_policy_.apply(passed, p.point, false);
+    out.point = passed;
+    out.set_mask = mask_point | mask_doubtful;
     return out;
 }
 
@@ -398,7 +381,7 @@ const position_item& transformation_operation::convert(const position_item& p) {
 }
 
 const position_item& transformation_operation::convert_via(std::int32_t crs_id, std::uint16_t kind) {
-    operation* datum = find_operation(kGeodeticDatum, kind, crs_id);
+    operation* datum = find_operation(operation_geodetic_datum, kind, crs_id);
     if (datum == nullptr) throw undefined_result();
     return operation::convert(datum->valid_result(crs_id, kind));
 }

@@ -6,30 +6,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo2/grids/ErrorPolicy.h"
 #include "geo2/grids/GeoError.h"
+#include "geo2/grids/OperationType.h"
 #include "geo2/manager/OperationOwner.h"
 #include "geo2/operations/PositionItem.h"
 #include "geo2/operations/Transform.h"
 
 namespace Orv::geo2 {
 
-// 0 "operation_null" to 14 "operation_norway_offshore"; "??" otherwise.
+// The name of a type code (OperationType.h); "??" for any other code.
 std::string operation_type_name(std::int32_t type);
 
-// A result asked for that does not exist.
-class undefined_result : public geo_error {
-public:
-    explicit undefined_result(const vertex<double>& point = {},
-                              const std::string& message = "geo2::error: result not defined")
-        : geo_error(message), point_(point) {}
-    const vertex<double>& point() const { return point_; }
-
-private:
-    vertex<double> point_;
-};
+class geodetic_datum;
 
 class operation {
 public:
@@ -89,9 +81,10 @@ public:
     // side's tolerance of the point stored.
     virtual bool forward_needed(const vertex<double>& p) const;
     virtual bool reverse_needed(const vertex<double>& p) const;
-    // Grid coverage, answered by the grid operations.
-    virtual bool within_bounds(const vertex<double>& p, std::uint16_t kind) const;
-    virtual bool beyond_bounds(const vertex<double>& p, std::uint16_t kind) const;
+    // Whether the datums' ellipsoids differ from (fit) those the operation
+    // was made for; answered by the grid operations from their grid files.
+    virtual bool differs_from_datums(const geodetic_datum& source, const geodetic_datum& target) const;
+    virtual bool fits_datums(const geodetic_datum& source, const geodetic_datum& target) const;
     virtual void set_crs_name(const std::string& name);
     virtual void set_crs_id(std::int32_t id);
     virtual void set_crs_names(const std::string& source, const std::string& target, bool swap);
@@ -138,23 +131,43 @@ public:
     operation* find_operation_of_type(std::int32_t type, const std::string& datum_name) const;
 
 protected:
-    // The forward (reverse) step of every derived operation. An input of
-    // this side: the cached result while p stays within the tolerance box,
-    // else p stored and compute(out, in) run into the other side. Any other
+    // The forward (reverse) step of every derived operation. ready() tells
+    // whether the direction can run at all (else invalid_transformation,
+    // nothing changed). An input of this side: the cached result while p
+    // stays within the tolerance box, else compute(out, in) and both points
+    // stored; a compute that throws leaves the sides as they were. The
+    // result is valid, or with work_flags carries the work position's
+    // flags, so that the marks a computation set there survive. Any other
     // input goes to the operation's input policy, whose outcome is stored
     // marked doubtful so that it is neither a result nor reused.
-    template <class Compute>
-    position_item& step(const position_item& p, bool forward, Compute&& compute) {
+    template <class Ready, class Compute>
+    position_item& step(const position_item& p, bool forward, Ready&& ready, Compute&& compute,
+                        bool work_flags = false) {
+        if (!ready()) throw invalid_transformation(p.point);
         position_item& in = forward ? source_ : target_;
         position_item& out = forward ? target_ : source_;
         if (!in.matches(p)) return refuse_input(p, out);
         if (!(forward ? forward_needed(p.point) : reverse_needed(p.point))) return out;
-        in.point = p.point;
-        in.set_mask |= mask_point;
-        compute(out.point, p.point);
-        out.set_mask = static_cast<std::uint16_t>((out.set_mask & ~mask_doubtful) | mask_point);
+        vertex<double> result;
+        compute(result, p.point);
+        store_point(in, p.point);
+        store_point(out, result);
+        if (work_flags) out.set_mask = work_b_.set_mask;
         return out;
     }
+    // The step of an operation that can always run.
+    template <class Compute>
+    position_item& step(const position_item& p, bool forward, Compute&& compute) {
+        return step(p, forward, [] { return true; }, std::forward<Compute>(compute));
+    }
+    // A point stored on a side: valid, whatever marks the side carried.
+    static void store_point(position_item& side, const vertex<double>& point) {
+        side.point = point;
+        side.set_mask = static_cast<std::uint16_t>((side.set_mask & ~mask_marks) | mask_point);
+    }
+    // Sends an input of the wrong side to the input policy; the outcome is
+    // stored as out with mask 0x010F.
+    position_item& refuse_input(const position_item& p, position_item& out);
 
     std::int32_t type_;
     operation_owner* owner_ = nullptr;  // not owned
@@ -162,13 +175,12 @@ protected:
     std::int32_t target_node_ = -1;
     position_item source_;
     position_item target_;
-    position_item work_a_;
-    position_item work_b_;
+    position_item work_a_;  // the auxiliary position
+    position_item work_b_;  // the work position
     error_policy failure_policy_{1};
     error_policy input_policy_{1};
 
 private:
-    position_item& refuse_input(const position_item& p, position_item& out);
     void convert_in_place(position_item& p, bool full_copy);
 };
 
@@ -204,12 +216,14 @@ public:
     void swap(operation_builder& other) noexcept { cached_.swap(other.cached_); }
 
     virtual void new_operation(std::unique_ptr<geo2::operation>& out) const = 0;
-    // 0 "operation_null" to 14 "norway_offshore".
+    // The type code of what new_operation makes; 0 when it makes none.
     virtual std::int32_t operation_type() const = 0;
 
     // A new operation replaces and deletes the cached one.
     geo2::operation* operation();
     geo2::operation* cached_operation() const { return cached_.get(); }
+    // Deletes the held operation.
+    void reset_operation() { cached_.reset(); }
 
 protected:
     // Exchanges the cached operations (a datum's move assignment).

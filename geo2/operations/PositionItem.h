@@ -17,6 +17,8 @@ inline constexpr std::uint16_t mask_point = 0x000F;
 inline constexpr std::uint16_t mask_doubtful = 0x0100;
 // Outside the area of use of the operation that produced the point.
 inline constexpr std::uint16_t mask_outside_area = 0x0400;
+// Every mark of a doubtful result; a result with any of them is not valid.
+inline constexpr std::uint16_t mask_marks = 0x0F00;
 
 class position_item {
 public:

@@ -16,6 +16,22 @@ vertex<double>& geographic_to_geocentric::apply(vertex<double>& out, const verte
     return out;
 }
 
+vertex<double> geographic_to_geocentric::to_geographic(const vertex<double>& xyz) const {
+    return geocentric_to_geographic_point(ellipsoid_, e2_, xyz.x, xyz.y, xyz.z);
+}
+
+vertex<double> geographic_to_geocentric::to_geographic_fixed_point(const vertex<double>& xyz) const {
+    return geocentric_to_geographic_fixed_point(ellipsoid_, e2_, xyz);
+}
+
+vertex<double> geographic_to_geocentric::to_geographic_bowring(const vertex<double>& xyz) const {
+    return geocentric_to_geographic_bowring(ellipsoid_, e2_, xyz);
+}
+
+vertex<double> geographic_to_geocentric::to_geographic_vermeille(const vertex<double>& xyz) const {
+    return geocentric_to_geographic_vermeille(ellipsoid_, e2_, xyz);
+}
+
 void geographic_to_geocentric::clone(std::unique_ptr<transform>& out) const {
     out = std::make_unique<geographic_to_geocentric>(*this);
 }
@@ -25,7 +41,7 @@ void geographic_to_geocentric::inverse(std::unique_ptr<transform>& out) const {
 }
 
 vertex<double>& geocentric_to_geographic::apply(vertex<double>& out, const vertex<double>& in) const {
-    out = geocentric_to_geographic_point(ellipsoid_, e2_, in.x, in.y, in.z);
+    out = to_geographic(in);
     return out;
 }
 

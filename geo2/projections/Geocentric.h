@@ -18,6 +18,12 @@ public:
     double e2() const { return e2_; }
 
     vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override;
+    // (X, Y, Z) to (longitude, latitude, height): the conversion of the
+    // inverse transform (geo2/grids/GeocentricPoint.h), and three other methods.
+    vertex<double> to_geographic(const vertex<double>& xyz) const;
+    vertex<double> to_geographic_fixed_point(const vertex<double>& xyz) const;
+    vertex<double> to_geographic_bowring(const vertex<double>& xyz) const;
+    vertex<double> to_geographic_vermeille(const vertex<double>& xyz) const;
     void clone(std::unique_ptr<transform>& out) const override;
     // A geocentric_to_geographic on the same ellipsoid.
     void inverse(std::unique_ptr<transform>& out) const override;

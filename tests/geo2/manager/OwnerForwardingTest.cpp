@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "tests/geo2/manager/FakeOwner.h"
+#include "tests/geo2/support/TestOwner.h"
 #include "tests/geo2/operations/TestOperation.h"
 
 namespace {
 
 using namespace Orv::geo2;
 using Orv::vertex;
-using OrvTest::fake_owner;
+using OrvTest::test_owner;
 using OrvTest::test_operation;
 
 TEST(OperationOwner, BringToThroughTheDatumOperation) {
@@ -23,7 +23,7 @@ TEST(OperationOwner, BringToThroughTheDatumOperation) {
     EXPECT_FALSE(op.bring_to(p, geographic)) << "no owner";
     EXPECT_EQ(op.find_operation(1, 0x0112, "A"), nullptr);
 
-    fake_owner owner;
+    test_owner owner;
     op.set_owner(&owner);
     EXPECT_FALSE(op.to_geographic(p, geographic)) << "the owner has no datum operation";
     EXPECT_EQ(owner.asked_type, 1);
@@ -53,7 +53,7 @@ TEST(OperationOwner, BringToThroughTheDatumOperation) {
 
 TEST(OperationOwner, OwnersPolicyTakesPrecedenceWhenSet) {
     test_operation op;
-    fake_owner owner;
+    test_owner owner;
     op.set_owner(&owner);
     op.failure_policy().set_mode(1);
     vertex<double> out;
@@ -88,7 +88,7 @@ public:
 TEST(OperationOwner, ConvertViaGeocentric) {
     shift_operation op;
     EXPECT_THROW(op.convert_via_geocentric(10), undefined_result) << "no owner";
-    fake_owner owner;
+    test_owner owner;
     op.set_owner(&owner);
     EXPECT_THROW(op.convert_via_geocentric(10), undefined_result) << "no datum operation";
 

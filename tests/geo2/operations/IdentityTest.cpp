@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "geo2/datums/GeodeticDatum.h"
 #include "geo2/operations/Identity.h"
 
 namespace {
@@ -175,8 +176,11 @@ TEST(Operation, CrsTestsAndBounds) {
     target.crs_name = "ED50";
     EXPECT_TRUE(op.target_defined());
 
-    EXPECT_TRUE(op.within_bounds({1e9, -1e9, 0}, 0x1011));
-    EXPECT_FALSE(op.beyond_bounds({1e9, -1e9, 0}, 0x1011));
+    // Only the grid operations know the ellipsoids they were made for.
+    const geodetic_datum wgs = geodetic_datum::wgs_84();
+    const geodetic_datum grs = geodetic_datum::grs_1980();
+    EXPECT_TRUE(op.differs_from_datums(wgs, grs));
+    EXPECT_FALSE(op.fits_datums(wgs, wgs));
 }
 
 }  // namespace

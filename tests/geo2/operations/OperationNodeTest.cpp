@@ -69,6 +69,8 @@ TEST(OperationNode, InputPolicyModes) {
                 EXPECT_EQ(std::string(e.what()).rfind("Invalid Input in operation: operation_geodetic_datum", 0), 0u);
             }
             EXPECT_TRUE(output.holds_point()) << "the earlier result stands";
+            EXPECT_EQ(output.point, (vertex<double>{0.25 + shift, 0.5 + shift, 10.0 + shift}))
+                << "untouched by the refused input";
             run(earlier);
             EXPECT_EQ(op.calls, 1) << "and is reused";
             continue;

@@ -8,7 +8,7 @@
 #include "geo2/operations/DatumOperations.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/Transformation.h"
-#include "tests/geo2/manager/FakeOwner.h"
+#include "tests/geo2/support/TestOwner.h"
 
 namespace {
 
@@ -67,6 +67,12 @@ TEST(OperationBuilder, CacheRules) {
         target = empty;
         EXPECT_EQ(target.cached_operation(), nullptr);
         EXPECT_EQ(counted_operation::alive, 1);
+        target.operation();
+        EXPECT_EQ(counted_operation::alive, 2);
+        target.reset_operation();
+        EXPECT_EQ(target.cached_operation(), nullptr);
+        EXPECT_EQ(counted_operation::alive, 1) << "reset_operation deletes it";
+        target.reset_operation();
 
         const counting_builder& same = a;
         a = same;  // self-assignment keeps the cache
@@ -101,7 +107,7 @@ TEST(PositionItem, IsNearIsStrictPerAxis) {
     EXPECT_FALSE(p.is_near(p.point));
 }
 
-using test_owner = OrvTest::fake_owner;
+using OrvTest::test_owner;
 
 TEST(VerticalDatumOperation, KeepsTheModelsOperations) {
     counting_builder first, second;

@@ -1,7 +1,9 @@
 #pragma once
 // A geodetic datum operation (type 1) between "A" geographic and "A"
 // geocentric over a transform that shifts every coordinate and counts its
-// calls, so that a test sees when the node computes.
+// calls, so that a test sees when the node computes. Other kinds and type
+// codes can be given; a mark makes its results carry those flags through the
+// work position, as the grid and polynomial operations' do.
 
 #include <memory>
 
@@ -29,16 +31,19 @@ private:
 
 class test_operation : public Orv::geo2::operation {
 public:
-    test_operation() : operation(0x0112, 0x1011, "A", "A", 1), forward_(1.0, &calls), reverse_(-1.0, &calls) {}
-    test_operation(const test_operation& o) : operation(o), forward_(1.0, &calls), reverse_(-1.0, &calls) {}
+    test_operation() : test_operation(0x0112, 0x1011) {}
+    test_operation(std::uint16_t source_kind, std::uint16_t target_kind, std::int32_t type = 1)
+        : operation(source_kind, target_kind, "A", "A", type), forward_(1.0, &calls), reverse_(-1.0, &calls) {}
+    test_operation(const test_operation& o)
+        : operation(o), forward_(1.0, &calls), reverse_(-1.0, &calls), mark(o.mark) {}
 
     void release() override {}
     void clone(std::unique_ptr<operation>& out) const override { out = std::make_unique<test_operation>(*this); }
     Orv::geo2::position_item& forward(const Orv::geo2::position_item& p) override {
-        return step(p, true, [this](auto& out, const auto& in) { forward_.apply(out, in); });
+        return run(p, true, forward_);
     }
     Orv::geo2::position_item& reverse(const Orv::geo2::position_item& p) override {
-        return step(p, false, [this](auto& out, const auto& in) { reverse_.apply(out, in); });
+        return run(p, false, reverse_);
     }
 
     Orv::geo2::position_item& source_side() { return source_; }
@@ -47,8 +52,23 @@ public:
     int calls = 0;
 
 private:
+    Orv::geo2::position_item& run(const Orv::geo2::position_item& p, bool forward, const counting_shift& shift) {
+        if (mark == 0) return step(p, forward, [&](auto& out, const auto& in) { shift.apply(out, in); });
+        return step(
+            p, forward, [] { return true; },
+            [&](auto& out, const auto& in) {
+                shift.apply(work_b_.point, in);
+                work_b_.set_mask = static_cast<std::uint16_t>(Orv::geo2::mask_point | mark);
+                out = work_b_.point;
+            },
+            true);
+    }
+
     counting_shift forward_;
     counting_shift reverse_;
+
+public:
+    std::uint16_t mark = 0;
 };
 
 }  // namespace OrvTest

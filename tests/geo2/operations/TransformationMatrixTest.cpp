@@ -550,7 +550,7 @@ TEST(TransformationMatrixOperation, ForwardAndReverseAreTheAffineAndItsInverse) 
     h.set_heights(0, 43);
     std::unique_ptr<operation> with_heights;
     h.new_operation(with_heights);
-    EXPECT_THROW(with_heights->forward(src), undefined_result);
+    EXPECT_THROW(with_heights->forward(src), invalid_transformation) << "no owner: the datums are out of reach";
 
     transformation_matrix_operation released(m);
     released.release();
