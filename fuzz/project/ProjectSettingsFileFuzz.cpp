@@ -2,7 +2,7 @@
 // on disk: it reads, or it is refused (a short file, a value out of range,
 // another version) with the object's values as they were. What reads is
 // written, read again and written again: the two writes are the same bytes.
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "project/settings/ProjectSettings.h"
 
 #include <stdlib.h>

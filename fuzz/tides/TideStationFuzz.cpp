@@ -3,7 +3,7 @@
 // from an archive. What reads is written back, read again and written
 // again: the two writes are the same bytes. A short payload or a bad archive
 // is a refusal (TideRecordError, an archive error), never a crash.
-#include "project/archive/ByteVectorArchive.h"
+#include "foundation/archive/ByteVectorArchive.h"
 #include "tides/TideStation.h"
 
 #include <cstddef>
