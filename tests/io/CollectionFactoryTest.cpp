@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 
 using namespace Orv::IO::Provider;
@@ -143,7 +144,10 @@ TEST_F(Factory, ADottedAddressNeedsNoLookUp)
 {
     constexpr int kNoNamespace = 77;
     const pid_t child = OrvTest::ForkChild([] {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return kNoNamespace;
+        // Root needs no user namespace, and a process with threads (as under
+        // ThreadSanitizer) cannot enter one.
+        const int flags = ::geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
+        if (::unshare(flags) != 0) return kNoNamespace;
         CIOProviderFactory alone(nullptr, nullptr);
         int wrong = 0;
         for (const char* address : {"239.255.1.2", "127.0.0.1", "10.1.2.3", "0.0.0.0"})
