@@ -3,8 +3,9 @@
 // uint32 length and its bytes; a list is its uint32 count and its entries.
 // Reading checks each count against what the remaining bytes can hold before
 // anything is allocated, and checks the engine's own invariants (layer names,
-// point numbers, layers of records) so that a read project is one the engine
-// could have made.
+// point numbers, layers of records, keys in order, the header) so that a read
+// project is one the engine could have made, and writing it gives its file
+// back byte for byte.
 
 #include <algorithm>
 #include <bit>
@@ -175,10 +176,12 @@ bool ReadAttributes(Reader& r, std::map<std::string, RecordAttributes>& attribut
                     case AttributeKind::kInt: v.integer = r.I32(); break;
                     case AttributeKind::kString: v.text = r.Text(); break;
                 }
-                if (!r.Check(values.values.emplace(std::move(name), std::move(v)).second)) return false;
+                if (!r.Check(values.values.empty() || values.values.rbegin()->first < name)) return false;
+                values.values.emplace_hint(values.values.end(), std::move(name), std::move(v));
             }
         }
-        if (!r.Check(attributes.emplace(std::move(set), std::move(values)).second)) return false;
+        if (!r.Check(attributes.empty() || attributes.rbegin()->first < set)) return false;
+        attributes.emplace_hint(attributes.end(), std::move(set), std::move(values));
     }
     return r.ok();
 }
@@ -413,7 +416,8 @@ bool ParseProject(std::string_view bytes, Project& out) {
     const std::uint32_t userCount = r.Count(8);
     for (std::uint32_t i = 0; i < userCount && r.ok(); ++i) {
         const std::int32_t k = r.I32();
-        if (!r.Check(s.userSettings.emplace(k, r.I32()).second)) return false;
+        if (!r.Check(s.userSettings.empty() || s.userSettings.rbegin()->first < k)) return false;
+        s.userSettings.emplace_hint(s.userSettings.end(), k, r.I32());
     }
 
     const std::uint32_t imageCount = r.Count(32 + 8 + 4);
@@ -440,6 +444,8 @@ bool ParseProject(std::string_view bytes, Project& out) {
         p.slots.emplace_back(std::move(rec));
     }
     if (!r.ok() || !r.AtEnd()) return false;
+    // The header describes the project; one that does not is corrupt.
+    if (HeaderValues(p) != header) return false;
     out = std::move(p);
     return true;
 }

@@ -9,7 +9,6 @@
 
 #include "platform/cad_engine/ProjectModel.h"
 #include "tests/platform/cad_engine/EngineTest.h"
-#include "tests/support/MissingFixture.h"
 
 namespace OrvTest {
 namespace {
@@ -379,6 +378,9 @@ TEST_F(CadEngineProject, ShortAndCorruptFilesFailAndLeaveTheCurrentProjectAlone)
     std::string wrongVersion = bytes;
     wrongVersion[8] = 2;
     refused(wrongVersion, "format version");
+    std::string wrongSlots = bytes;
+    wrongSlots[8 + 4 * 4] ^= 1;
+    refused(wrongSlots, "a header that does not describe the project");
     // The layer count, just after the header, claims far more than the file.
     std::string huge = bytes;
     std::memset(huge.data() + 8 + 48, 0xFF, 4);
@@ -531,11 +533,8 @@ TEST_F(CadEngineProject, DefinitionFilesAreReadWithEverySizeChecked) {
     }
     EXPECT_EQ(TM_LoadAttribDefFile(folder_.File("missing.adf").c_str()), TM_FILE_ERROR);
 
-    // The file the build places beside the programs holds the six sets.
-    const char* source = std::getenv("ORV_SOURCE_DIR");
-    if (!source) return OrvTest::SkipOrFailUnderCi("ORV_SOURCE_DIR not set (run under ctest)");
-    const std::string shipped = std::string(source) + "/platform/cad_engine/LineDatabaseManager.adf";
-    ASSERT_EQ(TM_LoadAttribDefFile(shipped.c_str()), TM_OK);
+    // The file the build places beside the driver holds the six sets.
+    ASSERT_EQ(TM_LoadAttribDefFile(ORV_SHIPPED_ADF), TM_OK);
     int sets = 0;
     ASSERT_EQ(TM_GetNumAttribDefs(&sets), TM_OK);
     EXPECT_EQ(sets, 6);
