@@ -35,6 +35,8 @@ struct Engine {
     bool dirty = false;
     std::unordered_map<std::int32_t, std::int32_t> pointRecords;  // point number -> record number
 
+    // Object limits set without a project, the start of the next new one.
+    std::array<std::int32_t, 3> defaultMaxObjects = Settings{}.maxObjects;
     int nextContext = 1;
     std::set<int> contexts;
     std::vector<AttributeSetDefinition> definitions;
@@ -383,8 +385,9 @@ int TM_ContextDestroy(int handle) {
 int TM_NewProject(const char* path, int* lock) {
     TM_ENTRY("TM_NewProject");
     if (!path || !*path) return TM_BAD_ARGUMENT;
-    SetNewCurrent(Project{}, path);
-    E().lockHeld = false;
+    Project project;
+    project.settings.maxObjects = E().defaultMaxObjects;
+    SetNewCurrent(std::move(project), path);
     const int status = TakeLock(E().lockPath, E().failLockCreation, E().lockHeld);
     Put(lock, status);
     return TM_OK;
@@ -525,15 +528,17 @@ int TM_GetObjectCount(int* count) {
 
 int TM_GetMaxObjects(int* a, int* b, int* c) {
     TM_ENTRY("TM_GetMaxObjects");
-    TM_NEED_PROJECT();
-    const auto& m = P().settings.maxObjects;
+    const auto& m = E().project ? P().settings.maxObjects : E().defaultMaxObjects;
     Put(a, m[0]), Put(b, m[1]), Put(c, m[2]);
     return TM_OK;
 }
 
 int TM_SetMaxObjects(int mode, int a, int b, int c) {
     TM_ENTRY("TM_SetMaxObjects");
-    TM_NEED_PROJECT();
+    if (!E().project) {
+        E().defaultMaxObjects = {a, b, c};
+        return TM_OK;
+    }
     P().settings.maxObjects = {a, b, c};
     Changed();
     return TM_OK;

@@ -101,7 +101,8 @@
 // zeros (status 0). Raw buffers (sets defined with "buffer") are only read by
 // TM_GetAttribBuffer; CadEngineTesting.h attaches them.
 //
-// Versions: TM_GetEngineVersion and TM_GetDbaseVersion give 702. Units,
+// Versions: TM_GetEngineVersion and TM_GetDbaseVersion give 702. Object
+// limits set without a project are those of the next new project. Units,
 // object limits, images, user settings, application version, display, grid,
 // link and contour settings are stored as given. The dirty flag is set by
 // every change and set or cleared by TM_SetDirtyFlag. This engine has no

@@ -125,6 +125,11 @@ int TakeLock(const std::string& lockPath, bool failCreation, bool& held) {
     return status;
 }
 
+bool HeldByThisUser(const std::string& lockPath) {
+    Holder holder;
+    return ReadLock(lockPath, holder) == 0 && holder.user == ThisUser() && holder.host == ThisHost();
+}
+
 void ReleaseLock(const std::string& lockPath) {
     Holder holder;
     if (ReadLock(lockPath, holder) != 0) return;

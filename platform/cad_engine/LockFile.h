@@ -24,6 +24,10 @@ bool WriteLock(const std::string& lockPath, std::string_view user, std::string_v
 // With failCreation no lock file is written (status 2 where one would be).
 int TakeLock(const std::string& lockPath, bool failCreation, bool& held);
 
+// True when the lock file names this user on this host (a lock the engine
+// takes over, status 1 or 3).
+bool HeldByThisUser(const std::string& lockPath);
+
 // Removes the lock file when it names this process.
 void ReleaseLock(const std::string& lockPath);
 

@@ -624,6 +624,12 @@ TEST_F(CadEngineContract, OperationsWithoutAProjectFailWithTheirCause) {
     EXPECT_EQ(TM_WriteProject(1, ProjectPath().c_str(), &value), TM_NO_PROJECT);
     EXPECT_EQ(TM_PtRec2PtNum(1, &value), TM_NO_PROJECT);
     EXPECT_EQ(TM_CloseProject(), TM_NO_PROJECT);
+    // Object limits set before any project are those of the next new one.
+    ASSERT_EQ(TM_SetMaxObjects(0, 9999999, 9999999, 500), TM_OK);
+    NewProject();
+    int limits[3] = {};
+    ASSERT_EQ(TM_GetMaxObjects(&limits[0], &limits[1], &limits[2]), TM_OK);
+    EXPECT_EQ((std::vector<int>(limits, limits + 3)), (std::vector{9999999, 9999999, 500}));
     int version = 0;
     EXPECT_EQ(TM_GetEngineVersion(&version), TM_OK);
     EXPECT_EQ(version, 702);
