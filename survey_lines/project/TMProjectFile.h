@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class IComboBoxControl;
+class IListBoxControl;
+
 struct TMLayerInfo {
     std::int32_t index = 0;
     char name[17] = {};
@@ -152,6 +155,10 @@ public:
     bool DeleteLayer(int index, bool confirm);
     bool DeleteLayer(const std::string& name, bool confirm);
     int GetLayerList(std::vector<std::string>& names, std::vector<int>& indices, bool skipLayer0);
+    // The layer names with their indices as item data; the item count.
+    int FillLayerComboBox(IComboBoxControl& box, bool skipLayer0);
+    // The same, " (linked)" after a layer that carries a linked surface.
+    int FillLayerListBox(IListBoxControl& box, bool skipLayer0);
 
     // ---- attribute sets
     bool LoadAttributeDefinitions(bool enable);

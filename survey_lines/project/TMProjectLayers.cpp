@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/cad_engine/CadEngine.h"
+#include "platform/ui/ComboBoxControl.h"
+#include "platform/ui/ListControls.h"
 #include "platform/ui/MessageBox.h"
 #include "survey_lines/project/TMProjectFile.h"
 
@@ -305,4 +307,27 @@ int CTMProjectFile::GetLayerList(std::vector<std::string>& names, std::vector<in
         indices.push_back(i);
     }
     return static_cast<int>(names.size());
+}
+
+int CTMProjectFile::FillLayerComboBox(IComboBoxControl& box, bool skipLayer0) {
+    box.ResetContent();
+    for (int i = skipLayer0 ? 1 : 0; i < GetNumLayers(); ++i) {
+        const int item = box.AddString(GetLayerName(i));
+        if (item >= 0) box.SetItemData(item, i);
+    }
+    return box.GetCount();
+}
+
+int CTMProjectFile::FillLayerListBox(IListBoxControl& box, bool skipLayer0) {
+    box.SetRedraw(false);
+    box.ResetContent();
+    for (int i = skipLayer0 ? 1 : 0; i < GetNumLayers(); ++i) {
+        std::string text = GetLayerName(i);
+        int a = 0, handle = -1, b = 0, linked = 0;
+        if (TM_CheckDtm(i, &a, &handle, &b, &linked) == 0 && linked == 1) text += " (linked)";
+        const int item = box.AddString(text);
+        if (item >= 0) box.SetItemData(item, i);
+    }
+    box.SetRedraw(true);
+    return box.GetCount();
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ui/ComboBoxRecorder.h"
+#include "platform/ui/ListControlRecorders.h"
 #include "tests/survey_lines/project/ProjectFileFixture.h"
 
 namespace OrvTest {
@@ -222,6 +224,36 @@ TEST_F(ProjectLayersTest, SwitchingTheLinkFlagOnSetsTheLinkSettingsFourthInt) {
     EXPECT_STREQ(readTexts[3], "d");
     project_->SetLayerLinkFlag(1, false);
     EXPECT_FALSE(project_->IsLayerLinkFlag(1));
+}
+
+TEST_F(ProjectLayersTest, FillersListTheLayersWithTheirIndices) {
+    ASSERT_EQ(project_->GetOrCreateLayer("Marks"), 2);
+    Engine::SetLinkedSurface(2, 11);
+    struct Case {
+        bool skip;
+        std::vector<std::string> combo, list;
+    };
+    const Case cases[] = {
+        {false,
+         {"ResetContent", "AddString 0", "SetItemData 0 0", "AddString SURVEYLINES", "SetItemData 1 1",
+          "AddString Marks", "SetItemData 2 2"},
+         {"SetRedraw off", "ResetContent", "AddString 0", "SetItemData 0 0", "AddString SURVEYLINES",
+          "SetItemData 1 1", "AddString Marks (linked)", "SetItemData 2 2", "SetRedraw on"}},
+        {true,
+         {"ResetContent", "AddString SURVEYLINES", "SetItemData 0 1", "AddString Marks", "SetItemData 1 2"},
+         {"SetRedraw off", "ResetContent", "AddString SURVEYLINES", "SetItemData 0 1", "AddString Marks (linked)",
+          "SetItemData 1 2", "SetRedraw on"}},
+    };
+    for (const auto& c : cases) {
+        CRecordingComboBox combo;
+        combo.AddString("stale");
+        combo.calls.clear();
+        EXPECT_EQ(project_->FillLayerComboBox(combo, c.skip), static_cast<int>(c.skip ? 2 : 3));
+        EXPECT_EQ(combo.calls, c.combo);
+        CRecordingListBox list;
+        EXPECT_EQ(project_->FillLayerListBox(list, c.skip), static_cast<int>(c.skip ? 2 : 3));
+        EXPECT_EQ(list.calls, c.list);
+    }
 }
 
 // ---------------------------------------------------------------- attribute sets
