@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ComboBoxRecorder.h"
 #include "platform/ui/ListControls.h"
 
 class CRecordingListBox : public IListBoxControl {
 public:
-    struct Item {
-        std::string text;
-        std::intptr_t data = 0;
-    };
+    using Item = CRecordingComboBox::Item;
     void ResetContent() override {
         calls.push_back("ResetContent");
         items.clear();
