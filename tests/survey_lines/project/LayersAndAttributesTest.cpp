@@ -111,7 +111,7 @@ TEST_F(ProjectLayersTest, DeletingLayersAsksAndKeepsLayerZero) {
         EXPECT_EQ(project_->DeleteLayer(c.index, true), c.result);
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_EQ(shown_[0].text, c.text);
-        EXPECT_EQ(shown_[0].flags, MB_OKCANCEL | MB_ICONWARNING);
+        EXPECT_EQ(shown_[0].style, MB_OKCANCEL | MB_ICONWARNING);
         EXPECT_EQ(TM_ValidRec(onZero, 0) != TM_OK, c.zeroEmptied);
         EXPECT_EQ(project_->FindLayer("Marks") < 0, c.marksGone);
         EXPECT_EQ(TM_ValidRec(onMarks, 0) != TM_OK, c.marksGone);
@@ -331,7 +331,7 @@ TEST_F(ProjectAttributesTest, AMissingDefinitionFileIsShownAndSwitchesTheSetsOff
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].text, "Could not find attribute definition file " + File("LineDatabaseManager.adf") +
                                   "\nThis file should be located in the Kavex program folder");
-    EXPECT_EQ(shown_[0].flags, Orv::Platform::MB_OK);
+    EXPECT_EQ(shown_[0].style, Orv::Platform::MB_OK);
 }
 
 TEST_F(ProjectAttributesTest, PointValuesComeFromTheNewSetBeforeTheOldBuffer) {

@@ -2,7 +2,7 @@
 // A project object's surroundings: a fresh engine, a program folder of the
 // test's own (with or without the attribute definitions), the current folder
 // moved there, and a message box that records what it is shown and answers
-// as the test says.
+// as the test says (then with each box's default button).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 #include "platform/cad_engine/CadEngine.h"
 #include "platform/cad_engine/CadEngineTesting.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageBoxRecorder.h"
 #include "survey_lines/project/ModuleFolder.h"
 #include "survey_lines/project/TMProjectFile.h"
 #include "tests/support/TestFolder.h"
@@ -32,11 +32,6 @@ inline constexpr const char* kSixSets =
     "set Comments\nattr comment1 string 256\nend\n"
     "set HyperLink\nattr hyperlink string 256\nend\n";
 
-struct ShownBox {
-    std::string text;
-    unsigned flags = 0;
-};
-
 class ProjectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,17 +41,8 @@ protected:
         char cwd[4096] = {};
         if (getcwd(cwd, sizeof cwd)) oldFolder_ = cwd;
         ASSERT_EQ(chdir(folder_.Path().c_str()), 0);
-        previous_ = Orv::Platform::SetMessageBoxHandler([this](const std::string& text, const std::string&,
-                                                               unsigned flags) {
-            shown_.push_back({text, flags});
-            if (answers_.empty()) return Orv::Platform::IDOK;
-            const int answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
     }
     void TearDown() override {
-        Orv::Platform::SetMessageBoxHandler(previous_);
         Orv::SurveyLines::SetModuleFolder("");
         if (!oldFolder_.empty()) (void)chdir(oldFolder_.c_str());
         Engine::Reset();
@@ -86,12 +72,12 @@ protected:
     }
 
     TestFolder folder_{"tm_project"};
-    std::vector<ShownBox> shown_;
-    std::deque<int> answers_;
+    Orv::Platform::MessageBoxRecorder boxes_;
+    std::vector<Orv::Platform::MessageBoxRecorder::Box>& shown_ = boxes_.boxes;
+    std::deque<int>& answers_ = boxes_.answers;
 
 private:
     std::string oldFolder_;
-    Orv::Platform::MessageBoxHandler previous_;
 };
 
 }  // namespace OrvTest

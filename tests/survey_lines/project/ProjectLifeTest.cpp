@@ -136,7 +136,7 @@ TEST_F(ProjectFileTest, LockStatusThreeIsNoFailureAndAWriteUnderItGivesTrueAfter
     EXPECT_EQ(project.m_lockStatus, 3);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].text, "Could not write project file " + File("survey.pro") + "\nLock Status: Locked by local user");
-    EXPECT_EQ(shown_[0].flags, MB_OK);
+    EXPECT_EQ(shown_[0].style, MB_OK);
     EXPECT_EQ(project.m_message, shown_[0].text);
 }
 
@@ -236,7 +236,7 @@ TEST_F(ProjectFileTest, FailuresShowTheirMessages) {
         EXPECT_EQ(shown_[0].text, "Could not open project file " + File("survey.pro") +
                                       "\n\nLock Status: No lock status information available\n\n(Check also maximum "
                                       "objects setting, if status (7) is not zero)");
-        EXPECT_EQ(shown_[0].flags, MB_OK);
+        EXPECT_EQ(shown_[0].style, MB_OK);
     }
     shown_.clear();
     {
@@ -261,7 +261,7 @@ TEST_F(ProjectFileTest, FailuresShowTheirMessages) {
     EXPECT_EQ(noContext.m_lastStatus, TM_NOT_SUPPORTED);
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1].text, "Could not create a context handle to open a TM project file");
-    EXPECT_EQ(shown_[1].flags, MB_ICONERROR);
+    EXPECT_EQ(shown_[1].style, MB_ICONERROR);
 }
 
 TEST_F(ProjectFileTest, TheLockStatusTexts) {
