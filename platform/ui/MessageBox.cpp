@@ -6,9 +6,8 @@
 #include "platform/ReplaceableHandler.h"
 
 namespace Orv::Platform {
-namespace {
 
-int DefaultButton(unsigned style) {
+int DefaultMessageBoxButton(unsigned style) {
     switch (style & MB_TYPEMASK) {
     case MB_ABORTRETRYIGNORE:
         return IDABORT;
@@ -24,9 +23,11 @@ int DefaultButton(unsigned style) {
     }
 }
 
+namespace {
+
 int StandardErrorBox(const std::string& text, const std::string& caption, unsigned style) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return DefaultButton(style);
+    return DefaultMessageBoxButton(style);
 }
 
 using Box = ReplaceableHandler<int(const std::string&, const std::string&, unsigned)>;

@@ -31,6 +31,10 @@ inline constexpr int IDABORT = 3;
 inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 
+// The button that answers a box of the style when the user just presses
+// Enter: its first one.
+int DefaultMessageBoxButton(unsigned style);
+
 // Shows the box and returns the button that closed it.
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
 

@@ -3,7 +3,7 @@
 #include "foundation/records/ObjDef.h"
 #include "project/common/FixedText.h"
 #include "project/common/ProjectLog.h"
-#include "project/definitions/ComboBox.h"
+#include "platform/ui/ComboBoxControl.h"
 #include "project/definitions/DefinitionTree.h"
 #include "project/definitions/ICommandBuffer.h"
 #include "project/definitions/NodeDef.h"

@@ -3,7 +3,7 @@
 #include "platform/units/UnitLibrary.h"
 #include "project/common/FixedText.h"
 #include "project/common/LittleEndian.h"
-#include "project/definitions/ComboBox.h"
+#include "platform/ui/ComboBoxControl.h"
 #include "project/definitions/DefListTransfer.h"
 #include "project/definitions/ObjDefList.h"
 #include "project/file/BlockFile.h"

@@ -1,7 +1,7 @@
 #include "project/adjustment/AdjustDefList.h"
 
 #include "legacy_geodesy/units/UnitTypes.h"
-#include "project/definitions/ComboBoxRecorder.h"
+#include "platform/ui/ComboBoxRecorder.h"
 #include "project/file/BinaryFile.h"
 #include "tests/project/adjustment/AdjustProject.h"
 #include "tests/project/definitions/RecordingTreeView.h"

@@ -2,7 +2,7 @@
 
 #include "platform/units/UnitLibrary.h"
 #include "project/common/FixedText.h"
-#include "project/definitions/ComboBoxRecorder.h"
+#include "platform/ui/ComboBoxRecorder.h"
 #include "project/definitions/ObjDefList.h"
 #include "project/file/BlockFile.h"
 #include "project/header/HdrList.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The drop-down list that the definition lists fill for the editors: the
-// platform stand-in's entries plus the selection, the count and the redraw
-// switch that these fillers also use. Dialog code implements it over its
+// The drop-down list that list fillers (definition lists, project layers)
+// fill for the editors: the platform stand-in's entries plus the selection,
+// the count, the redraw switch and enabling. Dialog code implements it over its
 // toolkit; CRecordingComboBox (ComboBoxRecorder.h) records what a filler did.
 
 #include "platform/ui/ComboBox.h"
@@ -16,4 +16,6 @@ public:
     virtual int GetCount() const = 0;
     // Off while many items are added, on again afterwards.
     virtual void SetRedraw(bool redraw) = 0;
+    // Greys the control out or back; a control that cannot ignores it.
+    virtual void Enable(bool enabled) {}
 };

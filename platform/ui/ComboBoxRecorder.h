@@ -2,7 +2,7 @@
 // An IComboBoxControl that keeps its items in memory and records every call
 // in order, for the tests of the fillers.
 
-#include "project/definitions/ComboBox.h"
+#include "platform/ui/ComboBoxControl.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,11 +44,16 @@ public:
         calls.push_back(redraw ? "SetRedraw on" : "SetRedraw off");
         redrawOn = redraw;
     }
+    void Enable(bool enable) override {
+        calls.push_back(enable ? "Enable on" : "Enable off");
+        enabled = enable;
+    }
 
     std::vector<Item> items;
     std::vector<std::string> calls;
     int selection = -1;
     bool redrawOn = true;
+    bool enabled = true;
     bool refuseAdds = false;  // makes AddString fail, as a full control does
 
 private:

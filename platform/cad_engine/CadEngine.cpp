@@ -1,0 +1,1625 @@
+#include "platform/cad_engine/CadEngine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/cad_engine/AttributeDefinitions.h"
+#include "platform/cad_engine/CadEngineTesting.h"
+#include "platform/cad_engine/LockFile.h"
+#include "platform/cad_engine/ProjectModel.h"
+
+namespace Orv::Platform::CadEngine {
+
+namespace {
+
+struct Engine {
+    std::optional<Project> project;
+    std::string lockPath;
+    bool lockHeld = false;
+    std::vector<char> selection;  // one flag per slot
+    std::size_t creationMark = 0;
+    bool dirty = false;
+    std::unordered_map<std::int32_t, std::int32_t> pointRecords;  // point number -> record number
+
+    // Object limits set without a project, the start of the next new one.
+    std::array<std::int32_t, 3> defaultMaxObjects = Settings{}.maxObjects;
+    int nextContext = 1;
+    std::set<int> contexts;
+    std::vector<AttributeSetDefinition> definitions;
+    std::map<std::string, std::deque<int>, std::less<>> forced;
+    std::map<int, int> linkedSurfaces;
+    bool failLockCreation = false;
+    void* callbacks[4] = {};
+};
+
+Engine& E() {
+    static Engine engine;
+    return engine;
+}
+
+std::optional<int> Forced(std::string_view operation) {
+    auto& forced = E().forced;
+    if (forced.empty()) return std::nullopt;
+    auto it = forced.find(operation);
+    if (it == forced.end()) return std::nullopt;
+    const int status = it->second.front();
+    it->second.pop_front();
+    if (it->second.empty()) forced.erase(it);
+    return status;
+}
+
+#define TM_ENTRY(name)                                   \
+    if (const auto forcedStatus = Forced(name)) return *forcedStatus
+#define TM_NEED_PROJECT() \
+    if (!E().project) return TM_NO_PROJECT
+#define TM_CHECK(expr)                      \
+    if (const int s_ = (expr); s_ != TM_OK) return s_
+
+Project& P() { return *E().project; }
+void Changed() { E().dirty = true; }
+
+Record* Rec(int number) {
+    if (!E().project || number < 1 || static_cast<std::size_t>(number) > P().slots.size()) return nullptr;
+    auto& slot = P().slots[number - 1];
+    return slot ? &*slot : nullptr;
+}
+
+int RecOfType(int number, std::int32_t type, Record*& rec) {
+    rec = Rec(number);
+    if (!rec) return E().project ? TM_NO_SUCH_RECORD : TM_NO_PROJECT;
+    return rec->type == type ? TM_OK : TM_WRONG_RECORD_TYPE;
+}
+
+Record* Point(std::int32_t pointNumber) {
+    auto it = E().pointRecords.find(pointNumber);
+    return it == E().pointRecords.end() ? nullptr : Rec(it->second);
+}
+
+void IndexPoints() {
+    auto& index = E().pointRecords;
+    index.clear();
+    for (std::size_t i = 0; i < P().slots.size(); ++i)
+        if (const auto& slot = P().slots[i]; slot && slot->type == kPoint)
+            index[slot->pointNumber] = static_cast<std::int32_t>(i + 1);
+}
+
+int AddRecord(Record rec) {
+    Project& p = P();
+    p.slots.push_back(std::move(rec));
+    E().selection.push_back(0);
+    const int number = static_cast<int>(p.slots.size());
+    if (p.slots.back()->type == kPoint) E().pointRecords[p.slots.back()->pointNumber] = number;
+    Changed();
+    return number;
+}
+
+void RemoveRecord(int number) {
+    auto& slot = P().slots[number - 1];
+    if (!slot) return;
+    if (slot->type == kPoint) E().pointRecords.erase(slot->pointNumber);
+    slot.reset();
+    E().selection[number - 1] = 0;
+    Changed();
+}
+
+// A layer argument as an index; a negative one is the current layer; -1 when
+// there is no such layer.
+int LayerIndex(int layer) {
+    if (layer < 0) layer = P().currentLayer;
+    return static_cast<std::size_t>(layer) < P().layers.size() ? layer : -1;
+}
+
+int FindLayer(std::string_view name) {
+    for (std::size_t i = 0; i < P().layers.size(); ++i)
+        if (SameIgnoringCase(P().layers[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+bool ValidView(int view) { return view >= 0 && view < kViews; }
+
+bool LayerNameFree(std::string_view name, int except) {
+    if (name.empty() || name.size() > kLayerNameMax) return false;
+    const int found = FindLayer(name);
+    return found < 0 || found == except;
+}
+
+void CopyOut(const std::string& text, char* out, std::size_t size) {
+    if (!out || size == 0) return;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+std::string Bytes(const char* text, int length) {
+    if (!text || length <= 0) return {};
+    return std::string(text, strnlen(text, static_cast<std::size_t>(length)));
+}
+
+std::string CText(const char* text, std::size_t max) {
+    if (!text) return {};
+    return std::string(text, strnlen(text, max));
+}
+
+template <typename T>
+void Put(T* out, const T& value) {
+    if (out) *out = value;
+}
+
+int SetNewCurrent(Project project, const std::string& path) {
+    Engine& e = E();
+    if (e.project && e.lockHeld) ReleaseLock(e.lockPath);
+    e.project = std::move(project);
+    e.lockPath = LockPathOf(path);
+    e.lockHeld = false;
+    e.selection.assign(e.project->slots.size(), 0);
+    e.creationMark = e.project->slots.size();
+    e.dirty = false;
+    IndexPoints();
+    return TM_OK;
+}
+
+bool ReadFile(const char* path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return false;
+    bytes = std::move(all).str();
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    namespace fs = std::filesystem;
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::path backup(path);
+    backup.replace_extension(".~pr");
+    if (backup != fs::path(path) && fs::exists(path, ec)) {
+        // The previous file becomes the backup; the target is replaced in one
+        // rename, so it is never missing or half written.
+        fs::remove(backup, ec);
+        fs::create_hard_link(path, backup, ec);
+        if (ec) fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TypeInMask(std::int32_t type, int mask) {
+    return type >= 0 && type < 31 && ((static_cast<unsigned>(mask) >> type) & 1u);
+}
+
+template <typename Match>
+int Select(int mode, Match match) {
+    if (mode != 0 && mode != 3) return TM_BAD_ARGUMENT;
+    auto& sel = E().selection;
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        const auto& slot = P().slots[i];
+        const bool m = slot && match(*slot);
+        sel[i] = mode == 3 ? m : (sel[i] && m);
+    }
+    return TM_OK;
+}
+
+// SET vertex and PLINE control point ranges: 1 <= first <= last <= count.
+bool ValidRange(int first, int last, std::size_t count) {
+    return first >= 1 && first <= last && static_cast<std::size_t>(last) <= count;
+}
+
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by, double& qx, double& qy) {
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    qx = ax + t * dx;
+    qy = ay + t * dy;
+    return std::hypot(px - qx, py - qy);
+}
+
+const AttributeSetDefinition* SetDefinition(int set) {
+    if (set < 0 || static_cast<std::size_t>(set) >= E().definitions.size()) return nullptr;
+    return &E().definitions[set];
+}
+
+// The definition of a named attribute of the set and the record's values of
+// the set (null when the record does not carry it).
+int NamedAttribute(int set, const char* name, int record, AttributeKind kind, const AttributeDefinition*& def,
+                   RecordAttributes*& values) {
+    TM_NEED_PROJECT();
+    const AttributeSetDefinition* setDef = SetDefinition(set);
+    if (!setDef || setDef->raw || !name) return TM_BAD_ARGUMENT;
+    def = setDef->Find(name);
+    if (!def || def->kind != kind) return TM_BAD_ARGUMENT;
+    Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    auto it = rec->attributes.find(setDef->name);
+    values = it != rec->attributes.end() && !it->second.raw ? &it->second : nullptr;
+    return TM_OK;
+}
+
+AttributeValue& WritableAttribute(int set, int record, const AttributeDefinition& def) {
+    Record* rec = Rec(record);
+    RecordAttributes& values = rec->attributes[E().definitions[set].name];
+    if (values.raw) values = RecordAttributes{};
+    AttributeValue& value = values.values[def.name];
+    value.kind = def.kind;
+    Changed();
+    return value;
+}
+
+const AttributeValue* StoredAttribute(RecordAttributes* values, const AttributeDefinition& def) {
+    if (!values) return nullptr;
+    auto it = values->values.find(def.name);
+    return it != values->values.end() && it->second.kind == def.kind ? &it->second : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- testing
+
+namespace Testing {
+
+void Reset() {
+    Engine& e = E();
+    if (e.project && e.lockHeld) ReleaseLock(e.lockPath);
+    e = Engine{};
+}
+
+void ForceStatus(std::string_view operation, int status, int calls) {
+    auto& queue = E().forced[std::string(operation)];
+    for (int i = 0; i < calls; ++i) queue.push_back(status);
+}
+
+int OpenContexts() { return static_cast<int>(E().contexts.size()); }
+
+bool MakePointUnreadable(int pointNumber) {
+    auto it = E().pointRecords.find(pointNumber);
+    if (it == E().pointRecords.end()) return false;
+    RemoveRecord(it->second);
+    return true;
+}
+
+bool SetBegStation(int set, double station) {
+    Record* rec = nullptr;
+    if (RecOfType(set, kSet, rec) != TM_OK) return false;
+    rec->begStation = station;
+    Changed();
+    return true;
+}
+
+bool AttachAttribBuffer(int set, int record, std::string_view bytes) {
+    const AttributeSetDefinition* def = SetDefinition(set);
+    Record* rec = Rec(record);
+    if (!def || !def->raw || !rec) return false;
+    RecordAttributes& values = rec->attributes[def->name];
+    values = RecordAttributes{};
+    values.raw = true;
+    values.buffer = std::string(bytes);
+    Changed();
+    return true;
+}
+
+int AddPayloadRecord(int type, int layer, std::string_view payload) {
+    if (!E().project || (type != kTable && type != kAttribute)) return 0;
+    const int l = LayerIndex(layer);
+    if (l < 0) return 0;
+    Record rec;
+    rec.type = type;
+    rec.layer = l;
+    rec.payload = std::string(payload);
+    return AddRecord(std::move(rec));
+}
+
+void SetLinkedSurface(int layer, int handle) {
+    if (handle < 0)
+        E().linkedSurfaces.erase(layer);
+    else
+        E().linkedSurfaces[layer] = handle;
+}
+
+std::string LockFilePath(std::string_view projectPath) { return LockPathOf(projectPath); }
+
+bool WriteLockFile(std::string_view projectPath, std::string_view user, std::string_view host, long pid,
+                   std::string_view state) {
+    return WriteLock(LockPathOf(projectPath), user, host, pid, state);
+}
+
+std::string LockUser() { return ThisUser(); }
+std::string LockHost() { return ThisHost(); }
+void FailLockCreation(bool fail) { E().failLockCreation = fail; }
+
+void* RegisteredCallback(int slot) { return slot >= 0 && slot < 4 ? E().callbacks[slot] : nullptr; }
+
+}  // namespace Testing
+
+}  // namespace Orv::Platform::CadEngine
+
+using namespace Orv::Platform::CadEngine;
+
+// ---------------------------------------------------------------- context and project
+
+int TM_ContextCreate(int* handle) {
+    TM_ENTRY("TM_ContextCreate");
+    if (!handle) return TM_BAD_ARGUMENT;
+    *handle = E().nextContext++;
+    E().contexts.insert(*handle);
+    return TM_OK;
+}
+
+int TM_ContextDestroy(int handle) {
+    TM_ENTRY("TM_ContextDestroy");
+    return E().contexts.erase(handle) ? TM_OK : TM_BAD_ARGUMENT;
+}
+
+int TM_NewProject(const char* path, int* lock) {
+    TM_ENTRY("TM_NewProject");
+    if (!path || !*path) return TM_BAD_ARGUMENT;
+    Project project;
+    project.settings.maxObjects = E().defaultMaxObjects;
+    SetNewCurrent(std::move(project), path);
+    const int status = TakeLock(E().lockPath, E().failLockCreation, E().lockHeld);
+    Put(lock, status);
+    return TM_OK;
+}
+
+int TM_ReadProject(const char* path, int* lock) {
+    TM_ENTRY("TM_ReadProject");
+    if (!path || !*path) return TM_BAD_ARGUMENT;
+    std::string bytes;
+    Project project;
+    if (!ReadFile(path, bytes) || !ParseProject(bytes, project)) return TM_FILE_ERROR;
+    SetNewCurrent(std::move(project), path);
+    const int status = TakeLock(E().lockPath, E().failLockCreation, E().lockHeld);
+    Put(lock, status);
+    return TM_OK;
+}
+
+int TM_WriteProject(int mode, const char* path, int* lock) {
+    TM_ENTRY("TM_WriteProject");
+    TM_NEED_PROJECT();
+    if (!path || !*path) return TM_BAD_ARGUMENT;
+    Engine& e = E();
+    const std::string lockPath = LockPathOf(path);
+    bool held = false;
+    const int status = TakeLock(lockPath, e.failLockCreation, held);
+    Put(lock, status);
+    if (!held) return TM_LOCK_REFUSED;
+    if (lockPath != e.lockPath) {
+        if (e.lockHeld) ReleaseLock(e.lockPath);
+        e.lockPath = lockPath;
+    }
+    e.lockHeld = true;
+    if (!WriteFileReplacing(path, SerializeProject(P()))) return TM_FILE_ERROR;
+    e.dirty = false;
+    return TM_OK;
+}
+
+int TM_ReadProjectHeader(const char* path, int header[12]) {
+    TM_ENTRY("TM_ReadProjectHeader");
+    if (!path || !header) return TM_BAD_ARGUMENT;
+    std::ifstream in(path, std::ios::binary);
+    char bytes[8 + 48];
+    if (!in.read(bytes, sizeof bytes)) return TM_FILE_ERROR;
+    std::array<std::int32_t, 12> values{};
+    if (!ParseProjectHeader(std::string_view(bytes, sizeof bytes), values)) return TM_FILE_ERROR;
+    std::copy(values.begin(), values.end(), header);
+    return TM_OK;
+}
+
+int TM_CloseProject() {
+    TM_ENTRY("TM_CloseProject");
+    TM_NEED_PROJECT();
+    Engine& e = E();
+    if (e.lockHeld) ReleaseLock(e.lockPath);
+    e.project.reset();
+    e.lockHeld = false;
+    e.lockPath.clear();
+    e.selection.clear();
+    e.pointRecords.clear();
+    e.dirty = false;
+    return TM_OK;
+}
+
+int TM_CompressProject() {
+    TM_ENTRY("TM_CompressProject");
+    TM_NEED_PROJECT();
+    auto& slots = P().slots;
+    std::vector<std::optional<Record>> dense;
+    dense.reserve(slots.size());
+    for (auto& slot : slots)
+        if (slot) dense.push_back(std::move(slot));
+    if (dense.size() != slots.size()) Changed();
+    slots = std::move(dense);
+    E().selection.assign(slots.size(), 0);
+    E().creationMark = slots.size();
+    IndexPoints();
+    return TM_OK;
+}
+
+int TM_IsProjectDirty(int* dirty) {
+    TM_ENTRY("TM_IsProjectDirty");
+    TM_NEED_PROJECT();
+    Put(dirty, E().dirty ? 1 : 0);
+    return TM_OK;
+}
+
+int TM_SetDirtyFlag(int dirty) {
+    TM_ENTRY("TM_SetDirtyFlag");
+    TM_NEED_PROJECT();
+    E().dirty = dirty != 0;
+    return TM_OK;
+}
+
+int TM_GetEngineVersion(int* version) {
+    TM_ENTRY("TM_GetEngineVersion");
+    Put(version, kEngineVersion);
+    return TM_OK;
+}
+
+int TM_GetDbaseVersion(int* version) {
+    TM_ENTRY("TM_GetDbaseVersion");
+    Put(version, kDbaseVersion);
+    return TM_OK;
+}
+
+int TM_SetAppVersion(int a, int b) {
+    TM_ENTRY("TM_SetAppVersion");
+    TM_NEED_PROJECT();
+    P().settings.appVersion = {a, b};
+    Changed();
+    return TM_OK;
+}
+
+int TM_SetUserSettings(int which, int value) {
+    TM_ENTRY("TM_SetUserSettings");
+    TM_NEED_PROJECT();
+    P().settings.userSettings[which] = value;
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetUserSettings(int which, int* value) {
+    TM_ENTRY("TM_GetUserSettings");
+    TM_NEED_PROJECT();
+    const auto& settings = P().settings.userSettings;
+    auto it = settings.find(which);
+    if (it == settings.end()) return TM_BAD_ARGUMENT;
+    Put(value, it->second);
+    return TM_OK;
+}
+
+int TM_GetObjectCount(int* count) {
+    TM_ENTRY("TM_GetObjectCount");
+    TM_NEED_PROJECT();
+    Put(count, static_cast<int>(P().slots.size()));
+    return TM_OK;
+}
+
+int TM_GetMaxObjects(int* a, int* b, int* c) {
+    TM_ENTRY("TM_GetMaxObjects");
+    const auto& m = E().project ? P().settings.maxObjects : E().defaultMaxObjects;
+    Put(a, m[0]), Put(b, m[1]), Put(c, m[2]);
+    return TM_OK;
+}
+
+int TM_SetMaxObjects(int mode, int a, int b, int c) {
+    TM_ENTRY("TM_SetMaxObjects");
+    if (!E().project) {
+        E().defaultMaxObjects = {a, b, c};
+        return TM_OK;
+    }
+    P().settings.maxObjects = {a, b, c};
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetUnitSettings(double* factor, double* a, double* b, int* letter, int* c, int* d,
+                       char texts[6][TM_UNIT_TEXT_SIZE]) {
+    TM_ENTRY("TM_GetUnitSettings");
+    TM_NEED_PROJECT();
+    const Settings& s = P().settings;
+    Put(factor, s.unitReals[0]), Put(a, s.unitReals[1]), Put(b, s.unitReals[2]);
+    Put(letter, s.unitInts[0]), Put(c, s.unitInts[1]), Put(d, s.unitInts[2]);
+    if (texts)
+        for (int i = 0; i < 6; ++i) CopyOut(s.unitTexts[i], texts[i], TM_UNIT_TEXT_SIZE);
+    return TM_OK;
+}
+
+int TM_SetUnitSettings(double factor, double a, double b, int letter, int c, int d,
+                       const char texts[6][TM_UNIT_TEXT_SIZE]) {
+    TM_ENTRY("TM_SetUnitSettings");
+    TM_NEED_PROJECT();
+    Settings& s = P().settings;
+    s.unitReals = {factor, a, b};
+    s.unitInts = {letter, c, d};
+    if (texts)
+        for (int i = 0; i < 6; ++i) s.unitTexts[i] = CText(texts[i], kUnitTextMax);
+    Changed();
+    return TM_OK;
+}
+
+int TM_NumImages(int* count) {
+    TM_ENTRY("TM_NumImages");
+    TM_NEED_PROJECT();
+    Put(count, static_cast<int>(P().images.size()));
+    return TM_OK;
+}
+
+int TM_GetImageInfo(int index, double* a, double* b, double* c, double* d, int* e, int* f, char name[256]) {
+    TM_ENTRY("TM_GetImageInfo");
+    TM_NEED_PROJECT();
+    if (index < 0 || static_cast<std::size_t>(index) >= P().images.size()) return TM_BAD_ARGUMENT;
+    const Image& image = P().images[index];
+    Put(a, image.reals[0]), Put(b, image.reals[1]), Put(c, image.reals[2]), Put(d, image.reals[3]);
+    Put(e, image.ints[0]), Put(f, image.ints[1]);
+    CopyOut(image.name, name, 256);
+    return TM_OK;
+}
+
+int TM_NewImage(double a, double b, double c, double d, int e, int view, const char* path, int* index) {
+    TM_ENTRY("TM_NewImage");
+    TM_NEED_PROJECT();
+    if (!path || !*path || !ValidView(view)) return TM_BAD_ARGUMENT;
+    P().images.push_back(Image{{a, b, c, d}, {e, view}, CText(path, kImageNameMax)});
+    Put(index, static_cast<int>(P().images.size()) - 1);
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- layers
+
+int TM_NumLayers(int* count) {
+    TM_ENTRY("TM_NumLayers");
+    TM_NEED_PROJECT();
+    Put(count, static_cast<int>(P().layers.size()));
+    return TM_OK;
+}
+
+int TM_GetLayerName(int layer, char name[TM_LAYER_NAME_SIZE]) {
+    TM_ENTRY("TM_GetLayerName");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    CopyOut(P().layers[l].name, name, TM_LAYER_NAME_SIZE);
+    return TM_OK;
+}
+
+int TM_SetLayerName(int layer, const char* name) {
+    TM_ENTRY("TM_SetLayerName");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    const std::string text = CText(name, kLayerNameMax + 1);
+    if (!LayerNameFree(text, l)) return TM_BAD_ARGUMENT;
+    P().layers[l].name = text;
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetLayerIndex(const char* name, int* layer) {
+    TM_ENTRY("TM_GetLayerIndex");
+    TM_NEED_PROJECT();
+    const int l = name ? FindLayer(CText(name, kLayerNameMax + 1)) : -1;
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    Put(layer, l);
+    return TM_OK;
+}
+
+int TM_SetCurrentLayer(const char* name) {
+    TM_ENTRY("TM_SetCurrentLayer");
+    TM_NEED_PROJECT();
+    const int l = name ? FindLayer(CText(name, kLayerNameMax + 1)) : -1;
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    P().currentLayer = l;
+    Changed();
+    return TM_OK;
+}
+
+int TM_NewLayer(int colour, int colour2, int fifth, int visible, int locked, int ninth, int state,
+                const char* name, int* layer) {
+    TM_ENTRY("TM_NewLayer");
+    TM_NEED_PROJECT();
+    const std::string text = CText(name, kLayerNameMax + 1);
+    if (!LayerNameFree(text, -1)) return TM_BAD_ARGUMENT;
+    Orv::Platform::CadEngine::Layer l;
+    l.name = text;
+    l.ints = {colour, colour2, fifth, 0, visible, locked, ninth, state, 0};
+    P().layers.push_back(std::move(l));
+    Put(layer, static_cast<int>(P().layers.size()) - 1);
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetLayerInfo(int layer, double* r1, double* r2, int* colour, int* colour2, int* fifth, int* link,
+                    int* visible, int* locked, int* ninth, int* state, int* eleventh) {
+    TM_ENTRY("TM_GetLayerInfo");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    const auto& v = P().layers[l];
+    Put(r1, v.reals[0]), Put(r2, v.reals[1]);
+    int* outs[9] = {colour, colour2, fifth, link, visible, locked, ninth, state, eleventh};
+    for (int i = 0; i < 9; ++i) Put(outs[i], v.ints[i]);
+    return TM_OK;
+}
+
+int TM_SetLayerInfo(double r1, double r2, int layer, int colour, int colour2, int fifth, int link, int visible,
+                    int locked, int ninth, int state, int eleventh) {
+    TM_ENTRY("TM_SetLayerInfo");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    auto& v = P().layers[l];
+    v.reals = {r1, r2};
+    v.ints = {colour, colour2, fifth, link, visible, locked, ninth, state, eleventh};
+    Changed();
+    return TM_OK;
+}
+
+int TM_SetLayerIsolate(int on, int layer) {
+    TM_ENTRY("TM_SetLayerIsolate");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    P().isolateOn = on ? 1 : 0;
+    P().isolateLayer = l;
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetLayerIsolate(int* on, int* layer) {
+    TM_ENTRY("TM_GetLayerIsolate");
+    TM_NEED_PROJECT();
+    Put(on, P().isolateOn);
+    Put(layer, P().isolateLayer);
+    return TM_OK;
+}
+
+int TM_DeleteObjectsOnLayer(int kind, int layer) {
+    TM_ENTRY("TM_DeleteObjectsOnLayer");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    static constexpr std::int32_t kKinds[] = {kPoint, kPline, kText, kSet};
+    if (kind < 0 || kind > 4) return TM_BAD_ARGUMENT;
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        const auto& slot = P().slots[i];
+        if (!slot || slot->layer != l) continue;
+        const bool other = std::find(std::begin(kKinds), std::end(kKinds), slot->type) == std::end(kKinds);
+        if (kind == 4 ? other : slot->type == kKinds[kind]) RemoveRecord(static_cast<int>(i + 1));
+    }
+    return TM_OK;
+}
+
+int TM_DeleteLayer(int layer) {
+    TM_ENTRY("TM_DeleteLayer");
+    TM_NEED_PROJECT();
+    Project& p = P();
+    if (layer == 0) return TM_BAD_ARGUMENT;
+    if (layer < 0 || static_cast<std::size_t>(layer) >= p.layers.size()) return TM_NO_SUCH_LAYER;
+    for (std::size_t i = 0; i < p.slots.size(); ++i) {
+        auto& slot = p.slots[i];
+        if (!slot) continue;
+        if (slot->layer == layer)
+            RemoveRecord(static_cast<int>(i + 1));
+        else if (slot->layer > layer)
+            --slot->layer;
+    }
+    p.layers.erase(p.layers.begin() + layer);
+    auto follow = [layer](std::int32_t& index) {
+        if (index == layer)
+            index = 0;
+        else if (index > layer)
+            --index;
+    };
+    if (p.isolateLayer == layer) p.isolateOn = 0;
+    follow(p.isolateLayer);
+    follow(p.currentLayer);
+    std::map<int, int> linked;
+    for (auto [l, handle] : E().linkedSurfaces)
+        if (l != layer) linked[l > layer ? l - 1 : l] = handle;
+    E().linkedSurfaces = std::move(linked);
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- records and selection
+
+int TM_ValidRec(int record, int mode) {
+    TM_ENTRY("TM_ValidRec");
+    TM_NEED_PROJECT();
+    return Rec(record) ? TM_OK : TM_NO_SUCH_RECORD;
+}
+
+int TM_GetRecInfo(int record, int* type, int* layer, int* v1, int* v2, int* v3, int* v4, int* v5, int* v6,
+                  int* count) {
+    TM_ENTRY("TM_GetRecInfo");
+    TM_NEED_PROJECT();
+    const Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    Put(type, rec->type), Put(layer, rec->layer);
+    int* outs[6] = {v1, v2, v3, v4, v5, v6};
+    for (int i = 0; i < 6; ++i) Put(outs[i], rec->values[i]);
+    std::size_t n = 0;
+    switch (rec->type) {
+        case kSet: n = rec->vertices.size(); break;
+        case kPline: n = rec->controlPoints.size(); break;
+        case kText: n = rec->text.size(); break;
+        default: break;
+    }
+    Put(count, static_cast<int>(n));
+    return TM_OK;
+}
+
+int TM_SetRecInfo(int record, int mask, int value) {
+    TM_ENTRY("TM_SetRecInfo");
+    TM_NEED_PROJECT();
+    Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    constexpr int kKnown = 1 | 2 | 8 | 16 | 32 | 128 | 1024;
+    if (mask == 0 || (mask & ~kKnown)) return TM_BAD_ARGUMENT;
+    if ((mask & 1024) && (value < 0 || static_cast<std::size_t>(value) >= P().layers.size()))
+        return TM_NO_SUCH_LAYER;
+    if (mask & 1) rec->values[0] = value;
+    if (mask & 2) rec->values[1] = value;
+    if (mask & 8) rec->values[2] = value;
+    if (mask & 16) rec->values[3] = value;
+    if (mask & 32) rec->values[4] = value;
+    if (mask & 128) rec->values[5] = (rec->values[5] & ~0x80) | (value & 0x80);
+    if (mask & 1024) rec->layer = value;
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetRecName(int record, int size, char* name) {
+    TM_ENTRY("TM_GetRecName");
+    TM_NEED_PROJECT();
+    const Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    if (!name || size <= 0) return TM_BAD_ARGUMENT;
+    CopyOut(rec->name, name, static_cast<std::size_t>(size));
+    return TM_OK;
+}
+
+int TM_PutRecName(int record, int length, const char* name) {
+    TM_ENTRY("TM_PutRecName");
+    TM_NEED_PROJECT();
+    Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    if (length < 0 || (length > 0 && !name)) return TM_BAD_ARGUMENT;
+    rec->name = Bytes(name, length);
+    Changed();
+    return TM_OK;
+}
+
+int TM_DeleteRecs(int count, const int* records) {
+    TM_ENTRY("TM_DeleteRecs");
+    TM_NEED_PROJECT();
+    if (count < 0 || (count > 0 && !records)) return TM_BAD_ARGUMENT;
+    for (int i = 0; i < count; ++i)
+        if (!Rec(records[i])) return TM_NO_SUCH_RECORD;
+    for (int i = 0; i < count; ++i) RemoveRecord(records[i]);
+    return TM_OK;
+}
+
+int TM_CopyRec(int record, int* copy) {
+    TM_ENTRY("TM_CopyRec");
+    TM_NEED_PROJECT();
+    const Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    Record duplicate = *rec;
+    if (duplicate.type == kPoint) duplicate.pointNumber = P().HighestPointNumber() + 1;
+    Put(copy, AddRecord(std::move(duplicate)));
+    return TM_OK;
+}
+
+int TM_ChangeRecStatus(int code, int a, int b) {
+    TM_ENTRY("TM_ChangeRecStatus");
+    TM_NEED_PROJECT();
+    auto& sel = E().selection;
+    if (code == 3) {
+        std::fill(sel.begin(), sel.end(), 0);
+        E().creationMark = P().slots.size();
+        return TM_OK;
+    }
+    if (code == 7) {
+        for (std::size_t i = 0; i < sel.size(); ++i) sel[i] = i >= E().creationMark && P().slots[i].has_value();
+        return TM_OK;
+    }
+    return TM_NOT_SUPPORTED;
+}
+
+int TM_SelectByLayer(const char* layer, int mask, int a, int mode, int b) {
+    TM_ENTRY("TM_SelectByLayer");
+    TM_NEED_PROJECT();
+    const int l = layer ? FindLayer(CText(layer, kLayerNameMax + 1)) : -1;
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    return Select(mode, [&](const Record& r) { return r.layer == l && TypeInMask(r.type, mask); });
+}
+
+int TM_SelectByType(int type, int a, int mode, int b) {
+    TM_ENTRY("TM_SelectByType");
+    TM_NEED_PROJECT();
+    if (!IsRecordType(type)) return TM_BAD_ARGUMENT;
+    return Select(mode, [&](const Record& r) { return r.type == type; });
+}
+
+int TM_SelectByView(int view, int mask, int a, int mode, int b) {
+    TM_ENTRY("TM_SelectByView");
+    TM_NEED_PROJECT();
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    return Select(mode, [&](const Record& r) { return r.view == view && TypeInMask(r.type, mask); });
+}
+
+int TM_SelectFlagCount(int a, int b, int* count) {
+    TM_ENTRY("TM_SelectFlagCount");
+    TM_NEED_PROJECT();
+    Put(count, static_cast<int>(std::count(E().selection.begin(), E().selection.end(), 1)));
+    return TM_OK;
+}
+
+int TM_Search4SelectRec(int a, int b, int start, int c, int* record) {
+    TM_ENTRY("TM_Search4SelectRec");
+    TM_NEED_PROJECT();
+    const auto& sel = E().selection;
+    for (std::size_t i = static_cast<std::size_t>(std::max(start, 1)) - 1; i < sel.size(); ++i)
+        if (sel[i]) {
+            Put(record, static_cast<int>(i + 1));
+            return TM_OK;
+        }
+    return TM_NO_SUCH_RECORD;
+}
+
+int TM_SearchObject(double x, double y, double z, double toleranceX, double toleranceY, int a, int b, int c,
+                    int view, int d, int e, int f, double* r1, double* r2, double* r3, int* record, int mode,
+                    int* i1, int* i2) {
+    TM_ENTRY("TM_SearchObject");
+    TM_NEED_PROJECT();
+    if (!ValidView(view) || !(toleranceX >= 0) || !(toleranceY >= 0)) return TM_BAD_ARGUMENT;
+    int best = 0;
+    double bestDistance = 0, bestX = 0, bestY = 0;
+    auto consider = [&](int number, double distance, double qx, double qy) {
+        if (std::fabs(qx - x) > toleranceX || std::fabs(qy - y) > toleranceY) return;
+        if (best == 0 || distance < bestDistance) best = number, bestDistance = distance, bestX = qx, bestY = qy;
+    };
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        const auto& slot = P().slots[i];
+        if (!slot || slot->view != view) continue;
+        const int number = static_cast<int>(i + 1);
+        std::vector<std::array<double, 2>> path;
+        if (slot->type == kPoint) {
+            consider(number, std::hypot(slot->x - x, slot->y - y), slot->x, slot->y);
+            continue;
+        }
+        if (slot->type == kPline) {
+            path = slot->controlPoints;
+        } else if (slot->type == kSet) {
+            for (auto v : slot->vertices)
+                if (const Record* pt = Point(std::abs(v))) path.push_back({pt->x, pt->y});
+        } else {
+            continue;
+        }
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            const auto& from = path[k];
+            const auto& to = k + 1 < path.size() ? path[k + 1] : path[k];
+            double qx = 0, qy = 0;
+            const double distance = SegmentDistance(x, y, from[0], from[1], to[0], to[1], qx, qy);
+            consider(number, distance, qx, qy);
+        }
+    }
+    Put(record, best);
+    Put(r1, bestX), Put(r2, bestY), Put(r3, bestDistance);
+    Put(i1, 0), Put(i2, 0);
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- points
+
+int TM_FirstAvailablePt(int* pointNumber) {
+    TM_ENTRY("TM_FirstAvailablePt");
+    TM_NEED_PROJECT();
+    Put(pointNumber, P().HighestPointNumber() + 1);
+    return TM_OK;
+}
+
+int TM_NewPtRec(double x, double y, double z, int layer, int view, int a, int* pointNumber, int* record) {
+    TM_ENTRY("TM_NewPtRec");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    Record rec;
+    rec.type = kPoint;
+    rec.layer = l;
+    rec.view = view;
+    rec.pointNumber = P().HighestPointNumber() + 1;
+    rec.x = x, rec.y = y, rec.z = z;
+    Put(pointNumber, rec.pointNumber);
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_PutPtArray(const double* x, const double* y, const double* z, const char (*names)[TM_LAYER_NAME_SIZE],
+                  int count, int layer, int view, int a, int b, int c, int d, int e, void* work, int* stored,
+                  int* pointNumbers, int* records, int* o1, int* o2, int* o3, int* o4, int* o5) {
+    TM_ENTRY("TM_PutPtArray");
+    TM_NEED_PROJECT();
+    Put(stored, 0);
+    if (count < 0 || (count > 0 && (!x || !y || !z))) return TM_BAD_ARGUMENT;
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    std::int32_t next = P().HighestPointNumber() + 1;
+    for (int i = 0; i < count; ++i) {
+        Record rec;
+        rec.type = kPoint;
+        rec.layer = l;
+        rec.view = view;
+        rec.pointNumber = next++;
+        rec.x = x[i], rec.y = y[i], rec.z = z[i];
+        if (names) rec.name = CText(names[i], TM_LAYER_NAME_SIZE - 1);
+        if (pointNumbers) pointNumbers[i] = rec.pointNumber;
+        const int number = AddRecord(std::move(rec));
+        if (records) records[i] = number;
+    }
+    Put(stored, count);
+    for (int* o : {o1, o2, o3, o4, o5}) Put(o, 0);
+    return TM_OK;
+}
+
+int TM_PtRec2PtNum(int record, int* pointNumber) {
+    TM_ENTRY("TM_PtRec2PtNum");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPoint, rec));
+    Put(pointNumber, rec->pointNumber);
+    return TM_OK;
+}
+
+int TM_PtNum2PtRec(int pointNumber, int* record) {
+    TM_ENTRY("TM_PtNum2PtRec");
+    TM_NEED_PROJECT();
+    auto it = E().pointRecords.find(pointNumber);
+    if (it == E().pointRecords.end()) return TM_NO_SUCH_POINT;
+    Put(record, it->second);
+    return TM_OK;
+}
+
+int TM_ValidPoint(int pointNumber) {
+    TM_ENTRY("TM_ValidPoint");
+    TM_NEED_PROJECT();
+    return Point(pointNumber) ? TM_OK : TM_NO_SUCH_POINT;
+}
+
+int TM_GetPtXyz(int pointNumber, double* x, double* y, double* z) {
+    TM_ENTRY("TM_GetPtXyz");
+    TM_NEED_PROJECT();
+    const Record* pt = Point(pointNumber);
+    if (!pt) return TM_NO_SUCH_POINT;
+    Put(x, pt->x), Put(y, pt->y), Put(z, pt->z);
+    return TM_OK;
+}
+
+int TM_PutPtXyz(int pointNumber, double x, double y, double z) {
+    TM_ENTRY("TM_PutPtXyz");
+    TM_NEED_PROJECT();
+    Record* pt = Point(pointNumber);
+    if (!pt) return TM_NO_SUCH_POINT;
+    pt->x = x, pt->y = y, pt->z = z;
+    Changed();
+    return TM_OK;
+}
+
+int TM_PutPtLabel(int record, double r1, double r2, double r3, double r4, double r5, int i1, int i2, int i3,
+                  int i4, int i5, int i6) {
+    TM_ENTRY("TM_PutPtLabel");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPoint, rec));
+    rec->hasLabel = true;
+    rec->labelReals = {r1, r2, r3, r4, r5};
+    rec->labelInts = {i1, i2, i3, i4, i5, i6};
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- SETs
+
+int TM_NewSetRec(int layer, int view, int count, const int* pointNumbers, int* record) {
+    TM_ENTRY("TM_NewSetRec");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view) || count < 1 || !pointNumbers) return TM_BAD_ARGUMENT;
+    Record rec;
+    rec.type = kSet;
+    rec.layer = l;
+    rec.view = view;
+    for (int i = 0; i < count; ++i) {
+        if (pointNumbers[i] == 0) return TM_BAD_ARGUMENT;
+        if (!Point(std::abs(pointNumbers[i]))) return TM_NO_SUCH_POINT;
+        rec.vertices.push_back(pointNumbers[i]);
+    }
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_GetSetPoint(int set, int index, int* pointNumber) {
+    TM_ENTRY("TM_GetSetPoint");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(set, kSet, rec));
+    if (index < 1 || static_cast<std::size_t>(index) > rec->vertices.size()) return TM_BAD_ARGUMENT;
+    Put(pointNumber, rec->vertices[index - 1]);
+    return TM_OK;
+}
+
+int TM_SetAddPt(int a, int set, int position, int pointNumber) {
+    TM_ENTRY("TM_SetAddPt");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(set, kSet, rec));
+    if (pointNumber == 0) return TM_BAD_ARGUMENT;
+    if (!Point(std::abs(pointNumber))) return TM_NO_SUCH_POINT;
+    auto& v = rec->vertices;
+    const std::size_t at = position <= 1 ? 0 : std::min(static_cast<std::size_t>(position) - 1, v.size());
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), pointNumber);
+    Changed();
+    return TM_OK;
+}
+
+int TM_SetDelPt(int a, int set, int first, int last) {
+    TM_ENTRY("TM_SetDelPt");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(set, kSet, rec));
+    if (!ValidRange(first, last, rec->vertices.size())) return TM_BAD_ARGUMENT;
+    rec->vertices.erase(rec->vertices.begin() + (first - 1), rec->vertices.begin() + last);
+    Changed();
+    return TM_OK;
+}
+
+int TM_SetReverseElems(int a, int set, int first, int last) {
+    TM_ENTRY("TM_SetReverseElems");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(set, kSet, rec));
+    if (!ValidRange(first, last, rec->vertices.size())) return TM_BAD_ARGUMENT;
+    std::reverse(rec->vertices.begin() + (first - 1), rec->vertices.begin() + last);
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetBegStation(int set, double* station) {
+    TM_ENTRY("TM_GetBegStation");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(set, kSet, rec));
+    Put(station, rec->begStation);
+    return TM_OK;
+}
+
+int TM_CloseRec(int record) {
+    TM_ENTRY("TM_CloseRec");
+    TM_NEED_PROJECT();
+    Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    if (rec->type == kSet) {
+        auto& v = rec->vertices;
+        if (v.empty()) return TM_BAD_ARGUMENT;
+        if (v.size() > 1 && v.back() == v.front()) return TM_OK;
+        v.push_back(v.front());
+    } else if (rec->type == kPline) {
+        auto& cps = rec->controlPoints;
+        if (cps.empty()) return TM_BAD_ARGUMENT;
+        if (cps.size() > 1 && cps.back() == cps.front()) return TM_OK;
+        cps.push_back(cps.front());
+    } else {
+        return TM_WRONG_RECORD_TYPE;
+    }
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- PLINEs
+
+namespace {
+
+Record NewPline(int layer, int view) {
+    Record rec;
+    rec.type = kPline;
+    rec.layer = layer;
+    rec.view = view;
+    rec.plineHeader = {0.0, 0.0, TM_NO_HEIGHT, 0.0};
+    return rec;
+}
+
+int ControlPoint(int record, int index, Record*& rec) {
+    TM_CHECK(RecOfType(record, kPline, rec));
+    if (index < 1 || static_cast<std::size_t>(index) > rec->controlPoints.size()) return TM_BAD_ARGUMENT;
+    return TM_OK;
+}
+
+}  // namespace
+
+int TM_NewPlineRec(int layer, int view, int count, const double* xy, int* record) {
+    TM_ENTRY("TM_NewPlineRec");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view) || count < 1 || !xy) return TM_BAD_ARGUMENT;
+    Record rec = NewPline(l, view);
+    for (int i = 0; i < count; ++i) rec.controlPoints.push_back({xy[2 * i], xy[2 * i + 1]});
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_PlineGetCp(int record, int index, double* x, double* y) {
+    TM_ENTRY("TM_PlineGetCp");
+    Record* rec = nullptr;
+    TM_CHECK(ControlPoint(record, index, rec));
+    Put(x, rec->controlPoints[index - 1][0]);
+    Put(y, rec->controlPoints[index - 1][1]);
+    return TM_OK;
+}
+
+int TM_PlineMoveCp(int record, int index, double x, double y) {
+    TM_ENTRY("TM_PlineMoveCp");
+    Record* rec = nullptr;
+    TM_CHECK(ControlPoint(record, index, rec));
+    rec->controlPoints[index - 1] = {x, y};
+    Changed();
+    return TM_OK;
+}
+
+int TM_PlineAddCp(int record, int index, double x, double y) {
+    TM_ENTRY("TM_PlineAddCp");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPline, rec));
+    auto& cps = rec->controlPoints;
+    const std::size_t at = index <= 1 ? 0 : std::min(static_cast<std::size_t>(index) - 1, cps.size());
+    cps.insert(cps.begin() + static_cast<std::ptrdiff_t>(at), {x, y});
+    Changed();
+    return TM_OK;
+}
+
+int TM_PlineDeleteCp(int record, int index) {
+    TM_ENTRY("TM_PlineDeleteCp");
+    Record* rec = nullptr;
+    TM_CHECK(ControlPoint(record, index, rec));
+    rec->controlPoints.erase(rec->controlPoints.begin() + (index - 1));
+    Changed();
+    return TM_OK;
+}
+
+int TM_PlineReverse(int record, int first, int last) {
+    TM_ENTRY("TM_PlineReverse");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPline, rec));
+    if (!ValidRange(first, last, rec->controlPoints.size())) return TM_BAD_ARGUMENT;
+    std::reverse(rec->controlPoints.begin() + (first - 1), rec->controlPoints.begin() + last);
+    Changed();
+    return TM_OK;
+}
+
+int TM_PlineGetHeader(int record, double header[TM_PLINE_HEADER_SIZE]) {
+    TM_ENTRY("TM_PlineGetHeader");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPline, rec));
+    if (!header) return TM_BAD_ARGUMENT;
+    std::copy(rec->plineHeader.begin(), rec->plineHeader.end(), header);
+    return TM_OK;
+}
+
+int TM_PlineSetHeader(int record, const double header[TM_PLINE_HEADER_SIZE]) {
+    TM_ENTRY("TM_PlineSetHeader");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPline, rec));
+    if (!header) return TM_BAD_ARGUMENT;
+    std::copy(header, header + TM_PLINE_HEADER_SIZE, rec->plineHeader.begin());
+    Changed();
+    return TM_OK;
+}
+
+int TM_CreatePlineCircle(double x, double y, double radius, int view, int layer, int* record) {
+    TM_ENTRY("TM_CreatePlineCircle");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view) || !(radius > 0) || !std::isfinite(radius)) return TM_BAD_ARGUMENT;
+    Record rec = NewPline(l, view);
+    constexpr int kSteps = 72;  // 5 degrees
+    for (int i = 0; i < kSteps; ++i) {
+        const double angle = i * (2 * std::numbers::pi / kSteps);
+        rec.controlPoints.push_back({x + radius * std::sin(angle), y + radius * std::cos(angle)});
+    }
+    rec.controlPoints.push_back(rec.controlPoints.front());
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_ConvertRec(int record, int type, int value, int a, int layer) {
+    TM_ENTRY("TM_ConvertRec");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kPline, rec));
+    if (type != kSet) return TM_NOT_SUPPORTED;
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (rec->controlPoints.empty()) return TM_BAD_ARGUMENT;
+    const Record pline = *rec;
+    Record set;
+    set.type = kSet;
+    set.layer = l;
+    std::int32_t next = P().HighestPointNumber() + 1;
+    for (const auto& cp : pline.controlPoints) {
+        Record pt;
+        pt.type = kPoint;
+        pt.layer = l;
+        pt.pointNumber = next++;
+        pt.x = cp[0], pt.y = cp[1], pt.z = pline.plineHeader[2];
+        set.vertices.push_back(pt.pointNumber);
+        AddRecord(std::move(pt));
+    }
+    AddRecord(std::move(set));
+    RemoveRecord(record);
+    return TM_OK;
+}
+
+int TM_Inverse(double x1, double y1, double x2, double y2, double* bearing, double* distance) {
+    TM_ENTRY("TM_Inverse");
+    const double dx = x2 - x1, dy = y2 - y1;
+    double degrees = std::atan2(dx, dy) * 180.0 / std::numbers::pi;
+    if (degrees < 0) degrees += 360.0;
+    if (degrees >= 360.0) degrees -= 360.0;
+    Put(bearing, degrees);
+    Put(distance, std::hypot(dx, dy));
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- texts and block inserts
+
+int TM_NewTextRec(double x, double y, double z, double r1, double r2, double r3, double r4, int i1, int layer,
+                  int i2, int view, int i3, int i4, int i5, int i6, int length, const char* text, int* record) {
+    TM_ENTRY("TM_NewTextRec");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!ValidView(view) || length < 0 || (length > 0 && !text)) return TM_BAD_ARGUMENT;
+    Record rec;
+    rec.type = kText;
+    rec.layer = l;
+    rec.view = view;
+    rec.x = x, rec.y = y, rec.z = z;
+    rec.textReals = {r1, r2, r3, r4};
+    rec.textInts = {i1, i2, i3, i4, i5, i6};
+    rec.text = Bytes(text, length);
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_GetTextRec(int record, int size, int ints[4], double* x, double* y, double* z, double reals[4],
+                  char* text) {
+    TM_ENTRY("TM_GetTextRec");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kText, rec));
+    if (size <= 0 || !text) return TM_BAD_ARGUMENT;
+    if (ints) std::copy(rec->textInts.begin(), rec->textInts.begin() + 4, ints);
+    Put(x, rec->x), Put(y, rec->y), Put(z, rec->z);
+    if (reals) std::copy(rec->textReals.begin(), rec->textReals.end(), reals);
+    CopyOut(rec->text, text, static_cast<std::size_t>(size));
+    return TM_OK;
+}
+
+int TM_ModifyTextRec(int record, const int ints[4], double x, double y, double z, const double reals[4], int length,
+                     const char* text) {
+    TM_ENTRY("TM_ModifyTextRec");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kText, rec));
+    if (length < 0 || (length > 0 && !text)) return TM_BAD_ARGUMENT;
+    if (ints) std::copy(ints, ints + 4, rec->textInts.begin());
+    rec->x = x, rec->y = y, rec->z = z;
+    if (reals) std::copy(reals, reals + 4, rec->textReals.begin());
+    rec->text = Bytes(text, length);
+    Changed();
+    return TM_OK;
+}
+
+int TM_NewBlockInsert(int fifth, const char* name, int layer, int colour, const int ints[5], const double reals[8],
+                      int* record) {
+    TM_ENTRY("TM_NewBlockInsert");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!name || !ints || !reals) return TM_BAD_ARGUMENT;
+    Record rec;
+    rec.type = kBlock;
+    rec.layer = l;
+    rec.values[0] = colour;
+    rec.values[4] = fifth;
+    rec.blockName = name;
+    std::copy(ints, ints + 5, rec.blockInts.begin());
+    std::copy(reals, reals + 8, rec.blockReals.begin());
+    Put(record, AddRecord(std::move(rec)));
+    return TM_OK;
+}
+
+int TM_GetBlockInsert(int record, char name[TM_RECORD_NAME_SIZE], int ints[5], double reals[8]) {
+    TM_ENTRY("TM_GetBlockInsert");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kBlock, rec));
+    CopyOut(rec->blockName, name, TM_RECORD_NAME_SIZE);
+    if (ints) std::copy(rec->blockInts.begin(), rec->blockInts.end(), ints);
+    if (reals) std::copy(rec->blockReals.begin(), rec->blockReals.end(), reals);
+    return TM_OK;
+}
+
+int TM_ModifyBlockInsert(int record, const char* name, const int ints[5], const double reals[8]) {
+    TM_ENTRY("TM_ModifyBlockInsert");
+    Record* rec = nullptr;
+    TM_CHECK(RecOfType(record, kBlock, rec));
+    if (!name || !ints || !reals) return TM_BAD_ARGUMENT;
+    rec->blockName = name;
+    std::copy(ints, ints + 5, rec->blockInts.begin());
+    std::copy(reals, reals + 8, rec->blockReals.begin());
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- attributes
+
+int TM_LoadAttribDefFile(const char* path) {
+    TM_ENTRY("TM_LoadAttribDefFile");
+    if (!path) return TM_BAD_ARGUMENT;
+    std::string text;
+    if (!ReadFile(path, text)) return TM_FILE_ERROR;
+    std::vector<AttributeSetDefinition> sets;
+    std::string error;
+    if (!ParseAttributeDefinitions(text, sets, error)) return TM_FILE_ERROR;
+    E().definitions = std::move(sets);
+    return TM_OK;
+}
+
+int TM_GetNumAttribDefs(int* count) {
+    TM_ENTRY("TM_GetNumAttribDefs");
+    Put(count, static_cast<int>(E().definitions.size()));
+    return TM_OK;
+}
+
+int TM_AttribIndexName(int index, char name[TM_ATTRIB_NAME_SIZE]) {
+    TM_ENTRY("TM_AttribIndexName");
+    const AttributeSetDefinition* def = SetDefinition(index);
+    if (!def) return TM_BAD_ARGUMENT;
+    CopyOut(def->name, name, TM_ATTRIB_NAME_SIZE);
+    return TM_OK;
+}
+
+int TM_RecHasAttribute(int set, int record, int* has) {
+    TM_ENTRY("TM_RecHasAttribute");
+    TM_NEED_PROJECT();
+    const AttributeSetDefinition* def = SetDefinition(set);
+    if (!def) return TM_BAD_ARGUMENT;
+    const Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    Put(has, rec->attributes.count(def->name) ? 1 : 0);
+    return TM_OK;
+}
+
+int TM_GetDblAttrib(int set, const char* name, int record, int count, double* value) {
+    TM_ENTRY("TM_GetDblAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kDouble, def, values));
+    const AttributeValue* stored = StoredAttribute(values, *def);
+    Put(value, stored ? stored->real : 0.0);
+    return TM_OK;
+}
+
+int TM_PutDblAttrib(int set, const char* name, int record, int count, double value) {
+    TM_ENTRY("TM_PutDblAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kDouble, def, values));
+    WritableAttribute(set, record, *def).real = value;
+    return TM_OK;
+}
+
+int TM_GetIntAttrib(int set, const char* name, int record, int count, int* value) {
+    TM_ENTRY("TM_GetIntAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kInt, def, values));
+    const AttributeValue* stored = StoredAttribute(values, *def);
+    Put(value, stored ? stored->integer : 0);
+    return TM_OK;
+}
+
+int TM_PutIntAttrib(int set, const char* name, int record, int count, int value) {
+    TM_ENTRY("TM_PutIntAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kInt, def, values));
+    WritableAttribute(set, record, *def).integer = value;
+    return TM_OK;
+}
+
+int TM_GetStringAttrib(int set, const char* name, int record, int count, int size, char* text) {
+    TM_ENTRY("TM_GetStringAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kString, def, values));
+    if (size <= 0 || !text) return TM_BAD_ARGUMENT;
+    const AttributeValue* stored = StoredAttribute(values, *def);
+    CopyOut(stored ? stored->text : std::string(), text, static_cast<std::size_t>(size));
+    return TM_OK;
+}
+
+int TM_PutStringAttrib(int set, const char* name, int record, int count, int size, const char* text) {
+    TM_ENTRY("TM_PutStringAttrib");
+    const AttributeDefinition* def = nullptr;
+    RecordAttributes* values = nullptr;
+    TM_CHECK(NamedAttribute(set, name, record, AttributeKind::kString, def, values));
+    if (size <= 0 || !text) return TM_BAD_ARGUMENT;
+    const std::size_t max = static_cast<std::size_t>(std::min(size, def->size)) - 1;
+    WritableAttribute(set, record, *def).text = CText(text, max);
+    return TM_OK;
+}
+
+int TM_GetAttribBuffer(int set, int record, int count, int size, void* buffer) {
+    TM_ENTRY("TM_GetAttribBuffer");
+    TM_NEED_PROJECT();
+    const AttributeSetDefinition* def = SetDefinition(set);
+    if (!def || !def->raw || size < 0 || (size > 0 && !buffer)) return TM_BAD_ARGUMENT;
+    const Record* rec = Rec(record);
+    if (!rec) return TM_NO_SUCH_RECORD;
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    auto it = rec->attributes.find(def->name);
+    if (it != rec->attributes.end() && it->second.raw)
+        std::memcpy(buffer, it->second.buffer.data(), std::min<std::size_t>(size, it->second.buffer.size()));
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- settings
+
+int TM_CheckDtm(int layer, int* a, int* handle, int* b, int* state) {
+    TM_ENTRY("TM_CheckDtm");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    auto it = E().linkedSurfaces.find(l);
+    Put(a, 0), Put(b, 0);
+    Put(state, it != E().linkedSurfaces.end() ? 1 : 0);
+    if (it != E().linkedSurfaces.end()) Put(handle, it->second);
+    return TM_OK;
+}
+
+namespace {
+
+template <std::size_t N>
+void TextsOut(const std::array<std::string, N>& from, char (*to)[TM_SETTINGS_TEXT_SIZE]) {
+    if (to)
+        for (std::size_t i = 0; i < N; ++i) CopyOut(from[i], to[i], TM_SETTINGS_TEXT_SIZE);
+}
+
+template <std::size_t N>
+void TextsIn(std::array<std::string, N>& to, const char (*from)[TM_SETTINGS_TEXT_SIZE]) {
+    if (from)
+        for (std::size_t i = 0; i < N; ++i) to[i] = CText(from[i], kSettingsTextMax);
+}
+
+template <typename T, std::size_t N>
+void ArrayOut(const std::array<T, N>& from, T* to) {
+    if (to) std::copy(from.begin(), from.end(), to);
+}
+
+template <typename T, std::size_t N>
+void ArrayIn(std::array<T, N>& to, const T* from) {
+    if (from) std::copy(from, from + N, to.begin());
+}
+
+}  // namespace
+
+int TM_GetLinkSettings(double reals[3], int ints[10], char texts[4][TM_SETTINGS_TEXT_SIZE]) {
+    TM_ENTRY("TM_GetLinkSettings");
+    TM_NEED_PROJECT();
+    const Settings& s = P().settings;
+    ArrayOut(s.linkReals, reals), ArrayOut(s.linkInts, ints), TextsOut(s.linkTexts, texts);
+    return TM_OK;
+}
+
+int TM_SetLinkSettings(const double reals[3], const int ints[10], const char texts[4][TM_SETTINGS_TEXT_SIZE]) {
+    TM_ENTRY("TM_SetLinkSettings");
+    TM_NEED_PROJECT();
+    Settings& s = P().settings;
+    ArrayIn(s.linkReals, reals), ArrayIn(s.linkInts, ints), TextsIn(s.linkTexts, texts);
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetContourSettings(double reals[3], int ints[13], char texts[3][TM_SETTINGS_TEXT_SIZE]) {
+    TM_ENTRY("TM_GetContourSettings");
+    TM_NEED_PROJECT();
+    const Settings& s = P().settings;
+    ArrayOut(s.contourReals, reals), ArrayOut(s.contourInts, ints), TextsOut(s.contourTexts, texts);
+    return TM_OK;
+}
+
+int TM_SetContourSettings(const double reals[3], const int ints[13], const char texts[3][TM_SETTINGS_TEXT_SIZE]) {
+    TM_ENTRY("TM_SetContourSettings");
+    TM_NEED_PROJECT();
+    Settings& s = P().settings;
+    ArrayIn(s.contourReals, reals), ArrayIn(s.contourInts, ints), TextsIn(s.contourTexts, texts);
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetDisplaySettings(double* real, int ints[14]) {
+    TM_ENTRY("TM_GetDisplaySettings");
+    TM_NEED_PROJECT();
+    Put(real, P().settings.displayReal);
+    ArrayOut(P().settings.displayInts, ints);
+    return TM_OK;
+}
+
+int TM_SetDisplaySettings(double real, const int ints[14]) {
+    TM_ENTRY("TM_SetDisplaySettings");
+    TM_NEED_PROJECT();
+    P().settings.displayReal = real;
+    ArrayIn(P().settings.displayInts, ints);
+    Changed();
+    return TM_OK;
+}
+
+int TM_GetGridSettings(int view, double reals[4], int* on, int* a, int* b) {
+    TM_ENTRY("TM_GetGridSettings");
+    TM_NEED_PROJECT();
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    const GridSettings& g = P().settings.grids[view];
+    ArrayOut(g.reals, reals);
+    Put(on, g.on), Put(a, g.ints[0]), Put(b, g.ints[1]);
+    return TM_OK;
+}
+
+int TM_SetGridSettings(int view, const double reals[4], int on, int a, int b) {
+    TM_ENTRY("TM_SetGridSettings");
+    TM_NEED_PROJECT();
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    GridSettings& g = P().settings.grids[view];
+    ArrayIn(g.reals, reals);
+    g.on = on, g.ints = {a, b};
+    Changed();
+    return TM_OK;
+}
+
+int P3RegisterCallbacksGraphic(TmPenColourCallback penColour, TmPixelCallback moveTo, TmPixelCallback lineTo,
+                               TmPixelCallback point, void* reserved) {
+    TM_ENTRY("P3RegisterCallbacksGraphic");
+    E().callbacks[0] = reinterpret_cast<void*>(penColour);
+    E().callbacks[1] = reinterpret_cast<void*>(moveTo);
+    E().callbacks[2] = reinterpret_cast<void*>(lineTo);
+    E().callbacks[3] = reinterpret_cast<void*>(point);
+    return TM_OK;
+}

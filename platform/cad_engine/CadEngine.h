@@ -1,0 +1,275 @@
+#pragma once
+// The CAD/DTM project engine: the TM_ operations through which the project
+// object and the project reader read, edit and write ".pro" projects. The
+// engine is ours, in memory; it keeps one current project per process (the
+// one last read or created), and every operation acts on it.
+//
+// Rules of this engine (where its callers leave them open):
+//
+// Statuses: every operation returns an int; 0 is success and every failure is
+// one of the positive codes of TmStatus, so that a sum of statuses is 0
+// exactly when every call succeeded.
+//
+// Project files ".pro": a versioned little-endian format of our own holding
+// the whole project (records of every type, layers, settings, images,
+// attributes). Writing goes to a temporary file renamed over the target; the
+// previous file stays beside it as "<name>.~pr". Reading checks every count
+// and size against the bytes that remain and fails with TM_FILE_ERROR on a
+// short or corrupt file, leaving the current project as it was.
+// TM_ReadProjectHeader reads only the twelve header values: 0 the format
+// version, 1 the data-base version (702), 2 and 3 the application version of
+// TM_SetAppVersion, 4 the record slots, 5 the layers, 6 the images, 7 the
+// highest point number, 8 to 10 the object limits, 11 reserved (0).
+//
+// Lock files: "<project path without its extension>.plk", two text lines:
+// "<user> <host> <process id>" and a state word, "Locked", "Locked for Read"
+// or "Locked for Write". Lock status of TM_ReadProject and TM_NewProject:
+//   1  no lock file (the engine writes its own) or the file is this process's;
+//   3  this user on this host, another process, live or dead: taken over;
+//   4  another user or another host;
+//   5, 6  "Locked for Read" / "Locked for Write" of another live process on
+//      this host (checked before 4 and 3);
+//   2  the lock file cannot be read or created.
+// The project is opened in every case; with 2, 4, 5 or 6 it is opened without
+// the lock. TM_WriteProject takes the lock of the path it writes by the same
+// table and writes only with 1 or 3; otherwise it writes nothing and answers
+// TM_LOCK_REFUSED. TM_CloseProject removes the engine's own lock file. Reading
+// or creating a project closes the one before it (its lock file goes).
+//
+// Records: numbers from 1, given in increasing order and never reused while a
+// project is open; a deleted record leaves an empty slot whose reads fail with
+// TM_NO_SUCH_RECORD. TM_GetObjectCount is the number of slots. TM_Compress-
+// Project drops the empty slots and renumbers densely in order; point numbers
+// (and so SET vertex lists) do not change.
+// Types: 1 POINT, 3 PLINE, 4 TEXT, 5 SET, 7 TABLE, 8 ATTRIBUTE, 10 BLOCK; a
+// type mask has bit (1 << type) (1983 and 65535 take every type).
+// Record values: six ints stored as given. TM_SetRecInfo masks: 1 value 1 (the
+// colour), 2 value 2, 8 value 3 (the reference), 16 value 4, 32 value 5,
+// 128 bit 0x80 of value 6 (the marks), 1024 the layer; bits may be combined,
+// any other bit is refused.
+// Views: every record keeps the view (0 to 4) it was made in; records an
+// operation makes without a view argument belong to view 0.
+// Layer arguments: a negative layer means the engine's current layer.
+//
+// Points: a point number apart from the record number; TM_FirstAvailablePt
+// is one above the highest point number in use, and one TM_PutPtArray batch
+// gets consecutive numbers from it. Coordinates are kept as given (the
+// no-value height -9.99e29 included).
+//
+// Selection: one per project. TM_SelectByLayer, TM_SelectByType and
+// TM_SelectByView with mode 3 replace it, with mode 0 restrict it.
+// TM_Search4SelectRec answers the first selected record not below start, and
+// TM_NO_SUCH_RECORD past the last. TM_ChangeRecStatus 3 clears the selection
+// and marks the start of a creation run; 7 selects the records made since.
+//
+// Layers: layer 0 ("0") exists in every project and is never deleted. Names:
+// 1 to 16 bytes, unique ignoring case (TM_GetLayerIndex finds them ignoring
+// case); an empty, longer or taken name is refused. The eleven layer values,
+// in the order of TM_GetLayerInfo: two reals, colour, second colour, an int,
+// the link flag, visible, locked, an int, the state flag, an int.
+// TM_NewLayer (colour, second colour, fifth value, visible, locked, ninth
+// value, state flag, name, out index) starts the others at 0.
+// TM_DeleteObjectsOnLayer kinds: 0 POINT, 1 PLINE, 2 TEXT, 3 SET, 4 every
+// other type. TM_DeleteLayer deletes the layer with what it holds; later
+// layers move down one index with their records.
+//
+// SETs: signed point numbers (negative: a radius point); every |number| must
+// name a point when it goes in. TM_SetAddPt (0, set, p, n): 1 <= p <= count
+// puts n at vertex p, p above the count appends, p <= 0 inserts before vertex
+// 1. TM_SetDelPt and TM_SetReverseElems take 1 <= a <= b <= count.
+// TM_GetBegStation: the stored begin station (0 for a new SET). TM_CloseRec
+// appends the first vertex (SET) or control point (PLINE) unless the last is
+// already it.
+// PLINEs: control points (x, y) and four header reals: 0 the begin distance,
+// 2 the height (-9.99e29 none). TM_CreatePlineCircle makes a closed PLINE on
+// the circle, control points 5 degrees apart from north, clockwise.
+// TM_ConvertRec (PLINE, 5, value, 0, layer) makes a SET of new points at the
+// control points (height from the header) on the layer, in view 0, and
+// deletes the PLINE; the value is not used; other target types are refused.
+// TM_Inverse: bearing in degrees clockwise from north [0, 360) and plan
+// distance. Texts and block inserts keep what they are given; names and
+// texts are bytes. TM_GetTextRec copies at most size - 1 bytes; block names
+// are returned up to 80 bytes (81-byte buffer).
+// TM_SearchObject: the nearest POINT (by distance), SET or PLINE (by distance
+// to its segments) of the view whose nearest place lies within both
+// tolerances; its record number, 0 when none.
+//
+// Attributes: definitions come from an ".adf" file (AttributeDefinitions.h)
+// and stay loaded across projects. A record carries a set from the first value
+// written to it; values are kept by set and attribute name, so a project read
+// before the definitions keeps them. A set the record does not carry reads as
+// zeros (status 0). Raw buffers (sets defined with "buffer") are only read by
+// TM_GetAttribBuffer; CadEngineTesting.h attaches them.
+//
+// Versions: TM_GetEngineVersion and TM_GetDbaseVersion give 702. Object
+// limits set without a project are those of the next new project. Units,
+// object limits, images, user settings, application version, display, grid,
+// link and contour settings are stored as given. The dirty flag is set by
+// every change and set or cleared by TM_SetDirtyFlag. This engine has no
+// surfaces yet: TM_CheckDtm answers state 0 for every layer.
+
+#include <cstdint>
+
+enum TmStatus : int {
+    TM_OK = 0,
+    TM_NO_PROJECT = 1,
+    TM_NO_SUCH_RECORD = 2,
+    TM_NO_SUCH_POINT = 3,
+    TM_WRONG_RECORD_TYPE = 4,
+    TM_NO_SUCH_LAYER = 5,
+    TM_BAD_ARGUMENT = 6,
+    TM_FILE_ERROR = 7,
+    TM_LOCK_REFUSED = 8,
+    TM_NOT_SUPPORTED = 9,
+};
+
+inline constexpr int TM_LAYER_NAME_SIZE = 17;   // 16 bytes and the terminator
+inline constexpr int TM_RECORD_NAME_SIZE = 81;  // 80 bytes and the terminator
+inline constexpr int TM_SETTINGS_TEXT_SIZE = 256;
+inline constexpr int TM_UNIT_TEXT_SIZE = 32;
+inline constexpr int TM_PLINE_HEADER_SIZE = 4;
+inline constexpr int TM_ATTRIB_NAME_SIZE = 64;
+inline constexpr double TM_NO_HEIGHT = -9.99e29;
+
+using TmPenColourCallback = void (*)(int index);
+using TmPixelCallback = void (*)(int x, int y);
+
+// Context and project
+int TM_ContextCreate(int* handle);
+int TM_ContextDestroy(int handle);
+int TM_NewProject(const char* path, int* lock);
+int TM_ReadProject(const char* path, int* lock);
+int TM_WriteProject(int mode, const char* path, int* lock);
+int TM_ReadProjectHeader(const char* path, int header[12]);
+int TM_CloseProject();
+int TM_CompressProject();
+int TM_IsProjectDirty(int* dirty);
+int TM_SetDirtyFlag(int dirty);
+int TM_GetEngineVersion(int* version);
+int TM_GetDbaseVersion(int* version);
+int TM_SetAppVersion(int a, int b);
+int TM_SetUserSettings(int which, int value);
+int TM_GetUserSettings(int which, int* value);
+int TM_GetObjectCount(int* count);
+int TM_GetMaxObjects(int* a, int* b, int* c);
+int TM_SetMaxObjects(int mode, int a, int b, int c);
+int TM_GetUnitSettings(double* factor, double* a, double* b, int* letter, int* c, int* d,
+                       char texts[6][TM_UNIT_TEXT_SIZE]);
+int TM_SetUnitSettings(double factor, double a, double b, int letter, int c, int d,
+                       const char texts[6][TM_UNIT_TEXT_SIZE]);
+int TM_NumImages(int* count);
+int TM_GetImageInfo(int index, double* a, double* b, double* c, double* d, int* e, int* f,
+                    char name[256]);
+int TM_NewImage(double a, double b, double c, double d, int e, int view, const char* path, int* index);
+
+// Layers
+int TM_NumLayers(int* count);
+int TM_GetLayerName(int layer, char name[TM_LAYER_NAME_SIZE]);
+int TM_SetLayerName(int layer, const char* name);
+int TM_GetLayerIndex(const char* name, int* layer);
+int TM_SetCurrentLayer(const char* name);
+int TM_NewLayer(int colour, int colour2, int fifth, int visible, int locked, int ninth, int state,
+                const char* name, int* layer);
+int TM_GetLayerInfo(int layer, double* r1, double* r2, int* colour, int* colour2, int* fifth,
+                    int* link, int* visible, int* locked, int* ninth, int* state, int* eleventh);
+int TM_SetLayerInfo(double r1, double r2, int layer, int colour, int colour2, int fifth, int link,
+                    int visible, int locked, int ninth, int state, int eleventh);
+int TM_SetLayerIsolate(int on, int layer);
+int TM_GetLayerIsolate(int* on, int* layer);
+int TM_DeleteObjectsOnLayer(int kind, int layer);
+int TM_DeleteLayer(int layer);
+
+// Records and selection
+int TM_ValidRec(int record, int mode);
+int TM_GetRecInfo(int record, int* type, int* layer, int* v1, int* v2, int* v3, int* v4, int* v5,
+                  int* v6, int* count);
+int TM_SetRecInfo(int record, int mask, int value);
+int TM_GetRecName(int record, int size, char* name);
+int TM_PutRecName(int record, int length, const char* name);
+int TM_DeleteRecs(int count, const int* records);
+int TM_CopyRec(int record, int* copy);
+int TM_ChangeRecStatus(int code, int a, int b);
+int TM_SelectByLayer(const char* layer, int mask, int a, int mode, int b);
+int TM_SelectByType(int type, int a, int mode, int b);
+int TM_SelectByView(int view, int mask, int a, int mode, int b);
+int TM_SelectFlagCount(int a, int b, int* count);
+int TM_Search4SelectRec(int a, int b, int start, int c, int* record);
+int TM_SearchObject(double x, double y, double z, double toleranceX, double toleranceY, int a, int b,
+                    int c, int view, int d, int e, int f, double* r1, double* r2, double* r3,
+                    int* record, int mode, int* i1, int* i2);
+
+// Points
+int TM_NewPtRec(double x, double y, double z, int layer, int view, int a, int* pointNumber, int* record);
+int TM_PutPtArray(const double* x, const double* y, const double* z, const char (*names)[TM_LAYER_NAME_SIZE],
+                  int count, int layer, int view, int a, int b, int c, int d, int e, void* work, int* stored,
+                  int* pointNumbers, int* records, int* o1, int* o2, int* o3, int* o4, int* o5);
+int TM_FirstAvailablePt(int* pointNumber);
+int TM_PtRec2PtNum(int record, int* pointNumber);
+int TM_PtNum2PtRec(int pointNumber, int* record);
+int TM_ValidPoint(int pointNumber);
+int TM_GetPtXyz(int pointNumber, double* x, double* y, double* z);
+int TM_PutPtXyz(int pointNumber, double x, double y, double z);
+int TM_PutPtLabel(int record, double r1, double r2, double r3, double r4, double r5, int i1, int i2,
+                  int i3, int i4, int i5, int i6);
+
+// SETs
+int TM_NewSetRec(int layer, int view, int count, const int* pointNumbers, int* record);
+int TM_GetSetPoint(int set, int index, int* pointNumber);
+int TM_SetAddPt(int a, int set, int position, int pointNumber);
+int TM_SetDelPt(int a, int set, int first, int last);
+int TM_SetReverseElems(int a, int set, int first, int last);
+int TM_GetBegStation(int set, double* station);
+int TM_CloseRec(int record);
+
+// PLINEs
+int TM_NewPlineRec(int layer, int view, int count, const double* xy, int* record);
+int TM_PlineGetCp(int record, int index, double* x, double* y);
+int TM_PlineMoveCp(int record, int index, double x, double y);
+int TM_PlineAddCp(int record, int index, double x, double y);
+int TM_PlineDeleteCp(int record, int index);
+int TM_PlineReverse(int record, int first, int last);
+int TM_PlineGetHeader(int record, double header[TM_PLINE_HEADER_SIZE]);
+int TM_PlineSetHeader(int record, const double header[TM_PLINE_HEADER_SIZE]);
+int TM_CreatePlineCircle(double x, double y, double radius, int view, int layer, int* record);
+int TM_ConvertRec(int record, int type, int value, int a, int layer);
+int TM_Inverse(double x1, double y1, double x2, double y2, double* bearing, double* distance);
+
+// Texts and block inserts
+int TM_NewTextRec(double x, double y, double z, double r1, double r2, double r3, double r4, int i1,
+                  int layer, int i2, int view, int i3, int i4, int i5, int i6, int length, const char* text,
+                  int* record);
+int TM_GetTextRec(int record, int size, int ints[4], double* x, double* y, double* z, double reals[4],
+                  char* text);
+int TM_ModifyTextRec(int record, const int ints[4], double x, double y, double z, const double reals[4],
+                     int length, const char* text);
+int TM_NewBlockInsert(int fifth, const char* name, int layer, int colour, const int ints[5],
+                      const double reals[8], int* record);
+int TM_GetBlockInsert(int record, char name[TM_RECORD_NAME_SIZE], int ints[5], double reals[8]);
+int TM_ModifyBlockInsert(int record, const char* name, const int ints[5], const double reals[8]);
+
+// Attributes
+int TM_LoadAttribDefFile(const char* path);
+int TM_GetNumAttribDefs(int* count);
+int TM_AttribIndexName(int index, char name[TM_ATTRIB_NAME_SIZE]);
+int TM_RecHasAttribute(int set, int record, int* has);
+int TM_GetDblAttrib(int set, const char* name, int record, int count, double* value);
+int TM_PutDblAttrib(int set, const char* name, int record, int count, double value);
+int TM_GetIntAttrib(int set, const char* name, int record, int count, int* value);
+int TM_PutIntAttrib(int set, const char* name, int record, int count, int value);
+int TM_GetStringAttrib(int set, const char* name, int record, int count, int size, char* text);
+int TM_PutStringAttrib(int set, const char* name, int record, int count, int size, const char* text);
+int TM_GetAttribBuffer(int set, int record, int count, int size, void* buffer);
+
+// Settings kept for the surface, drawing and view operations
+int TM_CheckDtm(int layer, int* a, int* handle, int* b, int* state);
+int TM_GetLinkSettings(double reals[3], int ints[10], char texts[4][TM_SETTINGS_TEXT_SIZE]);
+int TM_SetLinkSettings(const double reals[3], const int ints[10], const char texts[4][TM_SETTINGS_TEXT_SIZE]);
+int TM_GetContourSettings(double reals[3], int ints[13], char texts[3][TM_SETTINGS_TEXT_SIZE]);
+int TM_SetContourSettings(const double reals[3], const int ints[13],
+                          const char texts[3][TM_SETTINGS_TEXT_SIZE]);
+int TM_GetDisplaySettings(double* real, int ints[14]);
+int TM_SetDisplaySettings(double real, const int ints[14]);
+int TM_GetGridSettings(int view, double reals[4], int* on, int* a, int* b);
+int TM_SetGridSettings(int view, const double reals[4], int on, int a, int b);
+int P3RegisterCallbacksGraphic(TmPenColourCallback penColour, TmPixelCallback moveTo, TmPixelCallback lineTo,
+                               TmPixelCallback point, void* reserved);

@@ -1,0 +1,58 @@
+#pragma once
+// The engine's scripted mode: what tests use to put the engine into states
+// that a real project rarely reaches (a failing call, a corrupted SET, a lock
+// held by someone else) and to return it to its start state.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Orv::Platform::CadEngine::Testing {
+
+// Back to the start state: no project, no contexts, no attribute
+// definitions, no graphic callbacks, nothing scripted. The lock file of an
+// open project is removed as TM_CloseProject would.
+void Reset();
+
+// The next `calls` calls of the named operation ("TM_ReadProject") do nothing
+// and return `status`.
+void ForceStatus(std::string_view operation, int status, int calls = 1);
+
+// Live context handles (created and not destroyed).
+int OpenContexts();
+
+// Takes the point out of the project while SETs keep its number, as in a
+// corrupted project; false when there is no such point.
+bool MakePointUnreadable(int pointNumber);
+
+// Sets the begin station that TM_GetBegStation gives for a SET.
+bool SetBegStation(int set, double station);
+
+// Attaches a raw buffer of the given set (by index of the loaded
+// definitions) to a record.
+bool AttachAttribBuffer(int set, int record, std::string_view bytes);
+
+// Adds a record of a type that no engine operation makes (TABLE, ATTRIBUTE)
+// holding the given bytes; its record number, 0 on failure.
+int AddPayloadRecord(int type, int layer, std::string_view payload);
+
+// Makes TM_CheckDtm report a linked surface (state 1) on the layer, with the
+// handle given; a negative handle takes it back.
+void SetLinkedSurface(int layer, int handle);
+
+// The lock file of a project path, and one written with the given holder and
+// state word ("Locked", "Locked for Read", "Locked for Write").
+std::string LockFilePath(std::string_view projectPath);
+bool WriteLockFile(std::string_view projectPath, std::string_view user, std::string_view host, long pid,
+                   std::string_view state);
+// This process's user and host as the lock file names them.
+std::string LockUser();
+std::string LockHost();
+
+// While set, the engine cannot create lock files (lock status 2).
+void FailLockCreation(bool fail);
+
+// The registered graphic callbacks (null when none).
+void* RegisteredCallback(int slot);
+
+}  // namespace Orv::Platform::CadEngine::Testing

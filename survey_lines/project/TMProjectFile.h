@@ -1,0 +1,223 @@
+#pragma once
+// CTMProjectFile: one CAD/DTM project of the engine (platform/cad_engine):
+// open or create it, keep its lock, write it back, and the settings that all
+// its other operations use (current layer, current view, attribute sets, the
+// colours of new layers). Engine failures are never thrown: every engine
+// status lands in m_lastStatus (0 = success), and operations that answer a
+// truth value answer true exactly when it is 0 unless they say otherwise.
+//
+// Paths are kept whole whatever their length; "\" and "/" both separate
+// folders; extension tests (".pro", ".~pr", ".dxf", ".dwg", ".dgn") ignore
+// case while paths keep theirs.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class IComboBoxControl;
+class IListBoxControl;
+
+struct TMLayerInfo {
+    std::int32_t index = 0;
+    char name[17] = {};
+    std::int32_t colour = 0;
+    std::int32_t secondColour = 0;
+    std::int32_t visible = 0;
+    std::int32_t locked = 0;
+    std::int32_t isolated = 0;
+    std::int32_t current = 0;
+    std::int32_t objectCount = 0;
+    std::int32_t hasLinkedSurface = 0;
+};
+
+struct TMRecordInfo {
+    std::int32_t record = 0;
+    std::int32_t type = 0;
+    std::int32_t layer = 0;
+    std::int32_t values[6] = {};  // colour, -, reference, -, -, marks
+    std::int32_t count = 0;
+    char name[81] = {};
+    char hyperlink[256] = {};
+    char comment[256] = {};
+};
+
+struct TMPointAttributes {
+    double kp = 0;
+    double radius1 = 0;
+    double radius2 = 0;
+    std::int32_t setrec = 0;
+    double attr1 = 0;
+    double attr2 = 0;
+};
+
+struct TMPointInfo {
+    std::int32_t record = 0;
+    double x = 0, y = 0, z = 0;
+    TMPointAttributes attributes;
+    std::int32_t radiusPoint = 0;
+};
+
+struct TMLineAttributes {
+    std::int32_t scaled = 0;
+    double kpScaleFactor = 0;
+    std::int32_t radiusPoints = 0;
+};
+
+struct TMLineSegment {
+    std::int32_t setRecord = 0;
+    std::int32_t vertexIndex = 0;
+    double fromX = 0, fromY = 0, fromZ = 0;
+    double toX = 0, toY = 0, toZ = 0;
+    double kpFrom = 0, kpTo = 0;
+    double radius1 = 0, attr1 = 0, attr2 = 0;
+};
+static_assert(sizeof(TMLineSegment) == 96, "two int32 and eleven doubles");
+
+// The values ReadProjectHeader gives.
+struct TMProjectHeader {
+    float version = 0;
+    std::int32_t ninth = 0;
+    std::int32_t tenth = 0;
+};
+
+// Drawing state of the view operations; zeroed on open.
+struct TMViewData {
+    double worldRect[4] = {};
+    double aspect = 0;
+    double pixelSize = 0;
+    std::int32_t flags = 0;
+};
+struct TMViewPort {
+    double worldRect[4] = {};
+};
+
+class CTMProjectFile {
+public:
+    CTMProjectFile(const char* path, bool loadAttributeDefinitions, bool showMessages, bool createSurveyLinesLayer);
+    virtual ~CTMProjectFile();
+    CTMProjectFile(const CTMProjectFile&) = delete;
+    CTMProjectFile& operator=(const CTMProjectFile&) = delete;
+
+    // ---- the project's life
+    bool WriteProject(const char* path, int mode, bool showMessages);
+    bool CompressProject(bool showMessage);
+    bool ClearStaleReadLock();
+    std::string GetLockStatusText() const;
+    bool IsProjectDirty();
+    bool IsValidRecord(int record);
+    bool IsValidPoint(int pointNumber);
+    std::string GetProjectPath(bool folderOnly) const;
+    void SetProjectPath(const std::string& path);
+    int GetObjectCount();
+    int GetNumberOfObjects();
+    int GetMaxObjects();
+    bool SetMaxObjects(int n);
+    float GetVersion(bool engine);
+    TMProjectHeader ReadProjectHeader();
+    bool SetView(int view);
+    double GetUnitFactor();
+    int SetUnitFactor(double factor);
+    std::string GetUnitName();
+    int GetImageNames(std::vector<std::string>& names);
+    bool AddImage(const std::string& imagePath, double p1, double p2, double p3, double p4);
+
+    // ---- layers
+    int FindLayer(const std::string& name);
+    std::string GetLayerName(int index);
+    int GetOrCreateLayer(const std::string& name);
+    void SetSurveyLinesLayerCurrent();
+    int SetCurrentLayer(const std::string& name);
+    bool SetCurrentLayerByIndex(int index);
+    int SetCurrentLayerIndex(int index);
+    void ResetLayers(int index);
+    int GetNumLayers();
+    bool GetLayerInfo(TMLayerInfo& info);
+    bool GetLayerFlags(int index, int* colour, int* secondColour, int* visible, int* locked, int* isolated,
+                       int* current, int* hasLinkedSurface);
+    bool SetLayerInfo(const TMLayerInfo& info);
+    bool SetLayerProperties(int index, int colour, int secondColour, int visible, int locked, int isolate,
+                            int makeCurrent);
+    int GetLayerColour(int index);
+    void SetLayerColours(int index, int colour, int secondColour);
+    void SetLayerLocked(int index, int value);
+    void SetLayerVisible(int index, int value);
+    bool IsLayerLocked(int index);
+    bool IsLayerLinkFlag(int index);
+    bool GetLayerStateFlag(int index);
+    bool IsLayerShown(int index);
+    void SetLayerLinkFlag(int index, bool on);
+    bool RenameLayer(int index, const std::string& name);
+    void ClearLayerIsolation();
+    int GetIsolatedLayer();
+    void SetNewLayerColours(int colour, int secondColour);
+    void GetNewLayerColours(int& colour, int& secondColour) const;
+    bool DeleteLayer(int index, bool confirm);
+    bool DeleteLayer(const std::string& name, bool confirm);
+    int GetLayerList(std::vector<std::string>& names, std::vector<int>& indices, bool skipLayer0);
+    // The layer names with their indices as item data; the item count.
+    int FillLayerComboBox(IComboBoxControl& box, bool skipLayer0);
+    // The same, " (linked)" after a layer that carries a linked surface.
+    int FillLayerListBox(IListBoxControl& box, bool skipLayer0);
+
+    // ---- attribute sets
+    bool LoadAttributeDefinitions(bool enable);
+    bool RecordHasAttributeSet(int set, int record);
+    bool GetPointAttributes(int record, TMPointAttributes& attributes);
+    bool GetPointAttributes(int record, double& kp, double& radius1, double& radius2, int& setrec, double& attr1,
+                            double& attr2);
+    bool SetPointAttributes(int record, const TMPointAttributes& attributes);
+    bool SetPointAttributes(int record, double kp, double radius1, double radius2, int setrec, double attr1,
+                            double attr2);
+    bool GetLineAttributes(int record, TMLineAttributes& attributes);
+    bool SetLineAttributes(int record, const TMLineAttributes& attributes);
+    bool GetRecordLinks(int record, char hyperlink[256], char comment[256]);
+    bool PutRecordLinks(int record, const char* hyperlink, const char* comment);
+
+    // ---- filled by the operations of points and lines, arcs, drawing exchange and views
+    void CheckProject();
+    void UpdateAllRadiiFromRadiusPoints();
+    void RegisterGraphicCallbacks();
+    // True when the project path named a drawing that was imported into a
+    // new project (which then is the current one).
+    bool ImportDrawingOnOpen();
+
+    // Members, in this order; callers read the last status directly.
+    int m_lastStatus = 0;
+    std::string m_projectPath;
+    std::string m_message;
+    int m_attributeSetsLoaded = 0;
+    int m_pointSet = -1;
+    int m_lineSet = -1;
+    int m_pointSetTml = -1;
+    int m_lineSetTml = -1;
+    int m_commentsSet = -1;
+    int m_hyperlinkSet = -1;
+    int m_context = 0;
+    int m_lockStatus = 0;
+    int m_currentView = 0;
+    int m_currentLayer = 0;
+    std::set<int> m_linkedLayers;
+    std::set<int> m_unlinkedLayers;
+    int m_secondColour = 14;
+    int m_newLayerColour = 14;
+    bool m_undoState = false;
+    TMViewData m_viewData;
+    std::vector<TMViewPort> m_viewHistory;
+
+private:
+    // Shows a box (the text stays in m_message) and gives its answer.
+    int Message(const std::string& text, unsigned flags);
+    bool Ok() const { return m_lastStatus == 0; }
+};
+
+// Fixed names of the module.
+inline constexpr const char* kTemplateProjectName = "Template.pro";
+inline constexpr const char* kLockFileExtension = ".plk";
+inline constexpr const char* kBackupProjectExtension = ".~pr";
+inline constexpr const char* kProjectExtension = ".pro";
+inline constexpr const char* kReadLockLine = "Locked for Read";
+inline constexpr const char* kEngineSettingsFile = "tmodwin.ini";
+inline constexpr const char* kSurveyLinesLayer = "SURVEYLINES";
+inline constexpr const char* kGeoidPointsLayer = "GEOIDPOINTS";
+inline constexpr const char* kAttributeDefinitionFile = "LineDatabaseManager.adf";
