@@ -1,5 +1,6 @@
 #include "legacy_geodesy/Ellipsoid.h"
 
+#include "geo2/items/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/shifts/NadconGrid.h"
 #include "legacy_geodesy/shifts/PrimeMeridian.h"
@@ -30,27 +31,21 @@ std::string EntryEllipsoidName(const DatumEntry& entry) {
 
 }  // namespace
 
-double SemiMinorAxis(double a, double inverseFlattening) {
-    if (inverseFlattening == 0.0) return a;
-    return (1.0 - 1.0 / inverseFlattening) * a;
-}
+// The axis functions are geo2's; only the first eccentricity of a sphere
+// differs: 1 here, where geo2 answers 0.
+double SemiMinorAxis(double a, double inverseFlattening) { return Orv::geo2::semi_minor_axis(a, inverseFlattening); }
 
-double InverseFlattening(double a, double b) { return a == b ? 0.0 : a / (a - b); }
+double InverseFlattening(double a, double b) { return Orv::geo2::inverse_flattening(a, b); }
 
-double Flattening(double a, double b) { return a == b ? 0.0 : (a - b) / a; }
+double Flattening(double a, double b) { return Orv::geo2::flattening(a, b); }
 
 double FirstEccentricity(double inverseFlattening, bool squared) {
     if (inverseFlattening == 0.0) return 1.0;
-    const double f = 1.0 / inverseFlattening;
-    const double e2 = (2.0 - f) * f;
-    return squared ? e2 : std::sqrt(e2);
+    return Orv::geo2::eccentricity(inverseFlattening, squared);
 }
 
 double SecondEccentricity(double inverseFlattening, bool squared) {
-    if (inverseFlattening == 0.0) return 0.0;
-    const double e2 = FirstEccentricity(inverseFlattening, true);
-    const double ep2 = e2 / (1.0 - e2);
-    return squared ? ep2 : std::sqrt(ep2);
+    return Orv::geo2::second_eccentricity(inverseFlattening, squared);
 }
 
 CEllipsoid::CEllipsoid(const char* name, double a, double b, double unitFactor) {

@@ -14,6 +14,16 @@ constexpr double kHalfPi = kPi / 2.0;
 constexpr int kMaxSeriesTerms = 20;
 constexpr int kMaxIterations = 25;
 
+// What the series read of the ellipsoid.
+struct AuxiliarySphere {
+    explicit AuxiliarySphere(const CEllipsoid& e)
+        : b(e.GetSemiMinorAxis()),
+          ep2(e.GetSecondEccentricitySquared()),
+          bOverA(b / e.GetSemiMajorAxis()),
+          aOverB(e.GetSemiMajorAxis() / b) {}
+    double b, ep2, bOverA, aOverB;
+};
+
 // Reduced latitude from geodetic latitude and back, with b/a. The atan2 form
 // holds up to the poles, so no latitude needs to be left unconverted.
 double ReducedLatitude(double phi, double bOverA) { return std::atan2(bOverA * std::sin(phi), std::cos(phi)); }
@@ -233,11 +243,8 @@ void SphericalDirect(double phi1, double lambda1, double alpha, double sigma, do
 
 void GeodesicInverse(const CEllipsoid& ellipsoid, double phi1, double lambda1, double phi2, double lambda2,
                      double tolerance, double& distance, double& alpha12, double& alpha21) {
-    const double a = ellipsoid.GetSemiMajorAxis();
-    const double b = ellipsoid.GetSemiMinorAxis();
-    const double ep2 = ellipsoid.GetSecondEccentricitySquared();
-    const double bOverA = b / a;
-    const double aOverB = a / b;
+    const AuxiliarySphere sphere(ellipsoid);
+    const double b = sphere.b, ep2 = sphere.ep2, bOverA = sphere.bOverA, aOverB = sphere.aOverB;
     const double beta1 = ReducedLatitude(phi1, bOverA);
     const double beta2 = ReducedLatitude(phi2, bOverA);
     const double sinBeta1 = std::sin(beta1), cosBeta1 = std::cos(beta1);
@@ -283,11 +290,8 @@ void GeodesicInverse(const CEllipsoid& ellipsoid, double phi1, double lambda1, d
 
 void GeodesicDirect(const CEllipsoid& ellipsoid, double phi1, double lambda1, double alpha1, double distance,
                     double tolerance, double& phi2, double& lambda2, double& alpha21) {
-    const double a = ellipsoid.GetSemiMajorAxis();
-    const double b = ellipsoid.GetSemiMinorAxis();
-    const double ep2 = ellipsoid.GetSecondEccentricitySquared();
-    const double bOverA = b / a;
-    const double aOverB = a / b;
+    const AuxiliarySphere sphere(ellipsoid);
+    const double b = sphere.b, ep2 = sphere.ep2, bOverA = sphere.bOverA, aOverB = sphere.aOverB;
     const double beta1 = ReducedLatitude(phi1, bOverA);
     const double sinAlpha0 = std::cos(beta1) * std::sin(alpha1);
     const double cosAlpha0 = std::sqrt(1.0 - sinAlpha0 * sinAlpha0);
