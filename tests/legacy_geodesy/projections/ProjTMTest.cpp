@@ -329,6 +329,14 @@ TEST(CassiniAndPolyconic, EquatorAndTheFarSide) {
     const CGeographicPoint g = Inverse(*polyconic, p.Easting(), p.Northing());
     EXPECT_EQ(g.Latitude(), 0.0);
     EXPECT_NEAR(g.Longitude(), 2.0 * kDeg, 1e-12);
+    // Within micrometres above the equator test of the inverse, the start
+    // value is already below the iteration's limit: C comes from it, and the
+    // longitude is x / a as on the equator.
+    const auto atEquator = Make<ProjPolyconic>(e, 0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    const CGeographicPoint nearEquator = Inverse(*atEquator, 2500.0, 1.00005e-4);
+    EXPECT_NEAR(nearEquator.Latitude(), 1.00005e-4 / kWgs84.a, 1e-20);
+    EXPECT_NEAR(nearEquator.Longitude(), 2500.0 / kWgs84.a, 1e-15);
+
     // Cassini-Soldner beyond 90 degrees of longitude: folded over the pole and
     // back, the latitude with the longitude. The series hold only where the
     // folded point stays near the central meridian, i.e. near the opposite
