@@ -27,6 +27,20 @@ std::unique_ptr<CProjection>& DefaultProjection() {
     return projection;
 }
 
+// A default replaced (the previous one deleted), or installed only when none is.
+template <class T>
+bool SetDefault(std::unique_ptr<T>& slot, T* value) {
+    slot.reset(value);
+    return true;
+}
+
+template <class T>
+bool InitDefault(std::unique_ptr<T>& slot, T* value) {
+    if (slot) return false;
+    slot.reset(value);
+    return true;
+}
+
 const char* NameOrEmpty(const char* name) { return name ? name : ""; }
 
 }  // namespace
@@ -83,34 +97,14 @@ char* FormatDms(int style, double radians, char* buffer, int size) {
     return buffer;
 }
 
-bool SetDefaultEllipsoid(CEllipsoid* ellipsoid) {
-    DefaultEllipsoid().reset(ellipsoid);
-    return true;
-}
-
-bool InitDefaultEllipsoid(CEllipsoid* ellipsoid) {
-    if (DefaultEllipsoid()) return false;
-    DefaultEllipsoid().reset(ellipsoid);
-    return true;
-}
-
+bool SetDefaultEllipsoid(CEllipsoid* ellipsoid) { return SetDefault(DefaultEllipsoid(), ellipsoid); }
+bool InitDefaultEllipsoid(CEllipsoid* ellipsoid) { return InitDefault(DefaultEllipsoid(), ellipsoid); }
 void ReleaseDefaultEllipsoid() { DefaultEllipsoid().reset(); }
-
 CEllipsoid* GetDefaultEllipsoid() { return DefaultEllipsoid().get(); }
 
-bool SetDefaultProjection(CProjection* projection) {
-    DefaultProjection().reset(projection);
-    return true;
-}
-
-bool InitDefaultProjection(CProjection* projection) {
-    if (DefaultProjection()) return false;
-    DefaultProjection().reset(projection);
-    return true;
-}
-
+bool SetDefaultProjection(CProjection* projection) { return SetDefault(DefaultProjection(), projection); }
+bool InitDefaultProjection(CProjection* projection) { return InitDefault(DefaultProjection(), projection); }
 void ReleaseDefaultProjection() { DefaultProjection().reset(); }
-
 CProjection* GetDefaultProjection() { return DefaultProjection().get(); }
 
 CGeoPoint::CGeoPoint() : ellipsoid_(GetDefaultEllipsoid()) {}
