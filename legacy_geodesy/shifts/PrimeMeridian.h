@@ -1,0 +1,35 @@
+#pragma once
+// A datum's prime meridian: its name and its longitude east of Greenwich,
+// with the cosine and sine that the cartesian rotations use.
+
+#include <string>
+
+class PrimeMeridian {
+public:
+    // The default meridian: Greenwich, longitude 0, code -1.
+    PrimeMeridian();
+    // A meridian `degrees` east of Greenwich (code 8900 for one made from a
+    // shift definition).
+    PrimeMeridian(std::string name, double degrees, int code);
+
+    int Code() const { return code_; }
+    const std::string& Name() const { return name_; }
+    double Longitude() const { return longitude_; }  // radians east of Greenwich
+    double Cos() const { return cos_; }
+    double Sin() const { return sin_; }
+
+    // Longitude counted from this meridian to Greenwich, and back (radians;
+    // not normalised).
+    double AddTo(double longitude) const { return longitude + longitude_; }
+    double SubtractFrom(double longitude) const { return longitude - longitude_; }
+    // Rotates a horizontal vector by the meridian's longitude, and back.
+    void Rotate(double& x, double& y) const;
+    void RotateBack(double& x, double& y) const;
+
+private:
+    int code_;
+    std::string name_;
+    double longitude_;
+    double cos_;
+    double sin_;
+};
