@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,6 +23,7 @@
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
+#include "tests/support/ProjinfoCache.h"
 
 namespace Orv::geo2 {
 namespace {
@@ -126,46 +126,35 @@ protected:
         sample = std::move(all);
     }
 
-    // One projinfo per code, four at a time, each into its own file.
+    // One projinfo per code, kept under the build folder for the suite's
+    // other processes.
     static void write_texts() {
-        const std::string list = folder->file("codes.txt");
-        {
-            std::ofstream out(list);
-            for (const sample_crs& crs : sample) out << crs.code << "\n";
-        }
-        OrvTest::CommandOutput("xargs -P 4 -I{} sh -c 'projinfo -o WKT1_GDAL,WKT1_ESRI --single-line EPSG:{} > " +
-                               folder->path() + "/{}.wkt 2>/dev/null' < " + list);
+        std::vector<OrvTest::ProjinfoRequest> requests;
+        for (const sample_crs& crs : sample)
+            requests.push_back({"-o WKT1_GDAL,WKT1_ESRI --single-line EPSG:" + std::to_string(crs.code), ""});
+        const std::vector<std::string> outputs = OrvTest::ProjinfoOutputs(requests);
         std::vector<sample_crs> written;
-        for (sample_crs& crs : sample) {
-            std::ifstream in(folder->file(std::to_string(crs.code) + ".wkt"));
-            std::stringstream text;
-            text << in.rdbuf();
-            crs.texts = OrvTest::ProjWkt1Sections(text.str());
-            if (!crs.texts.gdal.empty()) written.push_back(std::move(crs));
+        for (std::size_t k = 0; k < sample.size(); ++k) {
+            sample[k].texts = OrvTest::ProjWkt1Sections(outputs[k]);
+            if (!sample[k].texts.gdal.empty()) written.push_back(std::move(sample[k]));
         }
         sample = std::move(written);
     }
 
     // The EPSG codes that `projinfo --identify` finds at 100 % for each
-    // text, by key; one projinfo per text, four at a time.
+    // text, by key.
     static std::map<epsg_code, std::set<epsg_code>> full_matches(const std::map<epsg_code, std::string>& texts) {
-        const std::string list = folder->file("identify.txt");
-        {
-            std::ofstream out(list);
-            for (const auto& [key, text] : texts) {
-                std::ofstream(folder->file(std::to_string(key) + ".identify.wkt")) << text;
-                out << key << "\n";
-            }
-        }
-        OrvTest::CommandOutput("xargs -P 4 -I{} sh -c 'projinfo --identify -o WKT1_GDAL -q @" + folder->path() +
-                               "/{}.identify.wkt > " + folder->path() + "/{}.identified 2>/dev/null' < " + list);
+        std::vector<OrvTest::ProjinfoRequest> requests;
+        for (const auto& entry : texts) requests.push_back({"--identify -o WKT1_GDAL -q @input", entry.second});
+        const std::vector<std::string> outputs = OrvTest::ProjinfoOutputs(requests);
         std::map<epsg_code, std::set<epsg_code>> matches;
-        for (const auto& [key, text] : texts) {
-            std::ifstream in(folder->file(std::to_string(key) + ".identified"));
+        std::size_t k = 0;
+        for (const auto& entry : texts) {
+            std::istringstream in(outputs[k++]);
             for (std::string line; std::getline(in, line);) {
                 const std::size_t percent = line.find(": 100 %");
                 if (line.rfind("EPSG:", 0) == 0 && percent != std::string::npos) {
-                    matches[key].insert(std::stoll(line.substr(5, percent - 5)));
+                    matches[entry.first].insert(std::stoll(line.substr(5, percent - 5)));
                 }
             }
         }
@@ -222,18 +211,11 @@ TEST_F(EpsgIdentifyProj, Wkt1GdalWithoutAuthoritiesGivesTheCodeOrAnEqualOne) {
 TEST_F(EpsgIdentifyProj, Wkt1EsriPrimeMeridianTellsTwinsApart) {
     const std::vector<epsg_code> codes{4809, 4215, 4807, 4275, 4801, 4149, 4804, 4257, 4806, 4265,
                                        4813, 4211, 4814, 4124, 4817, 4273, 4818, 4156, 4903, 4816};
-    std::string script;
+    std::vector<OrvTest::ProjinfoRequest> requests;
     for (const epsg_code code : codes)
-        script += "echo @; projinfo -o WKT1_ESRI --single-line -q EPSG:" + std::to_string(code) + " 2>/dev/null;";
-    std::istringstream answers(OrvTest::CommandOutput("sh -c '" + script + "'"));
-    std::vector<std::string> texts;
-    for (std::string line; std::getline(answers, line);) {
-        if (line == "@")
-            texts.emplace_back();
-        else if (!texts.empty())
-            texts.back() += line;
-    }
-    ASSERT_EQ(texts.size(), codes.size());
+        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::string& text : texts) OrvTest::TrimLineBreaks(text);
     std::size_t own = 0;
     for (std::size_t k = 0; k < codes.size(); ++k) {
         if (texts[k].empty()) continue;

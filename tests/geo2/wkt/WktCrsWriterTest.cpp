@@ -11,17 +11,21 @@
 #include <iterator>
 #include <numbers>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "geo2/operations/TransformationMatrix.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
+#include "tests/support/ProjWkt.h"
+#include "tests/support/ProjinfoCache.h"
 #include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2::wkt {
@@ -160,6 +164,107 @@ TEST(WktCrsWriter, GoldenProjectedTextsProjectAsProjReadsThem) {
     // FITTED_CS.
     EXPECT_EQ(unread,
               (std::set<std::string>{"engineering_one_point", "mercator_c", "south_orientated", "west_lambert"}));
+}
+
+// The first number after a key of a one-line PROJJSON text, from the given
+// position on; a value with its unit ({"value":...}) too. NaN without one.
+double json_number(const std::string& json, const std::string& key, std::size_t from = 0) {
+    static const std::regex number(R"(^:(\{"value":)?(-?[0-9.]+(e[-+]?[0-9]+)?))");
+    const std::size_t at = json.find("\"" + key + "\"", from);
+    std::smatch m;
+    const std::string rest = at == std::string::npos ? std::string() : json.substr(at + key.size() + 2, 64);
+    return std::regex_search(rest, m, number) ? std::stod(m[2]) : std::nan("");
+}
+
+// The golden texts without a map projection, read by PROJ (projinfo) and by
+// our reader: every GEOGCS gives PROJ the ellipsoid, prime meridian and
+// shift to WGS 84 that our reader takes from it, and the ellipsoid and
+// meridian are those of PROJ's definition of the EPSG code it names. What PROJ cannot read is
+// named: the TRANSFORM and METADATA objects, which WKT 1 has not, and a
+// time-dependent Helmert inside DATUM, which it passes over (it reads that
+// GEOGCS without a shift).
+TEST(WktCrsWriter, GoldenGeographicTextsReadByProjAsByOurs) {
+    if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
+    struct object {
+        std::string file, keyword;
+        wkt_object node;
+    };
+    std::vector<object> objects;
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const char* name : {"geographic", "ntv2", "time_dependent"})
+        for (const char* form : {"_option0_list", "_option1_list", "_option0_wgs84", "_option1_wgs84"}) {
+            const std::string file = std::string(name) + form + ".wkt";
+            const wkt_object tree(read_golden(file));
+            ASSERT_GT(tree.child_count() + tree.value_count(), 0u) << file;
+            const std::vector<wkt_object> single{tree};
+            for (const wkt_object& node : tree.is_root() ? tree.children() : single) {
+                objects.push_back({file, node.keyword(), node});
+                requests.push_back({"-o PROJJSON --single-line -q @input", node.to_string()});
+            }
+        }
+    // PROJ's definition of the code each GEOGCS names: its numbers come from
+    // the EPSG dataset, not from our writer.
+    const std::size_t read_from_text = requests.size();
+    for (const object& o : objects) {
+        const wkt_object* id = o.node.child("AUTHORITY");
+        requests.push_back({"-o PROJJSON --single-line -q EPSG:" + (id ? id->value_string(1) : std::string("0")), ""});
+    }
+    const std::vector<std::string> answers = OrvTest::ProjinfoOutputs(requests);
+    std::set<std::string> unread;
+    std::size_t shifts_passed_over = 0, read = 0;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        const object& o = objects[k];
+        const std::string& json = answers[k];
+        SCOPED_TRACE(o.file + ": " + o.keyword + " " + o.node.name());
+        if (json.find("\"type\"") == std::string::npos) {
+            unread.insert(o.keyword);
+            continue;
+        }
+        ASSERT_EQ(o.keyword, "GEOGCS");
+        ++read;
+        wkt_reader reader;
+        geodetic_datum datum;
+        unit_of_measure unit;
+        std::unique_ptr<transformation> shift;
+        ASSERT_TRUE(reader.read_geographic_datum(o.node, datum, unit, shift)) << reader.message;
+        const std::string& epsg = answers[read_from_text + k];
+        for (const std::string* proj : {&json, &epsg}) {
+            EXPECT_EQ(json_number(*proj, "semi_major_axis"), datum.ellipsoid().a()) << *proj;
+            // EPSG gives some ellipsoids by their semi-minor axis.
+            const double a = json_number(*proj, "semi_major_axis"), b = json_number(*proj, "semi_minor_axis");
+            const double rf = std::isnan(b) ? json_number(*proj, "inverse_flattening") : a / (a - b);
+            EXPECT_NEAR(rf, datum.ellipsoid().inverse_flattening(), 1e-9);
+            const double meridian = json_number(*proj, "prime_meridian");
+            EXPECT_NEAR(std::isnan(meridian) ? 0.0 : meridian,
+                        datum.meridian().longitude() * 180 / std::numbers::pi, 1e-12);
+        }
+        const bool bound = json.find(R"("type":"BoundCRS")") != std::string::npos;
+        if (dynamic_cast<const transformation_matrix_epoch*>(shift.get()) != nullptr) {
+            EXPECT_FALSE(bound) << "PROJ passes over the time-dependent Helmert inside DATUM";
+            EXPECT_NE(o.node.find("PARAM_MT", "time_dependent_position_vector"), nullptr);
+            ++shifts_passed_over;
+            continue;
+        }
+        const auto* helmert = dynamic_cast<const transformation_matrix*>(shift.get());
+        ASSERT_EQ(helmert == nullptr, shift == nullptr) << "a TOWGS84 or nothing";
+        ASSERT_EQ(bound, helmert != nullptr) << json;
+        if (helmert == nullptr) continue;
+        // TOWGS84's seven values in PROJ's parameter order.
+        const std::size_t at = json.find("\"transformation\"");
+        const double ours[7] = {helmert->translations().x, helmert->translations().y, helmert->translations().z,
+                                helmert->rotations().x,    helmert->rotations().y,    helmert->rotations().z,
+                                helmert->scale_difference()};
+        std::size_t from = json.find("\"parameters\"", at);
+        for (const double v : ours) {
+            from = json.find("\"value\"", from);
+            ASSERT_NE(from, std::string::npos) << json;
+            EXPECT_EQ(json_number(json, "value", from), v);
+            ++from;
+        }
+    }
+    EXPECT_EQ(read, 18u);
+    EXPECT_EQ(shifts_passed_over, 2u) << "the two WGS 84 forms of the time-dependent Helmert";
+    EXPECT_EQ(unread, (std::set<std::string>{"METADATA", "TRANSFORM"}));
 }
 
 const std::string wgs84_geogcs =

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
+#include "geo2/operations/TransformationMatrix.h"
 #include "geo2/wkt/WktWriter.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
 #include "tests/geo2/wkt/ReadManager.h"
@@ -18,8 +21,6 @@ namespace corpus = OrvTest::wkt_corpus;
 struct corpus_case {
     const char* name;
     std::function<coordinate_manager()> make;
-    // The WGS 84 form reads back: its way to WGS 84 is a TOWGS84, or it has none.
-    bool wgs84_form_reads_back = true;
 };
 
 const corpus_case round_trip_corpus[] = {
@@ -34,9 +35,8 @@ const corpus_case round_trip_corpus[] = {
     {"engineering grid by one point", [] { return corpus::engineering(corpus::one_point_grid()); }},
     {"engineering grid by two points", [] { return corpus::engineering(corpus::two_point_grid()); }},
     {"vertical offset", corpus::vertical_offset},
-    // Its PARAM_MT inside the DATUM is for other readers: this one takes a
-    // TOWGS84 or a grid's CONCAT_MT there.
-    {"time-dependent Helmert", corpus::time_dependent_helmert, false},
+    // In the WGS 84 form its shift is a PARAM_MT inside the DATUM.
+    {"time-dependent Helmert", corpus::time_dependent_helmert},
     {"NTv2 grid transformation", corpus::ntv2_grid},
 };
 
@@ -52,7 +52,6 @@ TEST(WktManagerRoundTrip, WrittenReadAndWrittenAgain) {
     for (const corpus_case& c : round_trip_corpus)
         for (const int option : {0, 1})
             for (const bool to_wgs84 : {false, true}) {
-                if (to_wgs84 && !c.wgs84_form_reads_back) continue;
                 coordinate_manager m = c.make();
                 wkt_writer writer = fixed_writer(option);
                 const std::string text = writer.manager_wkt(m, to_wgs84);
@@ -95,6 +94,49 @@ TEST(WktManagerRoundTrip, MercatorVariantAStaysVariantA) {
         EXPECT_EQ(typeid(*p), typeid(mercator)) << variant;
         EXPECT_EQ(p->variant(), variant);
     }
+}
+
+// The time-dependent Helmert that TOWGS84 cannot hold is written inside the
+// DATUM in the WGS 84 form: read back, it is the same shift as the list
+// form's TRANSFORM, with its epochs, and moves a point the same way.
+TEST(WktManagerRoundTrip, TimeDependentHelmertInsideTheDatumReadsBack) {
+    coordinate_manager original = corpus::time_dependent_helmert();
+    const std::unique_ptr<transformation> expected = original.transformation_to_wgs84();
+    const auto* h = dynamic_cast<const transformation_matrix_epoch*>(expected.get());
+    ASSERT_NE(h, nullptr);
+    std::unique_ptr<transform> expected_transform;
+    h->make_transform(expected_transform);
+    const vertex<double> xyz{3.9e6, 3.0e5, 5.0e6};
+    vertex<double> expected_point{};
+    expected_transform->apply(expected_point, xyz);
+    for (const int option : {0, 1})
+        for (const bool to_wgs84 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "option " << option << (to_wgs84 ? ", WGS 84 form" : ", list"));
+            const std::string text = fixed_writer(option).manager_wkt(original, to_wgs84);
+            // The WGS 84 form holds the shift inside the DATUM, ahead of PRIMEM.
+            EXPECT_EQ(text.find("TRANSFORM[") == std::string::npos, to_wgs84);
+            if (to_wgs84) EXPECT_LT(text.find("PARAM_MT["), text.find("PRIMEM[")) << text;
+            coordinate_manager back = OrvTest::read_manager(text);
+            const std::unique_ptr<transformation> read = back.transformation_to_wgs84();
+            const auto* r = dynamic_cast<const transformation_matrix_epoch*>(read.get());
+            ASSERT_NE(r, nullptr) << text;
+            EXPECT_EQ(r->reference_epoch(), h->reference_epoch());
+            EXPECT_EQ(r->coordinate_epoch(), h->coordinate_epoch());
+            EXPECT_EQ(r->translation_at_reference(), h->translation_at_reference());
+            EXPECT_EQ(r->rotation_at_reference(), h->rotation_at_reference());
+            EXPECT_EQ(r->scale_at_reference(), h->scale_at_reference());
+            EXPECT_EQ(r->translation_rate(), h->translation_rate());
+            EXPECT_EQ(r->rotation_rate(), h->rotation_rate());
+            EXPECT_EQ(r->scale_rate(), h->scale_rate());
+            std::unique_ptr<transform> t;
+            r->make_transform(t);
+            vertex<double> point{};
+            t->apply(point, xyz);
+            EXPECT_NEAR(point.x, expected_point.x, 1e-9);
+            EXPECT_NEAR(point.y, expected_point.y, 1e-9);
+            EXPECT_NEAR(point.z, expected_point.z, 1e-9);
+            EXPECT_GT(std::hypot(point.x - xyz.x, point.y - xyz.y, point.z - xyz.z), 0.05) << "a real shift";
+        }
 }
 
 }  // namespace
