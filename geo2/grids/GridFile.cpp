@@ -1,8 +1,10 @@
 #include "geo2/grids/GridFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 namespace Orv {
 
@@ -11,6 +13,9 @@ file_error::~file_error() = default;
 namespace geo2 {
 
 std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    // A folder opens on some systems and measures as anything.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) throw file_open_error(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw file_open_error(path);
     in.seekg(0, std::ios::end);
