@@ -271,21 +271,8 @@ void grid_loader::close_file() {
 }
 
 bool grid_loader::read_file_head(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint32_t n) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) throw file_open_error(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw file_open_error(path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (end < 0 || !in) throw file_read_error(path);
-    const auto size = static_cast<std::uint64_t>(end);
-    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, n)));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        throw file_read_error(path);
-    }
-    file_size = size;
-    return size >= n;
+    file_size = read_file_start(path, bytes, n);
+    return file_size >= n;
 }
 
 // ---- header and geometry --------------------------------------------------------

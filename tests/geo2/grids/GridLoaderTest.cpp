@@ -61,8 +61,7 @@ std::unique_ptr<grid_loader> loader_for(const storage& s) {
 }
 
 grid_writer writer_for(const storage& s, int values_per_node, const grid_nodes& nodes) {
-    grid_writer w;
-    w.header = OrvTest::plain_header(nodes);
+    grid_writer w = OrvTest::plain_writer(nodes);
     w.layout = s.layout;
     w.values_per_node = values_per_node;
     w.x_ascending = s.x_ascending;
@@ -353,8 +352,7 @@ TEST_F(GridLoaderFiles, HeadersWithoutAGridAreRefused) {
         EXPECT_EQ(values, doubles{1.0});
     }
     // The same file with a sound header.
-    grid_writer w;
-    w.header = OrvTest::plain_header(nodes);
+    grid_writer w = OrvTest::plain_writer(nodes);
     OrvTest::plain_float_loader g;
     g.set_file_name(files_.write("sound.bin", w.write(nodes)));
     EXPECT_TRUE(g.read_header_and_size());
@@ -363,8 +361,7 @@ TEST_F(GridLoaderFiles, HeadersWithoutAGridAreRefused) {
 
 TEST_F(GridLoaderFiles, ShortAndEmptyFilesAndMissingOnes) {
     const grid_nodes nodes = grid_nodes::numbered(5, 4);
-    grid_writer w;
-    w.header = OrvTest::plain_header(nodes);
+    grid_writer w = OrvTest::plain_writer(nodes);
     w.values_per_node = 2;
     const std::string path = files_.write("short.bin", w.write(nodes));
     for (const int quiet : {0, 1}) {
@@ -425,8 +422,7 @@ TEST_F(GridLoaderFiles, ShortAndEmptyFilesAndMissingOnes) {
 
 TEST_F(GridLoaderFiles, HeaderReadOnceAndRenamingToTheSamePath) {
     const grid_nodes nodes = grid_nodes::numbered(4, 4);
-    grid_writer w;
-    w.header = OrvTest::plain_header(nodes);
+    grid_writer w = OrvTest::plain_writer(nodes);
     const std::string path = files_.write("once.bin", w.write(nodes));
     OrvTest::plain_float_loader g;
     g.set_file_name(path);
@@ -543,8 +539,7 @@ TEST(GridLoaderUnits, NullNodes) {
 TEST(GridLoaderCopies, ResetAndCopyKeepAndClearWhatTheyShould) {
     OrvTest::scratch_files files;
     const grid_nodes nodes = grid_nodes::numbered(4, 3);
-    grid_writer w;
-    w.header = OrvTest::plain_header(nodes);
+    grid_writer w = OrvTest::plain_writer(nodes);
     const std::string path = files.write("copy.bin", w.write(nodes));
 
     OrvTest::plain_float_loader g;

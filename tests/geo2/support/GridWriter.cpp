@@ -94,6 +94,13 @@ bytes plain_header(const grid_nodes& nodes) {
     return plain_header(0.0, nodes.columns - 1.0, 1.0, 0.0, nodes.rows - 1.0, 1.0);
 }
 
+grid_writer plain_writer(const grid_nodes& nodes, int values_per_node) {
+    grid_writer w;
+    w.header = plain_header(nodes);
+    w.values_per_node = values_per_node;
+    return w;
+}
+
 bytes ntv2_headers(std::uint32_t columns, std::uint32_t rows, double south_seconds, double east_seconds_west,
                    double step_seconds) {
     bytes out;

@@ -67,6 +67,8 @@ struct grid_writer {
 bytes plain_header(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step);
 // The header of a grid of the nodes with origin (0, 0) and steps 1.
 bytes plain_header(const grid_nodes& nodes);
+// A writer of float32 records behind that header.
+grid_writer plain_writer(const grid_nodes& nodes, int values_per_node = 1);
 
 // The overview and one sub-grid header of an NTv2 file (352 bytes): limits
 // in seconds, longitudes positive west.
