@@ -9,6 +9,7 @@
 
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridFile.h"
+#include "geo2/grids/GridFormats.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/Ntv2Loader.h"
 
@@ -451,7 +452,14 @@ void grid_loader_registry::release() { g_registry.reset(); }
 
 void grid_loader_registry::register_builtin() {
     clear();
+    dsbb_loader().register_prototype();
+    lat_lon_loader().register_prototype();
+    east_north_loader().register_prototype();
+    nadcon_loader().register_prototype();
+    ngs_loader().register_prototype();
+    nrcan_loader().register_prototype();
     ntv2_loader().register_prototype();
+    gtx_loader().register_prototype();
 }
 
 void grid_loader_registry::add_grid_loader(const std::string& name, const grid_loader& prototype) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -146,6 +147,87 @@ bytes ntv2_end() {
     bytes out;
     put_text8(out, "END");
     put_text8(out, "");
+    return out;
+}
+
+namespace {
+
+void put_raw(bytes& out, std::uint64_t v, int n, bool big_endian) {
+    for (int i = 0; i < n; ++i) out.push_back(std::uint8_t(v >> (8 * (big_endian ? n - 1 - i : i))));
+}
+
+}  // namespace
+
+bytes dsbb_header(const grid_geometry& g, double zlo, double zhi) {
+    bytes out{'D', 'S', 'B', 'B'};
+    put_u16(out, std::uint16_t(g.columns));
+    put_u16(out, std::uint16_t(g.rows));
+    for (const double v : {g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.y0, g.y0 + (g.rows - 1.0) * g.dy, zlo, zhi}) {
+        put_f64(out, v);
+    }
+    return out;
+}
+
+bytes lldlld_header(const grid_geometry& g) {
+    bytes out;
+    for (const double v : {g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.dy, g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.dx}) {
+        put_f32(out, float(v));
+    }
+    return out;
+}
+
+bytes eednnd_header(const grid_geometry& g) {
+    bytes out;
+    for (const double v : {g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.dx, g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.dy}) {
+        put_f32(out, float(v));
+    }
+    return out;
+}
+
+bytes nadcon_header(const grid_geometry& g, std::int32_t nz) {
+    bytes out(64, ' ');
+    put_i32(out, std::int32_t(g.columns));
+    put_i32(out, std::int32_t(g.rows));
+    put_i32(out, nz);
+    for (const double v : {g.x0, g.dx, g.y0, g.dy, 0.0}) put_f32(out, float(v));
+    out.resize(std::max<std::size_t>(out.size(), (g.columns + 1) * 4), 0);
+    return out;
+}
+
+bytes ngs_header(const grid_geometry& g, std::int32_t kind) {
+    bytes out;
+    for (const double v : {g.y0, g.x0, g.dy, g.dx}) put_f64(out, v);
+    put_i32(out, std::int32_t(g.rows));
+    put_i32(out, std::int32_t(g.columns));
+    put_i32(out, kind);
+    return out;
+}
+
+bytes nrcan_header(const grid_geometry& g, double factor, std::int16_t type, std::int16_t size,
+                   std::int16_t description, std::int16_t order) {
+    bytes out;
+    for (const double v : {g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.x0, g.x0 + (g.columns - 1.0) * g.dx}) {
+        put_i32(out, std::int32_t(std::lround(v)));
+    }
+    put_u16(out, std::uint16_t(std::lround(g.dy)));
+    put_u16(out, std::uint16_t(std::lround(g.dx)));
+    put_u16(out, 0);
+    put_u16(out, std::uint16_t(type));
+    put_f64(out, factor);
+    put_u16(out, std::uint16_t(size));
+    out.resize(40, 0);
+    put_u16(out, std::uint16_t(description));
+    out.resize(48, 0);
+    put_u16(out, std::uint16_t(order));
+    out.resize(80, 0);
+    return out;
+}
+
+bytes gtx_header(const grid_geometry& g, bool big_endian) {
+    bytes out;
+    for (const double v : {g.y0, g.x0, g.dy, g.dx}) put_raw(out, std::bit_cast<std::uint64_t>(v), 8, big_endian);
+    put_raw(out, g.rows, 4, big_endian);
+    put_raw(out, g.columns, 4, big_endian);
     return out;
 }
 

@@ -77,6 +77,24 @@ bytes ntv2_headers(std::uint32_t columns, std::uint32_t rows, double south_secon
 // The end record of an NTv2 file.
 bytes ntv2_end();
 
+// The headers of the single-grid formats for a grid whose first node is
+// (x0, y0) with steps dx, dy: what each format stores of it.
+struct grid_geometry {
+    std::uint32_t columns, rows;
+    double x0, y0, dx, dy;
+};
+bytes dsbb_header(const grid_geometry& g, double zlo, double zhi);
+bytes lldlld_header(const grid_geometry& g);  // x longitude, y latitude
+bytes eednnd_header(const grid_geometry& g);
+// The first record of a NADCON file: the header padded to NC + 1 values
+// (at least its 96 bytes).
+bytes nadcon_header(const grid_geometry& g, std::int32_t nz = 1);
+bytes ngs_header(const grid_geometry& g, std::int32_t kind = 1);
+// Limits and steps as whole numbers of the header's unit.
+bytes nrcan_header(const grid_geometry& g, double factor, std::int16_t type = 1, std::int16_t size = 4,
+                   std::int16_t description = 0, std::int16_t order = 1);
+bytes gtx_header(const grid_geometry& g, bool big_endian);
+
 // The tests' own grid format: plain_header, then the records; orders and
 // row lead set by the test.
 template <class Value, class Record2d>
