@@ -1,9 +1,13 @@
 // The single-grid file formats: one grid written in each layout reads to
 // the same nodes, whole and through windows; the headers' own rules.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +18,7 @@
 #include "geo2/grids/Ntv2Loader.h"
 #include "tests/geo2/grids/QuietFail.h"
 #include "tests/geo2/support/GridWriter.h"
+#include "tests/support/MissingFixture.h"
 
 namespace {
 
@@ -247,6 +252,75 @@ TEST(GridFormats, RegisteredBuiltIn) {
         EXPECT_EQ(typeid(*p->clone()), f.type) << f.name;
     }
     EXPECT_EQ(grid_loader_registry::find_grid_loader("dsaa"), nullptr) << "a format without a loader";
+}
+
+// A file of PROJ's data folders (projinfo --searchpaths), or empty text.
+std::string proj_data_file(const std::string& name) {
+    FILE* pipe = popen("projinfo --searchpaths 2>/dev/null", "r");
+    if (pipe == nullptr) return {};
+    std::string found;
+    char line[4096];
+    while (found.empty() && std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string folder(line);
+        while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+        const auto path = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(path)) found = path.string();
+    }
+    pclose(pipe);
+    return found;
+}
+
+// EGM96 on a 15' grid, big-endian: its node values N against PROJ's
+// vertical grid shift of the same file, which turns a height of 0 at a node
+// into -N; whole and through windows.
+TEST(GridFormatOracle, Egm96GtxAgainstProj) {
+    const std::string path = proj_data_file("egm96_15.gtx");
+    if (path.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx (packages proj-data and proj-bin)");
+    gtx_loader whole;
+    whole.set_file_name(path);
+    whole.set_unit_factor(0x00F0, 1.0, 0.0);
+    ASSERT_TRUE(whole.read_header_and_size());
+    EXPECT_EQ(whole.byte_order, -1);
+    EXPECT_EQ(whole.rows, 721u);
+    EXPECT_EQ(whole.columns, 1440u);
+    EXPECT_EQ(whole.x_limits.min, -180.0);
+    EXPECT_EQ(whole.y_limits.min, -90.0);
+    EXPECT_EQ(whole.x_limits.step, 0.25);
+    EXPECT_EQ(whole.y_limits.step, 0.25);
+    doubles n;
+    ASSERT_TRUE(whole.read_all_values(n));
+
+    const ScopedGridSetting budget("geoid_max_size_mb", 1);
+    gtx_loader windowed;
+    windowed.set_file_name(path);
+    windowed.set_unit_factor(0x00F0, 1.0, 0.0);
+    ASSERT_TRUE(windowed.read_header_and_size());
+    ASSERT_TRUE(windowed.windowed);
+
+    PJ* shift = proj_create(PJ_DEFAULT_CTX, ("+proj=vgridshift +grids=" + path).c_str());
+    ASSERT_NE(shift, nullptr);
+    std::mt19937 random(20260101);
+    std::uniform_int_distribution<std::uint32_t> column(1, 1438), row(1, 719);
+    constexpr double kRadians = 0.017453292519943295;
+    std::vector<PJ_COORD> points;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> nodes;
+    for (int i = 0; i < 300; ++i) {
+        const std::uint32_t c = column(random), r = row(random);
+        nodes.emplace_back(c, r);
+        points.push_back(proj_coord((-180.0 + 0.25 * c) * kRadians, (-90.0 + 0.25 * r) * kRadians, 0.0, 0.0));
+    }
+    ASSERT_EQ(proj_trans_array(shift, PJ_FWD, points.size(), points.data()), 0);
+    proj_destroy(shift);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto [c, r] = nodes[i];
+        const double expected = -points[i].xyz.z;
+        EXPECT_NEAR(n[std::size_t(r) * 1440 + c], expected, 1e-6) << c << " " << r;
+        doubles window;
+        ASSERT_TRUE(windowed.read_values_around(std::int32_t(c), std::int32_t(r), window));
+        std::uint32_t lc = c, lr = r;
+        windowed.to_loaded_index(lc, lr);
+        EXPECT_NEAR(window[std::size_t(lr) * windowed.window_columns + lc], expected, 1e-6) << c << " " << r;
+    }
 }
 
 }  // namespace
