@@ -1,7 +1,8 @@
 // Whole-grid reads of a synthetic grid of about a million nodes in float32
 // and NTv2 records (one read into one buffer, one pass of decoding into the
 // outputs), and window loads with a 1 MiB budget along a random and a
-// coherent track.
+// coherent track; the header read, whole load and window track of EGM96
+// in GTX.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GridFormats.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/Ntv2Loader.h"
 #include "tests/geo2/support/GridWriter.h"
@@ -117,5 +119,60 @@ void FloatWindowTrack(benchmark::State& state) {
     state.counters["requests/load"] = loads == 0 ? 0.0 : double(state.iterations()) / double(loads);
 }
 BENCHMARK(FloatWindowTrack)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// EGM96 on a 15' grid from PROJ's data (proj-data), when installed.
+std::string egm96_path() {
+    for (const char* folder : {"/usr/share/proj", "/usr/local/share/proj"}) {
+        const auto path = std::filesystem::path(folder) / "egm96_15.gtx";
+        if (std::filesystem::is_regular_file(path)) return path.string();
+    }
+    return {};
+}
+
+void Egm96HeaderAndWholeLoad(benchmark::State& state) {
+    const std::string path = egm96_path();
+    if (path.empty()) return state.SkipWithError("no egm96_15.gtx (package proj-data)");
+    std::vector<double> values;
+    for (auto _ : state) {
+        Orv::geo2::gtx_loader g;
+        g.set_file_name(path);
+        g.set_unit_factor(0x00F0, 1.0, 0.0);
+        if (!g.read_header_and_size() || !g.read_all_values(values)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(Egm96HeaderAndWholeLoad)->Unit(benchmark::kMillisecond);
+
+// Window loads along a track eastwards across the grid with a 1 MiB budget.
+void Egm96WindowTrack(benchmark::State& state) {
+    const std::string path = egm96_path();
+    if (path.empty()) return state.SkipWithError("no egm96_15.gtx (package proj-data)");
+    const std::u16string saved = Orv::geo2::settings::value("geoid_max_size_mb");
+    Orv::geo2::settings::set_value("geoid_max_size_mb", u"1");
+    Orv::geo2::gtx_loader g;
+    Orv::geo2::settings::set_value("geoid_max_size_mb", saved);
+    g.set_file_name(path);
+    g.set_unit_factor(0x00F0, 1.0, 0.0);
+    if (!g.read_header_and_size() || !g.windowed) return state.SkipWithError("not windowed");
+    std::vector<double> values;
+    std::uint32_t column = 0;
+    std::int64_t loads = 0;
+    for (auto _ : state) {
+        column = (column + 1) % g.columns;
+        const std::uint32_t row = 200 + column / 8;
+        if (!g.is_loaded_at(column, row)) {
+            if (!g.read_values_around(std::int32_t(column), std::int32_t(row), values)) state.SkipWithError("load failed");
+            ++loads;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["loads/s"] = benchmark::Counter(double(loads), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Egm96WindowTrack);
 
 }  // namespace
