@@ -1,62 +1,131 @@
-// The grid window reader on a file of arbitrary bytes with header values
-// taken from the input (sizes, offsets, the node asked for), and the node
-// rounding and split angles on arbitrary doubles: each answers or fails,
-// never reads outside the file or the buffer, and never allocates for sizes
-// the file does not hold.
+// The grid loader's header protocol and moving window on a file of
+// arbitrary bytes: a header of six doubles (limits and steps) read through
+// the shared protocol, loader fields from the input (record layout, orders,
+// row lead, byte order, budget, window half side, margin), then whole-grid
+// reads and windows at nodes from the input; and the window reader with
+// geometry fields taken from the input unchecked. A header is accepted only
+// when its grid lies in the file; nothing is read outside the file, nothing
+// allocated beyond what it holds, and no window placed outside the grid.
+// The node rounding and split angles run on arbitrary doubles.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/text/StringUtils.h"
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/grids/DmsAngle.h"
-#include "geo2/grids/GridLoader.h"
+#include "geo2/grids/GridSettings.h"
+#include "tests/geo2/support/GridWriter.h"
 
 namespace {
 
-class fuzz_loader : public Orv::geo2::grid_loader {
-public:
-    bool ascending = true;
-    std::unique_ptr<grid_loader> clone() const override { return std::make_unique<fuzz_loader>(*this); }
-    bool columns_ascending() const override { return true; }
-    bool rows_ascending() const override { return ascending; }
-    void register_prototype() const override {}
-};
-
 using OrvFuzz::take;
+constexpr const char* kTarget = "fuzz_geo2_grid_window";
 
 const OrvFuzz::scratch_file& grid_file() {
-    static const OrvFuzz::scratch_file file("orv_fuzz_grid_");
+    static const OrvFuzz::scratch_file file("orv_fuzz_grid_window_");
     return file;
+}
+
+void check_window(const Orv::geo2::grid_loader& g, std::uint64_t file_bytes) {
+    OrvFuzz::check(g.window_columns == g.window_rows && g.window_columns >= 1, kTarget, "window shape");
+    OrvFuzz::check(std::uint64_t(g.window_first_column) + g.window_columns <= g.columns &&
+                       std::uint64_t(g.window_first_row) + g.window_rows <= g.rows,
+                   kTarget, "window outside the grid");
+    OrvFuzz::check(std::uint64_t(g.window_columns) * g.window_rows <= file_bytes, kTarget, "window beyond the file");
+}
+
+template <class Loader>
+void exercise(Loader& g, int values, const std::string& path, const std::int32_t (&nodes)[8]) {
+    g.set_file_name(path);
+    if (!g.read_header_and_size(values * g.value_size())) return;
+    const std::uint64_t file_bytes = g.file_size;
+    OrvFuzz::check(g.columns >= 2 && g.rows >= 2, kTarget, "a grid of fewer than 2 x 2 nodes");
+    OrvFuzz::check(std::uint64_t(g.columns) * g.rows * std::uint64_t(values * g.value_size()) <= file_bytes, kTarget,
+                   "nodes beyond the file");
+    std::vector<double> xs, ys, v;
+    Orv::geo2::grid_loader::pairs p;
+    if (g.read_all_values(v)) OrvFuzz::check(v.size() == std::uint64_t(g.columns) * g.rows, kTarget, "whole grid");
+    if (g.read_all_split(xs, ys)) OrvFuzz::check(xs.size() == v.size() || v.empty(), kTarget, "split sizes");
+    g.read_all_pairs(p);
+    for (int i = 0; i < 8; i += 2) {
+        if (g.read_split_around(nodes[i], nodes[i + 1], xs, ys)) check_window(g, file_bytes);
+        if (g.read_values_around(nodes[i + 1], nodes[i], v)) check_window(g, file_bytes);
+        g.is_loaded_at(std::uint32_t(nodes[i]), std::uint32_t(nodes[i + 1]));
+        std::uint32_t c = std::uint32_t(nodes[i]), r = std::uint32_t(nodes[i + 1]);
+        g.to_loaded_index(c, r);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz_loader g;
-    g.columns = take<std::uint32_t>(data, size) % 4096;
-    g.rows = take<std::uint32_t>(data, size);
-    g.data_offset = take<std::int32_t>(data, size);
-    g.row_gap = take<std::int32_t>(data, size);
-    g.half_edge = take<std::int8_t>(data, size);
-    g.ascending = (take<std::uint8_t>(data, size) & 1) != 0;
-    const auto column = take<std::int32_t>(data, size);
-    const auto row = take<std::int32_t>(data, size);
-    const auto record_size = take<std::int8_t>(data, size);
+    const auto flags = take<std::uint8_t>(data, size);
+    const auto budget = take<std::uint8_t>(data, size) % 4;
+    const auto half_edge = take<std::int8_t>(data, size);
+    const auto margin = take<std::int8_t>(data, size);
+    std::int32_t nodes[8];
+    for (auto& n : nodes) n = (flags & 128) ? take<std::int8_t>(data, size) : take<std::int32_t>(data, size);
     const auto x = take<double>(data, size);
     const auto y = take<double>(data, size);
-    g.x_limits = {take<double>(data, size), 0.0, take<double>(data, size), 0.0};
-    g.y_limits = {take<double>(data, size), 0.0, take<double>(data, size), 0.0};
 
     std::int32_t c = 0, r = 0;
-    g.compute({x, y, 0.0}, c, r);
+    OrvTest::plain_float_loader rounding;
+    rounding.x_limits = {take<double>(data, size), 0.0, take<double>(data, size), 0.0};
+    rounding.y_limits = {take<double>(data, size), 0.0, take<double>(data, size), 0.0};
+    rounding.compute({x, y, 0.0}, c, r);
     Orv::geo2::dms_angle::from_degrees(x);
     Orv::geo2::dms_pair(x, y);
 
-    g.set_file_name(grid_file().write(data, size));
+    Orv::geo2::settings::set_value("geoid_max_size_mb", Orv::int_to_wstring(budget));
+    Orv::geo2::settings::set_value("grid_min_loaded_buffer", Orv::int_to_wstring(margin));
+    const std::string& path = grid_file().write(data, size);
+    const auto setup = [&](auto& g) {
+        g.x_up = (flags & 1) != 0;
+        g.y_up = (flags & 2) != 0;
+        g.lead = (flags >> 2) & 1;
+        g.byte_order = (flags & 8) ? -1 : 0;
+        g.set_cell_edge(half_edge);
+    };
+    const int values = (flags & 16) ? 2 : 1;
+    switch ((flags >> 5) % 3) {
+    case 0: {
+        OrvTest::plain_float_loader g;
+        setup(g);
+        exercise(g, values, path, nodes);
+        break;
+    }
+    case 1: {
+        OrvTest::plain_int_loader g;
+        setup(g);
+        exercise(g, values, path, nodes);
+        break;
+    }
+    default: {
+        OrvTest::plain_ntv2_loader g;
+        setup(g);
+        exercise(g, values, path, nodes);
+        break;
+    }
+    }
+
+    // The window reader with the geometry taken unchecked from the input.
+    OrvTest::plain_float_loader g;
+    g.set_file_name(path);
+    g.columns = take<std::uint32_t>(data, size) % 4096;
+    g.rows = take<std::uint32_t>(data, size);
+    g.data_offset = take<std::int32_t>(data, size);
+    g.row_lead = take<std::int32_t>(data, size);
+    g.half_edge = take<std::int8_t>(data, size);
+    g.x_up = (flags & 1) != 0;
+    const auto record_bytes = take<std::int8_t>(data, size);
     std::uint32_t n = 0;
-    if (g.read_window(column, row, record_size, n)) {
-        if (g.buffer.size() != std::size_t(n) * n * std::size_t(record_size) || g.buffer.size() > size) __builtin_trap();
+    if (g.load_window(nodes[0], nodes[1], n, record_bytes)) {
+        check_window(g, g.file_size);
+        OrvFuzz::check(g.buffer.size() == std::size_t(n) * n * std::size_t(record_bytes) && g.buffer.size() <= g.file_size,
+                       kTarget, "window buffer");
     }
     return 0;
 }

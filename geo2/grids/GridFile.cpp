@@ -1,8 +1,11 @@
 #include "geo2/grids/GridFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 namespace Orv {
 
@@ -10,19 +13,26 @@ file_error::~file_error() = default;
 
 namespace geo2 {
 
-std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+std::uint64_t read_file_start(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
+    // A folder opens on some systems and measures as anything.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) throw file_open_error(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw file_open_error(path);
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
-    if (end < 0) throw file_read_error(path);
     in.seekg(0, std::ios::beg);
-    const auto size = static_cast<std::size_t>(end);
-    bytes.resize(size);
-    if (size != 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    if (end < 0 || !in) throw file_read_error(path);
+    const auto size = static_cast<std::uint64_t>(end);
+    bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         throw file_read_error(path);
     }
     return size;
+}
+
+std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    return static_cast<std::size_t>(read_file_start(path, bytes, std::numeric_limits<std::uint64_t>::max()));
 }
 
 int round_to_int(double x) {

@@ -39,6 +39,9 @@ namespace geo2 {
 // Throws file_open_error when the file cannot be opened, file_read_error when
 // it cannot be read whole.
 std::size_t read_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+// At most `limit` bytes from the file's start; returns the file's size. The
+// same errors.
+std::uint64_t read_file_start(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit);
 
 // Half away from zero. Beyond the int range it saturates, and NaN gives 0,
 // so that a corrupt coordinate cannot make the conversion undefined.

@@ -9,6 +9,7 @@
 namespace Orv::geo2 {
 
 double grid_mask_value = -999.0;
+double boundary_tolerance_fraction = 0.01;
 
 namespace {
 
@@ -50,6 +51,11 @@ constexpr std::array<model_type_name, 5> kModelTypes{{{1, "Geoid Model"},
                                                       {3, "Grid Shift Model"},
                                                       {11, "Geoid Height Model"},
                                                       {12, "Height Correction Model"}}};
+
+std::map<std::string, std::u16string>& named_values() {
+    static std::map<std::string, std::u16string> values;
+    return values;
+}
 
 std::map<std::int32_t, std::string>& scope_folders() {
     static std::map<std::int32_t, std::string> folders;
@@ -132,6 +138,21 @@ std::int32_t file_unit_from_name(const std::string& name) {
     return -1;
 }
 std::string file_unit_to_name(std::int32_t code) { return name_of(kFileUnits, code); }
+
+std::u16string settings::value(const std::string& key) {
+    const auto it = named_values().find(key);
+    return it == named_values().end() ? std::u16string() : it->second;
+}
+
+void settings::set_value(const std::string& key, const std::u16string& value) { named_values()[key] = value; }
+
+std::int32_t settings::int_value(const std::string& key, std::int32_t fallback) {
+    return wstring_to_int(value(key), fallback);
+}
+
+double settings::double_value(const std::string& key, double fallback) {
+    return wstring_to_double(value(key), fallback);
+}
 
 void settings::set_scope_folder(std::int32_t scope, const std::string& folder) {
     if (scope != 0) scope_folders()[scope] = folder;

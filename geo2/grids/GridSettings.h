@@ -14,6 +14,9 @@ namespace Orv::geo2 {
 
 // The no-data value of grids; the settings reader may change it.
 extern double grid_mask_value;
+// The fraction of a node step by which a coordinate may lie outside a grid
+// and still be taken onto its edge; copied into every grid loader.
+extern double boundary_tolerance_fraction;
 
 // Name tables of the grid model codes. Names compare ignoring case; an
 // unknown name gives -1 (0 for model types).
@@ -43,6 +46,13 @@ public:
         program = 6,
         appdata = 7
     };
+
+    // The named values (the settings file's elements); an absent key reads
+    // as empty text, and a number that cannot be read as the fallback.
+    static std::u16string value(const std::string& key);
+    static void set_value(const std::string& key, const std::u16string& value);
+    static std::int32_t int_value(const std::string& key, std::int32_t fallback);
+    static double double_value(const std::string& key, double fallback);
 
     // Scope 0 and kind 0 are ignored, as a settings file entry would be.
     static void set_scope_folder(std::int32_t scope, const std::string& folder);

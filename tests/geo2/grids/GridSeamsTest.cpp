@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geo2/grids/GeoError.h"
-#include "geo2/grids/GridLoader.h"
+#include "geo2/grids/GridDataLoader.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "tests/geo2/grids/QuietFail.h"
 #include "geo2/grids/VerticalModels.h"
@@ -21,13 +21,14 @@ namespace {
 using namespace Orv::geo2;
 
 // A grid of int32 records whose value is 100 * file row + file column.
-class test_loader : public grid_loader {
+class test_loader : public grid_data_loader<std::int32_t, data_record_2d<std::int32_t>> {
 public:
     explicit test_loader(bool ascending = true, int tag = 0) : ascending_(ascending), tag(tag) {}
     std::unique_ptr<grid_loader> clone() const override { return std::make_unique<test_loader>(*this); }
-    bool columns_ascending() const override { return true; }
-    bool rows_ascending() const override { return ascending_; }
-    void register_prototype() const override { grid_loader_registry::instance().register_if_absent("test", *this); }
+    bool x_ascending() const override { return true; }
+    bool y_ascending() const override { return ascending_; }
+    bool read_header() override { return header_read; }
+    void register_prototype() const override { register_if_absent("test", *this); }
     bool ascending_;
     int tag;
 };
@@ -80,7 +81,7 @@ protected:
         g.columns = kColumns;
         g.rows = kRows;
         g.data_offset = kHeader;
-        g.row_gap = kGap;
+        g.row_lead = kGap;
         g.half_edge = 1;
         g.x_limits = {0.0, 4.0, 1.0, 0.0};
         g.y_limits = {10.0, 13.0, 1.0, 0.0};
@@ -117,10 +118,10 @@ TEST_F(GridFile, ReadWindowAroundANode) {
         setup(g);
         g.half_edge = c.half_edge;
         std::uint32_t n = 0;
-        ASSERT_TRUE(g.read_window(c.column, c.row, 4, n));
+        ASSERT_TRUE(g.load_window(c.column, c.row, n, 4));
         EXPECT_EQ(n, c.n);
-        EXPECT_EQ(g.window_column, c.first_column);
-        EXPECT_EQ(g.window_row, c.first_row);
+        EXPECT_EQ(g.window_first_column, c.first_column);
+        EXPECT_EQ(g.window_first_row, c.first_row);
         EXPECT_EQ(g.window_columns, n);
         EXPECT_EQ(g.window_rows, n);
         EXPECT_EQ(g.loaded_x_limits.min, c.first_column * 1.0);
@@ -138,7 +139,7 @@ TEST_F(GridFile, ReadWindowFailures) {
         g.rows = 1000;
         g.half_edge = 600;
         std::uint32_t n = 1;
-        EXPECT_FALSE(g.read_window(0, 900, 4, n));
+        EXPECT_FALSE(g.load_window(0, 900, n, 4));
         EXPECT_EQ(n, 0u);
         EXPECT_TRUE(g.buffer.empty());
     }
@@ -150,8 +151,8 @@ TEST_F(GridFile, ReadWindowFailures) {
         g.half_edge = 0x7FFFFFFF;
         g.data_offset = 0x7FFFFFFF;
         std::uint32_t n = 1;
-        EXPECT_FALSE(g.read_window(0x7FFFFFFF, -5, 0x7FFFFFFF, n));
-        EXPECT_FALSE(g.read_window(3, 3, 4, n));
+        EXPECT_FALSE(g.load_window(0x7FFFFFFF, -5, n, 0x7FFFFFFF));
+        EXPECT_FALSE(g.load_window(3, 3, n, 4));
         EXPECT_EQ(n, 0u);
         EXPECT_TRUE(g.buffer.empty());
     }
@@ -160,19 +161,27 @@ TEST_F(GridFile, ReadWindowFailures) {
         test_loader g;
         setup(g);
         std::uint32_t n = 1;
-        EXPECT_FALSE(g.read_window(0, 0, 0, n));
+        EXPECT_FALSE(g.load_window(0, 0, n, 0));
         g.columns = 0;
-        EXPECT_FALSE(g.read_window(0, 0, 4, n));
+        EXPECT_FALSE(g.load_window(0, 0, n, 4));
     }
     for (const int quiet : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "missing file, quiet fail " << quiet);
         const QuietFail setting(quiet);
         test_loader g;
         setup(g);
-        g.set_file_name(path_.string() + ".missing");
+        // Naming the missing file reports it; a loader named before the file
+        // went reports it again when it opens the file.
+        test_loader named;
+        if (quiet != 0) named.set_file_name(path_.string() + ".missing");
+        else EXPECT_THROW(named.set_file_name(path_.string() + ".missing"), file_not_found);
+        EXPECT_FALSE(named.file_present);
+        const auto moved = path_.string() + ".moved";
+        std::filesystem::rename(path_, moved);
         std::uint32_t n = 1;
-        if (quiet != 0) EXPECT_FALSE(g.read_window(0, 0, 4, n));
-        else EXPECT_THROW(g.read_window(0, 0, 4, n), file_not_found);
+        if (quiet != 0) EXPECT_FALSE(g.load_window(0, 0, n, 4));
+        else EXPECT_THROW(g.load_window(0, 0, n, 4), file_not_found);
+        std::filesystem::rename(moved, path_);
         EXPECT_EQ(n, 0u);
     }
 }
@@ -200,11 +209,11 @@ TEST(Loader, ReportMissingFileThrowsUnlessQuiet) {
 TEST(GridLoaderRegistry, KeepsTheFirstPrototypeOfAName) {
     test_loader(true, 1).register_prototype();
     test_loader(true, 2).register_prototype();
-    EXPECT_FALSE(grid_loader_registry::instance().register_if_absent("test", test_loader(true, 3)));
-    const auto made = grid_loader_registry::instance().make("test");
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(static_cast<test_loader&>(*made).tag, 1);
-    EXPECT_EQ(grid_loader_registry::instance().make("no such format"), nullptr);
+    EXPECT_FALSE(grid_loader::register_if_absent("test", test_loader(true, 3)));
+    const grid_loader* found = grid_loader_registry::find_grid_loader("test");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(static_cast<const test_loader&>(*found).tag, 1);
+    EXPECT_EQ(grid_loader_registry::find_grid_loader("no such format"), nullptr);
 }
 
 TEST(VerticalModels, FixedOffsetAndModelItem) {

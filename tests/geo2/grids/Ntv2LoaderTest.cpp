@@ -19,6 +19,7 @@
 #include "geo2/grids/Ntv2Loader.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "tests/geo2/grids/QuietFail.h"
+#include "tests/geo2/support/GridWriter.h"
 #include "tests/support/MissingFixture.h"
 
 namespace {
@@ -26,24 +27,42 @@ namespace {
 using namespace Orv::geo2;
 using doubles = std::vector<double>;
 
-void put(std::vector<std::uint8_t>& out, const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
-}
-void put_float(std::vector<std::uint8_t>& out, float v) { put(out, &v, sizeof v); }
-
 // A node's two shifts as the file holds them: latitude, then longitude.
 struct node {
     float latitude;
     float longitude;
 };
 
-std::vector<std::uint8_t> records_2d(const std::vector<node>& nodes) {
-    std::vector<std::uint8_t> out;
-    for (const node& n : nodes) {
-        for (const float v : {n.latitude, n.longitude, 0.01f, 0.02f}) put_float(out, v);
+// The nodes in file order (rows from the south, each row from the east) as
+// the test writer takes them: ascending x within ascending y.
+OrvTest::grid_nodes grid_of(std::uint32_t columns, std::uint32_t rows, const std::vector<node>& nodes) {
+    OrvTest::grid_nodes g{columns, rows, std::vector<std::array<double, 2>>(nodes.size())};
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const node& n = nodes[r * columns + c];
+            g.values[r * columns + (columns - 1 - c)] = {n.longitude, n.latitude};
+        }
     }
-    return out;
+    return g;
+}
+
+OrvTest::grid_writer ntv2_writer() {
+    OrvTest::grid_writer w;
+    w.layout = OrvTest::record_layout::ntv2;
+    w.values_per_node = 2;
+    w.x_ascending = false;
+    w.trailer = OrvTest::ntv2_end();
+    return w;
+}
+
+// The records of the nodes in the order given.
+std::vector<std::uint8_t> records_2d(const std::vector<node>& nodes) {
+    OrvTest::grid_writer w = ntv2_writer();
+    w.trailer.clear();
+    w.x_ascending = true;
+    OrvTest::grid_nodes g{std::uint32_t(nodes.size()), 1, {}};
+    for (const node& n : nodes) g.values.push_back({n.longitude, n.latitude});
+    return w.write(g);
 }
 
 // An NTv2 file of the published layout: overview and sub-grid headers of
@@ -51,71 +70,24 @@ std::vector<std::uint8_t> records_2d(const std::vector<node>& nodes) {
 // from the south, each row from the east), and the end record.
 std::vector<std::uint8_t> ntv2_file(std::uint32_t columns, std::uint32_t rows, const std::vector<node>& nodes,
                                     double south_seconds, double east_seconds_west, double step_seconds) {
-    std::vector<std::uint8_t> out;
-    const auto key = [&](const char* k) {
-        char field[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        std::memcpy(field, k, std::strlen(k));
-        put(out, field, 8);
-    };
-    const auto text = [&](const char* k, const char* v) {
-        key(k);
-        key(v);
-    };
-    const auto integer = [&](const char* k, std::int32_t v) {
-        key(k);
-        const std::int32_t pad = 0;
-        put(out, &v, 4);
-        put(out, &pad, 4);
-    };
-    const auto real = [&](const char* k, double v) {
-        key(k);
-        put(out, &v, 8);
-    };
-    integer("NUM_OREC", 11);
-    integer("NUM_SREC", 11);
-    integer("NUM_FILE", 1);
-    text("GS_TYPE", "SECONDS");
-    text("VERSION", "NTv2.0");
-    text("SYSTEM_F", "TEST_F");
-    text("SYSTEM_T", "TEST_T");
-    real("MAJOR_F", 6378137.0);
-    real("MINOR_F", 6356752.314140356);
-    real("MAJOR_T", 6378137.0);
-    real("MINOR_T", 6356752.314140356);
-    text("SUB_NAME", "TEST");
-    text("PARENT", "NONE");
-    text("CREATED", "");
-    text("UPDATED", "");
-    real("S_LAT", south_seconds);
-    real("N_LAT", south_seconds + (rows - 1) * step_seconds);
-    real("E_LONG", east_seconds_west);
-    real("W_LONG", east_seconds_west + (columns - 1) * step_seconds);
-    real("LAT_INC", step_seconds);
-    real("LONG_INC", step_seconds);
-    integer("GS_COUNT", std::int32_t(columns * rows));
-    const auto data = records_2d(nodes);
-    out.insert(out.end(), data.begin(), data.end());
-    text("END", "");
-    return out;
+    OrvTest::grid_writer w = ntv2_writer();
+    w.header = OrvTest::ntv2_headers(columns, rows, south_seconds, east_seconds_west, step_seconds);
+    return w.write(grid_of(columns, rows, nodes));
 }
 
 class Ntv2File : public testing::Test {
 protected:
-    void TearDown() override {
-        for (const auto& p : paths_) std::filesystem::remove(p);
-    }
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("orv_ntv2_" + std::to_string(getpid()) + "_" + name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        paths_.push_back(path);
-        return path.string();
+        return files_.write(name, bytes);
     }
     // A loader of the file with the counts its header gives.
+    // Named quietly: a missing file is then reported by the read.
     static ntv2_loader loader_of(const std::string& path, std::uint32_t columns, std::uint32_t rows) {
         ntv2_loader g;
-        g.set_file_name(path);
+        {
+            const QuietFail quiet(1);
+            g.set_file_name(path);
+        }
         g.columns = columns;
         g.rows = rows;
         g.data_offset = 352;
@@ -135,7 +107,7 @@ protected:
     std::string grid_3x2() { return write("3x2.gsb", ntv2_file(kColumns, kRows, nodes_3x2(), 144000, -25200, 3600)); }
 
 private:
-    std::vector<std::filesystem::path> paths_;
+    OrvTest::scratch_files files_;
 };
 
 TEST(Ntv2Records, ScaledAndNullNodes) {
@@ -158,25 +130,25 @@ TEST(Ntv2Records, ScaledAndNullNodes) {
         ntv2_loader g;
         g.columns = 1;
         g.rows = 1;
-        g.first_factor = 2.0;
-        g.second_factor = 3.0;
-        g.has_null = c.has_null;
+        g.data_factor[0] = 2.0;
+        g.data_factor[1] = 3.0;
+        g.null_active = c.has_null;
         g.null_value = null;
         g.buffer = records_2d({c.n});
         doubles a(1), b(1);
-        ASSERT_TRUE(g.convert_2d_range(0, 1, a, b));
+        ASSERT_TRUE(g.read_split_run(0, 1, a, b));
         EXPECT_EQ(a[0], c.a);
         EXPECT_EQ(b[0], c.b);
         ntv2_loader::pairs p;
-        ASSERT_TRUE(g.convert_pairs_range(0, 1, p));
+        ASSERT_TRUE(g.read_pair_run(0, 1, p));
         EXPECT_EQ(p, (ntv2_loader::pairs{{c.a, c.b}}));
         // A 1-D record: its first float by the first factor.
         doubles v(1);
-        ASSERT_TRUE(g.convert_1d_range(0, 1, v));
+        ASSERT_TRUE(g.read_value_run(0, 1, v));
         const bool null_1d = c.has_null && std::fabs(double(c.n.latitude) - null) <= 1e-4;
         EXPECT_EQ(v[0], null_1d ? null : 2.0 * double(c.n.latitude));
     }
-    EXPECT_EQ(ntv2_loader().record_size(), 8);
+    EXPECT_EQ(ntv2_loader().value_size(), 8);
 }
 
 TEST_F(Ntv2File, WholeGridRowsInFileOrderEachRowReversed) {
@@ -190,7 +162,7 @@ TEST_F(Ntv2File, WholeGridRowsInFileOrderEachRowReversed) {
         ntv2_loader g = loader_of(path, kColumns, kRows);
         g.x_limits = {5.0, 7.0, 1.0, 0.0};
         g.buffer.assign(7, 0);
-        const bool ok = form == 0 ? g.load_2d(lon, lat) : form == 1 ? g.load_pairs(pairs) : g.load_1d(one);
+        const bool ok = form == 0 ? g.read_all_split(lon, lat) : form == 1 ? g.read_all_pairs(pairs) : g.read_all_values(one);
         ASSERT_TRUE(ok);
         EXPECT_TRUE(g.loaded);
         EXPECT_TRUE(g.buffer.empty()) << "the file's bytes are released";
@@ -229,16 +201,17 @@ TEST_F(Ntv2File, NeighbourhoodWindow) {
     g.x_limits = {0.0, 2.0, 1.0, 0.0};
     g.y_limits = {0.0, 3.0, 1.0, 0.0};
     doubles a, b;
-    ASSERT_TRUE(g.load_2d_around_node(1, 3, a, b));
+    ASSERT_TRUE(g.read_split_around(1, 3, a, b));
     EXPECT_TRUE(g.loaded);
     EXPECT_TRUE(g.buffer.empty());
     ASSERT_EQ(a.size(), 9u);
-    EXPECT_EQ(g.window_row, 1u) << "kept inside the grid";
-    EXPECT_EQ(b.front(), 10.0) << "file row 1 first, in the order read";
-    EXPECT_EQ(a.back(), -32.0);
+    EXPECT_EQ(g.window_first_row, 1u) << "kept inside the grid";
+    // File row 1 first, each row turned to run eastwards.
+    EXPECT_EQ(b.front(), 12.0);
+    EXPECT_EQ(a.back(), -30.0);
 
     doubles v;
-    ASSERT_TRUE(g.load_1d_around_node(0, 0, v));
+    ASSERT_TRUE(g.read_values_around(0, 0, v));
     EXPECT_EQ(v.size(), 9u);
 
     // With k = 0 the window is the node: half a spacing beyond the origin
@@ -249,11 +222,13 @@ TEST_F(Ntv2File, NeighbourhoodWindow) {
         std::uint32_t column;
     };
     for (const Case& c : {Case{0.5, 1}, Case{1.49, 1}, Case{1.5, 2}, Case{-0.5, 0}}) {
-        ASSERT_TRUE(g.load_2d_around_point({c.x, 1.5, 0}, a, b)) << c.x;
-        EXPECT_EQ(g.window_column, c.column) << c.x;
-        EXPECT_EQ(a, doubles{-(20.0 + c.column)}) << "the node of row 2";
+        const double p[2] = {c.x, 1.5};
+        ASSERT_TRUE(g.read_split_around(p, a, b)) << c.x;
+        EXPECT_EQ(g.window_first_column, c.column) << c.x;
+        EXPECT_EQ(a, doubles{-(20.0 + 2 - c.column)}) << "the node of row 2, file column 2 - column";
     }
-    EXPECT_FALSE(g.load_2d_around_point({std::nan(""), 0, 0}, a, b));
+    const double nowhere[2] = {std::nan(""), 0.0};
+    EXPECT_FALSE(g.read_split_around(nowhere, a, b));
 }
 
 TEST_F(Ntv2File, FailedLoadsLeaveTheOutputs) {
@@ -285,11 +260,11 @@ TEST_F(Ntv2File, FailedLoadsLeaveTheOutputs) {
             doubles a{7.0}, b{8.0};
             ntv2_loader::pairs p{{1.0, 2.0}};
             if (c.reported && quiet == 0) {
-                EXPECT_THROW(g.load_2d(a, b), file_not_found);
-                EXPECT_THROW(g.load_pairs(p), file_not_found);
+                EXPECT_THROW(g.read_all_split(a, b), file_not_found);
+                EXPECT_THROW(g.read_all_pairs(p), file_not_found);
             } else {
-                EXPECT_FALSE(g.load_2d(a, b));
-                EXPECT_FALSE(g.load_pairs(p));
+                EXPECT_FALSE(g.read_all_split(a, b));
+                EXPECT_FALSE(g.read_all_pairs(p));
             }
             EXPECT_FALSE(g.loaded);
             EXPECT_EQ(a, doubles{7.0});
@@ -309,30 +284,30 @@ TEST(Ntv2Conversions, RefuseWhatTheBufferOrTheOutputsDoNotHold) {
     g.buffer = records_2d(std::vector<node>(6, node{1.0f, 2.0f}));
     doubles a(6), b(6), small(5);
     ntv2_loader::pairs p;
-    EXPECT_TRUE(g.convert_2d_range(0, 6, a, b));
-    EXPECT_TRUE(g.convert_2d_window(2, -1, 0, 2, a, b));
-    EXPECT_TRUE(g.convert_2d_range(0, 0, small, small)) << "nothing asked";
+    EXPECT_TRUE(g.read_split_run(0, 6, a, b));
+    EXPECT_TRUE(g.read_split_block(2, -1, 0, 2, a, b));
+    EXPECT_TRUE(g.read_split_run(0, 0, small, small)) << "nothing asked";
     const ntv2_loader none;
-    EXPECT_TRUE(none.convert_1d_range(3, 0, small)) << "nothing asked of a grid without columns";
-    EXPECT_FALSE(none.convert_1d_range(0, 1, small));
+    EXPECT_TRUE(none.read_value_run(3, 0, small)) << "nothing asked of a grid without columns";
+    EXPECT_FALSE(none.read_value_run(0, 1, small));
     struct Case {
         const char* what;
         bool ok;
     };
     const Case cases[] = {
-        {"one node past the buffer", g.convert_2d_range(1, 6, a, b)},
-        {"first index near the top", g.convert_2d_range(~std::uint64_t(0), 2, a, b)},
-        {"outputs too small", g.convert_2d_range(0, 6, small, b)},
-        {"window beyond the columns", g.convert_2d_window(0, 4, 0, 2, a, b)},
-        {"window below the rows", g.convert_2d_window(0, 3, -2, 1, a, b)},
-        {"hostile window bounds", g.convert_pairs_window(std::numeric_limits<std::int64_t>::min(), 0, 0, 1, p)},
-        {"1-D window outputs too small", g.convert_1d_window(0, 3, 0, 2, small)},
-        {"pair range past the buffer", g.convert_pairs_range(4, 3, p)},
+        {"one node past the buffer", g.read_split_run(1, 6, a, b)},
+        {"first index near the top", g.read_split_run(0xFFFFFFFFu, 2, a, b)},
+        {"outputs too small", g.read_split_run(0, 6, small, b)},
+        {"window beyond the columns", g.read_split_block(0, 4, 0, 2, a, b)},
+        {"window below the rows", g.read_split_block(0, 3, -2, 1, a, b)},
+        {"hostile window bounds", g.read_pair_block(std::numeric_limits<std::int32_t>::min(), 0, 0, 1, p)},
+        {"1-D window outputs too small", g.read_value_block(0, 3, 0, 2, small)},
+        {"pair range past the buffer", g.read_pair_run(4, 3, p)},
     };
     for (const Case& c : cases) EXPECT_FALSE(c.ok) << c.what;
     EXPECT_TRUE(p.empty()) << "a refused pair conversion leaves its vector";
     g.data_offset = -16;
-    EXPECT_FALSE(g.convert_2d_range(0, 1, a, b)) << "a negative data offset";
+    EXPECT_FALSE(g.read_split_run(0, 1, a, b)) << "a negative data offset";
 }
 
 // Both forms place the node of row r, column c at r x (columns + gap) + gap + c.
@@ -340,21 +315,21 @@ TEST(Ntv2Conversions, RowGapInBothForms) {
     ntv2_loader g;
     g.columns = 3;
     g.rows = 2;
-    g.row_gap = 2;
+    g.row_lead = 2;
     g.data_offset = 16;
     std::vector<node> records;
     for (int i = 0; i < 1 + 2 * (3 + 2); ++i) records.push_back({float(i), float(100 + i)});
     g.buffer = records_2d(records);
     const doubles expected{103, 104, 105, 108, 109, 110};  // record k holds 100 + k + 1 (one record of offset)
     doubles a(6), b(6), wa(6), wb(6);
-    ASSERT_TRUE(g.convert_2d_range(0, 6, a, b));
+    ASSERT_TRUE(g.read_split_run(0, 6, a, b));
     EXPECT_EQ(a, expected);
-    ASSERT_TRUE(g.convert_2d_window(0, 3, 0, 2, wa, wb));
+    ASSERT_TRUE(g.read_split_block(0, 3, 0, 2, wa, wb));
     EXPECT_EQ(wa, expected);
     doubles tail(2), ta(2);
-    ASSERT_TRUE(g.convert_2d_range(2, 2, tail, ta)) << "a range that starts inside a row";
+    ASSERT_TRUE(g.read_split_run(2, 2, tail, ta)) << "a range that starts inside a row";
     EXPECT_EQ(tail, (doubles{105, 108}));
-    EXPECT_FALSE(g.convert_2d_range(0, 7, a, b));
+    EXPECT_FALSE(g.read_split_run(0, 7, a, b));
 }
 
 TEST(GridFileReading, ReadFileAndItsErrors) {
@@ -421,12 +396,12 @@ TEST(ShiftGrid, Ntv2FieldsAndFileNames) {
 TEST(Ntv2Loader, RegistersOnePrototype) {
     ntv2_loader().register_prototype();
     ntv2_loader().register_prototype();
-    const auto made = grid_loader_registry::instance().make("ntv2");
+    const grid_loader* made = grid_loader_registry::find_grid_loader("ntv2");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(typeid(*made), typeid(ntv2_loader));
-    EXPECT_FALSE(made->columns_ascending());
-    EXPECT_TRUE(made->rows_ascending());
-    EXPECT_FALSE(grid_loader_registry::instance().register_if_absent("ntv2", ntv2_loader()));
+    EXPECT_FALSE(made->x_ascending());
+    EXPECT_TRUE(made->y_ascending());
+    EXPECT_FALSE(grid_loader::register_if_absent("ntv2", ntv2_loader()));
 }
 
 // cs2cs moves each node by the shifts that the whole-grid load gives it,
@@ -446,7 +421,7 @@ TEST_F(Ntv2File, NodesAgreeWithCs2cs) {
     const std::string path = write("oracle.gsb", ntv2_file(columns, rows, nodes, 40 * 3600.0, -7 * 3600.0, 3600));
     ntv2_loader g = loader_of(path, columns, rows);
     doubles lon_shift, lat_shift;
-    ASSERT_TRUE(g.load_2d(lon_shift, lat_shift));
+    ASSERT_TRUE(g.read_all_split(lon_shift, lat_shift));
 
     const auto input = std::filesystem::path(path + ".in");
     {

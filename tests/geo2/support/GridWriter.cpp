@@ -1,0 +1,273 @@
+#include "tests/geo2/support/GridWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace OrvTest {
+
+namespace {
+
+void put_word(bytes& out, std::uint32_t w, bool big_endian) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(w >> (big_endian ? 24 - 8 * i : 8 * i)));
+}
+
+}  // namespace
+
+void put_u16(bytes& out, std::uint16_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void put_i32(bytes& out, std::int32_t v) { put_word(out, std::uint32_t(v), false); }
+void put_f32(bytes& out, float v) { put_word(out, std::bit_cast<std::uint32_t>(v), false); }
+void put_f64(bytes& out, double v) {
+    const auto w = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(w >> (8 * i)));
+}
+void put_text8(bytes& out, const std::string& text) {
+    for (std::size_t i = 0; i < 8; ++i) out.push_back(i < text.size() ? std::uint8_t(text[i]) : std::uint8_t(' '));
+}
+
+grid_nodes grid_nodes::numbered(std::uint32_t columns, std::uint32_t rows) {
+    grid_nodes g{columns, rows, {}};
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            const double k = 1000.0 * r + c;
+            g.values.push_back({k, -k / 4});
+        }
+    }
+    return g;
+}
+
+std::size_t grid_writer::record_bytes() const {
+    if (layout == record_layout::ntv2) return values_per_node == 2 ? 16 : 8;
+    return 4 * std::size_t(values_per_node);
+}
+
+bytes grid_writer::write(const grid_nodes& nodes) const {
+    bytes out = header;
+    const auto value = [&](double v) {
+        switch (layout) {
+        case record_layout::float32: put_word(out, std::bit_cast<std::uint32_t>(float(v)), big_endian); break;
+        case record_layout::int32: put_word(out, std::uint32_t(std::int32_t(std::lround(v))), big_endian); break;
+        case record_layout::ntv2: put_f32(out, float(v)); break;
+        }
+    };
+    const auto record = [&](double x, double y) {
+        if (layout != record_layout::ntv2) {
+            value(x);
+            if (values_per_node == 2) value(y);
+        } else if (values_per_node == 2) {
+            for (const double v : {y, x, 0.01, 0.02}) value(v);
+        } else {
+            value(x);
+            value(0.03);
+        }
+    };
+    for (std::uint32_t i = 0; i < nodes.rows; ++i) {
+        const std::uint32_t r = y_ascending ? i : nodes.rows - 1 - i;
+        for (std::uint32_t k = 0; k < row_lead; ++k) record(lead_value, lead_value);
+        for (std::uint32_t j = 0; j < nodes.columns; ++j) {
+            const std::uint32_t c = x_ascending ? j : nodes.columns - 1 - j;
+            const auto& v = nodes.values[std::size_t(r) * nodes.columns + c];
+            record(v[0], v[1]);
+        }
+    }
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    for (const auto& [at, byte] : corrupt) {
+        if (at < out.size()) out[at] = byte;
+    }
+    if (truncate_to < out.size()) out.resize(truncate_to);
+    return out;
+}
+
+bytes plain_header(double x_min, double x_max, double x_step, double y_min, double y_max, double y_step) {
+    bytes out;
+    for (const double v : {x_min, x_max, x_step, y_min, y_max, y_step}) put_f64(out, v);
+    return out;
+}
+
+bytes plain_header(const grid_nodes& nodes) {
+    return plain_header(0.0, nodes.columns - 1.0, 1.0, 0.0, nodes.rows - 1.0, 1.0);
+}
+
+grid_writer plain_writer(const grid_nodes& nodes, int values_per_node) {
+    grid_writer w;
+    w.header = plain_header(nodes);
+    w.values_per_node = values_per_node;
+    return w;
+}
+
+bytes ntv2_headers(std::uint32_t columns, std::uint32_t rows, double south_seconds, double east_seconds_west,
+                   double step_seconds) {
+    bytes out;
+    const auto text = [&](const char* k, const char* v) {
+        put_text8(out, k);
+        put_text8(out, v);
+    };
+    const auto integer = [&](const char* k, std::int32_t v) {
+        put_text8(out, k);
+        put_i32(out, v);
+        put_i32(out, 0);
+    };
+    const auto real = [&](const char* k, double v) {
+        put_text8(out, k);
+        put_f64(out, v);
+    };
+    integer("NUM_OREC", 11);
+    integer("NUM_SREC", 11);
+    integer("NUM_FILE", 1);
+    text("GS_TYPE", "SECONDS");
+    text("VERSION", "NTv2.0");
+    text("SYSTEM_F", "TEST_F");
+    text("SYSTEM_T", "TEST_T");
+    real("MAJOR_F", 6378137.0);
+    real("MINOR_F", 6356752.314140356);
+    real("MAJOR_T", 6378137.0);
+    real("MINOR_T", 6356752.314140356);
+    text("SUB_NAME", "TEST");
+    text("PARENT", "NONE");
+    text("CREATED", "");
+    text("UPDATED", "");
+    real("S_LAT", south_seconds);
+    real("N_LAT", south_seconds + (rows - 1.0) * step_seconds);
+    real("E_LONG", east_seconds_west);
+    real("W_LONG", east_seconds_west + (columns - 1.0) * step_seconds);
+    real("LAT_INC", step_seconds);
+    real("LONG_INC", step_seconds);
+    integer("GS_COUNT", std::int32_t(columns * rows));
+    return out;
+}
+
+bytes ntv2_end() {
+    bytes out;
+    put_text8(out, "END");
+    put_text8(out, "");
+    return out;
+}
+
+namespace {
+
+void put_raw(bytes& out, std::uint64_t v, int n, bool big_endian) {
+    for (int i = 0; i < n; ++i) out.push_back(std::uint8_t(v >> (8 * (big_endian ? n - 1 - i : i))));
+}
+
+}  // namespace
+
+bytes dsbb_header(const grid_geometry& g, double zlo, double zhi) {
+    bytes out{'D', 'S', 'B', 'B'};
+    put_u16(out, std::uint16_t(g.columns));
+    put_u16(out, std::uint16_t(g.rows));
+    for (const double v : {g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.y0, g.y0 + (g.rows - 1.0) * g.dy, zlo, zhi}) {
+        put_f64(out, v);
+    }
+    return out;
+}
+
+bytes lldlld_header(const grid_geometry& g) {
+    bytes out;
+    for (const double v : {g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.dy, g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.dx}) {
+        put_f32(out, float(v));
+    }
+    return out;
+}
+
+bytes eednnd_header(const grid_geometry& g) {
+    bytes out;
+    for (const double v : {g.x0, g.x0 + (g.columns - 1.0) * g.dx, g.dx, g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.dy}) {
+        put_f32(out, float(v));
+    }
+    return out;
+}
+
+bytes nadcon_header(const grid_geometry& g, std::int32_t nz) {
+    bytes out(64, ' ');
+    put_i32(out, std::int32_t(g.columns));
+    put_i32(out, std::int32_t(g.rows));
+    put_i32(out, nz);
+    for (const double v : {g.x0, g.dx, g.y0, g.dy, 0.0}) put_f32(out, float(v));
+    out.resize(std::max<std::size_t>(out.size(), (g.columns + 1) * 4), 0);
+    return out;
+}
+
+bytes ngs_header(const grid_geometry& g, std::int32_t kind) {
+    bytes out;
+    for (const double v : {g.y0, g.x0, g.dy, g.dx}) put_f64(out, v);
+    put_i32(out, std::int32_t(g.rows));
+    put_i32(out, std::int32_t(g.columns));
+    put_i32(out, kind);
+    return out;
+}
+
+bytes nrcan_header(const grid_geometry& g, double factor, std::int16_t type, std::int16_t size,
+                   std::int16_t description, std::int16_t order) {
+    bytes out;
+    for (const double v : {g.y0, g.y0 + (g.rows - 1.0) * g.dy, g.x0, g.x0 + (g.columns - 1.0) * g.dx}) {
+        put_i32(out, std::int32_t(std::lround(v)));
+    }
+    put_u16(out, std::uint16_t(std::lround(g.dy)));
+    put_u16(out, std::uint16_t(std::lround(g.dx)));
+    put_u16(out, 0);
+    put_u16(out, std::uint16_t(type));
+    put_f64(out, factor);
+    put_u16(out, std::uint16_t(size));
+    out.resize(40, 0);
+    put_u16(out, std::uint16_t(description));
+    out.resize(48, 0);
+    put_u16(out, std::uint16_t(order));
+    out.resize(80, 0);
+    return out;
+}
+
+bytes gtx_header(const grid_geometry& g, bool big_endian) {
+    bytes out;
+    for (const double v : {g.y0, g.x0, g.dy, g.dx}) put_raw(out, std::bit_cast<std::uint64_t>(v), 8, big_endian);
+    put_raw(out, g.rows, 4, big_endian);
+    put_raw(out, g.columns, 4, big_endian);
+    return out;
+}
+
+template <class V, class R>
+bool plain_grid_loader<V, R>::read_header() {
+    return this->read_single_header(kHeaderBytes, [this](const bytes& head) {
+        ++header_reads;
+        double f[6];
+        std::memcpy(f, head.data(), sizeof f);
+        const double k = this->header_unit_factor(1);
+        this->x_limits.min = f[0] * k;
+        this->x_limits.max = f[1] * k;
+        this->x_limits.step = f[2] * k;
+        this->y_limits.min = f[3] * k;
+        this->y_limits.max = f[4] * k;
+        this->y_limits.step = f[5] * k;
+        this->row_lead = lead;
+        return true;
+    });
+}
+
+template class plain_grid_loader<float, Orv::geo2::data_record_2d<float>>;
+template class plain_grid_loader<std::int32_t, Orv::geo2::data_record_2d<std::int32_t>>;
+template class plain_grid_loader<Orv::geo2::ntv2_record_1d, Orv::geo2::ntv2_record_2d>;
+
+scratch_files::~scratch_files() {
+    std::error_code ec;
+    for (const auto& p : paths_) std::filesystem::remove(p, ec);
+}
+
+std::string scratch_files::path(const std::string& name) const {
+    return (std::filesystem::temp_directory_path() / ("orv_grid_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+std::string scratch_files::write(const std::string& name, const bytes& content) {
+    const std::string p = path(name);
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    paths_.emplace_back(p);
+    return p;
+}
+
+}  // namespace OrvTest
