@@ -78,4 +78,16 @@ inline const std::string& write_small_dataset(const char* target, const std::uin
     return file.path;
 }
 
+// One reader per process over the fixture, written to the target's scratch
+// file on first use.
+inline Orv::geo2::epsg_database& fixture_reader(const char* target) {
+    static const scratch_file file(target);
+    static Orv::geo2::epsg_database* reader = [target] {
+        std::string error;
+        check(Orv::geo2::test::epsg_fixture().write_database(file.path, &error), target, "the fixture was not written");
+        return new Orv::geo2::epsg_database(file.path);
+    }();
+    return *reader;
+}
+
 }  // namespace OrvFuzz

@@ -16,20 +16,10 @@ namespace geo2 = Orv::geo2;
 
 void check(bool condition, const char* what) { OrvFuzz::check(condition, "fuzz_epsg_identify", what); }
 
-geo2::epsg_database& fixture_reader() {
-    static const OrvFuzz::scratch_file file("fuzz_epsg_identify");
-    static geo2::epsg_database* reader = [] {
-        std::string error;
-        check(geo2::test::epsg_fixture().write_database(file.path, &error), "the fixture was not written");
-        return new geo2::epsg_database(file.path);
-    }();
-    return *reader;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    geo2::epsg_database& reader = fixture_reader();
+    geo2::epsg_database& reader = OrvFuzz::fixture_reader("fuzz_epsg_identify");
     check(reader.is_open(), "the fixture did not open");
     reader.vertical_crs_code_from_name(OrvFuzz::take_text(data, size));
     reader.vertical_datum_code_from_name(OrvFuzz::take_text(data, size));

@@ -47,6 +47,13 @@ epsg_code epsg_database::geocentric_crs_of(epsg_code code, const std::string& ki
     return geocentric;
 }
 
+epsg_code epsg_database::base_crs_code(epsg_code code, const std::string& kind) {
+    if (kind.empty()) return 0;
+    if (kind != "geocentric" && kind != "geographic 3D") return code;
+    guard hold(mutex_);
+    return select_unique_code("coord_ref_sys_code", code, "base_crs_code", "epsg_coordinatereferencesystem");
+}
+
 epsg_code epsg_database::geographic_3d_crs_of(epsg_code code, const std::string& kind, epsg_code_pairs& pairs) {
     guard hold(mutex_);
     if (kind == "geocentric") {

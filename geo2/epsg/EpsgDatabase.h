@@ -118,6 +118,18 @@ struct wkt_epsg_codes {
     bool horizontal_identified = false;
     bool identified = false;
     bool fitted = false;
+
+    // The code that stands for the whole CRS: compound, else projected, else
+    // geographic; 0 unless identified.
+    epsg_code best_code() const {
+        if (!identified) return 0;
+        return compound_crs != 0 ? compound_crs : projected_crs != 0 ? projected_crs : geographic_crs;
+    }
+    // Projected, else geographic; 0 unless the horizontal part is identified.
+    epsg_code horizontal_code() const {
+        if (!horizontal_identified) return 0;
+        return projected_crs != 0 ? projected_crs : geographic_crs;
+    }
 };
 
 // (from, to) links that a CRS relation walk passed.
@@ -309,6 +321,9 @@ public:
     epsg_code geocentric_crs_of(epsg_code code, const std::string& kind, epsg_code_pairs& pairs);
     epsg_code geographic_3d_crs_of(epsg_code code, const std::string& kind, epsg_code_pairs& pairs);
     epsg_code geographic_2d_crs_of(epsg_code code, const std::string& kind);
+    // The base CRS of a geocentric or geographic 3D CRS; the code itself for
+    // the other kinds, 0 for an empty kind.
+    epsg_code base_crs_code(epsg_code code, const std::string& kind);
     epsg_code projection_conversion_of_crs(epsg_code projected);
 
     // The EPSG codes of a WKT 1 CRS, by its AUTHORITY nodes, its names and,

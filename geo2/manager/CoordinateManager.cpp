@@ -261,9 +261,81 @@ void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
         }
         case component_projection: projection_.set_name(name); break;
         case component_engineering: engineering_.set_name(name); break;
+        case component_vertical:
+            if (vertical_datum* v = current_vertical_datum_entry()) v->set_name(name);
+            break;
         case component_system: named_item::set_name(name); break;
         default: break;
     }
+}
+
+vertical_datum* coordinate_manager::current_vertical_datum_entry() {
+    return const_cast<vertical_datum*>(find_vertical_datum(current_index_));
+}
+
+geo2::authority coordinate_manager::get_authority(std::int32_t code, bool allow_fallback) const {
+    const auto set = [](const geo2::authority& a) { return a.code() >= 0 && !a.name().empty(); };
+    switch (code) {
+        case component_datum: {
+            if (set(current_item_.item_authority()) || !allow_fallback) return current_item_.item_authority();
+            const geodetic_datum* d = current_datum();
+            return d != nullptr ? d->item_authority() : geo2::authority();
+        }
+        case component_projection: {
+            const auto* map = projection_.get_map_projection();
+            if (!set(projection_.item_authority()) && allow_fallback && map != nullptr) return map->item_authority();
+            return projection_.item_authority();
+        }
+        case component_engineering: {
+            const auto* grid = engineering_.local_grid();
+            if (!set(engineering_.item_authority()) && allow_fallback && grid != nullptr) return grid->item_authority();
+            return engineering_.item_authority();
+        }
+        case component_vertical: {
+            const vertical_datum* v = current_vertical_datum();
+            return v != nullptr ? v->item_authority() : geo2::authority();
+        }
+        case component_system: return item_authority();
+        default: return geo2::authority();
+    }
+}
+
+void coordinate_manager::set_authority(std::int32_t code, const geo2::authority& a) {
+    switch (code) {
+        case component_datum:
+            current_item_.set_authority(a);
+            if (auto* d = get_datum(current_index_)) d->authorized_item::set_authority(a);
+            break;
+        case component_projection: projection_.set_authority(a); break;
+        case component_engineering: engineering_.authorized_item::set_authority(a); break;
+        case component_vertical:
+            if (vertical_datum* v = current_vertical_datum_entry()) v->authorized_item::set_authority(a);
+            break;
+        case component_system: authorized_item::set_authority(a); break;
+        default: break;
+    }
+}
+
+bool coordinate_manager::replace_datum(const std::string& entry_name, const geodetic_datum& datum) {
+    const std::int32_t index = find_datum_index(entry_name);
+    if (index < 0) return false;
+    if (!datum.name().empty() && datum.name() != datums_[static_cast<std::size_t>(index)].name())
+        rename_datum(index, datum.name());
+    datums_[static_cast<std::size_t>(index)] = datum;
+    if (index == current_index_) {
+        current_item_.set_name(datum.name());
+        current_item_.set_authority(datum.item_authority());
+    }
+    return true;
+}
+
+std::unique_ptr<map_projection> coordinate_manager::clone_projection() const {
+    const auto* map = projection_.get_map_projection();
+    return map != nullptr ? geo2::clone_projection(*map) : nullptr;
+}
+
+void coordinate_manager::set_transformation_definition_name(std::size_t i, const std::string& name) {
+    if (i < links_.size()) links_[i].set_name(name);
 }
 
 void coordinate_manager::rebuild() {
@@ -309,6 +381,10 @@ std::string coordinate_manager::get_name(std::int32_t code, bool allow_fallback)
             const auto* grid = engineering_.local_grid();
             if (engineering_.name().empty() && allow_fallback && grid != nullptr) return grid->name();
             return engineering_.name();
+        }
+        case component_vertical: {
+            const vertical_datum* v = current_vertical_datum();
+            return v != nullptr ? v->name() : std::string();
         }
         case component_system: return name();
         default: return std::string();

@@ -33,6 +33,7 @@ public:
         component_datum = 2,
         component_projection = 4,
         component_engineering = 8,
+        component_vertical = 32,
         component_system = 255
     };
 
@@ -109,12 +110,29 @@ public:
     const engineering_datum& get_engineering_datum() const { return engineering_; }
     void set_local_grid(std::unique_ptr<local_grid_base> grid) { engineering_.set_local_grid(std::move(grid)); }
 
-    // Code 2 the current datum, 4 the projection, 255 the manager; others nothing.
+    // Code 2 the current datum, 4 the projection, 8 the engineering datum,
+    // 32 the current datum's vertical datum, 255 the manager; others nothing.
     void set_name(std::int32_t code, const std::string& name);
     // 2 the current datum item's name; 4 the projection's, else (fallback)
     // its map projection's; 8 the engineering datum's, else its local
-    // grid's; 255 the manager's; empty otherwise.
+    // grid's; 32 the current datum's vertical datum's; 255 the manager's;
+    // empty otherwise.
     std::string get_name(std::int32_t code, bool allow_fallback) const;
+    // The authorities of the same components, the fallbacks as get_name's;
+    // an unset authority for other codes.
+    geo2::authority get_authority(std::int32_t code, bool allow_fallback) const;
+    void set_authority(std::int32_t code, const geo2::authority& a);
+    using authorized_item::set_authority;
+    // The entry of that name (ignoring case) becomes a copy of datum, under
+    // the copy's name; false when there is no such entry.
+    bool replace_datum(const std::string& entry_name, const geodetic_datum& datum);
+    // A copy of the map projection; null without one.
+    std::unique_ptr<map_projection> clone_projection() const;
+    const vertical_datum* current_vertical_datum() const { return find_vertical_datum(current_index_); }
+    const local_grid_base* local_grid_transform() const { return engineering_.local_grid(); }
+    // Only the name of a definition is changed from outside; the datum names
+    // and indices stay the manager's.
+    void set_transformation_definition_name(std::size_t i, const std::string& name);
 
     // ---- what the writers read ---------------------------------------------
     // The entry at the current index, else the one the current datum item
@@ -172,6 +190,7 @@ public:
 private:
     std::int32_t find_datum_index_by_words(const StringList& words) const;
     std::int32_t rename_datum(std::int32_t index, const std::string& new_name);
+    vertical_datum* current_vertical_datum_entry();
     void link_vertical_datum(vertical_datum& datum) const;
     void collect_referenced_files();
 

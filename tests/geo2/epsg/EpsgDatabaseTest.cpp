@@ -216,8 +216,9 @@ TEST_F(EpsgFixture, Lookups) {
 
     // Conversions and methods.
     const auto conversions = look.conversion_methods();
-    EXPECT_EQ(conversions.size(), 3u);
+    EXPECT_EQ(conversions.size(), 4u);
     EXPECT_EQ(conversions.at(16031), 9807);
+    EXPECT_EQ(conversions.at(19883), 9804);
     EXPECT_EQ(conversions.at(3856), 1024);
     EXPECT_EQ(conversions.count(1193), 0u) << "transformations are not conversions";
     EXPECT_EQ(look.method_names().at(9606), "Position Vector transformation (geog2D domain)");

@@ -190,6 +190,7 @@ void add_crs(epsg_dataset_builder& b) {
         {4230, "ED50", 1296, "geographic 2D", 6422, i{6230}, n, n, n, n, 0},
         {32631, "WGS 84 / UTM zone 31N", 2060, "projected", 4400, n, i{4326}, i{16031}, n, n, 0},
         {25832, "ETRS89 / UTM zone 32N", 2862, "projected", 4400, n, i{4258}, i{16032}, n, n, 0},
+        {3395, "WGS 84 / World Mercator", 3391, "projected", 4400, n, i{4326}, i{19883}, n, n, 0},
         // A code above 32767, deprecated.
         {900913, "Google Maps Global Mercator", 3544, "projected", 4400, n, i{4326}, i{3856}, n, n, 1},
         {5714, "MSL height", 1262, "vertical", 6499, i{5100}, n, n, n, n, 0},
@@ -229,6 +230,7 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
         {2862, "Europe between 6\xC2\xB0" "E and 12\xC2\xB0" "E", 38.76, 84.33, 6.0, 12.0},
         {3544, "World between 85.06\xC2\xB0S and 85.06\xC2\xB0N", -85.06, 85.06, -180.0, 180.0},
         {3594, "Europe - EVRF2007", 35.95, 71.21, -9.56, 31.59},
+        {3391, "World between 80\xC2\xB0S and 84\xC2\xB0N", -80.0, 84.0, -180.0, 180.0},
         {2420, "Europe - west (DMA ED50 mean)", 34.88, 71.21, -9.56, 31.59},
     };
     for (const extent& e : extents) add_extent(b, e.code, e.name, e.west, e.east, e.south, e.north);
@@ -246,9 +248,12 @@ void add_extents_and_usages(epsg_dataset_builder& b) {
         {2002, "epsg_coordinatereferencesystem", 32631, 2060, 1024},
         {2003, "epsg_coordinatereferencesystem", 4275, 3694, 1027},
         {2004, "epsg_coordinatereferencesystem", 5714, 1262, 1024},
+        {2005, "epsg_coordinatereferencesystem", 3395, 3391, 1024},
+        {2006, "epsg_datum", 6326, 1262, 1027},
         {2010, "epsg_coordoperation", 16031, 2060, 1024},
         {2011, "epsg_coordoperation", 16032, 2862, 1024},
         {2012, "epsg_coordoperation", 3856, 3544, 1024},
+        {2019, "epsg_coordoperation", 19883, 3391, 1024},
         {2013, "epsg_coordoperation", 1193, 3694, 1027},
         // One transformation, two usages.
         {2014, "epsg_coordoperation", 1311, 1296, 1136},
@@ -274,6 +279,7 @@ void add_operations(epsg_dataset_builder& b) {
         {16031, "UTM zone 31N", "conversion", n, n, n, n, 9807},
         {16032, "UTM zone 32N", "conversion", n, n, n, n, 9807},
         {3856, "Popular Visualisation Pseudo-Mercator", "conversion", n, n, n, n, 1024},
+        {19883, "World Mercator", "conversion", n, n, n, n, 9804},
         {1193, "NTF to WGS 84 (1)", "transformation", i{4275}, i{4326}, std::string("IGN-Fra"), 2.0, 9603},
         {1311, "ED50 to WGS 84 (18)", "transformation", i{4230}, i{4326}, std::string("UKOOA-CO"), 1.0, 9606},
         // The rotation twins: two records of the same pair.
@@ -303,6 +309,7 @@ void add_operations(epsg_dataset_builder& b) {
     const method methods[] = {
         {9807, "Transverse Mercator", 1},
         {1024, "Popular Visualisation Pseudo Mercator", 1},
+        {9804, "Mercator (variant A)", 1},
         {9601, "Longitude rotation", 1},
         {9603, "Geocentric translations (geog2D domain)", 1},
         {9606, "Position Vector transformation (geog2D domain)", 1},
@@ -344,6 +351,9 @@ void add_operations(epsg_dataset_builder& b) {
         {1311, 9606, 8610, -0.156, 9104},     {1311, 9606, 8611, 1.2, 9202},
         {1467, 9601, 8602, 2.5969213, 9105},  {1763, 9601, 8602, 2.5969213, 9105},
         {1756, 9601, 8602, -9.0754862, 9110},
+        {19883, 9804, 8801, 0.0, 9102},       {19883, 9804, 8802, 0.0, 9102},
+        {19883, 9804, 8805, 1.0, 9201},       {19883, 9804, 8806, 0.0, 9001},
+        {19883, 9804, 8807, 0.0, 9001},
     };
     for (const value& v : values) {
         b.add("epsg_coordoperationparamvalue", {{"coord_op_code", v.op},
