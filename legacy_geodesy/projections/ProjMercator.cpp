@@ -10,9 +10,11 @@
 #include <numbers>
 #include <ostream>
 
+using LegacyProjection::Eccentricity;
 using LegacyProjection::FinishGeographic;
 using LegacyProjection::FinishGrid;
 using LegacyProjection::LongitudeDifference;
+using LegacyProjection::Psi;
 using LegacyProjection::UncorrectedGrid;
 
 namespace {
@@ -21,10 +23,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2.0;
 // pi/2 - 2e-5: the polar limit of the layer.
 constexpr double kPolarLimit = 1.5707763267948966;
-
-double Eccentricity(const CEllipsoid* ellipsoid) { return std::sqrt(ellipsoid->GetFirstEccentricitySquared()); }
-
-double Psi(double phi, double e) { return std::fabs(phi) < 1e-8 ? phi : IsometricLatitude(phi, e); }
 
 double ClampLatitude(double phi) { return std::clamp(phi, -kPolarLimit, kPolarLimit); }
 
