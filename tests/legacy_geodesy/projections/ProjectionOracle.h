@@ -51,6 +51,8 @@ inline double AngleApart(double lat1, double lon1, double lat2, double lon2) {
 struct Worst {
     double forward = 0.0;  // metres
     double inverse = 0.0;  // radians
+    // Ours back from cct's grid points against the points cct was given.
+    double roundTrip = 0.0;  // radians
 };
 
 // Ours forward against cct, and ours back from cct's grid points against
@@ -73,6 +75,8 @@ inline Worst CompareWithCct(const CProjection& p, const std::string& proj, const
         const CGeographicPoint g = ToGeographic(p, xy[i][0], xy[i][1]);
         worst.inverse =
             std::max(worst.inverse, AngleApart(g.Latitude(), g.Longitude(), geo[i][1] * kDeg, geo[i][0] * kDeg));
+        worst.roundTrip = std::max(
+            worst.roundTrip, AngleApart(g.Latitude(), g.Longitude(), grid[i].lat * kDeg, grid[i].lon * kDeg));
     }
     return worst;
 }

@@ -1,0 +1,145 @@
+#include "legacy_geodesy/projections/ProjAzimuthal.h"
+
+#include "legacy_geodesy/Ellipsoid.h"
+#include "legacy_geodesy/GeoPoint.h"
+#include "tests/legacy_geodesy/projections/ProjectionOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using namespace LegacyTest;
+
+constexpr double kPi = std::numbers::pi;
+constexpr EllipsoidCase kGrs80{"GRS 1980", 6378137.0, 298.257222101};
+
+std::string ProjEllipsoid(const EllipsoidCase& e) {
+    return " +a=" + Number(e.a) + " +rf=" + Number(e.inverseFlattening);
+}
+
+// As the factory makes it: the aspect first, then the common parameters.
+std::unique_ptr<ProjLambert> MakeLaea(const CEllipsoid& e, double lat0, double lon0, double fe, double fn) {
+    auto p = std::make_unique<ProjLambert>(&e);
+    p->SetPolarAspect(lat0);
+    p->SetParameters(lat0, lon0, fe, fn, 1.0);
+    p->Init();
+    return p;
+}
+
+TEST(LambertAzimuthal, MatchesCct) {
+    if (!RequireTool("cct", "proj-bin")) return;
+    const CEllipsoid e = MakeEllipsoid(kGrs80);
+    struct Case {
+        const char* what;
+        double lat0, lon0, fe, fn;
+        std::string proj;
+        double latFrom, latTo, lonFrom, lonTo;
+        int aspect;
+    } cases[] = {
+        {"EPSG:3035", 52.0, 10.0, 4321000.0, 3210000.0, "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000",
+         25.0, 75.0, -30.0, 50.0, ProjLambert::kOblique},
+        {"north polar", 90.0, -40.0, 100000.0, 200000.0, "+proj=laea +lat_0=90 +lon_0=-40 +x_0=100000 +y_0=200000",
+         40.0, 89.5, -179.0, 179.0, ProjLambert::kNorthPolar},
+        {"south polar", -90.0, 0.0, 0.0, 0.0, "+proj=laea +lat_0=-90 +lon_0=0", -89.5, -40.0, -179.0, 179.0,
+         ProjLambert::kSouthPolar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = MakeLaea(e, c.lat0 * kDeg, c.lon0 * kDeg, c.fe, c.fn);
+        EXPECT_EQ(p->Aspect(), c.aspect);
+        const Worst w =
+            CompareWithCct(*p, c.proj + ProjEllipsoid(kGrs80), Area(c.latFrom, c.latTo, c.lonFrom, c.lonTo));
+        EXPECT_LT(w.forward, 1e-6);
+        // PROJ's inverse takes the latitude from the authalic one by its
+        // series to e^6, 2.4e-10 rad from the iteration at most; back to the
+        // points cct was given, ours is within the iteration's tolerance.
+        EXPECT_LT(w.inverse, 3e-10);
+        EXPECT_LT(w.roundTrip, 2e-11);
+        std::printf("laea %s: forward %.2e m, inverse %.2e rad, round trip %.2e rad\n", c.what, w.forward, w.inverse,
+                    w.roundTrip);
+    }
+}
+
+TEST(LambertAzimuthal, AspectsOriginAndName) {
+    const CEllipsoid e = MakeEllipsoid(kGrs80);
+    struct Row {
+        double lat0Deg;
+        int aspect;
+        double lat0After;
+    } rows[] = {
+        {89.9999, ProjLambert::kNorthPolar, kPi / 2.0},
+        {-89.9999, ProjLambert::kSouthPolar, -kPi / 2.0},
+        {89.99, ProjLambert::kOblique, 89.99 * kDeg},
+        {-45.0, ProjLambert::kOblique, -45.0 * kDeg},
+    };
+    for (const Row& r : rows) {
+        const auto p = MakeLaea(e, r.lat0Deg * kDeg, 0.2, 1000.0, 2000.0);
+        EXPECT_EQ(p->Aspect(), r.aspect) << r.lat0Deg;
+        // The factory copies the given latitude after SetPolarAspect; Init
+        // puts a polar aspect back on its pole.
+        EXPECT_EQ(p->LatitudeOfOrigin(), r.lat0After) << r.lat0Deg;
+        const CProjectedPoint origin = ToGrid(*p, r.lat0After / kDeg, 0.2 / kDeg);
+        EXPECT_NEAR(origin.Easting(), 1000.0, 1e-6) << r.lat0Deg;
+        EXPECT_NEAR(origin.Northing(), 2000.0, 1e-6) << r.lat0Deg;
+        const CGeographicPoint back = ToGeographic(*p, 1000.0 + 6e-5, 2000.0 - 6e-5);
+        EXPECT_EQ(back.Latitude(), r.lat0After) << r.lat0Deg;
+        EXPECT_EQ(back.Longitude(), 0.2) << r.lat0Deg;
+    }
+    const auto p = MakeLaea(e, 0.5, 0.0, 0.0, 0.0);
+    EXPECT_STREQ(p->GetName(), "Lambert Azimuthal Equal Area");
+    EXPECT_EQ(p->IsConformal(), 0);
+    EXPECT_EQ(p->GetZone(), -999);
+}
+
+std::unique_ptr<ProjNZMG> MakeNzmg(const CEllipsoid& e) {
+    auto p = std::make_unique<ProjNZMG>(&e);
+    p->SetParameters(-41.0 * kDeg, 173.0 * kDeg, 2510000.0, 6023150.0, 1.0);
+    p->Init();
+    return p;
+}
+
+// Forward the same series as PROJ; back, the two Newton steps land within
+// 5e-16 rad of PROJ's inverse over the whole area.
+TEST(NewZealandMapGrid, MatchesCct) {
+    if (!RequireTool("cct", "proj-bin")) return;
+    const CEllipsoid e = MakeEllipsoid(kInternational1924);
+    const auto p = MakeNzmg(e);
+    const std::string proj = "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150" + ProjEllipsoid(kInternational1924);
+    const Worst w = CompareWithCct(*p, proj, Area(-47.5, -34.0, 166.0, 179.0));
+    EXPECT_LT(w.forward, 1e-6);
+    EXPECT_LT(w.inverse, 2e-11);
+    std::printf("nzmg: forward %.2e m, inverse %.2e rad\n", w.forward, w.inverse);
+}
+
+TEST(NewZealandMapGrid, OriginUnreducedLongitudeAndHelpers) {
+    const CEllipsoid e = MakeEllipsoid(kInternational1924);
+    const auto p = MakeNzmg(e);
+    const CProjectedPoint origin = ToGrid(*p, -41.0, 173.0);
+    EXPECT_DOUBLE_EQ(origin.Easting(), 2510000.0);
+    EXPECT_DOUBLE_EQ(origin.Northing(), 6023150.0);
+    // Not reduced by 2 pi: far outside the grid.
+    double easting = 0.0, northing = 0.0;
+    p->GridPosition(-41.0 * kDeg, 173.0 * kDeg + 2.0 * kPi, easting, northing);
+    EXPECT_GT(std::fabs(easting - 2510000.0), 1e7);
+    EXPECT_STREQ(p->GetName(), "New Zealand Map Grid");
+    EXPECT_EQ(p->IsConformal(), 1);
+
+    const PlanePoint a{3.0, 4.0}, b{1.0, -2.0};
+    PlanePoint out;
+    EXPECT_EQ(ComplexMultiply(a, b, out).x, 11.0);
+    EXPECT_EQ(out.y, -2.0);
+    ComplexDivide(a, b, out);  // (3 + 4i) / (1 - 2i) = -1 + 2i
+    EXPECT_DOUBLE_EQ(out.x, -1.0);
+    EXPECT_DOUBLE_EQ(out.y, 2.0);
+    EXPECT_EQ(PointSubtract(a, b, out).y, 6.0);
+    EXPECT_EQ(PointAdd(a, b, out).x, 4.0);
+    EXPECT_EQ(PointScale(a, 0.5, out).y, 2.0);
+}
+
+}  // namespace
