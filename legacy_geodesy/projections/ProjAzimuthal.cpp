@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <ostream>
 
 using LegacyProjection::Eccentricity;
 using LegacyProjection::FinishGeographic;
@@ -105,6 +107,87 @@ CGeographicPoint& ProjLambert::GridToGeographic(const CProjectedPoint& in, CGeog
         longitude = centralMeridian_ + std::atan2(sinC * x, rho * cosBeta0_ * cosC - sinC * y * sinBeta0_);
     }
     return FinishGeographic(in, LatitudeFromAuthalic(beta, e_, 0), longitude, out);
+}
+
+// ---- ProjTangent ---------------------------------------------------------
+
+ProjTangent::ProjTangent(const CEllipsoid* ellipsoid) : CProjection(ellipsoid) {}
+
+void ProjTangent::Init() {
+    sinTheta_ = std::sin(theta_);
+    cosTheta_ = std::cos(theta_);
+    const double sp = std::sin(latitudeOfOrigin_), cp = std::cos(latitudeOfOrigin_);
+    const double sl = std::sin(centralMeridian_), cl = std::cos(centralMeridian_);
+    const double r[9] = {-sl, -cl * sp, cl * cp, cl, -sl * sp, sl * cp, 0.0, cp, sp};
+    std::copy(r, r + 9, r_);
+    const double e2 = GetEllipsoid()->GetFirstEccentricitySquared();
+    const double n0 = GetEllipsoid()->GetSemiMajorAxis() / std::sqrt(1.0 - e2 * sp * sp);
+    x0_ = (n0 + h0_) * cp * cl;
+    y0_ = (n0 + h0_) * cp * sl;
+    z0_ = ((1.0 - e2) * n0 + h0_) * sp;
+}
+
+const char* ProjTangent::GetName() const { return "Tangent Plane"; }
+
+int ProjTangent::IsConformal() const { return 0; }
+
+CProjectedPoint& ProjTangent::GeographicToGrid(const CGeographicPoint& in, CProjectedPoint& out) const {
+    CGeographicPoint scaled = in;
+    scaled.SetHeight(in.Height() * scaleFactor_);
+    CCartesianPoint c;
+    const CEllipsoid* ellipsoid = in.GetEllipsoid() ? in.GetEllipsoid() : GetEllipsoid();
+    ellipsoid->GeographicToCartesian(scaled, c);
+    const double dX = c.X() - x0_, dY = c.Y() - y0_, dZ = c.Z() - z0_;
+    const double e = r_[0] * dX + r_[3] * dY + r_[6] * dZ - falseEasting_;
+    const double n = r_[1] * dX + r_[4] * dY + r_[7] * dZ - falseNorthing_;
+    const double u = r_[2] * dX + r_[5] * dY + r_[8] * dZ;
+    out.SetEasting((cosTheta_ * e - sinTheta_ * n) / scaleFactor_);
+    out.SetNorthing((cosTheta_ * n + sinTheta_ * e) / scaleFactor_);
+    out.SetHeight(u / scaleFactor_);
+    out.SetProjection(this);
+    return out;
+}
+
+CGeographicPoint& ProjTangent::GridToGeographic(const CProjectedPoint& in, CGeographicPoint& out) const {
+    const double n = scaleFactor_ * (cosTheta_ * in.Northing() - sinTheta_ * in.Easting()) + falseNorthing_;
+    const double e = scaleFactor_ * (cosTheta_ * in.Easting() + sinTheta_ * in.Northing()) + falseEasting_;
+    const double u = scaleFactor_ * in.Height();
+    const CCartesianPoint c(x0_ + r_[1] * n + r_[0] * e + r_[2] * u, y0_ + r_[4] * n + r_[3] * e + r_[5] * u,
+                            z0_ + r_[7] * n + r_[8] * u);
+    GetEllipsoid()->CartesianToGeographic(c, out);
+    out.SetHeight(out.Height() / scaleFactor_);
+    return out;
+}
+
+double ProjTangent::GetConvergence(const CGeographicPoint&) const { return theta_; }
+
+int ProjTangent::ComputeLineFactors(int, const CProjectedPoint&, const CProjectedPoint&, double* scaleAlong,
+                                    double* scaleAcross, double* convergenceA, double* correctionA,
+                                    double* convergenceB, double* correctionB) const {
+    for (double* scale : {scaleAlong, scaleAcross})
+        if (scale) *scale = scaleFactor_;
+    for (double* convergence : {convergenceA, convergenceB})
+        if (convergence) *convergence = theta_;
+    for (double* correction : {correctionA, correctionB})
+        if (correction) *correction = 0.0;
+    return 0xF3;
+}
+
+double ProjTangent::GetLineScaleFactor(const CProjectedPoint&, const CProjectedPoint&) const { return scaleFactor_; }
+
+double ProjTangent::GetPointScaleFactor(const CGeographicPoint&) const { return scaleFactor_; }
+
+std::ostream& ProjTangent::Dump(std::ostream& out) const {
+    CProjection::Dump(out);
+    out << "MeanSeaLevel height:  " << h0_ << "\n";
+    // Rounded once to 1e-4 arc-seconds, so that a carry reaches the minutes.
+    const long long units = std::llround(std::fabs(theta_) * (180.0 / kPi) * 3600.0e4);
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%.0f:%02.0f:%07.4f", theta_ < 0.0 ? '-' : ' ',
+                  static_cast<double>(units / 36000000), static_cast<double>(units / 600000 % 60),
+                  static_cast<double>(units % 600000) / 1e4);
+    out << "Grid orientation:     " << text << "\n";
+    return out;
 }
 
 // ---- Plane points ---------------------------------------------------------

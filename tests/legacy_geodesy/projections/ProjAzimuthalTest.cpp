@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <numbers>
 #include <string>
 
@@ -95,6 +96,108 @@ TEST(LambertAzimuthal, AspectsOriginAndName) {
     EXPECT_STREQ(p->GetName(), "Lambert Azimuthal Equal Area");
     EXPECT_EQ(p->IsConformal(), 0);
     EXPECT_EQ(p->GetZone(), -999);
+}
+
+std::unique_ptr<ProjTangent> MakeTangent(const CEllipsoid& e, double lat0, double lon0, double fe, double fn,
+                                         double k0, double h0, double theta) {
+    auto p = std::make_unique<ProjTangent>(&e);
+    p->SetParameters(lat0, lon0, fe, fn, k0);
+    p->SetPlaneHeight(h0);
+    p->SetOrientation(theta);
+    p->Init();
+    return p;
+}
+
+// East, north and up from PROJ's cart and topocentric steps; the false
+// origin, the turn and k0 applied here.
+TEST(TangentPlane, MatchesCctTopocentric) {
+    if (!RequireTool("cct", "proj-bin")) return;
+    const CEllipsoid e = MakeEllipsoid(kWgs84);
+    struct Case {
+        double lat0, lon0, fe, fn, k0, h0, theta;  // degrees, metres
+    } cases[] = {{52.1, 4.3, 0.0, 0.0, 1.0, 0.0, 0.0}, {-33.9, 151.2, 1000.0, -2000.0, 0.9998, 45.0, 12.5},
+                 {0.0, -179.9, 0.0, 0.0, 1.0002, -30.0, -80.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lat0);
+        const auto p = MakeTangent(e, c.lat0 * kDeg, c.lon0 * kDeg, c.fe, c.fn, c.k0, c.h0, c.theta * kDeg);
+        struct Sample {
+            double lat, lon, h;
+        };
+        std::vector<Sample> samples;
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) samples.push_back({c.lat0 + 0.05 * i, c.lon0 + 0.07 * j, 25.0 * (i + j)});
+        std::string input;
+        // The plane takes the input height times k0.
+        for (const Sample& s : samples)
+            input += Number(s.lon) + " " + Number(s.lat) + " " + Number(s.h * c.k0) + " 0\n";
+        const std::string ell = ProjEllipsoid(kWgs84);
+        const auto enu = OrvTest::RunToolOnLines("cct -d 8 +proj=pipeline +step +proj=cart" + ell +
+                                                     " +step +proj=topocentric +lat_0=" + Number(c.lat0) +
+                                                     " +lon_0=" + Number(c.lon0) + " +h_0=" + Number(c.h0) + ell,
+                                                 input);
+        ASSERT_EQ(enu.size(), samples.size());
+        const double th = c.theta * kDeg;
+        double worst = 0.0, worstBack = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double de = enu[i][0] - c.fe, dn = enu[i][1] - c.fn;
+            const double E = (std::cos(th) * de - std::sin(th) * dn) / c.k0;
+            const double N = (std::cos(th) * dn + std::sin(th) * de) / c.k0;
+            const double H = enu[i][2] / c.k0;
+            CProjectedPoint out(p.get());
+            p->GeographicToGrid(CGeographicPoint(samples[i].lat * kDeg, samples[i].lon * kDeg, samples[i].h), out);
+            worst = std::max(worst, std::hypot(std::hypot(out.Easting() - E, out.Northing() - N), out.Height() - H));
+            CProjectedPoint grid(p.get());
+            SetProjectedPoint(grid, E, N, H, p.get());
+            CGeographicPoint back;
+            p->GridToGeographic(grid, back);
+            worstBack = std::max(worstBack, AngleApart(back.Latitude(), back.Longitude(), samples[i].lat * kDeg,
+                                                       samples[i].lon * kDeg));
+            EXPECT_NEAR(back.Height(), samples[i].h, 1e-6);
+        }
+        EXPECT_LT(worst, 1e-6);
+        EXPECT_LT(worstBack, 2e-11);
+        std::printf("tangent plane at %g: forward %.2e m, inverse %.2e rad\n", c.lat0, worst, worstBack);
+    }
+}
+
+TEST(TangentPlane, OriginFactorsAndDump) {
+    const CEllipsoid e = MakeEllipsoid(kWgs84);
+    const auto p = MakeTangent(e, 0.9, 0.1, 300.0, 400.0, 1.0, 12.0, 0.0);
+    CProjectedPoint out(p.get());
+    p->GeographicToGrid(CGeographicPoint(0.9, 0.1, 12.0), out);
+    EXPECT_NEAR(out.Easting(), -300.0, 1e-8);
+    EXPECT_NEAR(out.Northing(), -400.0, 1e-8);
+    EXPECT_NEAR(out.Height(), 0.0, 1e-8);
+    p->GeographicToGrid(CGeographicPoint(0.9, 0.1, 112.0), out);
+    EXPECT_NEAR(out.Height(), 100.0, 1e-8);
+
+    const auto turned = MakeTangent(e, 0.9, 0.1, 0.0, 0.0, 0.9996, 0.0, -0.25);
+    const CGeographicPoint anywhere(0.3, 2.0, 0.0);
+    EXPECT_EQ(turned->GetConvergence(anywhere), -0.25);
+    EXPECT_EQ(turned->GetPointScaleFactor(anywhere), 0.9996);
+    EXPECT_EQ(turned->GetLineScaleFactor(out, out), 0.9996);
+    for (int flags : {0, kLineScaleAlong, 0xFF}) {
+        double along = 0, across = 0, gA = 0, cA = 1, gB = 0, cB = 1;
+        EXPECT_EQ(turned->ComputeLineFactors(flags, out, out, &along, &across, &gA, &cA, &gB, &cB), 0xF3);
+        EXPECT_EQ(along, 0.9996);
+        EXPECT_EQ(across, 0.9996);
+        EXPECT_EQ(gA, -0.25);
+        EXPECT_EQ(gB, -0.25);
+        EXPECT_EQ(cA, 0.0);
+        EXPECT_EQ(cB, 0.0);
+    }
+    EXPECT_STREQ(turned->GetName(), "Tangent Plane");
+    std::ostringstream dump;
+    turned->Dump(dump);
+    // 0.25 rad = 14 deg 19 min 26.2016 s.
+    EXPECT_NE(dump.str().find("\nMeanSeaLevel height:  0\nGrid orientation:     -14:19:26.2016\n"), std::string::npos)
+        << dump.str();
+    // A carry from the seconds: 59.99999 s rounds to the next minute.
+    const auto carry = MakeTangent(e, 0.9, 0.1, 0.0, 0.0, 1.0, 2.5, (1.0 + 59.99999 / 3600.0) * kDeg);
+    std::ostringstream dump2;
+    carry->Dump(dump2);
+    EXPECT_NE(dump2.str().find("\nMeanSeaLevel height:  2.5\nGrid orientation:      1:01:00.0000\n"), std::string::npos)
+        << dump2.str();
 }
 
 std::unique_ptr<ProjNZMG> MakeNzmg(const CEllipsoid& e) {
