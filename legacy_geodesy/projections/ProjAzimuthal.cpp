@@ -14,6 +14,7 @@
 using LegacyProjection::Eccentricity;
 using LegacyProjection::FinishGeographic;
 using LegacyProjection::FinishGrid;
+using LegacyProjection::kPolarLimit;
 using LegacyProjection::LongitudeDifference;
 using LegacyProjection::UncorrectedGrid;
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2.0;
-// pi/2 - 2e-5: the polar limit of the layer.
-constexpr double kPolarLimit = 1.5707763267948966;
 
 double Asin(double x) { return std::asin(std::clamp(x, -1.0, 1.0)); }
 

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <numbers>
 
+using LegacyProjection::kPolarLimit;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2.0;
-// pi/2 - 2e-5: the polar limit of the layer.
-constexpr double kPolarLimit = 1.5707763267948966;
 // 0.1 mm on a sphere of radius 6371007 m.
 constexpr double kSmallAngle = 1.5696105811844188e-11;
 constexpr double kRadiansToDegrees = 180.0 / kPi;

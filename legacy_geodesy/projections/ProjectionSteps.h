@@ -11,6 +11,9 @@ class CEllipsoid;
 
 namespace LegacyProjection {
 
+// pi/2 - 2e-5: the polar limit of the layer.
+inline constexpr double kPolarLimit = 1.5707763267948966;
+
 // The ellipsoid's first eccentricity.
 double Eccentricity(const CEllipsoid* ellipsoid);
 // Isometric latitude, and the latitude itself within 1e-8 of the equator.

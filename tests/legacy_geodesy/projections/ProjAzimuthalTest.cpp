@@ -20,10 +20,6 @@ using namespace LegacyTest;
 constexpr double kPi = std::numbers::pi;
 constexpr EllipsoidCase kGrs80{"GRS 1980", 6378137.0, 298.257222101};
 
-std::string ProjEllipsoid(const EllipsoidCase& e) {
-    return " +a=" + Number(e.a) + " +rf=" + Number(e.inverseFlattening);
-}
-
 // As the factory makes it: the aspect first, then the common parameters.
 std::unique_ptr<ProjLambert> MakeLaea(const CEllipsoid& e, double lat0, double lon0, double fe, double fn) {
     auto p = std::make_unique<ProjLambert>(&e);

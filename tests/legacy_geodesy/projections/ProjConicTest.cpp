@@ -22,10 +22,6 @@ constexpr EllipsoidCase kClarke1866{"Clarke 1866", 6378206.4, 294.9786982138982}
 // 29.2985 arc-seconds.
 constexpr double kBelgianBeta = 0.0001420431363598774;
 
-std::string ProjEllipsoid(const EllipsoidCase& e) {
-    return " +a=" + Number(e.a) + " +rf=" + Number(e.inverseFlattening);
-}
-
 struct LambertCase {
     const char* what;
     const EllipsoidCase* ellipsoid;

@@ -19,10 +19,6 @@ using namespace LegacyTest;
 
 constexpr double kPi = std::numbers::pi;
 
-std::string ProjEllipsoid(const EllipsoidCase& e) {
-    return " +a=" + Number(e.a) + " +rf=" + Number(e.inverseFlattening);
-}
-
 template <class P>
 std::unique_ptr<P> Make(const CEllipsoid& e, double lat0, double lon0, double fe, double fn, double k0) {
     auto p = std::make_unique<P>(&e);

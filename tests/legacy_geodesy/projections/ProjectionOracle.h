@@ -15,6 +15,11 @@
 
 namespace LegacyTest {
 
+// The ellipsoid in PROJ's terms.
+inline std::string ProjEllipsoid(const EllipsoidCase& e) {
+    return " +a=" + Number(e.a) + " +rf=" + Number(e.inverseFlattening);
+}
+
 struct GridPoint {
     double lat, lon;  // degrees
 };
