@@ -133,6 +133,39 @@ TEST(Lambert, ConvergenceAndScaleMatchGeographicLib) {
     }
 }
 
+// The convergence and the meridian scale that proj -V prints (proj_factors;
+// 8 decimals of a degree and of the scale) for every variant.
+TEST(Lambert, ConvergenceMatchesProjFactors) {
+    if (!RequireTool("proj", "proj-bin")) return;
+    for (const LambertCase& c : kLambertCases) {
+        SCOPED_TRACE(c.what);
+        const CEllipsoid e = MakeEllipsoid(*c.ellipsoid);
+        const auto p = MakeLambert(e, c);
+        std::vector<GridPoint> grid = Area(c.latFrom, c.latTo, c.lon0 - 25.0, c.lon0 + 25.0, 6);
+        for (double lat : {-20.0, -5.0, 5.0, 20.0}) grid.push_back({lat, c.lon0 + 7.0});
+        std::string input;
+        for (const GridPoint& g : grid) input += Number(g.lon) + " " + Number(g.lat) + "\n";
+        // The axes of the west-orientated grid do not change the factors.
+        std::string lcc = LccOf(c, *p);
+        if (const auto axis = lcc.find(" +axis=wnu"); axis != std::string::npos) lcc.erase(axis, 10);
+        // One line per point and factor: the meridian scale h, then the convergence.
+        const auto rows = OrvTest::RunToolOnLines(
+            "{ proj -V " + lcc +
+                " | sed -n -e 's/^Meridian scale (h) : *\\([-0-9.]*\\).*/\\1/p' -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }",
+            input);
+        ASSERT_EQ(rows.size(), 2 * grid.size()) << lcc;
+        double worstGamma = 0.0, worstH = 0.0;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const CGeographicPoint g(grid[i].lat * kDeg, grid[i].lon * kDeg, 0.0);
+            worstH = std::max(worstH, std::fabs(p->GetPointScaleFactor(g) - rows[2 * i][0]));
+            worstGamma = std::max(worstGamma, std::fabs(p->GetConvergence(g) - rows[2 * i + 1][0] * kDeg));
+        }
+        EXPECT_LT(worstGamma, 1e-9);
+        EXPECT_LT(worstH, 1e-7);
+        std::printf("lcc %s against proj -V: gamma %.2e rad, numerical h %.2e\n", c.what, worstGamma, worstH);
+    }
+}
+
 TEST(Lambert, VariantsApexAndNames) {
     const CEllipsoid hayford = MakeEllipsoid(kInternational1924);
     const CEllipsoid wgs84 = MakeEllipsoid(kWgs84);
