@@ -104,10 +104,11 @@ std::unique_ptr<ProjTangent> MakeTangent(const CEllipsoid& e, double lat0, doubl
     return p;
 }
 
-// East, north and up from PROJ's cart and topocentric steps; the false
-// origin, the turn and k0 applied here.
-TEST(TangentPlane, MatchesCctTopocentric) {
-    if (!RequireTool("cct", "proj-bin")) return;
+// East, north and up from PROJ's cart and topocentric steps and from
+// GeographicLib's CartConvert -l; the false origin, the turn and k0 applied
+// here.
+TEST(TangentPlane, MatchesCctTopocentricAndCartConvert) {
+    if (!RequireTool("cct", "proj-bin") || !RequireTool("CartConvert", "geographiclib-tools")) return;
     const CEllipsoid e = MakeEllipsoid(kWgs84);
     struct Case {
         double lat0, lon0, fe, fn, k0, h0, theta;  // degrees, metres
@@ -122,16 +123,24 @@ TEST(TangentPlane, MatchesCctTopocentric) {
         std::vector<Sample> samples;
         for (int i = -4; i <= 4; ++i)
             for (int j = -4; j <= 4; ++j) samples.push_back({c.lat0 + 0.05 * i, c.lon0 + 0.07 * j, 25.0 * (i + j)});
-        std::string input;
+        std::string input, latFirst;
         // The plane takes the input height times k0.
-        for (const Sample& s : samples)
+        for (const Sample& s : samples) {
             input += Number(s.lon) + " " + Number(s.lat) + " " + Number(s.h * c.k0) + " 0\n";
+            latFirst += Number(s.lat) + " " + Number(s.lon) + " " + Number(s.h * c.k0) + "\n";
+        }
+        const auto local = OrvTest::RunToolOnLines("CartConvert -p 9 -l " + Number(c.lat0) + " " + Number(c.lon0) + " " +
+                                                       Number(c.h0) + GeographicLibEllipsoid(kWgs84),
+                                                   latFirst);
         const std::string ell = ProjEllipsoid(kWgs84);
         const auto enu = OrvTest::RunToolOnLines("cct -d 8 +proj=pipeline +step +proj=cart" + ell +
                                                      " +step +proj=topocentric +lat_0=" + Number(c.lat0) +
                                                      " +lon_0=" + Number(c.lon0) + " +h_0=" + Number(c.h0) + ell,
                                                  input);
         ASSERT_EQ(enu.size(), samples.size());
+        ASSERT_EQ(local.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(enu[i][k], local[i][k], 1e-6);
         const double th = c.theta * kDeg;
         double worst = 0.0, worstBack = 0.0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
