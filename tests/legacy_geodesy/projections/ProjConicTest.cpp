@@ -133,8 +133,7 @@ TEST(Lambert, ConvergenceAndScaleMatchGeographicLib) {
     }
 }
 
-// The convergence and the meridian scale that proj -V prints (proj_factors;
-// 8 decimals of a degree and of the scale) for every variant.
+// The convergence and the meridian scale that proj -V prints for every variant.
 TEST(Lambert, ConvergenceMatchesProjFactors) {
     if (!RequireTool("proj", "proj-bin")) return;
     for (const LambertCase& c : kLambertCases) {
@@ -143,22 +142,16 @@ TEST(Lambert, ConvergenceMatchesProjFactors) {
         const auto p = MakeLambert(e, c);
         std::vector<GridPoint> grid = Area(c.latFrom, c.latTo, c.lon0 - 25.0, c.lon0 + 25.0, 6);
         for (double lat : {-20.0, -5.0, 5.0, 20.0}) grid.push_back({lat, c.lon0 + 7.0});
-        std::string input;
-        for (const GridPoint& g : grid) input += Number(g.lon) + " " + Number(g.lat) + "\n";
         // The axes of the west-orientated grid do not change the factors.
         std::string lcc = LccOf(c, *p);
         if (const auto axis = lcc.find(" +axis=wnu"); axis != std::string::npos) lcc.erase(axis, 10);
-        // One line per point and factor: the meridian scale h, then the convergence.
-        const auto rows = OrvTest::RunToolOnLines(
-            "{ proj -V " + lcc +
-                " | sed -n -e 's/^Meridian scale (h) : *\\([-0-9.]*\\).*/\\1/p' -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }",
-            input);
-        ASSERT_EQ(rows.size(), 2 * grid.size()) << lcc;
+        const std::vector<Factors> factors = ProjFactors(lcc, grid);
+        ASSERT_EQ(factors.size(), grid.size()) << lcc;
         double worstGamma = 0.0, worstH = 0.0;
         for (std::size_t i = 0; i < grid.size(); ++i) {
             const CGeographicPoint g(grid[i].lat * kDeg, grid[i].lon * kDeg, 0.0);
-            worstH = std::max(worstH, std::fabs(p->GetPointScaleFactor(g) - rows[2 * i][0]));
-            worstGamma = std::max(worstGamma, std::fabs(p->GetConvergence(g) - rows[2 * i + 1][0] * kDeg));
+            worstH = std::max(worstH, std::fabs(p->GetPointScaleFactor(g) - factors[i].h));
+            worstGamma = std::max(worstGamma, std::fabs(p->GetConvergence(g) - factors[i].gamma));
         }
         EXPECT_LT(worstGamma, 1e-9);
         EXPECT_LT(worstH, 1e-7);

@@ -56,6 +56,16 @@ TEST(Mercator, MatchesCct) {
         EXPECT_LT(w.forward, 1e-6);
         EXPECT_LT(w.inverse, 2e-11);
         std::printf("merc %s: forward %.2e m, inverse %.2e rad\n", c.proj.c_str(), w.forward, w.inverse);
+        // The analytical point scale against proj -V's.
+        const std::vector<GridPoint> some = Area(-80.0, 80.0, c.lon0 / kDeg - 60.0, c.lon0 / kDeg + 60.0, 6);
+        const std::vector<Factors> factors = ProjFactors(c.proj + ProjEllipsoid(kWgs84), some);
+        ASSERT_EQ(factors.size(), some.size());
+        for (std::size_t i = 0; i < some.size(); ++i) {
+            const CGeographicPoint g(some[i].lat * kDeg, some[i].lon * kDeg, 0.0);
+            // Relative: the scale reaches 5.8 at 80 degrees.
+            EXPECT_NEAR(merc->GetPointScaleFactor(g) / factors[i].h, 1.0, 1e-8) << some[i].lat;
+            EXPECT_NEAR(factors[i].gamma, 0.0, 1e-10);
+        }
     }
 }
 

@@ -53,6 +53,27 @@ inline double AngleApart(double lat1, double lon1, double lat2, double lon2) {
     return std::hypot(lat1 - lat2, std::remainder(lon1 - lon2, 2.0 * std::numbers::pi) * std::cos(lat1));
 }
 
+struct Factors {
+    double h;      // meridian scale
+    double gamma;  // meridian convergence, radians
+};
+
+// What proj -V prints of each point (proj_factors, 8 decimals of a degree
+// and of the scale): one run; empty when proj answers otherwise.
+inline std::vector<Factors> ProjFactors(const std::string& proj, const std::vector<GridPoint>& grid) {
+    std::string input;
+    for (const GridPoint& g : grid) input += Number(g.lon) + " " + Number(g.lat) + "\n";
+    // One line per point and factor: the meridian scale h, then the convergence.
+    const auto rows = OrvTest::RunToolOnLines(
+        "{ proj -V " + proj +
+            " | sed -n -e 's/^Meridian scale (h) : *\\([-0-9.]*\\).*/\\1/p' -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }",
+        input);
+    std::vector<Factors> factors;
+    if (rows.size() != 2 * grid.size()) return factors;
+    for (std::size_t i = 0; i < grid.size(); ++i) factors.push_back({rows[2 * i][0], rows[2 * i + 1][0] * kDeg});
+    return factors;
+}
+
 struct Worst {
     double forward = 0.0;  // metres
     double inverse = 0.0;  // radians
