@@ -4,17 +4,18 @@
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/GeodeticHelpers.h"
+#include "legacy_geodesy/projections/ProjectionSteps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+using LegacyProjection::kPolarLimit;
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2.0;
-// pi/2 - 2e-5: the polar limit of the layer.
-constexpr double kPolarLimit = 1.5707763267948966;
 // 0.1 mm on a sphere of radius 6371007 m.
 constexpr double kSmallAngle = 1.5696105811844188e-11;
 constexpr double kRadiansToDegrees = 180.0 / kPi;
@@ -48,36 +49,21 @@ double ProjTM::Reflect(double x) const {
 }
 
 double ProjTM::LongitudeDifference(double longitude) const {
-    double d = longitude - centralMeridian_;
-    if (d > kPi)
-        d -= 2.0 * kPi;
-    else if (d < -kPi)
-        d += 2.0 * kPi;
-    return d;
+    return LegacyProjection::LongitudeDifference(longitude, centralMeridian_);
 }
 
 CProjectedPoint& ProjTM::Finish(const CGeographicPoint& in, double northing, double easting,
                                 CProjectedPoint& out) const {
-    out.SetNorthing(northing);
-    out.SetEasting(easting);
-    out.SetHeight(in.Height());
-    out.SetProjection(this);
-    ApplyCorrectionGrid(out, true);
-    return out;
+    return LegacyProjection::FinishGrid(*this, in, northing, easting, out);
 }
 
 CGeographicPoint& ProjTM::Finish(const CProjectedPoint& in, double latitude, double dLambda,
                                  CGeographicPoint& out) const {
-    out.SetLatitude(latitude);
-    out.SetLongitude(centralMeridian_ + dLambda);
-    out.SetHeight(in.Height());
-    return out;
+    return LegacyProjection::FinishGeographic(in, latitude, centralMeridian_ + dLambda, out);
 }
 
 CProjectedPoint ProjTM::Uncorrected(const CProjectedPoint& in) const {
-    CProjectedPoint grid = in;
-    ApplyCorrectionGrid(grid, false);
-    return grid;
+    return LegacyProjection::UncorrectedGrid(*this, in);
 }
 
 void ProjTM::Forward(double phi, double dLambda, double& x, double& y) const {

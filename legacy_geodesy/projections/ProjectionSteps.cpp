@@ -1,0 +1,51 @@
+#include "legacy_geodesy/projections/ProjectionSteps.h"
+
+#include "legacy_geodesy/AuxiliaryLatitude.h"
+#include "legacy_geodesy/Ellipsoid.h"
+#include "legacy_geodesy/GeoPoint.h"
+#include "legacy_geodesy/projections/Projection.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace LegacyProjection {
+
+double Eccentricity(const CEllipsoid* ellipsoid) { return std::sqrt(ellipsoid->GetFirstEccentricitySquared()); }
+
+double Psi(double phi, double e) { return std::fabs(phi) < 1e-8 ? phi : IsometricLatitude(phi, e); }
+
+double LongitudeDifference(double longitude, double centralMeridian) {
+    constexpr double kPi = std::numbers::pi;
+    double d = longitude - centralMeridian;
+    if (d > kPi)
+        d -= 2.0 * kPi;
+    else if (d < -kPi)
+        d += 2.0 * kPi;
+    return d;
+}
+
+CProjectedPoint& FinishGrid(const CProjection& projection, const CGeographicPoint& in, double northing,
+                            double easting, CProjectedPoint& out) {
+    out.SetNorthing(northing);
+    out.SetEasting(easting);
+    out.SetHeight(in.Height());
+    out.SetProjection(&projection);
+    projection.ApplyCorrectionGrid(out, true);
+    return out;
+}
+
+CProjectedPoint UncorrectedGrid(const CProjection& projection, const CProjectedPoint& in) {
+    CProjectedPoint grid = in;
+    projection.ApplyCorrectionGrid(grid, false);
+    return grid;
+}
+
+CGeographicPoint& FinishGeographic(const CProjectedPoint& in, double latitude, double longitude,
+                                   CGeographicPoint& out) {
+    out.SetLatitude(latitude);
+    out.SetLongitude(longitude);
+    out.SetHeight(in.Height());
+    return out;
+}
+
+}  // namespace LegacyProjection
