@@ -48,7 +48,7 @@ struct data_folders {
         std::ofstream(root / "outside.gtx") << "x";
         settings::set_data_folder(settings::geoid, "Geoid");
         settings::set_scope_folder(settings::support, (root / "support").string());
-        geoid_folder = (root / "support").string() + "/Geoid";
+        geoid_folder = (root / "support").string() + "/Geoid/";  // folders are kept with a final "/"
     }
     ~data_folders() {
         std::error_code ec;
@@ -62,7 +62,7 @@ const data_folders& folders() {
 }
 
 void check_inside(const std::string& path) {
-    check(path.empty() || path.rfind(folders().geoid_folder + "/", 0) == 0);
+    check(path.empty() || path.rfind(folders().geoid_folder, 0) == 0);
 }
 
 void read_node(const wkt_object& node, int depth) {

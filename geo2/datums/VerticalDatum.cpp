@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GridSettings.h"
 #include "geo2/items/AreaItem.h"
 #include "geo2/operations/DatumOperations.h"
 

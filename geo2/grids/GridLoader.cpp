@@ -59,7 +59,7 @@ grid_limits window_limits(const grid_limits& grid, std::uint32_t first, std::uin
 
 grid_limits fresh_limits() { return {0.0, 0.0, 0.0, boundary_tolerance_fraction}; }
 
-std::int32_t window_setting() { return settings::int_value("grid_dynamic_cell_edge", 16); }
+std::int32_t window_setting() { return grid_dynamic_cell_edge_setting.read(); }
 
 // The file name without folders, as the data folders are searched for it.
 std::string plain_name(const std::string& name) {
@@ -71,7 +71,7 @@ std::string plain_name(const std::string& name) {
 
 // ---- loader ----------------------------------------------------------------
 
-loader::loader() { g_quiet_fail.store(settings::int_value("loader_quiet_fail", 1)); }
+loader::loader() { g_quiet_fail.store(loader_quiet_fail_setting.read()); }
 
 loader::~loader() = default;
 
@@ -108,9 +108,9 @@ void loader::set_file_name(const std::string& name) {
 
 grid_loader::grid_loader() {
     x_limits = y_limits = loaded_x_limits = loaded_y_limits = fresh_limits();
-    const std::int64_t budget = std::int64_t(settings::int_value("geoid_max_size_mb", 10)) * 1048576;
+    const std::int64_t budget = std::int64_t(geoid_max_size_mb_setting.read()) * 1048576;
     memory_budget = static_cast<std::int32_t>(std::clamp<std::int64_t>(budget, 0, std::numeric_limits<std::int32_t>::max()));
-    margin = std::max(settings::int_value("grid_min_loaded_buffer", 2), 0);
+    margin = std::max(grid_min_loaded_buffer_setting.read(), 0);
     set_cell_edge(window_setting());
 }
 

@@ -27,10 +27,6 @@ public:
     position_item& reverse(const position_item&) override { throw undefined_result(); }
 };
 
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 grid_model_item::grid_model_item(std::int32_t model_type, const std::string& name)
@@ -94,41 +90,20 @@ void grid_model_item::set_interpolation_by_name(const std::string& name, bool no
     mark(p_interpolation, notify);
 }
 
-namespace {
-
-unit_of_measure file_unit_measure(std::int32_t code) {
-    switch (code) {
-        case 0: return unit_of_measure::radian();
-        case 1: return unit_of_measure::degree();
-        case 2: return unit_of_measure::arcsecond();
-        case 3: return unit_of_measure::meter();
-        default: return unit_of_measure(1.0, 0);
-    }
-}
-
-bool is_length_unit(const unit_of_measure& u) { return u.type() % 10 == 1; }
-
-}  // namespace
-
 void grid_model_item::set_file_unit_by_name(const std::string& name, bool notify) {
     file_unit_ = file_unit_from_name(name);
     if (file_unit_ >= 0) {
-        const unit_of_measure u = file_unit_measure(file_unit_);
+        const unit_of_measure u = file_unit_to_measure(file_unit_);
         angular_ = u;
-        linear_ = is_length_unit(u) ? u : unit_of_measure::meter();
+        linear_ = linear_unit_or_meter(u);
     }
     mark(p_file_unit, notify);
 }
 
 void grid_model_item::set_file_unit_from_measure(const unit_of_measure& unit, bool notify) {
-    file_unit_ = -1;
-    for (std::int32_t code = 0; code <= 3; ++code)
-        if (file_unit_measure(code).equals(unit, 1.5696105811844188e-11)) {
-            file_unit_ = code;
-            break;
-        }
+    file_unit_ = file_unit_from_measure(unit);
     angular_ = unit;
-    linear_ = is_length_unit(unit) ? unit : unit_of_measure::meter();
+    linear_ = linear_unit_or_meter(unit);
     mark(p_file_unit, false);
     mark(p_horizontal_unit_name, notify);
 }
@@ -362,7 +337,5 @@ void geoid_model::clone(std::unique_ptr<vertical_model>& out) const { out = std:
 void geoid_model::new_operation(std::unique_ptr<geo2::operation>& out) const {
     out = std::make_unique<height_model_operation>(operation_type());
 }
-
-bool is_tin_model_file(const std::string& name) { return ends_with(name, ".kgfvom") || ends_with(name, ".pro"); }
 
 }  // namespace Orv::geo2

@@ -265,7 +265,4 @@ private:
     std::shared_ptr<const geoid> geoid_;
 };
 
-// A triangulated model file: ".kgfvom" or ".pro".
-bool is_tin_model_file(const std::string& name);
-
 }  // namespace Orv::geo2

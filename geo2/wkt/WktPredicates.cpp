@@ -53,4 +53,9 @@ bool names_ostn15(const std::string& file_name) { return Orv::string_contains(fi
 bool names_ostn02(const std::string& file_name) { return Orv::string_contains(file_name, "ostn02", true); }
 bool names_hpgn(const std::string& file_name) { return Orv::string_contains(file_name, "hpgn", true); }
 
+void trim_right(std::string& text) {
+    // The space class of the classic locale; bytes of UTF-8 sequences are never in it.
+    text.erase(text.find_last_not_of(" \t\n\v\f\r") + 1);
+}
+
 }  // namespace Orv::geo2::wkt

@@ -1,6 +1,7 @@
 #pragma once
 // Small tests of the WKT builder: what kind of definition a node is, which
-// transformation method an authority names, which grid a file name holds.
+// transformation method an authority names, which grid a file name holds;
+// and the text helpers the builder shares.
 
 #include <string>
 
@@ -32,6 +33,10 @@ bool contains_code(const int* first, const int* last, int code);
 bool names_ostn15(const std::string& file_name);
 bool names_ostn02(const std::string& file_name);
 bool names_hpgn(const std::string& file_name);
+
+// Removes trailing white space (blanks, tabs, line ends, vertical tabs and
+// form feeds) in place.
+void trim_right(std::string& text);
 
 // Appends the message to the error text, no separator; false, so that a
 // builder reports and returns in one statement.

@@ -12,6 +12,8 @@
 
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridDataLoader.h"
+#include "geo2/grids/GridLoader.h"
+#include "geo2/grids/GridSettings.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "tests/geo2/grids/QuietFail.h"
 #include "geo2/grids/VerticalModels.h"
@@ -322,8 +324,10 @@ TEST(Grids, ShiftGridAndTinNames) {
         const char* name;
         bool tin;
     };
-    const Case cases[] = {{"model.kgfvom", true}, {"model.pro", true},     {"model.PRO", false},
-                          {"pro", false},         {"model.gtx", false},    {".pro", true},
+    // Letter case does not matter; a plain kgf graphics file is no model.
+    const Case cases[] = {{"model.kgfvom", true}, {"model.pro", true},  {"model.PRO", true},
+                          {"Model.KGFVOM", true}, {"a.pro", true},      {"a.kgf", false},
+                          {"pro", false},         {"model.gtx", false}, {".pro", true},
                           {"", false},            {"model.kgfvom.bak", false}};
     for (const Case& c : cases) EXPECT_EQ(is_tin_model_file(c.name), c.tin) << c.name;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo2/grids/GeoidModelProperties.h"
@@ -61,10 +64,10 @@ TEST_F(DataFolders, FindFileTriesTheScopesInOrder) {
         EXPECT_EQ(folder.empty(), r.path.empty()) << r.file;
     }
     EXPECT_EQ(settings::existing_data_folders(settings::geoid),
-              (std::vector<std::string>{Scope("support") + "/Geoid", Scope("program") + "/Geoid"}));
+              (std::vector<std::string>{Scope("support") + "/Geoid/", Scope("program") + "/Geoid/"}));
     EXPECT_TRUE(settings::existing_data_folders(settings::shift).empty());
     settings::set_data_folder(settings::shift, "Shift");
-    EXPECT_EQ(settings::existing_data_folders(settings::shift), (std::vector<std::string>{Scope("program") + "/Shift"}));
+    EXPECT_EQ(settings::existing_data_folders(settings::shift), (std::vector<std::string>{Scope("program") + "/Shift/"}));
 }
 
 TEST_F(DataFolders, NamesNeverLeadOutOfTheFolders) {
@@ -132,15 +135,151 @@ TEST(GridNames, CodesByNameInAnyCase) {
         EXPECT_EQ(file_format_from_name(r.name), r.format) << r.name;
         EXPECT_EQ(interpolation_from_name(r.name), r.interpolation) << r.name;
     }
-    EXPECT_EQ(file_format_to_name(21), "");
-    EXPECT_EQ(default_file_unit(6), 1);
-    EXPECT_EQ(default_file_unit(11), 3);
-    EXPECT_EQ(shift_method_from_name("spline"), 0);
-    EXPECT_EQ(shift_method_from_name("tin"), 1);
     EXPECT_EQ(file_unit_from_name("Meters"), 3);
     EXPECT_EQ(model_type_from_name("grid shift model"), 3);
-    EXPECT_EQ(model_type_to_name(4), "default");
     EXPECT_EQ(grid_mask_value, -999.0);
+}
+
+// Every table from code to name and back, in the stored case and in capitals,
+// and the codes on either side of it.
+TEST(GridNames, EveryTableBothWays) {
+    struct Table {
+        const char* what;
+        std::string (*to_name)(std::int32_t);
+        std::int32_t (*from_name)(const std::string&);
+        std::vector<std::pair<std::int32_t, const char*>> entries;
+        std::vector<std::int32_t> outside;
+        std::string outside_name;
+        std::int32_t unknown_code;
+    };
+    const Table tables[] = {
+        {"model types",
+         model_type_to_name,
+         model_type_from_name,
+         {{1, "Geoid Model"},
+          {2, "Fixed Height Offset"},
+          {3, "Grid Shift Model"},
+          {11, "Geoid Height Model"},
+          {12, "Height Correction Model"}},
+         {-1, 0, 4, 10, 13},
+         "default",
+         0},
+        {"file formats",
+         file_format_to_name,
+         file_format_from_name,
+         {{0, "lldlld"},   {1, "lllldd"},  {2, "ife"},     {3, "ngs"},      {4, "nga"},     {5, "nrcan"},
+          {6, "ntv2"},     {7, "dsbb"},    {8, "nadcon"},  {9, "gtx"},      {10, "eednnd"}, {11, "eenndd"},
+          {12, "llhdata"}, {13, "ausgeoid"}, {14, "lldign"}, {15, "dsaa"},   {16, "enhdata"}, {17, "ostn02"},
+          {18, "osgm02"},  {19, "pro"},     {20, "kgf"}},
+         {-1, 21},
+         "",
+         -1},
+        {"interpolations", interpolation_to_name, interpolation_from_name,
+         {{0, "bilinear"}, {1, "spline"}, {2, "tin"}}, {-1, 3}, "", -1},
+        {"shift methods", shift_method_to_name, shift_method_from_name,
+         {{0, "grid_shift"}, {1, "tin_shift"}}, {-1, 2}, "", -1},
+        {"file units", file_unit_to_name, file_unit_from_name,
+         {{0, "radians"}, {1, "degrees"}, {2, "seconds"}, {3, "metres"}, {4, "units"}}, {-1, 5}, "", -1},
+    };
+    const auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        for (const auto& [code, name] : t.entries) {
+            EXPECT_EQ(t.to_name(code), name) << code;
+            EXPECT_EQ(t.from_name(name), code) << name;
+            EXPECT_EQ(t.from_name(upper(name)), code) << name;
+        }
+        for (const std::int32_t code : t.outside) EXPECT_EQ(t.to_name(code), t.outside_name) << code;
+        for (const char* name : {"", "unknown", "gtx2", " tin"}) EXPECT_EQ(t.from_name(name), t.unknown_code) << name;
+    }
+}
+
+TEST(GridNames, FormatsUnitsAndMethods) {
+    const std::int32_t metres[] = {10, 11};
+    for (std::int32_t format = 0; format <= 20; ++format) {
+        const bool tin = format == 19 || format == 20;
+        const bool metric = std::find(std::begin(metres), std::end(metres), format) != std::end(metres);
+        EXPECT_EQ(default_file_unit(format), tin ? 4 : metric ? 3 : 1) << format;
+        EXPECT_EQ(is_tin_file_format(format), tin) << format;
+    }
+    EXPECT_EQ(default_file_unit(-1), -1);
+    EXPECT_EQ(default_file_unit(21), 1);
+    EXPECT_EQ(default_file_unit(-2), 1);
+    EXPECT_FALSE(is_tin_file_format(-1));
+    EXPECT_FALSE(is_tin_file_format(21));
+
+    // The interpolation names stand for their shift method.
+    const std::pair<const char*, std::int32_t> methods[] = {
+        {"grid_shift", 0}, {"TIN_SHIFT", 1}, {"bilinear", 0}, {"Spline", 0}, {"tin", 1}, {"cubic", -1}, {"", -1}};
+    for (const auto& [name, code] : methods) EXPECT_EQ(shift_method_from_name(name), code) << name;
+}
+
+// The file unit names first, then the names of the units they stand for.
+TEST(GridNames, FileUnitsAndTheirMeasures) {
+    const std::pair<const char*, std::int32_t> names[] = {
+        {"radians", 0}, {"DEGREES", 1},    {"seconds", 2}, {"Meters", 3},  {"metres", 3},
+        {"units", 4},   {"radian", 0},     {"Degree", 1},  {"arcsecond", 2}, {"meter", 3},
+        {"survey unit", 4}, {"arc-second", -1}, {"metre", -1}, {"foot", -1}, {"", -1}};
+    for (const auto& [name, code] : names) EXPECT_EQ(file_unit_from_name(name), code) << name;
+
+    const unit_of_measure measures[] = {unit_of_measure::radian(), unit_of_measure::degree(),
+                                        unit_of_measure::arcsecond(), unit_of_measure::meter(), make_survey_unit()};
+    for (std::int32_t code = 0; code < 5; ++code) {
+        const unit_of_measure u = file_unit_to_measure(code);
+        EXPECT_EQ(u.name(), measures[code].name()) << code;
+        EXPECT_EQ(u.factor(), measures[code].factor()) << code;
+        EXPECT_EQ(u.type(), measures[code].type()) << code;
+    }
+    for (const std::int32_t code : {-1, 5}) {
+        const unit_of_measure u = file_unit_to_measure(code);
+        EXPECT_EQ(u.name(), "") << code;
+        EXPECT_EQ(u.factor(), 1.0) << code;
+        EXPECT_EQ(u.type(), 0) << code;
+    }
+
+    const double tolerance = 1.5696105811844188e-11;
+    const double degree = unit_of_measure::degree().factor();
+    struct Row {
+        const char* what;
+        unit_of_measure unit;
+        std::int32_t code;
+    };
+    const Row rows[] = {
+        {"radian", unit_of_measure::radian(), 0},
+        {"a degree just within the tolerance", unit_of_measure(degree + 0.9 * tolerance, 2), 1},
+        {"a degree just outside it", unit_of_measure(degree + 1.1 * tolerance, 2), -1},
+        {"arcsecond", unit_of_measure::arcsecond(), 2},
+        {"meter", unit_of_measure::meter(), 3},
+        {"the survey unit equals the metre, which comes first", make_survey_unit(), 3},
+        {"foot", unit_of_measure::foot(), -1},
+        {"unity: factor 1 but a scale", unit_of_measure::unity(), -1},
+        {"factor 1 of no kind equals the radian", unit_of_measure(1.0, 0), 0},
+        {"grad", unit_of_measure::grad(), -1},
+    };
+    for (const Row& r : rows) EXPECT_EQ(file_unit_from_measure(r.unit), r.code) << r.what;
+
+    struct Linear {
+        const char* what;
+        unit_of_measure unit;
+        bool kept;
+    };
+    unit_of_measure foot_per_year(0.3048, 11);
+    foot_per_year.set_name("foot per year");
+    const Linear linear[] = {
+        {"foot", unit_of_measure::foot(), true},
+        {"a length rate", foot_per_year, true},
+        {"degree", unit_of_measure::degree(), false},
+        {"unity", unit_of_measure::unity(), false},
+        {"no kind", unit_of_measure(0.5, 0), false},
+    };
+    for (const Linear& l : linear) {
+        const unit_of_measure u = linear_unit_or_meter(l.unit);
+        EXPECT_EQ(u.name(), l.kept ? l.unit.name() : "meter") << l.what;
+        EXPECT_EQ(u.factor(), l.kept ? l.unit.factor() : 1.0) << l.what;
+    }
 }
 
 TEST(GridModelItem, SettersMarkTheirParameters) {

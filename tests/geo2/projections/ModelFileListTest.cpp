@@ -40,7 +40,7 @@ TEST_F(SearchFolder, FindInSearchFolders) {
     EXPECT_EQ(find_in_search_folders(""), "");
     // A later data kind is searched after the earlier ones.
     settings::set_data_folder(settings::setup, root_.Path().string());
-    EXPECT_EQ(find_in_search_folders("grids"), root_.Path().string());
+    EXPECT_EQ(find_in_search_folders("grids"), root_.Path().string() + "/");  // folders are kept with a final "/"
 }
 
 TEST_F(SearchFolder, Records) {

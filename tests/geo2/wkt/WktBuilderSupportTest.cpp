@@ -190,4 +190,28 @@ TEST(WktParameter, ValueInOwnThenDefaultUnit) {
         EXPECT_NEAR(r.parameter.value_in(r.target, r.default_unit), r.expected, 1e-12 * (1 + r.expected)) << r.what;
 }
 
+// Only white space at the end goes; inside the text and at its start it stays.
+TEST(WktBuilderSupport, TrimRight) {
+    struct Row {
+        std::string text;
+        std::string trimmed;
+    };
+    const Row rows[] = {
+        {"GEOGCS  ", "GEOGCS"},
+        {"GEOGCS\t\t", "GEOGCS"},
+        {"GEOGCS\r\n", "GEOGCS"},
+        {"GEOGCS \t\r\n\v\f", "GEOGCS"},
+        {" \t\r\n", ""},
+        {"", ""},
+        {"  WGS 84\t1984 \n", "  WGS 84\t1984"},
+        {"no space", "no space"},
+        {"M\xC3\xBCnchen\xC2\xA0", "M\xC3\xBCnchen\xC2\xA0"},  // a UTF-8 no-break space is no blank
+    };
+    for (const Row& r : rows) {
+        std::string text = r.text;
+        trim_right(text);
+        EXPECT_EQ(text, r.trimmed) << '"' << r.text << '"';
+    }
+}
+
 }  // namespace

@@ -435,9 +435,12 @@ TEST(WktTransformationWriter, GridShifts) {
     EXPECT_EQ(wkt::shift_format_name(geoid), "gtx");
     EXPECT_EQ(wkt::shift_format_name(tin), "ntv2");
     EXPECT_EQ(wkt::shift_format_name(grid_shift(0x0112, 0, -1, "", "")), "");
-    const char* formats[] = {"lldlld", "lllldd", "ife", "ngs", "nga", "nrcan", "ntv2", "dsbb", "nadcon", "gtx", "eednnd"};
-    for (std::int32_t i = 0; i < 11; ++i)
+    const char* formats[] = {"lldlld",  "lllldd",   "ife",    "ngs",  "nga",     "nrcan",  "ntv2",
+                             "dsbb",    "nadcon",   "gtx",    "eednnd", "eenndd", "llhdata", "ausgeoid",
+                             "lldign",  "dsaa",     "enhdata", "ostn02", "osgm02", "pro",     "kgf"};
+    for (std::int32_t i = 0; i < 21; ++i)
         EXPECT_EQ(wkt::shift_format_name(grid_shift(0x0112, 0, i, "", "")), formats[i]) << i;
+    EXPECT_EQ(wkt::shift_format_name(grid_shift(0x0112, 0, 21, "", "")), "");
 }
 
 TEST(WktTransformationWriter, GridTransformations) {

@@ -176,7 +176,7 @@ TEST_F(GeoidFolders, OnlyAFileInAGeoidFolder) {
         std::string file;
         std::string folder;
     };
-    const std::string support = Scope("support") + "/Geoid";
+    const std::string support = Scope("support") + "/Geoid/";
     const Row rows[] = {
         {"g.gtx", support},
         {"nowhere.gtx", ""},
