@@ -115,7 +115,9 @@ TEST(WktManagerRoundTrip, TimeDependentHelmertInsideTheDatumReadsBack) {
             const std::string text = fixed_writer(option).manager_wkt(original, to_wgs84);
             // The WGS 84 form holds the shift inside the DATUM, ahead of PRIMEM.
             EXPECT_EQ(text.find("TRANSFORM[") == std::string::npos, to_wgs84);
-            if (to_wgs84) EXPECT_LT(text.find("PARAM_MT["), text.find("PRIMEM[")) << text;
+            if (to_wgs84) {
+                EXPECT_LT(text.find("PARAM_MT["), text.find("PRIMEM[")) << text;
+            }
             coordinate_manager back = OrvTest::read_manager(text);
             const std::unique_ptr<transformation> read = back.transformation_to_wgs84();
             const auto* r = dynamic_cast<const transformation_matrix_epoch*>(read.get());
