@@ -2,8 +2,10 @@
 // changes and clock steps (a recording provider and an injected steady
 // clock, no network). Replies go through the parser as the handler hands
 // them on, so any byte count and any status word reach the control. After
-// every input each command sent must have ended for the host in code 2 or 3,
-// exactly once; a read outside a reply is an ASan error.
+// every input each command sent must have ended for the host exactly once:
+// in code 2 or 3, or by the time-out of its acknowledgement, which the host
+// hears as a status text, or by the silent time-out of a second
+// acknowledgement; a read outside a reply is an ASan error.
 #include "devices/wassp_s3/decode/ParseException.h"
 #include "devices/wassp_s3/decode/Parser.h"
 #include "devices/wassp_s3/remote/WasspS3DeviceControl.h"
@@ -112,14 +114,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.SetMessageRequestCallback([&](const S3::MessageRequest& m) { control.OnMessageRequest(m); });
 
     std::size_t commandsSent = 0, commandsEnded = 0, sentSeen = 0;
+    R::ControlState seen = control.State();
     const auto account = [&] {
         for (; sentSeen < provider.sent.size(); ++sentSeen) {
             const auto& b = provider.sent[sentSeen].bytes;
             if (b.size() >= 96 && std::memcmp(b.data() + 8, "PING_REQ", 8) == 0 && (b[20] == 1)) ++commandsSent;
         }
         auto& queue = control.Settings()->Control().GetNotificationQueue();
-        for (; !queue.IsEmpty(); queue.PopFront())
-            if (queue.Front().code == 2 || queue.Front().code == 3) ++commandsEnded;
+        bool outcome = false;
+        for (; !queue.IsEmpty(); queue.PopFront()) {
+            const auto& n = queue.Front();
+            if (n.code == 2 || n.code == 3 || n.text == "Settings change command timed out.") {
+                ++commandsEnded;
+                outcome = true;
+            }
+        }
+        // A second acknowledgement that never comes ends the command unheard.
+        const R::ControlState now_state = control.State();
+        if (seen == R::ControlState::WaitForSecondSettingsAcknowledge &&
+            now_state == R::ControlState::WaitForSettingsChange && !outcome)
+            ++commandsEnded;
+        seen = now_state;
     };
 
     Input in{data, size};
@@ -154,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k < 8; ++k) {
         now += std::chrono::seconds(6);
         control.Process();
+        account();
     }
-    account();
     if (commandsSent != commandsEnded) std::abort();
     return 0;
 }

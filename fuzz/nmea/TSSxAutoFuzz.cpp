@@ -20,7 +20,7 @@ volatile double g_sink = 0.0;
 void Touch(double v)
 {
     Check(std::isfinite(v));
-    g_sink = g_sink + v;
+    g_sink = v;
 }
 
 }  // namespace
@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!vru.IsValid(0) || decoded);
     Check(!nav.IsValid(0) || decoded);
     Check(vru.HasRoll(0) == decoded && vru.HasPitch(1) == decoded && vru.HasHeave(2) == decoded);
-    Touch(vru.GetRoll(0) + vru.GetPitch(0) + vru.GetHeave(0));
-    Touch(vru.GetRollStdDev(0) + vru.GetPitchStdDev(0) + vru.GetHeaveStdDev(0));
-    Touch(nav.GetValue(0) + nav.GetStdDev(0) + nav.ApplyAngleCorrection(0, 1.0));
+    // Each value on its own: two huge finite headings add up to infinity.
+    for (const double v : {vru.GetRoll(0), vru.GetPitch(0), vru.GetHeave(0), vru.GetRollStdDev(0),
+                           vru.GetPitchStdDev(0), vru.GetHeaveStdDev(0), nav.GetValue(0), nav.GetStdDev(0),
+                           nav.ApplyAngleCorrection(0, 1.0)})
+        Touch(v);
     Check(vru.GetName(0).empty() && nav.GetName(0).empty());
     const SYSTEMTIME t = vru.GetTime(0);
     Check(t.wYear == 0 && nav.GetTime(0).wYear == 0);
