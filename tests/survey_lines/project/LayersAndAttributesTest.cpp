@@ -117,6 +117,18 @@ TEST_F(ProjectLayersTest, DeletingLayersAsksAndKeepsLayerZero) {
         EXPECT_EQ(TM_ValidRec(onMarks, 0) != TM_OK, c.marksGone);
     }
     EXPECT_EQ(project_->FindLayer("0"), 0) << "layer 0 stays";
+
+    // The engine refusing: the user hears it, the layer stays.
+    ASSERT_EQ(project_->GetOrCreateLayer("Kept"), 2);
+    shown_.clear();
+    answers_ = {};
+    Orv::Platform::CadEngine::Testing::ForceStatus("TM_DeleteLayer", 8);
+    EXPECT_FALSE(project_->DeleteLayer(2, true));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].text, "Could not delete layer Kept");
+    EXPECT_EQ(shown_[1].style, MB_ICONWARNING);
+    EXPECT_EQ(project_->FindLayer("Kept"), 2);
+
     EXPECT_FALSE(project_->DeleteLayer("NoSuchLayer", false));
     EXPECT_FALSE(project_->DeleteLayer(-1, false));
     project_->m_lastStatus = 42;
