@@ -2,6 +2,7 @@
 
 #include "foundation/geometry/AngleNumberHelpers.h"
 #include "geo2/items/AngleText.h"
+#include "geo2/operations/GeodesyMath.h"
 
 #include <cmath>
 #include <numbers>
@@ -74,10 +75,9 @@ void CovarianceToLocal(double longitude, double latitude, const double* covarian
 }
 
 void VariancesToLocal(double longitude, double latitude, const double xyz[3], double neu[3]) {
-    const double sl = std::sin(longitude), cl = std::cos(longitude);
-    const double sp = std::sin(latitude), cp = std::cos(latitude);
-    const double x = xyz[0], y = xyz[1], z = xyz[2];
-    neu[0] = x * sp * sp * cl * cl + y * sp * sp * sl * sl + z * cp * cp;
-    neu[1] = x * sl * sl + y * cl * cl;
-    neu[2] = x * cp * cp * cl * cl + y * cp * cp * sl * sl + z * sp * sp;
+    // geo2's answer is east, north, up.
+    const Orv::vertex<double> enu = Orv::geo2::local_variances(longitude, latitude, {xyz[0], xyz[1], xyz[2]});
+    neu[0] = enu.y;
+    neu[1] = enu.x;
+    neu[2] = enu.z;
 }

@@ -4,15 +4,12 @@
 // (max_diff_m).
 
 #include <benchmark/benchmark.h>
-#include <proj.h>
 
-#include <algorithm>
-#include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
-#include "bench/geo2/ProjOperation.h"
+#include "bench/legacy_geodesy/ProjectionBench.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/projections/ProjConic.h"
@@ -69,54 +66,19 @@ std::vector<CGeographicPoint>& OurInverse() {
 }
 
 void BM_ProjLambert2Forward(benchmark::State& state) {
-    const auto& in = Geographic();
-    std::vector<CProjectedPoint> out(in.size(), CProjectedPoint(&Cone()));
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i) Cone().GeographicToGrid(in[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
+    std::vector<CProjectedPoint> out;
+    OrvBench::TimeGeographicToGrid(state, Cone(), Geographic(), out);
 }
 
 void BM_ProjLambert2Inverse(benchmark::State& state) {
-    const auto& in = Grid();
-    auto& out = OurInverse();
-    out.assign(in.size(), CGeographicPoint());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i) Cone().GridToGeographic(in[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
+    OrvBench::TimeGridToGeographic(state, Cone(), Grid(), OurInverse());
 }
 
 void BM_ProjLcc(benchmark::State& state, bool inverse) {
-    const OrvBench::proj_op p(kLcc);
-    const std::size_t n = Geographic().size();
-    std::vector<double> a(n), b(n);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const PJ_COORD c =
-                inverse ? proj_trans(p.op, PJ_INV, proj_coord(Grid()[i].Easting(), Grid()[i].Northing(), 0, 0))
-                        : proj_trans(p.op, PJ_FWD,
-                                     proj_coord(Geographic()[i].Longitude(), Geographic()[i].Latitude(), 0, 0));
-            a[i] = c.v[0];
-            b[i] = c.v[1];
-        }
-        benchmark::DoNotOptimize(a.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    double worst = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (inverse) {
-            const auto& ours = OurInverse();
-            if (ours.size() != n) break;
-            worst = std::max(worst, 6378137.0 * std::hypot(ours[i].Latitude() - b[i],
-                                                            (ours[i].Longitude() - a[i]) * std::cos(b[i])));
-        } else {
-            worst = std::max(worst, std::hypot(Grid()[i].Easting() - a[i], Grid()[i].Northing() - b[i]));
-        }
-    }
-    state.counters["max_diff_m"] = worst;
+    std::vector<double> a, b;
+    OrvBench::TimeProjTrans(state, kLcc, inverse, Geographic(), Grid(), a, b);
+    state.counters["max_diff_m"] =
+        inverse ? OrvBench::GeographicDifference(OurInverse(), b, a) : OrvBench::GridDifference(Grid(), a, b);
 }
 
 // Ours first in each group, so that PROJ can report its difference.

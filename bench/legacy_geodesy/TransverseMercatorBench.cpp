@@ -7,15 +7,12 @@
 
 #include <GeographicLib/TransverseMercator.hpp>
 #include <benchmark/benchmark.h>
-#include <proj.h>
 
-#include <algorithm>
-#include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
-#include "bench/geo2/ProjOperation.h"
+#include "bench/legacy_geodesy/ProjectionBench.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/projections/ProjTM.h"
@@ -79,64 +76,18 @@ const std::vector<CProjectedPoint>& Grid() {
 }
 
 void BM_ProjTMForward(benchmark::State& state) {
-    const auto& in = Geographic();
-    auto& out = OurGrid();
-    out.assign(in.size(), CProjectedPoint(&Projection()));
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i) Projection().GeographicToGrid(in[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
+    OrvBench::TimeGeographicToGrid(state, Projection(), Geographic(), OurGrid());
 }
 
 void BM_ProjTMInverse(benchmark::State& state) {
-    const auto& in = Grid();
-    auto& out = OurInverse();
-    out.assign(in.size(), CGeographicPoint());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i) Projection().GridToGeographic(in[i], out[i]);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
-}
-
-// Largest distance of the peer's grid points from ours.
-double GridDifference(const std::vector<double>& e, const std::vector<double>& n) {
-    const auto& ours = OurGrid();
-    if (ours.size() != e.size()) return std::nan("");
-    double worst = 0.0;
-    for (std::size_t i = 0; i < e.size(); ++i)
-        worst = std::max(worst, std::hypot(ours[i].Easting() - e[i], ours[i].Northing() - n[i]));
-    return worst;
-}
-
-// Largest distance (metres on the sphere of a) of the peer's positions from ours.
-double GeographicDifference(const std::vector<double>& lat, const std::vector<double>& lon) {
-    const auto& ours = OurInverse();
-    if (ours.size() != lat.size()) return std::nan("");
-    double worst = 0.0;
-    for (std::size_t i = 0; i < lat.size(); ++i)
-        worst = std::max(worst, 6378137.0 * std::hypot(ours[i].Latitude() - lat[i],
-                                                        (ours[i].Longitude() - lon[i]) * std::cos(lat[i])));
-    return worst;
+    OrvBench::TimeGridToGeographic(state, Projection(), Grid(), OurInverse());
 }
 
 void BM_ProjTmerc(benchmark::State& state, bool inverse, const char* definition) {
-    const OrvBench::proj_op p(definition);
-    const std::size_t n = Geographic().size();
-    std::vector<double> a(n), b(n);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const PJ_COORD c = inverse ? proj_trans(p.op, PJ_INV, proj_coord(Grid()[i].Easting(), Grid()[i].Northing(), 0, 0))
-                                       : proj_trans(p.op, PJ_FWD,
-                                                    proj_coord(Geographic()[i].Longitude(), Geographic()[i].Latitude(), 0, 0));
-            a[i] = c.v[0];
-            b[i] = c.v[1];
-        }
-        benchmark::DoNotOptimize(a.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-    state.counters["max_diff_m"] = inverse ? GeographicDifference(b, a) : GridDifference(a, b);
+    std::vector<double> a, b;
+    OrvBench::TimeProjTrans(state, definition, inverse, Geographic(), Grid(), a, b);
+    state.counters["max_diff_m"] = inverse ? OrvBench::GeographicDifference(OurInverse(), b, a)
+                                           : OrvBench::GridDifference(OurGrid(), a, b);
 }
 
 void BM_GeographicLibTM(benchmark::State& state, bool inverse) {
@@ -161,7 +112,8 @@ void BM_GeographicLibTM(benchmark::State& state, bool inverse) {
             b[i] *= kDeg;
         }
     }
-    state.counters["max_diff_m"] = inverse ? GeographicDifference(a, b) : GridDifference(a, b);
+    state.counters["max_diff_m"] =
+        inverse ? OrvBench::GeographicDifference(OurInverse(), a, b) : OrvBench::GridDifference(OurGrid(), a, b);
 }
 
 template <class F>

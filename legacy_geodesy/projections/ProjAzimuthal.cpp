@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <ostream>
 
@@ -179,13 +178,8 @@ double ProjTangent::GetPointScaleFactor(const CGeographicPoint&) const { return 
 std::ostream& ProjTangent::Dump(std::ostream& out) const {
     CProjection::Dump(out);
     out << "MeanSeaLevel height:  " << h0_ << "\n";
-    // Rounded once to 1e-4 arc-seconds, so that a carry reaches the minutes.
-    const long long units = std::llround(std::fabs(theta_) * (180.0 / kPi) * 3600.0e4);
     char text[64];
-    std::snprintf(text, sizeof text, "%c%.0f:%02.0f:%07.4f", theta_ < 0.0 ? '-' : ' ',
-                  static_cast<double>(units / 36000000), static_cast<double>(units / 600000 % 60),
-                  static_cast<double>(units % 600000) / 1e4);
-    out << "Grid orientation:     " << text << "\n";
+    out << "Grid orientation:     " << FormatDms(4, theta_, text, sizeof text) << "\n";
     return out;
 }
 

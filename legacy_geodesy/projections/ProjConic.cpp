@@ -15,7 +15,6 @@ using LegacyProjection::Eccentricity;
 using LegacyProjection::FinishGeographic;
 using LegacyProjection::FinishGrid;
 using LegacyProjection::LongitudeDifference;
-using LegacyProjection::Psi;
 using LegacyProjection::UncorrectedGrid;
 
 namespace {
@@ -43,8 +42,8 @@ void DumpParallel(std::ostream& out, const char* label, double phi) {
 ProjLambert1::ProjLambert1(const CEllipsoid* ellipsoid) : CProjection(ellipsoid), e_(Eccentricity(ellipsoid)) {}
 
 void ProjLambert1::SetRadii() {
-    k_ = scaleFactor_ * ParallelRadius(GetEllipsoid(), e_, phi1_) * std::exp(n_ * Psi(phi1_, e_)) / n_;
-    rho0_ = k_ / std::exp(n_ * Psi(latitudeOfOrigin_, e_));
+    k_ = scaleFactor_ * ParallelRadius(GetEllipsoid(), e_, phi1_) * std::exp(n_ * IsometricLatitude(phi1_, e_)) / n_;
+    rho0_ = k_ / std::exp(n_ * IsometricLatitude(latitudeOfOrigin_, e_));
 }
 
 void ProjLambert1::Init() {
@@ -62,7 +61,7 @@ const char* ProjLambert1::GetName() const {
 int ProjLambert1::IsConformal() const { return 1; }
 
 CProjectedPoint& ProjLambert1::GeographicToGrid(const CGeographicPoint& in, CProjectedPoint& out) const {
-    const double rho = k_ / std::exp(n_ * Psi(in.Latitude(), e_));
+    const double rho = k_ / std::exp(n_ * IsometricLatitude(in.Latitude(), e_));
     const double theta = n_ * LongitudeDifference(in.Longitude(), centralMeridian_) - beta_;
     double easting = rho * std::sin(theta) + falseEasting_;
     const double northing = falseNorthing_ + rho0_ - rho * std::cos(theta);
@@ -111,7 +110,7 @@ void ProjLambert2::Init() {
         n_ = std::sin(phi1_);
     } else {
         n_ = std::log(ParallelRadius(GetEllipsoid(), e_, phi1_) / ParallelRadius(GetEllipsoid(), e_, phi2_)) /
-             (Psi(phi2_, e_) - Psi(phi1_, e_));
+             (IsometricLatitude(phi2_, e_) - IsometricLatitude(phi1_, e_));
     }
     if (std::fabs(n_) < 1e-8) n_ = 1.0;
     SetRadii();

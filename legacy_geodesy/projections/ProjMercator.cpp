@@ -15,7 +15,6 @@ using LegacyProjection::FinishGeographic;
 using LegacyProjection::FinishGrid;
 using LegacyProjection::kPolarLimit;
 using LegacyProjection::LongitudeDifference;
-using LegacyProjection::Psi;
 using LegacyProjection::UncorrectedGrid;
 
 namespace {
@@ -54,7 +53,7 @@ int ProjMercator::IsConformal() const { return 1; }
 
 CProjectedPoint& ProjMercator::GeographicToGrid(const CGeographicPoint& in, CProjectedPoint& out) const {
     const double easting = scale_ * LongitudeDifference(in.Longitude(), centralMeridian_) + falseEasting_;
-    const double northing = scale_ * Psi(in.Latitude(), e_) + falseNorthing_;
+    const double northing = scale_ * IsometricLatitude(in.Latitude(), e_) + falseNorthing_;
     return FinishGrid(*this, in, northing, easting, out);
 }
 

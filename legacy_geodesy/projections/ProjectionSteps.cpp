@@ -1,6 +1,5 @@
 #include "legacy_geodesy/projections/ProjectionSteps.h"
 
-#include "legacy_geodesy/AuxiliaryLatitude.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/projections/Projection.h"
@@ -11,8 +10,6 @@
 namespace LegacyProjection {
 
 double Eccentricity(const CEllipsoid* ellipsoid) { return std::sqrt(ellipsoid->GetFirstEccentricitySquared()); }
-
-double Psi(double phi, double e) { return std::fabs(phi) < 1e-8 ? phi : IsometricLatitude(phi, e); }
 
 double LongitudeDifference(double longitude, double centralMeridian) {
     constexpr double kPi = std::numbers::pi;

@@ -16,8 +16,6 @@ inline constexpr double kPolarLimit = 1.5707763267948966;
 
 // The ellipsoid's first eccentricity.
 double Eccentricity(const CEllipsoid* ellipsoid);
-// Isometric latitude, and the latitude itself within 1e-8 of the equator.
-double Psi(double phi, double e);
 
 // longitude - centralMeridian brought into [-pi, pi] by one step of 2 pi.
 double LongitudeDifference(double longitude, double centralMeridian);

@@ -7,7 +7,6 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -102,9 +101,9 @@ TEST(AuthalicSeries, WithinItsTruncationOfTheExactForms) {
     double worstForward = 0.0, worstInverse = 0.0;
     for (double d = -89.9; d <= 89.9; d += 0.1) {
         const double phi = d * kDeg;
-        worstForward = std::max(worstForward, std::fabs(AuthalicLatitude(phi, ecc, 6) - AuthalicLatitude(phi, ecc, 0)));
+        worstForward = Worse(worstForward, std::fabs(AuthalicLatitude(phi, ecc, 6) - AuthalicLatitude(phi, ecc, 0)));
         worstInverse =
-            std::max(worstInverse, std::fabs(LatitudeFromAuthalic(phi, ecc, 6) - LatitudeFromAuthalic(phi, ecc, 0)));
+            Worse(worstInverse, std::fabs(LatitudeFromAuthalic(phi, ecc, 6) - LatitudeFromAuthalic(phi, ecc, 0)));
     }
     EXPECT_LT(worstForward, 2.2e-10);
     EXPECT_LT(worstInverse, 2.6e-10);

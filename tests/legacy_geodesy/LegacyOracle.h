@@ -7,6 +7,7 @@
 #include "tests/support/ToolOracle.h"
 
 #include <charconv>
+#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -39,6 +40,10 @@ inline std::string Number(double v) {
 inline std::string GeographicLibEllipsoid(const EllipsoidCase& e) {
     return " -e " + Number(e.a) + " 1/" + Number(e.inverseFlattening);
 }
+
+// The larger of a worst error and a new one; a NaN on either side stays NaN,
+// where std::max would drop it and let a point that failed pass.
+inline double Worse(double worst, double error) { return error > worst || std::isnan(error) ? error : worst; }
 
 // False, with the skip or the CI failure recorded, when the tool is missing.
 inline bool RequireTool(const char* tool, const char* package) {

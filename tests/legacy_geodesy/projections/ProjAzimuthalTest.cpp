@@ -150,12 +150,12 @@ TEST(TangentPlane, MatchesCctTopocentricAndCartConvert) {
             const double H = enu[i][2] / c.k0;
             CProjectedPoint out(p.get());
             p->GeographicToGrid(CGeographicPoint(samples[i].lat * kDeg, samples[i].lon * kDeg, samples[i].h), out);
-            worst = std::max(worst, std::hypot(std::hypot(out.Easting() - E, out.Northing() - N), out.Height() - H));
+            worst = Worse(worst, std::hypot(std::hypot(out.Easting() - E, out.Northing() - N), out.Height() - H));
             CProjectedPoint grid(p.get());
             SetProjectedPoint(grid, E, N, H, p.get());
             CGeographicPoint back;
             p->GridToGeographic(grid, back);
-            worstBack = std::max(worstBack, AngleApart(back.Latitude(), back.Longitude(), samples[i].lat * kDeg,
+            worstBack = Worse(worstBack, AngleApart(back.Latitude(), back.Longitude(), samples[i].lat * kDeg,
                                                        samples[i].lon * kDeg));
             EXPECT_NEAR(back.Height(), samples[i].h, 1e-6);
         }

@@ -124,8 +124,8 @@ TEST(Lambert, ConvergenceAndScaleMatchGeographicLib) {
         double worstGamma = 0.0, worstK = 0.0;
         for (std::size_t i = 0; i < grid.size(); ++i) {
             const CGeographicPoint g(grid[i].lat * kDeg, grid[i].lon * kDeg, 0.0);
-            worstGamma = std::max(worstGamma, std::fabs(p->GetConvergence(g) - rows[i][2] * kDeg));
-            worstK = std::max(worstK, std::fabs(p->GetPointScaleFactor(g) - rows[i][3]));
+            worstGamma = Worse(worstGamma, std::fabs(p->GetConvergence(g) - rows[i][2] * kDeg));
+            worstK = Worse(worstK, std::fabs(p->GetPointScaleFactor(g) - rows[i][3]));
         }
         EXPECT_LT(worstGamma, 1e-12);
         EXPECT_LT(worstK, 1e-7);
@@ -150,8 +150,8 @@ TEST(Lambert, ConvergenceMatchesProjFactors) {
         double worstGamma = 0.0, worstH = 0.0;
         for (std::size_t i = 0; i < grid.size(); ++i) {
             const CGeographicPoint g(grid[i].lat * kDeg, grid[i].lon * kDeg, 0.0);
-            worstH = std::max(worstH, std::fabs(p->GetPointScaleFactor(g) - factors[i].h));
-            worstGamma = std::max(worstGamma, std::fabs(p->GetConvergence(g) - factors[i].gamma));
+            worstH = Worse(worstH, std::fabs(p->GetPointScaleFactor(g) - factors[i].h));
+            worstGamma = Worse(worstGamma, std::fabs(p->GetConvergence(g) - factors[i].gamma));
         }
         EXPECT_LT(worstGamma, 1e-9);
         EXPECT_LT(worstH, 1e-7);
@@ -251,10 +251,10 @@ TEST(Albers, MatchesCctAndGeographicLib) {
             // 0.1 mm as none: within 0.005 degrees of the central meridian it
             // gives 0 for a convergence of up to 1.6e-5 rad.
             double& worst = std::fabs(grid[i].lon - c.lon0) < 0.005 ? worstNearMeridian : worstGamma;
-            worst = std::max(worst, gammaError);
+            worst = Worse(worst, gammaError);
             // The numerical scale is the one along the meridian, 1/k of an
             // equal-area cone.
-            worstK = std::max(worstK, std::fabs(p->GetPointScaleFactor(g) - 1.0 / rows[i][3]));
+            worstK = Worse(worstK, std::fabs(p->GetPointScaleFactor(g) - 1.0 / rows[i][3]));
         }
         EXPECT_LT(worstGamma, 1e-7);
         EXPECT_LT(worstNearMeridian, 1.6e-5);

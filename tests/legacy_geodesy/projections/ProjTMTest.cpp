@@ -66,7 +66,7 @@ struct Bands {
     double worst[4] = {};
     void Add(double lon, double error) {
         const int band = std::min(3, static_cast<int>(std::fabs(lon) / 10.0 - 1e-9));
-        worst[band] = std::max(worst[band], error);
+        worst[band] = Worse(worst[band], error);
     }
 };
 
@@ -132,8 +132,8 @@ TEST_P(TransverseMercatorOracle, ConvergenceAndPointScale) {
     for (std::size_t i = 0; i < grid.size(); ++i) {
         const CGeographicPoint p(grid[i].lat * kDeg, grid[i].lon * kDeg, 0.0);
         const int band = std::fabs(grid[i].lon) <= 10.0 ? 0 : 1;
-        worst[band][0] = std::max(worst[band][0], std::fabs(tm->GetConvergence(p) - rows[i][2] * kDeg));
-        worst[band][1] = std::max(worst[band][1], std::fabs(tm->GetPointScaleFactor(p) - rows[i][3]));
+        worst[band][0] = Worse(worst[band][0], std::fabs(tm->GetConvergence(p) - rows[i][2] * kDeg));
+        worst[band][1] = Worse(worst[band][1], std::fabs(tm->GetPointScaleFactor(p) - rows[i][3]));
     }
     EXPECT_LT(worst[0][0], 5e-9);
     EXPECT_LT(worst[0][1], 1.5e-7);
@@ -305,10 +305,10 @@ TEST(CassiniAndPolyconic, MatchCct) {
         double worstForward = 0.0, worstInverse[2] = {};
         for (std::size_t i = 0; i < grid.size(); ++i) {
             const CProjectedPoint p = Forward(*c.projection, grid[i].lat, grid[i].lon);
-            worstForward = std::max(worstForward, std::hypot(p.Easting() - rows[i][0], p.Northing() - rows[i][1]));
+            worstForward = Worse(worstForward, std::hypot(p.Easting() - rows[i][0], p.Northing() - rows[i][1]));
             const CGeographicPoint g = Inverse(*c.projection, rows[i][0], rows[i][1]);
             double& worst = worstInverse[std::fabs(grid[i].lon - 1.0) <= 3.1 ? 0 : 1];
-            worst = std::max(worst, Apart(kWgs84, g.Latitude(), g.Longitude(), back[i][1] * kDeg, back[i][0] * kDeg));
+            worst = Worse(worst, Apart(kWgs84, g.Latitude(), g.Longitude(), back[i][1] * kDeg, back[i][0] * kDeg));
         }
         std::printf("%s: forward %.3f mm, inverse %.3f mm within 3 degrees, %.3f mm within 10\n",
                     c.projection->GetName(), worstForward * 1e3, worstInverse[0] * 1e3, worstInverse[1] * 1e3);

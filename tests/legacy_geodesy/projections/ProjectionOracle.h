@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,11 +96,11 @@ inline Worst CompareWithCct(const CProjection& p, const std::string& proj, const
     if (geo.size() != grid.size()) return worst;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         const CProjectedPoint ours = ToGrid(p, grid[i].lat, grid[i].lon);
-        worst.forward = std::max(worst.forward, std::hypot(ours.Easting() - xy[i][0], ours.Northing() - xy[i][1]));
+        worst.forward = Worse(worst.forward, std::hypot(ours.Easting() - xy[i][0], ours.Northing() - xy[i][1]));
         const CGeographicPoint g = ToGeographic(p, xy[i][0], xy[i][1]);
         worst.inverse =
-            std::max(worst.inverse, AngleApart(g.Latitude(), g.Longitude(), geo[i][1] * kDeg, geo[i][0] * kDeg));
-        worst.roundTrip = std::max(
+            Worse(worst.inverse, AngleApart(g.Latitude(), g.Longitude(), geo[i][1] * kDeg, geo[i][0] * kDeg));
+        worst.roundTrip = Worse(
             worst.roundTrip, AngleApart(g.Latitude(), g.Longitude(), grid[i].lat * kDeg, grid[i].lon * kDeg));
     }
     return worst;
