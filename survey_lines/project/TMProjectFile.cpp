@@ -37,7 +37,7 @@ CTMProjectFile::CTMProjectFile(const char* path, bool loadAttributeDefinitions, 
     m_projectPath = path && std::char_traits<char>::length(path) >= 4 ? path : kTemplateProjectName;
     bool created = false;
     if (IsFile(m_projectPath)) {
-        if (!ImportDrawingOnOpen()) {
+        if (!ImportDrawingOnOpen() && !ImportDgnOnOpen()) {
             ClearStaleReadLock();
             m_lastStatus = TM_ReadProject(m_projectPath.c_str(), &m_lockStatus);
         }
@@ -267,3 +267,4 @@ void CTMProjectFile::CheckProject() {}
 void CTMProjectFile::UpdateAllRadiiFromRadiusPoints() {}
 void CTMProjectFile::RegisterGraphicCallbacks() {}
 bool CTMProjectFile::ImportDrawingOnOpen() { return false; }
+bool CTMProjectFile::ImportDgnOnOpen() { return false; }
