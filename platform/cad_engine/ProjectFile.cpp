@@ -13,6 +13,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "foundation/archive/ByteVectorArchive.h"
 #include "platform/cad_engine/ProjectModel.h"
 
 namespace Orv::Platform::CadEngine {
@@ -21,18 +22,26 @@ static_assert(std::endian::native == std::endian::little, "project files are wri
 
 namespace {
 
+using Orv::ByteVectorArchive;
+using Orv::IArchiveException;
+
 constexpr std::string_view kMagic = "ORVCADPR";
 
+// The values go through the byte archive (little-endian, a text as its
+// uint32 length and its bytes); these wrappers add the counts checked against
+// the bytes that remain and, for the parser, a failure flag in place of the
+// archive's exception.
 class Writer {
 public:
-    void I32(std::int32_t v) { Raw(&v, 4); }
-    void U32(std::uint32_t v) { Raw(&v, 4); }
-    void U8(std::uint8_t v) { Raw(&v, 1); }
-    void F64(double v) { Raw(&v, 8); }
-    void Text(std::string_view s) {
-        U32(static_cast<std::uint32_t>(s.size()));
-        bytes_.append(s);
-    }
+    Writer() : archive_(bytes_) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void I32(std::int32_t v) { archive_.WriteInt32(v); }
+    void U32(std::uint32_t v) { archive_.WriteUInt32(v); }
+    void U8(std::uint8_t v) { archive_.WriteUInt8(v); }
+    void F64(double v) { archive_.WriteDouble(v); }
+    void Text(const std::string& s) { archive_.WriteString(s); }
     template <std::size_t N>
     void I32s(const std::array<std::int32_t, N>& a) {
         for (auto v : a) I32(v);
@@ -45,46 +54,31 @@ public:
     void Texts(const std::array<std::string, N>& a) {
         for (const auto& v : a) Text(v);
     }
-    void Bytes(std::string_view s) { bytes_.append(s); }
-    std::string Take() { return std::move(bytes_); }
+    void Bytes(std::string_view s) { archive_.WriteBytes(s.data(), static_cast<std::int32_t>(s.size())); }
+    std::string Take() { return std::string(bytes_.begin(), bytes_.end()); }
 
 private:
-    void Raw(const void* p, std::size_t n) { bytes_.append(static_cast<const char*>(p), n); }
-    std::string bytes_;
+    std::vector<std::uint8_t> bytes_;
+    ByteVectorArchive archive_;
 };
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-    bool ok() const { return ok_; }
-    std::size_t Remaining() const { return bytes_.size() - pos_; }
-    bool AtEnd() const { return pos_ == bytes_.size(); }
+    explicit Reader(std::string_view bytes) : bytes_(bytes.begin(), bytes.end()), archive_(bytes_) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-    std::int32_t I32() {
-        std::int32_t v = 0;
-        Raw(&v, 4);
-        return v;
-    }
-    std::uint32_t U32() {
-        std::uint32_t v = 0;
-        Raw(&v, 4);
-        return v;
-    }
-    std::uint8_t U8() {
-        std::uint8_t v = 0;
-        Raw(&v, 1);
-        return v;
-    }
-    double F64() {
-        double v = 0;
-        Raw(&v, 8);
-        return v;
-    }
+    bool ok() const { return ok_; }
+    std::size_t Remaining() const { return static_cast<std::size_t>(archive_.BytesRemaining()); }
+    bool AtEnd() const { return Remaining() == 0; }
+
+    std::int32_t I32() { return Read<std::int32_t>(&ByteVectorArchive::ReadInt32); }
+    std::uint32_t U32() { return Read<std::uint32_t>(&ByteVectorArchive::ReadUInt32); }
+    std::uint8_t U8() { return Read<std::uint8_t>(&ByteVectorArchive::ReadUInt8); }
+    double F64() { return Read<double>(&ByteVectorArchive::ReadDouble); }
     std::string Text(std::size_t max = SIZE_MAX) {
-        const std::uint32_t n = U32();
-        if (!ok_ || n > Remaining() || n > max) return Fail(), std::string();
-        std::string s(bytes_.substr(pos_, n));
-        pos_ += n;
+        std::string s = Read<std::string>(&ByteVectorArchive::ReadString);
+        if (s.size() > max) return Fail(), std::string();
         return s;
     }
     // A count of entries of at least minBytes each.
@@ -106,8 +100,10 @@ public:
         for (auto& v : a) v = Text(max);
     }
     bool Expect(std::string_view s) {
-        if (Remaining() < s.size() || bytes_.substr(pos_, s.size()) != s) return Fail(), false;
-        pos_ += s.size();
+        if (!ok_ || Remaining() < s.size()) return Fail(), false;
+        std::string read(s.size(), '\0');
+        archive_.ReadBytes(read.data(), static_cast<std::int32_t>(read.size()));
+        if (read != s) return Fail(), false;
         return true;
     }
     void Fail() { ok_ = false; }
@@ -117,17 +113,21 @@ public:
     }
 
 private:
-    void Raw(void* p, std::size_t n) {
-        if (!ok_ || Remaining() < n) {
+    // After the first failure nothing more is read: every value is then 0.
+    template <typename T>
+    T Read(void (ByteVectorArchive::*read)(T&)) {
+        T v{};
+        if (!ok_) return v;
+        try {
+            (archive_.*read)(v);
+        } catch (const IArchiveException&) {
             ok_ = false;
-            std::memset(p, 0, n);
-            return;
+            v = T{};
         }
-        std::memcpy(p, bytes_.data() + pos_, n);
-        pos_ += n;
+        return v;
     }
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
+    const std::vector<std::uint8_t> bytes_;
+    ByteVectorArchive archive_;
     bool ok_ = true;
 };
 
@@ -370,7 +370,7 @@ std::string SerializeProject(const Project& p) {
 }
 
 bool ParseProjectHeader(std::string_view bytes, std::array<std::int32_t, 12>& header) {
-    Reader r(bytes);
+    Reader r(bytes.substr(0, std::min(bytes.size(), kMagic.size() + 48)));
     if (!r.Expect(kMagic)) return false;
     std::array<std::int32_t, 12> values{};
     r.I32s(values);

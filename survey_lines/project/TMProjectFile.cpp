@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/files/FileHelpers.h"
+#include "foundation/text/StringUtils.h"
 #include "platform/cad_engine/CadEngine.h"
 #include "platform/cad_engine/LockFile.h"
 #include "platform/ui/MessageBox.h"
@@ -12,18 +14,7 @@ namespace {
 
 using namespace Orv::Platform;
 
-bool EndsWithIgnoringCase(const std::string& text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(text[text.size() - suffix.size() + i]) != lower(suffix[i])) return false;
-    }
-    return true;
-}
-
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-bool FileExists(const std::string& path) {
+bool IsFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
@@ -45,8 +36,8 @@ CTMProjectFile::CTMProjectFile(const char* path, bool loadAttributeDefinitions, 
 
     m_projectPath = path && std::char_traits<char>::length(path) >= 4 ? path : kTemplateProjectName;
     bool created = false;
-    if (FileExists(m_projectPath)) {
-        if (!ImportDrawingOnOpen()) {
+    if (IsFile(m_projectPath)) {
+        if (!ImportDrawingOnOpen() && !ImportDgnOnOpen()) {
             ClearStaleReadLock();
             m_lastStatus = TM_ReadProject(m_projectPath.c_str(), &m_lockStatus);
         }
@@ -57,10 +48,8 @@ CTMProjectFile::CTMProjectFile(const char* path, bool loadAttributeDefinitions, 
                     MB_OK);
         }
     } else {
-        const std::size_t cut = LastSeparator(m_projectPath);
-        const std::string folder = cut == std::string::npos ? std::string() : m_projectPath.substr(0, cut + 1);
-        const std::string templatePath = folder + kTemplateProjectName;
-        if (FileExists(templatePath)) {
+        const std::string templatePath = ExtractFolder(m_projectPath) + kTemplateProjectName;
+        if (IsFile(templatePath)) {
             // The copy never overwrites: a file that appeared meanwhile stays.
             std::error_code ec;
             std::filesystem::copy_file(templatePath, m_projectPath, std::filesystem::copy_options::none, ec);
@@ -113,11 +102,9 @@ int CTMProjectFile::Message(const std::string& text, unsigned flags) {
 
 bool CTMProjectFile::ClearStaleReadLock() {
     // The extension of the file name only: a dot of a folder name is none.
-    const std::size_t separator = LastSeparator(m_projectPath);
-    const std::size_t dot = m_projectPath.rfind('.');
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return true;
-    const std::string lockPath = m_projectPath.substr(0, dot) + kLockFileExtension;
-    if (!FileExists(lockPath)) return true;
+    if (!HasExtension(m_projectPath)) return true;
+    const std::string lockPath = StripExtension(m_projectPath) + kLockFileExtension;
+    if (!IsFile(lockPath)) return true;
     std::ifstream in(lockPath);
     std::string first, second;
     if (!in || !std::getline(in, first)) return false;
@@ -146,8 +133,8 @@ std::string CTMProjectFile::GetLockStatusText() const {
 
 bool CTMProjectFile::WriteProject(const char* path, int mode, bool showMessages) {
     if (path) m_projectPath = path;
-    if (!EndsWithIgnoringCase(m_projectPath, kProjectExtension) &&
-        !EndsWithIgnoringCase(m_projectPath, kBackupProjectExtension))
+    if (!Orv::string_ends_with(m_projectPath, kProjectExtension, true) &&
+        !Orv::string_ends_with(m_projectPath, kBackupProjectExtension, true))
         m_projectPath += kProjectExtension;
     CheckProject();
     TM_SetAppVersion(5, 700);
@@ -180,8 +167,8 @@ bool CTMProjectFile::IsValidPoint(int pointNumber) { return TM_ValidPoint(pointN
 
 std::string CTMProjectFile::GetProjectPath(bool folderOnly) const {
     if (!folderOnly) return m_projectPath;
-    const std::size_t cut = LastSeparator(m_projectPath);
-    return cut == std::string::npos ? m_projectPath : m_projectPath.substr(0, cut + 1);
+    const std::string folder = ExtractFolder(m_projectPath);
+    return folder.empty() ? m_projectPath : folder;
 }
 
 void CTMProjectFile::SetProjectPath(const std::string& path) { m_projectPath = path; }
@@ -280,3 +267,4 @@ void CTMProjectFile::CheckProject() {}
 void CTMProjectFile::UpdateAllRadiiFromRadiusPoints() {}
 void CTMProjectFile::RegisterGraphicCallbacks() {}
 bool CTMProjectFile::ImportDrawingOnOpen() { return false; }
+bool CTMProjectFile::ImportDgnOnOpen() { return false; }

@@ -179,8 +179,10 @@ public:
     void UpdateAllRadiiFromRadiusPoints();
     void RegisterGraphicCallbacks();
     // True when the project path named a drawing that was imported into a
-    // new project (which then is the current one).
+    // new project (which then is the current one): DXF and DWG drawings here,
+    // DGN drawings in ImportDgnOnOpen.
     bool ImportDrawingOnOpen();
+    bool ImportDgnOnOpen();
 
     // Members, in this order; callers read the last status directly.
     int m_lastStatus = 0;

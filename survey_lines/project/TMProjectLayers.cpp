@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/text/StringUtils.h"
 #include "platform/cad_engine/CadEngine.h"
 #include "platform/ui/ComboBoxControl.h"
 #include "platform/ui/ListControls.h"
@@ -16,13 +17,6 @@ namespace {
 constexpr std::size_t kLayerNameMax = 16;
 
 std::string Cut16(const std::string& name) { return name.substr(0, std::min(name.size(), kLayerNameMax)); }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 // The engine's eleven layer values.
 struct LayerValues {
@@ -49,7 +43,7 @@ int CTMProjectFile::FindLayer(const std::string& name) {
     for (int i = 0; i < count; ++i) {
         char layer[TM_LAYER_NAME_SIZE] = {};
         m_lastStatus = TM_GetLayerName(i, layer);
-        if (m_lastStatus == 0 && SameIgnoringCase(layer, name)) return i;
+        if (m_lastStatus == 0 && Orv::strings_equal(layer, name, true)) return i;
     }
     return -1;
 }
