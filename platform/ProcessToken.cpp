@@ -17,7 +17,8 @@ enum class ProcState { Running, Ended, Unknown };
 
 struct ProcInfo {
     ProcState state = ProcState::Unknown;
-    std::uint32_t startTicks = 0;
+    std::uint64_t startTicks = 0;
+    bool startRead = false;  // startTicks was read (a zombie's too)
 };
 
 // Reads the state (field 3) and start time (field 22) of /proc/<pid>/stat.
@@ -41,7 +42,8 @@ ProcInfo ReadProcStat(std::int32_t pid) noexcept {
         if (*p == ' ') ++field;
     unsigned long long start = 0;
     if (std::sscanf(p, "%llu", &start) != 1) return {};
-    info.startTicks = static_cast<std::uint32_t>(start);
+    info.startTicks = start;
+    info.startRead = true;
     return info;
 }
 
@@ -62,9 +64,16 @@ std::uint64_t CurrentProcessToken() noexcept {
     static const bool registered = pthread_atfork(nullptr, nullptr, &ForgetTokenInChild) == 0;
     (void)registered;
     const auto pid = static_cast<std::int32_t>(getpid());
-    const std::uint64_t token = MakeToken(pid, ReadProcStat(pid).startTicks);
+    const std::uint64_t token = MakeToken(pid, static_cast<std::uint32_t>(ReadProcStat(pid).startTicks));
     g_cachedToken.store(token, std::memory_order_relaxed);
     return token;
+}
+
+std::optional<std::uint64_t> ProcessStartTicks(std::int32_t pid) noexcept {
+    if (pid <= 0) return std::nullopt;
+    const ProcInfo info = ReadProcStat(pid);
+    if (!info.startRead) return std::nullopt;
+    return info.startTicks;
 }
 
 bool IsProcessAlive(std::uint64_t token) noexcept {
@@ -74,7 +83,8 @@ bool IsProcessAlive(std::uint64_t token) noexcept {
     switch (info.state) {
         case ProcState::Ended: return false;
         case ProcState::Running:
-            return (token >> 32) == 0 || info.startTicks == static_cast<std::uint32_t>(token >> 32);
+            return (token >> 32) == 0 ||
+                   static_cast<std::uint32_t>(info.startTicks) == static_cast<std::uint32_t>(token >> 32);
         case ProcState::Unknown: break;
     }
     return ::kill(pid, 0) == 0 || errno == EPERM;

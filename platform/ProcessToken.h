@@ -7,6 +7,7 @@
 // them. A token is never 0.
 
 #include <cstdint>
+#include <optional>
 
 namespace Orv::Platform {
 
@@ -15,6 +16,9 @@ std::uint64_t CurrentProcessToken() noexcept;
 // False once the process has ended (a zombie counts as ended) or its pid now
 // belongs to another process; true when it cannot be told (no /proc access).
 bool IsProcessAlive(std::uint64_t token) noexcept;
+// When a process started, in clock ticks (sysconf(_SC_CLK_TCK)) after boot,
+// as /proc/<pid>/stat gives it (a zombie's too); none when it cannot be read.
+std::optional<std::uint64_t> ProcessStartTicks(std::int32_t pid) noexcept;
 inline std::int32_t ProcessIdOfToken(std::uint64_t token) noexcept {
     return static_cast<std::int32_t>(token & 0xFFFFFFFFu);
 }

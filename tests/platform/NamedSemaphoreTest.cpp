@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -132,6 +133,16 @@ TEST(ProcessToken, TellsALiveProcessFromAnEndedOne) {
     EXPECT_FALSE(IsProcessAlive(*token));
     // Same pid, another start time: a reused pid is not the recorded process.
     EXPECT_FALSE(IsProcessAlive(CurrentProcessToken() ^ (std::uint64_t{1} << 40)));
+}
+
+TEST(ProcessToken, StartTicksAreTheTokensAndGoWithTheProcess) {
+    const std::optional<std::uint64_t> mine = ProcessStartTicks(getpid());
+    ASSERT_TRUE(mine.has_value());
+    EXPECT_EQ(static_cast<std::uint32_t>(*mine), static_cast<std::uint32_t>(CurrentProcessToken() >> 32));
+    const pid_t child = ForkChild([] { return 0; });
+    ASSERT_EQ(WaitChild(child), 0);  // reaped: nothing is left to read
+    EXPECT_EQ(ProcessStartTicks(child), std::nullopt);
+    EXPECT_EQ(ProcessStartTicks(0), std::nullopt);
 }
 
 }  // namespace

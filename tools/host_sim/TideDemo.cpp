@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,11 +135,8 @@ int RunTideDemo(int argc, char** argv) {
     }
     // The driver's settings and logs stay in a folder of this run.
     const RunFolder folder("orv_tide_demo");
-    HostOptions options;
-    // Started in the run folder: the program's path made absolute first.
-    options.driverCommandLine = {std::filesystem::absolute(argv[1]).string(), "TIDE_ADMIRALTY"};
-    options.environment = folder.Environment();
-    options.currentFolder = folder.Path();
+    // Started in the run folder, as every device demo's driver.
+    const HostOptions options = DeviceDriverOptions(argv[1], "TIDE_ADMIRALTY", 0, false, folder);
     const std::string prefix = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     int failures = 0;
     {

@@ -63,15 +63,6 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds = kBoundSeconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // Gone, or a zombie that nobody here can reap (its parent was killed).
 bool ProcessGone(pid_t pid) {
     if (kill(pid, 0) != 0) return errno == ESRCH;
@@ -337,7 +328,7 @@ public:
     Subprocess& Host() { return host_; }
     // Once the line plays: the driver's process id, 0 when it never got there.
     pid_t WaitForTheLine() {
-        if (!WaitFor([&] { return !host_.Running() || host_.Output().find("\ndevice: ") != std::string::npos; }))
+        if (!OrvTest::WaitUntil([&] { return !host_.Running() || host_.Output().find("\ndevice: ") != std::string::npos; }))
             return 0;
         std::smatch m;
         const std::string out = host_.Output();
@@ -417,12 +408,12 @@ TEST(DyingPeers, ADriverKilledDuringALineIsReportedAtOnceAndItsLeftoversGo) {
     ASSERT_EQ(kill(driver, SIGKILL), 0);
 
     // Said at once (not after the line's 20 s): the death, with its signal.
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(OrvTest::WaitUntil(
         [&] {
             run.Host().Running();  // reads what it printed
             return run.Host().Output().find("was killed by signal 9") != std::string::npos;
         },
-        5))
+        std::chrono::seconds(5)))
         << run.Host().Output();
     const std::optional<int> exit = run.Host().Wait(kBoundSeconds * 1000);
     const std::string out = run.Host().Output();
@@ -441,7 +432,7 @@ TEST(DyingPeers, AKilledHostLeavesNoDriverRunningAndNoObjects) {
     ASSERT_EQ(kill(run.Host().Pid(), SIGKILL), 0);
     EXPECT_EQ(run.Host().Wait(kBoundSeconds * 1000), std::optional<int>(128 + SIGKILL));
     // The driver ends by itself, as on CMD_EXIT.
-    EXPECT_TRUE(WaitFor([&] { return ProcessGone(driver); }));
+    EXPECT_TRUE(OrvTest::WaitUntil([&] { return ProcessGone(driver); }));
     ExpectLeftoversReclaimed(run.Host().Pid(), driver);
 }
 
@@ -542,7 +533,7 @@ public:
     // Once the driver took its settings and the line plays: the driver's
     // process id, 0 when it never got there.
     pid_t WaitForTheLine() {
-        const bool playing = WaitFor([&] {
+        const bool playing = OrvTest::WaitUntil([&] {
             const std::string out = Output();
             return !host_.Running() || out.find("CMD_SETTINGS acknowledged") != std::string::npos ||
                    out.find("block 11, observation") != std::string::npos;
@@ -614,9 +605,9 @@ TEST(DyingPeers, AKilledHostLeavesNoSimulatorAndNoRunFolder) {
 
         ASSERT_EQ(kill(run.Host().Pid(), SIGKILL), 0);
         EXPECT_EQ(run.Host().Wait(kBoundSeconds * 1000), std::optional<int>(128 + SIGKILL));
-        for (const pid_t sim : simulators) EXPECT_TRUE(WaitFor([&] { return ProcessGone(sim); })) << sim;
-        EXPECT_TRUE(WaitFor([&] { return ProcessGone(driver); }));
-        EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); })) << folder;
+        for (const pid_t sim : simulators) EXPECT_TRUE(OrvTest::WaitUntil([&] { return ProcessGone(sim); })) << sim;
+        EXPECT_TRUE(OrvTest::WaitUntil([&] { return ProcessGone(driver); }));
+        EXPECT_TRUE(OrvTest::WaitUntil([&] { return !std::filesystem::exists(folder); })) << folder;
     }
 }
 
@@ -686,7 +677,7 @@ TEST(DyingPeers, AMissingOrEmptyPrefixIsSaidWithTheNamesWaitedOn) {
         Subprocess driver(argv, false, true);
         const std::string line =
             "\"Prefix\" is missing or empty: waiting for a host on \"_NEW_SETTINGS\" and \"_SETTINGS\"";
-        EXPECT_TRUE(WaitFor([&] { return !driver.Running() || driver.Output().find(line) != std::string::npos; }))
+        EXPECT_TRUE(OrvTest::WaitUntil([&] { return !driver.Running() || driver.Output().find(line) != std::string::npos; }))
             << driver.Output();
         EXPECT_EQ(Count(driver.Output(), line), 1u) << driver.Output();
         ASSERT_EQ(kill(driver.Pid(), SIGTERM), 0);

@@ -3,6 +3,8 @@
 #include "driver/core/DriverRecords.h"
 #include "driver/ipc/HostLinkNames.h"
 #include "driver/ipc/IpcBuffer.h"
+#include "foundation/system/Processes.h"
+#include "platform/Spawn.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/NodeDef.h"
 #include "project/definitions/SysDef.h"
@@ -14,7 +16,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,55 +178,26 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, bool quiet, bool wi
     if (argv.empty()) throw std::invalid_argument("no program to start");
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // The child learns of a failed exec through a second pipe that the exec closes.
-    int execFds[2];
-    if (::pipe2(execFds, O_CLOEXEC) != 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls until the exec. A program a host
-        // starts ends with the host, however the host ends (a kill -9 too).
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        if (withStderr) {
-            ::dup2(pipeFds[1], STDERR_FILENO);
-        } else if (quiet) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, STDERR_FILENO);
-        }
-        ::execv(args[0], args.data());
-        const int error = errno;
-        (void)!::write(execFds[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    const int forkError = errno;
+    const int null = !withStderr && quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    Platform::SpawnOptions options;
+    options.program = argv[0];
+    options.arguments = argv;
+    options.standardOutput = pipeFds[1];
+    options.standardError = withStderr ? pipeFds[1] : null;
+    const Platform::SpawnedProcess child = Platform::SpawnProcess(options);
     ::close(pipeFds[1]);
-    ::close(execFds[1]);
-    int execError = 0;
-    if (pid > 0) {
-        ssize_t n;
-        do n = ::read(execFds[0], &execError, sizeof execError);
-        while (n < 0 && errno == EINTR);
-        if (n == static_cast<ssize_t>(sizeof execError)) {
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ::close(execFds[0]);
-    if (pid < 0) {
+    if (null >= 0) ::close(null);
+    if (!child) {
         ::close(pipeFds[0]);
         pid_ = -1;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(execError ? execError : forkError));
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(child.error));
     }
-    pid_ = pid;
+    pid_ = child.pid;
+    // A program a host starts ends with the host, however the host ends (a kill -9 too).
+    if (child.handle >= 0) {
+        AssignToKillOnCloseJob(child.handle);
+        ::close(child.handle);
+    }
     out_ = pipeFds[0];
     ::fcntl(out_, F_SETFL, ::fcntl(out_, F_GETFL) | O_NONBLOCK);
 }

@@ -63,9 +63,10 @@ class Subprocess {
 public:
     // Starts the program (argv[0] the path); its standard error goes to ours,
     // to /dev/null when `quiet`, or into Output() with `withStderr`. Throws
-    // std::runtime_error when it cannot be started. The child is killed when
-    // the thread that started it ends (PR_SET_PDEATHSIG), so that a host
-    // killed with -9 leaves no simulator running.
+    // std::runtime_error when it cannot be started. The child is in the
+    // process's kill-on-close job (AssignToKillOnCloseJob): it is killed when
+    // this process ends, so that a host killed with -9 leaves no simulator
+    // running.
     Subprocess(const std::vector<std::string>& argv, bool quiet, bool withStderr = false);
     // A child still running is killed.
     ~Subprocess();

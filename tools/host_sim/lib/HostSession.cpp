@@ -1,6 +1,7 @@
 #include "tools/host_sim/lib/HostSession.h"
 
 #include "platform/KernelObjects.h"
+#include "platform/ProcessToken.h"
 #include "tools/host_sim/lib/OutputPrinter.h"
 
 #include <dirent.h>
@@ -15,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -280,24 +279,14 @@ unsigned long ProcessOfName(std::string_view name) {
 // When the process started, in nanoseconds since 1970; none when that
 // cannot be read (it has ended, or /proc is not there).
 std::optional<std::int64_t> ProcessStartUnixNs(unsigned long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return std::nullopt;
-    // The 22nd field, its start in clock ticks after boot; the name (2nd
-    // field) is in parentheses and may hold spaces.
-    const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(paren + 1));
-    std::string field;
-    for (int i = 3; i < 22; ++i) fields >> field;
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return std::nullopt;
+    const std::optional<std::uint64_t> ticks = Platform::ProcessStartTicks(static_cast<std::int32_t>(pid));
+    if (!ticks) return std::nullopt;
     const long hz = sysconf(_SC_CLK_TCK);
     timespec now{}, sinceBoot{};
     if (hz <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
         return std::nullopt;
     const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    const auto startAfterBoot = static_cast<std::int64_t>(ticks * (1000000000ULL / static_cast<unsigned long long>(hz)));
+    const auto startAfterBoot = static_cast<std::int64_t>(*ticks * (1000000000ULL / static_cast<unsigned long long>(hz)));
     return ns(now) - ns(sinceBoot) + startAfterBoot;
 }
 
