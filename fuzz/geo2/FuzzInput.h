@@ -24,6 +24,18 @@ T take(const std::uint8_t*& data, std::size_t& size) {
     return v;
 }
 
+// The input's first byte, choosing among a target's variants, and the rest
+// of it as text.
+struct picked_text {
+    std::uint8_t pick;
+    std::string text;
+};
+
+inline picked_text take_pick_and_text(const std::uint8_t* data, std::size_t size) {
+    const auto pick = take<std::uint8_t>(data, size);
+    return {pick, std::string(reinterpret_cast<const char*>(data), size)};
+}
+
 // Ends the run, naming the target and what failed, with the input text
 // when one is known.
 [[noreturn]] inline void fail(const char* target, const char* what, const std::string* input = nullptr) {

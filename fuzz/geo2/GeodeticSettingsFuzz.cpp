@@ -97,10 +97,7 @@ void check_found(const std::string& name, std::int32_t kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     environment& e = env();
-    const std::uint8_t* p = data;
-    std::size_t n = size;
-    const auto pick = OrvFuzz::take<std::uint8_t>(p, n);
-    const std::string input(reinterpret_cast<const char*>(p), n);
+    const auto [pick, input] = OrvFuzz::take_pick_and_text(data, size);
     g_input = &input;
 
     // The input's first line names the file searched for; the rest is the text.

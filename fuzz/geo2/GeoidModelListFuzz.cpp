@@ -66,10 +66,7 @@ void check_texts(const std::vector<std::string>& texts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     environment& e = env();
-    const std::uint8_t* p = data;
-    std::size_t n = size;
-    const auto pick = OrvFuzz::take<std::uint8_t>(p, n);
-    const std::string value(reinterpret_cast<const char*>(p), n);
+    const auto [pick, value] = OrvFuzz::take_pick_and_text(data, size);
     g_input = &value;
     std::string file;
     if ((pick & 1) == 0) {

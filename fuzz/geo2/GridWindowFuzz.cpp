@@ -15,6 +15,7 @@
 
 #include "foundation/text/StringUtils.h"
 #include "fuzz/geo2/FuzzInput.h"
+#include "fuzz/geo2/GridLoaderChecks.h"
 #include "geo2/grids/DmsAngle.h"
 #include "geo2/grids/GridSettings.h"
 #include "tests/geo2/support/GridWriter.h"
@@ -27,36 +28,6 @@ constexpr const char* kTarget = "fuzz_geo2_grid_window";
 const OrvFuzz::scratch_file& grid_file() {
     static const OrvFuzz::scratch_file file("orv_fuzz_grid_window_");
     return file;
-}
-
-void check_window(const Orv::geo2::grid_loader& g, std::uint64_t file_bytes) {
-    OrvFuzz::check(g.window_columns == g.window_rows && g.window_columns >= 1, kTarget, "window shape");
-    OrvFuzz::check(std::uint64_t(g.window_first_column) + g.window_columns <= g.columns &&
-                       std::uint64_t(g.window_first_row) + g.window_rows <= g.rows,
-                   kTarget, "window outside the grid");
-    OrvFuzz::check(std::uint64_t(g.window_columns) * g.window_rows <= file_bytes, kTarget, "window beyond the file");
-}
-
-template <class Loader>
-void exercise(Loader& g, int values, const std::string& path, const std::int32_t (&nodes)[8]) {
-    g.set_file_name(path);
-    if (!g.read_header_and_size(values * g.value_size())) return;
-    const std::uint64_t file_bytes = g.file_size;
-    OrvFuzz::check(g.columns >= 2 && g.rows >= 2, kTarget, "a grid of fewer than 2 x 2 nodes");
-    OrvFuzz::check(std::uint64_t(g.columns) * g.rows * std::uint64_t(values * g.value_size()) <= file_bytes, kTarget,
-                   "nodes beyond the file");
-    std::vector<double> xs, ys, v;
-    Orv::geo2::grid_loader::pairs p;
-    if (g.read_all_values(v)) OrvFuzz::check(v.size() == std::uint64_t(g.columns) * g.rows, kTarget, "whole grid");
-    if (g.read_all_split(xs, ys)) OrvFuzz::check(xs.size() == v.size() || v.empty(), kTarget, "split sizes");
-    g.read_all_pairs(p);
-    for (int i = 0; i < 8; i += 2) {
-        if (g.read_split_around(nodes[i], nodes[i + 1], xs, ys)) check_window(g, file_bytes);
-        if (g.read_values_around(nodes[i + 1], nodes[i], v)) check_window(g, file_bytes);
-        g.is_loaded_at(std::uint32_t(nodes[i]), std::uint32_t(nodes[i + 1]));
-        std::uint32_t c = std::uint32_t(nodes[i]), r = std::uint32_t(nodes[i + 1]);
-        g.to_loaded_index(c, r);
-    }
 }
 
 }  // namespace
@@ -94,19 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: {
         OrvTest::plain_float_loader g;
         setup(g);
-        exercise(g, values, path, nodes);
+        OrvFuzz::exercise_grid(g, values, path, nodes, kTarget);
         break;
     }
     case 1: {
         OrvTest::plain_int_loader g;
         setup(g);
-        exercise(g, values, path, nodes);
+        OrvFuzz::exercise_grid(g, values, path, nodes, kTarget);
         break;
     }
     default: {
         OrvTest::plain_ntv2_loader g;
         setup(g);
-        exercise(g, values, path, nodes);
+        OrvFuzz::exercise_grid(g, values, path, nodes, kTarget);
         break;
     }
     }
@@ -123,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto record_bytes = take<std::int8_t>(data, size);
     std::uint32_t n = 0;
     if (g.load_window(nodes[0], nodes[1], n, record_bytes)) {
-        check_window(g, g.file_size);
+        OrvFuzz::check_window(g, g.file_size, kTarget);
         OrvFuzz::check(g.buffer.size() == std::size_t(n) * n * std::size_t(record_bytes) && g.buffer.size() <= g.file_size,
                        kTarget, "window buffer");
     }

@@ -15,10 +15,7 @@ namespace {
 constexpr double kNullTolerance = 1e-4;
 
 std::uint32_t word(const std::uint8_t* at, bool big_endian) {
-    return big_endian ? std::uint32_t(at[3]) | std::uint32_t(at[2]) << 8 | std::uint32_t(at[1]) << 16 |
-                            std::uint32_t(at[0]) << 24
-                      : std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-                            std::uint32_t(at[3]) << 24;
+    return static_cast<std::uint32_t>(load_unsigned(at, 4, big_endian));
 }
 
 // How the stored values of a format become raw doubles: `first` is the

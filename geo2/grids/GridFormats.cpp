@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GridFile.h"
 #include "geo2/grids/GridSettings.h"
 
 namespace Orv::geo2 {
@@ -20,11 +21,7 @@ struct fields {
     const std::vector<std::uint8_t>& bytes;
     bool big_endian = false;
 
-    std::uint64_t raw(std::size_t at, int n) const {
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= std::uint64_t(bytes[at + std::size_t(big_endian ? n - 1 - i : i)]) << (8 * i);
-        return v;
-    }
+    std::uint64_t raw(std::size_t at, int n) const { return load_unsigned(bytes.data() + at, n, big_endian); }
     double f64(std::size_t at) const { return std::bit_cast<double>(raw(at, 8)); }
     double f32(std::size_t at) const { return std::bit_cast<float>(std::uint32_t(raw(at, 4))); }
     std::int32_t i32(std::size_t at) const { return std::int32_t(std::uint32_t(raw(at, 4))); }

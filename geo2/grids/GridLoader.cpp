@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "foundation/files/FileHelpers.h"
+#include "foundation/files/PathHelpers.h"
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridFile.h"
 #include "geo2/grids/GridFormats.h"
@@ -28,11 +30,6 @@ constexpr std::int64_t kMaxHalfEdge = 1 << 20;
 
 std::atomic<int> g_quiet_fail{1};
 std::unique_ptr<grid_loader_registry> g_registry;
-
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
-}
 
 // round(v) half away from zero, when it fits the int range.
 bool node_index(double v, std::int32_t& index) {
@@ -61,12 +58,6 @@ grid_limits fresh_limits() { return {0.0, 0.0, 0.0, boundary_tolerance_fraction}
 
 std::int32_t window_setting() { return grid_dynamic_cell_edge_setting.read(); }
 
-// The file name without folders, as the data folders are searched for it.
-std::string plain_name(const std::string& name) {
-    const auto cut = name.find_last_of("/\\");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 }  // namespace
 
 // ---- loader ----------------------------------------------------------------
@@ -91,7 +82,7 @@ int loader::quiet_fail() { return g_quiet_fail.load(); }
 
 std::string loader::resolve_file_name(const std::string& name) {
     const std::string folder = settings::locate_any(name);
-    std::string path = folder.empty() ? name : settings::join(folder, plain_name(name));
+    std::string path = folder.empty() ? name : settings::join(folder, ExtractFileName(name));
     if (!path_exists(path)) {
         file_present = false;
         report_missing_file(path);

@@ -8,6 +8,7 @@
 #include <map>
 #include <system_error>
 
+#include "foundation/files/FileHelpers.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/Utf.h"
 #include "foundation/xml/XmlDom.h"
@@ -92,8 +93,7 @@ std::string normalised_folder(const std::string& folder) { return Orv::to_forwar
 // The last component of a name that may carry a directory part, written
 // with either separator; empty when that leaves no plain file name.
 std::string plain_file_name(const std::string& name) {
-    const auto cut = name.find_last_of("/\\");
-    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    std::string last = ExtractFileName(name);
     if (last == "." || last == "..") return std::string();
     return last;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geo2/grids/ErrorPolicy.h"
 #include "geo2/grids/GeoError.h"
@@ -116,8 +117,29 @@ TEST(ErrorPolicy, InvalidInputMessageByTypeCode) {
                                         kExampleText + ", expected: " + kZeroText);
         EXPECT_EQ(operation_type_name(c.type), c.name);
     }
-    for (std::int32_t code = 0; code < static_cast<std::int32_t>(operation_type_names.size()); ++code) {
-        EXPECT_EQ(operation_type_name(code), operation_type_names[static_cast<std::size_t>(code)]);
+    // Every code by its enumerator, against the name written out: the table's
+    // order, not just its use.
+    const std::pair<operation_type_code, const char*> every[] = {
+        {operation_null, "operation_null"},
+        {operation_geodetic_datum, "operation_geodetic_datum"},
+        {operation_vertical_datum, "operation_vertical_datum"},
+        {operation_engineering_datum, "operation_engineering_datum"},
+        {operation_transformation_matrix, "operation_transformation_matrix"},
+        {operation_transformation_poly, "operation_transformation_poly"},
+        {operation_transformation_grid, "operation_transformation_grid"},
+        {operation_transformation_geo, "operation_transformation_geo"},
+        {operation_map_projection, "operation_map_projection"},
+        {operation_grid_position, "operation_grid_position"},
+        {operation_grid_height, "operation_grid_height"},
+        {operation_tin_position, "operation_tin_position"},
+        {operation_tin_height, "operation_tin_height"},
+        {operation_fixed_shift, "operation_fixed_shift"},
+        {operation_norway_offshore, "operation_norway_offshore"},
+    };
+    ASSERT_EQ(std::size(every), operation_type_names.size());
+    for (const auto& [code, name] : every) {
+        EXPECT_EQ(operation_type_name(code), name) << code;
+        EXPECT_EQ(operation_type_names[static_cast<std::size_t>(code)], name) << code;
     }
 }
 

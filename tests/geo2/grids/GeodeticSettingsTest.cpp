@@ -429,4 +429,33 @@ TEST_F(GeodeticSettings, GridTuningValues) {
     set(saved);
 }
 
+// The element names of the scopes and data kinds both ways, and unresolved
+// data folders dropped for good.
+TEST_F(GeodeticSettings, ElementNamesAndUnresolvedDataFolders) {
+    const char* const scopes[] = {"unspecified", "project",  "support", "public",
+                                  "settings",    "fallback", "program", "appdata"};
+    for (std::int32_t id = 0; id < 8; ++id) {
+        EXPECT_EQ(settings::scope_name(id), scopes[id]) << id;
+        EXPECT_EQ(settings::scope_from_name(scopes[id]), id) << id;
+    }
+    const char* const kinds[] = {"none", "geoid", "shift", "nadcon", "setup"};
+    for (std::int32_t id = 0; id < 5; ++id) {
+        EXPECT_EQ(settings::data_kind_name(id), kinds[id]) << id;
+        EXPECT_EQ(settings::data_kind_from_name(kinds[id]), id) << id;
+    }
+    for (const std::int32_t id : {-1, 8}) EXPECT_EQ(settings::scope_name(id), "") << id;
+    for (const std::int32_t id : {-1, 5}) EXPECT_EQ(settings::data_kind_name(id), "") << id;
+    for (const char* name : {"Public", "custom", ""}) EXPECT_EQ(settings::scope_from_name(name), 0) << name;
+    for (const char* name : {"GEOID", "grid", ""}) EXPECT_EQ(settings::data_kind_from_name(name), 0) << name;
+
+    settings::replace_data_folders({{1, "$GEOID$"}, {2, "Shift"}});
+    EXPECT_EQ(settings::data_folder(settings::geoid), "$GEOID$");
+    EXPECT_EQ(settings::data_folders(), (folder_list{{2, "Shift/"}}));
+    settings::drop_unresolved_data_folders();
+    EXPECT_EQ(settings::data_folder(settings::geoid), "");
+    settings::set_variable("$GEOID$", "/g");
+    EXPECT_EQ(settings::data_folder(settings::geoid), "") << "dropped, not waiting for the variable";
+    EXPECT_EQ(settings::data_folder(settings::shift), "Shift/");
+}
+
 }  // namespace

@@ -12,22 +12,19 @@ namespace OrvTest {
 
 namespace {
 
-void put_word(bytes& out, std::uint32_t w, bool big_endian) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(w >> (big_endian ? 24 - 8 * i : 8 * i)));
+// The low n bytes of v, little-endian unless big_endian.
+void put_raw(bytes& out, std::uint64_t v, int n, bool big_endian) {
+    for (int i = 0; i < n; ++i) out.push_back(std::uint8_t(v >> (8 * (big_endian ? n - 1 - i : i))));
 }
+
+void put_word(bytes& out, std::uint32_t w, bool big_endian) { put_raw(out, w, 4, big_endian); }
 
 }  // namespace
 
-void put_u16(bytes& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
+void put_u16(bytes& out, std::uint16_t v) { put_raw(out, v, 2, false); }
 void put_i32(bytes& out, std::int32_t v) { put_word(out, std::uint32_t(v), false); }
 void put_f32(bytes& out, float v) { put_word(out, std::bit_cast<std::uint32_t>(v), false); }
-void put_f64(bytes& out, double v) {
-    const auto w = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(w >> (8 * i)));
-}
+void put_f64(bytes& out, double v) { put_raw(out, std::bit_cast<std::uint64_t>(v), 8, false); }
 void put_text8(bytes& out, const std::string& text) {
     for (std::size_t i = 0; i < 8; ++i) out.push_back(i < text.size() ? std::uint8_t(text[i]) : std::uint8_t(' '));
 }
@@ -149,14 +146,6 @@ bytes ntv2_end() {
     put_text8(out, "");
     return out;
 }
-
-namespace {
-
-void put_raw(bytes& out, std::uint64_t v, int n, bool big_endian) {
-    for (int i = 0; i < n; ++i) out.push_back(std::uint8_t(v >> (8 * (big_endian ? n - 1 - i : i))));
-}
-
-}  // namespace
 
 bytes dsbb_header(const grid_geometry& g, double zlo, double zhi) {
     bytes out{'D', 'S', 'B', 'B'};
