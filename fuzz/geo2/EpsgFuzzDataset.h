@@ -78,10 +78,10 @@ inline const std::string& write_small_dataset(const char* target, const std::uin
     return file.path;
 }
 
-// One reader per process over the fixture, written to the target's scratch
-// file on first use.
+// One reader per process over the fixture, written on first use to a
+// scratch file of its own (apart from write_small_dataset's).
 inline Orv::geo2::epsg_database& fixture_reader(const char* target) {
-    static const scratch_file file(target);
+    static const scratch_file file(std::string(target) + "_fixture");
     static Orv::geo2::epsg_database* reader = [target] {
         std::string error;
         check(Orv::geo2::test::epsg_fixture().write_database(file.path, &error), target, "the fixture was not written");

@@ -19,17 +19,11 @@
 namespace {
 
 namespace geo2 = Orv::geo2;
-namespace test = Orv::geo2::test;
 constexpr const char* target = "fuzz_epsg_renaming_directory";
 
 void check(bool condition, const char* what) { OrvFuzz::check(condition, target, what); }
 
-// The fixture, read once.
-geo2::epsg_database& fixture_reader() {
-    static const test::fixture_dataset dataset;
-    static geo2::epsg_database reader(dataset.path);
-    return reader;
-}
+geo2::epsg_database& fixture_reader() { return OrvFuzz::fixture_reader(target); }
 
 void rename_tree(const std::uint8_t* data, std::size_t size) {
     geo2::wkt_epsg_codes codes;

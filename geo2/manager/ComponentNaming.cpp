@@ -118,16 +118,9 @@ void name_projection_conversion(epsg_database& database, coordinate_manager& man
     const authority p = manager.get_authority(coordinate_manager::component_projection, false);
     const authority m = map->method_authority();
     if (is_set(p) && !is_set(m)) {
-        if (const epsg_code c = database.projection_conversion_of_crs(p.code()); c != 0) {
-            rename_projection(manager, database.projection_wkt_name(c), epsg_authority(c));
-            return;
-        }
+        if (set_projection_from_crs_code(database, manager, p.code())) return;
     } else if (is_set(m)) {
-        const std::string n = database.projection_wkt_name(m.code());
-        if (!n.empty() && n != map->method_name()) {
-            rename_projection(manager, n);
-            return;
-        }
+        if (name_projection_from_code(database, manager, m.code())) return;
     }
     clean_projection_name(manager);
 }

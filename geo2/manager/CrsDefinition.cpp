@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
+#include "foundation/text/StringUtils.h"
 #include "geo2/items/PrimeMeridian.h"
 #include "geo2/wkt/WktContent.h"
 #include "geo2/wkt/reader/WktReader.h"
@@ -34,18 +33,16 @@ bool has_content(const wkt_object& node) {
     return !node.keyword().empty() || node.value_count() > 0 || node.child_count() > 0;
 }
 
-// A TOWGS84 value in the C locale, with the errors std::stod names; NaN,
-// infinities and hexadecimal forms are no numbers here.
+// A TOWGS84 value read as every number of file text is, with the errors
+// std::stod names; blanks and tabs may follow it.
 double towgs84_value(const std::string& text) {
     std::string_view v(text);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) throw std::out_of_range("stod argument out of range");
-    if (ec != std::errc() || end != v.data() + v.size() || v.empty() || !std::isfinite(value))
-        throw std::invalid_argument("invalid stod argument");
+    bool out_of_range = false;
+    const char* end = Orv::read_decimal(v.data(), v.data() + v.size(), value, true, &out_of_range);
+    if (out_of_range) throw std::out_of_range("stod argument out of range");
+    if (end == nullptr || end != v.data() + v.size()) throw std::invalid_argument("invalid stod argument");
     return value;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
+#include "tests/support/ProjinfoCache.h"
 #include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2 {
@@ -332,9 +334,7 @@ TEST_F(EpsgCrsProjection, MethodsNotBuiltAreRefusedWithTheirName) {
         texts.emplace_back("composed EPSG:" + std::to_string(code), composed(code));
     }
     for (const epsg_code code : {8441, 32600, 22700}) {
-        std::string text = OrvTest::CommandOutput("projinfo -o WKT1_GDAL --single-line -q EPSG:" +
-                                                  std::to_string(code) + " 2>/dev/null");
-        OrvTest::TrimLineBreaks(text);
+        const std::string text = projinfo_text(code, "WKT1_GDAL");
         ASSERT_FALSE(text.empty()) << "projinfo wrote no WKT1 for EPSG:" << code;
         texts.emplace_back("PROJ's EPSG:" + std::to_string(code), text);
     }
@@ -358,31 +358,24 @@ std::vector<double> towgs84_of(const std::string& text) {
 
 // Datums of their own on the WGS 84 ellipsoid keep their shift through a
 // read and a write: VN-2000 (about 225 m), ST87 Ouvea, NGN, Nakhl-e Ghanem,
-// CGRS93, CR05, POSGAR 2007. PROJ's bound CRS has a shift for each too.
+// CGRS93, CR05, POSGAR 2007. PROJ's bound CRS has a shift for VN-2000,
+// ST87 Ouvea, NGN and CGRS93; PROJ's data has none for the other three.
 TEST_F(EpsgCrsProjection, OwnShiftOnTheWgs84EllipsoidIsWrittenBack) {
     const std::vector<epsg_code> codes{4756, 4750, 4318, 4693, 6311, 5365, 5340};
-    std::string script;
+    const std::set<epsg_code> shifted_by_proj{4756, 4750, 4318, 6311};
+    std::vector<OrvTest::ProjinfoRequest> requests;
     for (const epsg_code code : codes)
-        script += "echo @; projinfo --boundcrs-to-wgs84 -o WKT1_GDAL --single-line -q EPSG:" + std::to_string(code) +
-                  " 2>/dev/null;";
-    std::istringstream answers(OrvTest::CommandOutput("sh -c '" + script + "'"));
-    std::vector<std::string> proj;
-    for (std::string line; std::getline(answers, line);) {
-        if (line == "@")
-            proj.emplace_back();
-        else if (!proj.empty())
-            proj.back() += line;
-    }
-    ASSERT_EQ(proj.size(), codes.size());
+        requests.push_back({"--boundcrs-to-wgs84 -o WKT1_GDAL --single-line -q EPSG:" + std::to_string(code), ""});
+    const std::vector<std::string> proj = OrvTest::ProjinfoOutputs(requests);
     for (std::size_t k = 0; k < codes.size(); ++k) {
         const epsg_code code = codes[k];
         std::string error;
         const std::string text = reader->crs_wkt(code, true, 0, error);
         // PROJ too takes the datum for one with a shift of its own (its
         // choice of transformation may differ from the search's).
-        // (Nakhl-e Ghanem has none in PROJ's data).
         const std::vector<double> theirs = towgs84_of(proj[k]);
-        if (!theirs.empty()) {
+        if (shifted_by_proj.count(code) != 0) {
+            ASSERT_EQ(theirs.size(), 7u) << "EPSG:" << code << " from PROJ:\n" << proj[k];
             EXPECT_NE(theirs, std::vector<double>(7, 0.0)) << proj[k];
         }
         const std::vector<double> expected = towgs84_of(text);

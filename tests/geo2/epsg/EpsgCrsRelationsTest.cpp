@@ -93,6 +93,27 @@ TEST_F(EpsgCrsRelations, Geographic2dCrsOf) {
     }
 }
 
+TEST_F(EpsgCrsRelations, BaseCrsCode) {
+    struct base_case {
+        i code;
+        const char* kind;
+        i expected;
+    };
+    const base_case cases[] = {
+        {chain::geographic_3d, "geographic 3D", chain::geocentric},
+        {40000, "geographic 3D", 7980},
+        // A geocentric CRS without a base, and a code the dataset has not.
+        {chain::geocentric, "geocentric", 0},
+        {123456, "geocentric", 0},
+        // The other kinds are their own base, whatever the dataset stores.
+        {chain::geographic_2d, "geographic 2D", chain::geographic_2d},
+        {chain::projected, "projected", chain::projected},
+        {chain::geographic_3d, "", 0},
+    };
+    for (const base_case& c : cases)
+        EXPECT_EQ(reader().base_crs_code(c.code, c.kind), c.expected) << c.code << " " << c.kind;
+}
+
 TEST_F(EpsgCrsRelations, ProjectionConversionOfCrs) {
     EXPECT_EQ(reader().projection_conversion_of_crs(chain::projected), chain::conversion);
     EXPECT_EQ(reader().projection_conversion_of_crs(32631), 16031);

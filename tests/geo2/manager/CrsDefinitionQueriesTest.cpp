@@ -126,6 +126,9 @@ TEST_F(CrsDefinitionSuite, Towgs84EdgeCases) {
         {"too few values", "TOWGS84[1,2,3]", "invalid stod argument", false, 0},
         {"out of range", "TOWGS84[1e999,0,0,0,0,0,0]", "stod argument out of range", false, 0},
         {"hexadecimal", "TOWGS84[0x10,0,0,0,0,0,0]", "invalid stod argument", false, 0},
+        {"sign twice", R"(TOWGS84["+-1",0,0,0,0,0,0])", "invalid stod argument", false, 0},
+        {"not a finite number", R"(TOWGS84["nan",0,0,0,0,0,0])", "invalid stod argument", false, 0},
+        {"blanks around quoted values", "TOWGS84[\" 1 \",\"+2\t\",3,0,0,0,0]", nullptr, true, 1},
     };
     for (const edge_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -147,7 +150,9 @@ TEST_F(CrsDefinitionSuite, Towgs84EdgeCases) {
         }
         EXPECT_TRUE(d.towgs84_to_transform());
         EXPECT_EQ(d.find_node("TOWGS84") == nullptr, c.removed);
-        EXPECT_EQ(d.find_node("TRANSFORM"), nullptr);
+        std::size_t transforms = 0;
+        for (const wkt_object& child : d.wkt()->children()) transforms += child.keyword() == "TRANSFORM" ? 1 : 0;
+        EXPECT_EQ(transforms, c.added);
     }
     // Nothing to do.
     CrsDefinition plain = Definition(wgs84_geogcs);
