@@ -125,11 +125,6 @@ struct wkt_epsg_codes {
         if (!identified) return 0;
         return compound_crs != 0 ? compound_crs : projected_crs != 0 ? projected_crs : geographic_crs;
     }
-    // Projected, else geographic; 0 unless the horizontal part is identified.
-    epsg_code horizontal_code() const {
-        if (!horizontal_identified) return 0;
-        return projected_crs != 0 ? projected_crs : geographic_crs;
-    }
 };
 
 // (from, to) links that a CRS relation walk passed.
