@@ -222,6 +222,19 @@ TEST(CadLayers, FindNamedElementLooksAtDirectChildrenOnly) {
             EXPECT_EQ(std::string(e.what()), "no group element named '" + name + "' found");
         }
     }
+    // The layer one level down is not found.
+    group outer;
+    outer.children.push_back(new group);
+    outer.children[0].text_attributes[name_tag] = "WRAPPER";
+    auto& wrapper = dynamic_cast<group&>(outer.children[0]);
+    wrapper.children.push_back(new group);
+    wrapper.children[0].text_attributes[name_tag] = "GEOIDPOINTS";
+    try {
+        find_named_element(outer, "GEOIDPOINTS");
+        ADD_FAILURE() << "found a grandchild";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "no group element named 'GEOIDPOINTS' found");
+    }
 }
 
 TEST(CadLayers, CollectMeshKeepsTheFirstMesh) {
