@@ -8,9 +8,6 @@
 #include <system_error>
 
 namespace Orv {
-
-file_error::~file_error() = default;
-
 namespace geo2 {
 
 std::uint64_t read_file_start(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {

@@ -1,38 +1,15 @@
 #pragma once
-// Whole-file reading for the grid readers, with the two file errors of the
-// geodesy library, and the node rounding of the legacy grid look-up.
+// Whole-file reading for the grid readers, which throw the two file errors,
+// and the node rounding of the legacy grid look-up.
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundation/files/FileErrors.h"
+
 namespace Orv {
-
-// The base of the two file errors: the message and the file it names.
-class file_error : public std::runtime_error {
-public:
-    file_error(const std::string& message, const std::string& file_name)
-        : std::runtime_error(message + file_name), file_name_(file_name) {}
-    ~file_error() override;
-    const std::string& file_name() const { return file_name_; }
-
-private:
-    std::string file_name_;
-};
-
-class file_open_error : public file_error {
-public:
-    explicit file_open_error(const std::string& file_name) : file_error("cannot open ", file_name) {}
-};
-
-// Also a file shorter than its header promises.
-class file_read_error : public file_error {
-public:
-    explicit file_read_error(const std::string& file_name) : file_error("cannot read from ", file_name) {}
-};
-
 namespace geo2 {
 
 // The whole file into bytes (resized to the file's size); returns the size.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/files/FileErrors.h"
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridFile.h"
 #include "geo2/grids/Ntv2Loader.h"

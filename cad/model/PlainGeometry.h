@@ -1,0 +1,41 @@
+#pragma once
+// The plain geometric containers of the area operations and the height
+// models: areas of contours and triangle meshes.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "cad/model/Values.h"
+
+namespace Orv::cad {
+class area;
+}
+
+namespace Orv::cg {
+
+// Closed implicitly from the last point back to the first; a repeated
+// closing point adds a zero-length edge.
+struct contour {
+    std::vector<vertex2d<double>> points;
+    bool hole = false;
+
+    friend bool operator==(const contour&, const contour&) = default;
+};
+
+// Outer contours and holes; no contours is the empty area.
+using area = std::vector<contour>;
+
+// Three indices into the mesh's vertices.
+using triangle = std::array<std::uint32_t, 3>;
+
+struct triangle_mesh {
+    std::vector<vertex3d<double, double>> vertices;
+    std::vector<triangle> triangles;
+};
+
+// One contour per edge, the points of its parts concatenated. Only 2-D
+// polylines are taken: any other part anywhere gives the empty area.
+area area_from_cad(const cad::area& a);
+
+}  // namespace Orv::cg
