@@ -241,7 +241,7 @@ protected:
                 continue;
             }
             const auto* c = std::find_if(std::begin(kCompoundNames), std::end(kCompoundNames),
-                                         [&](const char* n) { return name == n; });
+                                         [&name = name](const char* n) { return name == n; });
             if (c != std::end(kCompoundNames)) {
                 const int index = static_cast<int>(c - std::begin(kCompoundNames));
                 entry.Shallow().Set(index, ToZone(constant.second, CompoundSpeed(index), zoneHours), constant.first);
