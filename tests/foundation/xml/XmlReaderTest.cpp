@@ -4,7 +4,15 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <random>
+// GCC names the address sanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ORV_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <sstream>
@@ -215,7 +223,7 @@ TEST(XmlReader, HostileDocuments) {
     }
     bomb += "]><r>&j;</r>";
     {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ORV_ADDRESS_SANITIZER
         // Expat 2.5 leaks one open-entity record when a parser suspended inside
         // an entity fails on the amplification limit; not ours to free.
         __lsan::ScopedDisabler expatLeak;
