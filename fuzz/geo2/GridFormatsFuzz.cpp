@@ -7,7 +7,11 @@
 // header is taken only when its grid lies in the file, nothing is read
 // outside it, the grid count is no more than the file can hold, no window
 // is placed outside the grid, and a pair is read only from two files of
-// one geometry.
+// one geometry. The grids read then feed height and position shifts
+// (bilinear and spline, whole and windowed) that convert points from the
+// input, non-finite and far ones among them: a prepared point is finite
+// and inside the grid's rows, and every failure is a geodesy error.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +24,8 @@
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/Grid2dLoader.h"
 #include "geo2/grids/GridFormats.h"
+#include "geo2/grids/GridHeightShift.h"
+#include "geo2/grids/GridPositionShift.h"
 #include "geo2/grids/Ntv2Loader.h"
 
 namespace {
@@ -28,6 +34,7 @@ using namespace Orv::geo2;
 using OrvFuzz::check;
 using OrvFuzz::take;
 constexpr const char* kTarget = "fuzz_geo2_grid_formats";
+using vertex_d = Orv::vertex<double>;
 
 const OrvFuzz::scratch_file& grid_file() {
     static const OrvFuzz::scratch_file file("orv_fuzz_grid_formats_");
@@ -76,6 +83,68 @@ std::unique_ptr<grid_loader> format_loader(std::uint8_t pick) {
     }
 }
 
+// Points around the nodes of the input, and ones no grid holds.
+std::vector<vertex_d> shift_points(const grid_limits& x, const grid_limits& y, const std::int32_t (&nodes)[8]) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    std::vector<vertex_d> points{{nan, y.min, 0}, {x.min, nan, 0}, {inf, y.min, 0}, {x.min, -inf, 0},
+                                 {1e300, 1e300, 0}, {x.max, y.max, 0}, {x.min + 6.283185307179586, y.min, 0},
+                                 {x.min - x.step * 0.005, y.min, nan}};
+    for (int i = 0; i < 8; i += 2) {
+        points.push_back({x.min + nodes[i] * x.step * 0.75, y.min + nodes[i + 1] * y.step * 0.6, 0});
+        points.push_back({x.max - nodes[i + 1] * x.step * 0.3, y.max - nodes[i] * y.step * 0.45, 0});
+    }
+    return points;
+}
+
+template <class S>
+void convert(S& shift, const std::vector<vertex_d>& points, int method) {
+    shift.offsets.values().method = method;
+    shift.offsets.values().fallback = 0;
+    for (vertex_d p : points) {
+        try {
+            if (!shift.prepare(p)) continue;
+            check(std::isfinite(p.x) && std::isfinite(p.y), kTarget, "a non-finite point prepared");
+            vertex_d out;
+            shift.apply(out, p);
+        } catch (const geo_error&) {
+        }
+    }
+}
+
+// Whole, then through a window of the least size.
+void height_shifts(const grid_loader& g, const std::int32_t (&nodes)[8]) {
+    for (int windowed = 0; windowed < 2; ++windowed) {
+        const auto reader = g.clone();
+        if (windowed) reader->memory_budget = 0;
+        for (int method : {grid_method_bilinear, grid_method_spline}) {
+            grid_height_shift s(*reader);
+            convert(s, shift_points(reader->x_limits, reader->y_limits, nodes), method);
+        }
+    }
+}
+
+void position_shifts(const grid_2d_loader& a, const std::int32_t (&nodes)[8]) {
+    if (!a.has_loader()) return;
+    for (int windowed = 0; windowed < 2; ++windowed) {
+        grid_2d_loader copy = a;
+        if (windowed) {
+            for (grid_loader* l : {copy.first_loader(), copy.second_loader()}) {
+                if (l) l->memory_budget = 0;
+            }
+        }
+        for (int method : {grid_method_bilinear, grid_method_spline}) {
+            grid_position_shift s(copy);
+            if (!s.has_reader()) continue;
+            convert(s, shift_points(copy.x_limits(), copy.y_limits(), nodes), method);
+        }
+    }
+}
+
+const char* format_name(std::uint8_t pick) {
+    static const char* const names[7] = {"dsbb", "lldlld", "eednnd", "nadcon", "ngs", "nrcan", "gtx"};
+    return names[pick % 7];
+}
+
 void ntv2_file(std::uint16_t flags, const std::string& path, std::uint64_t size, const std::int32_t (&nodes)[8]) {
     ntv2_loader g;
     g.set_file_name(path);
@@ -90,6 +159,14 @@ void ntv2_file(std::uint16_t flags, const std::string& path, std::uint64_t size,
               "a sub-grid placed outside the file");
         // Sized, its nodes lie in the file (the checks of exercise_grid).
         OrvFuzz::exercise_grid(*sub, 2, path, nodes, kTarget);
+    }
+    if (g.grid_count > 0) {
+        grid_2d_loader a;
+        a.create("ntv2", path);
+        const double factors[3] = {1.0, 1.0, 1.0};
+        if (!a.initialize(flags, factors, 0.0)) return;
+        a.select_grid(std::uint32_t(nodes[0] & 0x7F) % std::uint32_t(g.grid_count));
+        if (a.read_header()) position_shifts(a, nodes);
     }
 }
 
@@ -113,6 +190,7 @@ void nadcon_pair(std::uint16_t flags, const std::string& y_path, const std::int3
             check(xs.size() == ys.size() && !xs.empty(), kTarget, "pair windows");
         }
     }
+    position_shifts(g, nodes);
 }
 
 }  // namespace
@@ -138,6 +216,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto g = format_loader(format);
         g->set_unit_factor(units, 1.0, 0.0);
         OrvFuzz::exercise_grid(*g, (flags & 2) ? 2 : 1, path, nodes, kTarget);
+        if (g->header_read) {
+            if (flags & 2) {
+                grid_2d_loader a;
+                a.create(format_name(format), path);
+                const double factors[3] = {1.0, 1.0, 1.0};
+                if (a.initialize(shifts, factors, 0.0)) position_shifts(a, nodes);
+            } else {
+                height_shifts(*g, nodes);
+            }
+        }
     }
     }
     return 0;

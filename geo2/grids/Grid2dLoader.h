@@ -49,6 +49,9 @@ public:
     // Both readers delivered data.
     bool is_loaded() const;
     bool has_loader() const { return x_ != nullptr; }
+    // The readers themselves; the second only when the components are apart.
+    grid_loader* first_loader() const { return x_.get(); }
+    grid_loader* second_loader() const { return y_.get(); }
     std::int32_t grid_count() const;
     std::uint16_t unit_flags() const;
     double x_value_min() const;

@@ -7,7 +7,12 @@
 #include <string>
 #include <typeinfo>
 
+#include "geo2/grids/BoundedShift.h"
 #include "geo2/grids/GeoError.h"
+#include "geo2/grids/Grid.h"
+#include "geo2/grids/GridFormats.h"
+#include "geo2/grids/GridHeightShift.h"
+#include "geo2/grids/GridPositionShift.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/GeographicOffset.h"
 #include "geo2/operations/Identity.h"
@@ -46,6 +51,27 @@ public:
     void inverse(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_norway_offshore>(); }
 };
 
+class bare_bounded_shift : public bounded_shift {
+public:
+    vertex<double>& apply(vertex<double>& out, const vertex<double>& in) const override { return out = in; }
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_bounded_shift>(*this); }
+    void inverse(std::unique_ptr<transform>& out) const override { clone(out); }
+};
+
+class bare_grid_shift : public grid_shift<height_grid, offset_height<double>> {
+public:
+    void clone(std::unique_ptr<transform>& out) const override { out = std::make_unique<bare_grid_shift>(*this); }
+    void inverse(std::unique_ptr<transform>& out) const override { clone(out); }
+    bool is_valid_value(const std::vector<double>& /*values*/) const override { return false; }
+};
+
+// A height grid reader of no file, in metres.
+std::shared_ptr<grid_height_shift> height_shift_without_file() {
+    gtx_loader reader;
+    reader.set_unit_factor(0x00F0, 1.0, 0.0);
+    return std::make_shared<grid_height_shift>(reader);
+}
+
 // Every class's row of codes, names, tags and kinds; each issue that builds
 // a transform class adds its row here.
 TEST(TransformTable, DescriptiveAnswers) {
@@ -81,6 +107,14 @@ TEST(TransformTable, DescriptiveAnswers) {
          "Geographic2D Offsets", make_tag('g', 'o', 'f', 'f'), 0x0112, 0x0112},
         {std::make_shared<geographic_offset>(vertex<double>{1e-5, 2e-5, 10}), typeid(geographic_offset), 9660,
          "Geographic3D Offsets", make_tag('g', 'o', 'f', 'f'), 0x0112, 0x0112},
+        {std::make_shared<offset_grid<height_grid>>(), typeid(offset_grid<height_grid>), 0, "", 0x63677264u, 0, 0},
+        {std::make_shared<offset_grid<position_grid>>(), typeid(offset_grid<position_grid>), 0, "", 0x63677264u, 0,
+         0},
+        {std::make_shared<bare_bounded_shift>(), typeid(bare_bounded_shift), 0, "", 0x62647374u, 0, 0},
+        {std::make_shared<bare_grid_shift>(), typeid(bare_grid_shift), 0, "", 0x67646372u, 0, 0},
+        {height_shift_without_file(), typeid(grid_height_shift), 0, "", 0x67687374u, 0x00F0, 0x00F0},
+        {std::make_shared<grid_position_shift>(grid_2d_loader()), typeid(grid_position_shift), 0, "", 0x67707374u, 0,
+         0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type.name());
