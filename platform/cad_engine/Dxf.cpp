@@ -15,6 +15,15 @@ void Pair(std::string& out, int code, std::string_view value) {
     out += '\n';
 }
 
+// A text value on one line: a line break inside would end the pair early,
+// and a carriage return at its end would read as part of the line break.
+void TextPair(std::string& out, int code, std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    if (!text.empty() && text.back() == '\r') text.back() = ' ';
+    Pair(out, code, std::string_view(text));
+}
+
 void Pair(std::string& out, int code, double value) {
     char buffer[32];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -218,7 +227,7 @@ std::string WriteDxf(const std::vector<DxfEntity>& entities) {
     for (const auto& e : entities) {
         static constexpr const char* kNames[] = {"POINT", "LINE", "LWPOLYLINE", "TEXT"};
         Pair(out, 0, kNames[e.kind]);
-        Pair(out, 8, e.layer);
+        TextPair(out, 8, e.layer);
         Pair(out, 62, e.colour);
         if (e.kind == DxfEntity::kPolyline) {
             Pair(out, 90, static_cast<int>(e.points.size()));
@@ -233,7 +242,7 @@ std::string WriteDxf(const std::vector<DxfEntity>& entities) {
             Pair(out, 11, e.points[1][0]), Pair(out, 21, e.points[1][1]), Pair(out, 31, e.points[1][2]);
         if (e.kind == DxfEntity::kText) {
             Pair(out, 40, e.height);
-            Pair(out, 1, e.text);
+            TextPair(out, 1, e.text);
         }
     }
     Pair(out, 0, "ENDSEC");

@@ -26,6 +26,8 @@ struct DxfEntity {
     bool operator==(const DxfEntity&) const = default;
 };
 
+// Line breaks in layer names and texts (and a carriage return at their
+// end) are written as blanks.
 std::string WriteDxf(const std::vector<DxfEntity>& entities);
 // False with the reason (and the line) on a file it refuses.
 bool ReadDxf(std::string_view file, std::vector<DxfEntity>& entities, std::string& error);

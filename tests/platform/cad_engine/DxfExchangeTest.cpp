@@ -118,7 +118,7 @@ TEST_F(EngineTest, DxfRoundTripKeepsLayersColoursAndPlaces) {
     const int two = NewSet({b, c}, layer, 1);  // view 1: left out
     (void)two;
     int text = 0;
-    ASSERT_EQ(TM_NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "label", &text), TM_OK);
+    ASSERT_EQ(TM_NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, "two\nlines", &text), TM_OK);
     const std::string path = ProjectPath("round.dxf");
     ASSERT_EQ(Export(path), TM_OK);
 
@@ -132,7 +132,7 @@ TEST_F(EngineTest, DxfRoundTripKeepsLayersColoursAndPlaces) {
     EXPECT_EQ(line.colour, 3);
     EXPECT_EQ(line.points.size(), 20u) << "18 chords of the quarter circle and the straight piece";
     EXPECT_EQ(entities[0].colour, 256) << "colour 0 goes out by layer";
-    EXPECT_EQ(entities[5].text, "label");
+    EXPECT_EQ(entities[5].text, "two lines") << "a line break would break the file";
 
     NewProject("again.pro");
     ASSERT_EQ(TM_DwgIn(1, 2, path.c_str()), TM_OK);
