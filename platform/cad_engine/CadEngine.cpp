@@ -15,10 +15,12 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/cad_engine/AttributeDefinitions.h"
 #include "platform/cad_engine/CadEngineTesting.h"
+#include "platform/cad_engine/Dxf.h"
 #include "platform/cad_engine/LockFile.h"
 #include "platform/cad_engine/ProjectModel.h"
 
@@ -52,6 +54,11 @@ struct Engine {
     int nextPolyseg = 1;
     bool failLockCreation = false;
     void* callbacks[4] = {};
+    std::map<std::string, int, std::less<>> throwing;
+    Testing::ViewState view;
+    std::size_t undoLimit = 0;
+    std::deque<Project> undo;
+    int undoCommands = 0;
 };
 
 Engine& E() {
@@ -61,6 +68,12 @@ Engine& E() {
 
 std::optional<int> Forced(std::string_view operation) {
     if (E().logCalls) E().calls.emplace_back(operation);
+    if (auto& throwing = E().throwing; !throwing.empty()) {
+        if (auto it = throwing.find(operation); it != throwing.end()) {
+            if (--it->second == 0) throwing.erase(it);
+            throw std::runtime_error(std::string(operation) + ": scripted failure");
+        }
+    }
     auto& forced = E().forced;
     if (forced.empty()) return std::nullopt;
     auto it = forced.find(operation);
@@ -175,6 +188,7 @@ void Put(T* out, const T& value) {
 
 int SetNewCurrent(Project project, const std::string& path) {
     Engine& e = E();
+    e.undo.clear();
     if (e.project && e.lockHeld) ReleaseLock(e.lockPath);
     e.project = std::move(project);
     e.lockPath = LockPathOf(path);
@@ -314,6 +328,12 @@ void ForceStatus(std::string_view operation, int status, int calls) {
     auto& queue = E().forced[std::string(operation)];
     for (int i = 0; i < calls; ++i) queue.push_back(status);
 }
+
+void ForceThrow(std::string_view operation, int calls) {
+    if (calls > 0) E().throwing[std::string(operation)] += calls;
+}
+
+ViewState StoredView() { return E().view; }
 
 int OpenContexts() { return static_cast<int>(E().contexts.size()); }
 
@@ -475,6 +495,7 @@ int TM_CloseProject() {
     e.lockPath.clear();
     e.selection.clear();
     e.pointRecords.clear();
+    e.undo.clear();
     e.dirty = false;
     return TM_OK;
 }
@@ -1967,4 +1988,352 @@ int P3RegisterCallbacksGraphic(TmPenColourCallback penColour, TmPixelCallback mo
     E().callbacks[2] = reinterpret_cast<void*>(lineTo);
     E().callbacks[3] = reinterpret_cast<void*>(point);
     return TM_OK;
+}
+
+// ---------------------------------------------------------------- views and drawing
+
+namespace {
+
+struct Box {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    bool any = false;
+    void Add(double x, double y) {
+        if (!any) {
+            xmin = xmax = x, ymin = ymax = y, any = true;
+            return;
+        }
+        xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    }
+};
+
+// The places a record is drawn through (POINT: one; SET: its vertices with
+// arcs as chords; PLINE: its control points); false when a point is missing.
+bool DrawnPlaces(const Record& rec, std::vector<std::array<double, 2>>& places) {
+    places.clear();
+    if (rec.type == kPoint) {
+        places.push_back({rec.x, rec.y});
+    } else if (rec.type == kPline) {
+        places.assign(rec.controlPoints.begin(), rec.controlPoints.end());
+    } else if (rec.type == kSet) {
+        const Record* previous = nullptr;
+        const Record* centre = nullptr;
+        for (const std::int32_t v : rec.vertices) {
+            const Record* pt = Point(std::abs(v));
+            if (!pt) return false;
+            if (v < 0) {
+                if (previous && !centre) centre = pt;
+                continue;
+            }
+            if (!previous) places.push_back({pt->x, pt->y});
+            if (previous && centre) {
+                const PolysegElement e = Arc(*previous, *centre, *pt);
+                if (e.arc) {
+                    const int n = std::max(1, static_cast<int>(std::ceil(Sweep(e) / (std::numbers::pi / 36))));
+                    const double turn = e.radius > 0 ? -1.0 : 1.0, r = std::abs(e.radius);
+                    for (int k = 1; k < n; ++k) {
+                        const double angle = StartAngle(e) + turn * Sweep(e) * k / n;
+                        places.push_back({e.cx + r * std::cos(angle), e.cy + r * std::sin(angle)});
+                    }
+                }
+            }
+            if (previous) places.push_back({pt->x, pt->y});
+            previous = pt;
+            centre = nullptr;
+        }
+    }
+    return true;
+}
+
+// The box of what a record places in the drawing (radius points included).
+void AddToBox(const Record& rec, Box& box) {
+    switch (rec.type) {
+    case kPoint:
+    case kText:
+        box.Add(rec.x, rec.y);
+        break;
+    case kBlock:
+        box.Add(rec.blockReals[0], rec.blockReals[1]);
+        break;
+    case kPline:
+        for (const auto& cp : rec.controlPoints) box.Add(cp[0], cp[1]);
+        break;
+    case kSet:
+        for (const std::int32_t v : rec.vertices)
+            if (const Record* pt = Point(std::abs(v))) box.Add(pt->x, pt->y);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double* ymax, double* aspect,
+                      int* valid) {
+    TM_ENTRY("TM_GetViewExtents");
+    TM_NEED_PROJECT();
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    Box box;
+    for (const auto& slot : P().slots)
+        if (slot && slot->view == view) AddToBox(*slot, box);
+    Put(xmin, box.xmin), Put(ymin, box.ymin), Put(xmax, box.xmax), Put(ymax, box.ymax);
+    Put(aspect, box.any ? 1.0 : 0.0);
+    Put(valid, box.any ? 1 : 0);
+    return TM_OK;
+}
+
+int TM_SetClip(int left, int top, int right, int bottom) {
+    TM_ENTRY("TM_SetClip");
+    int* c = E().view.clip;
+    c[0] = left, c[1] = top, c[2] = right, c[3] = bottom;
+    return TM_OK;
+}
+
+int TM_SetViewport(int x1, int y1, int x2, int y2) {
+    TM_ENTRY("TM_SetViewport");
+    int* v = E().view.viewport;
+    v[0] = x1, v[1] = y1, v[2] = x2, v[3] = y2;
+    return TM_OK;
+}
+
+int TM_SetWorld(double x1, double y1, double x2, double y2) {
+    TM_ENTRY("TM_SetWorld");
+    double* w = E().view.world;
+    w[0] = x1, w[1] = y1, w[2] = x2, w[3] = y2;
+    return TM_OK;
+}
+
+int TM_PlotWindow(double x1, double y1, double x2, double y2, int a, int view, int b, int c, int d, int e, int f,
+                  int g, int h, int i, int j) {
+    TM_ENTRY("TM_PlotWindow");
+    (void)a, (void)b, (void)c, (void)d, (void)e, (void)f, (void)g, (void)h, (void)i, (void)j;
+    TM_NEED_PROJECT();
+    if (!ValidView(view)) return TM_BAD_ARGUMENT;
+    const auto pen = reinterpret_cast<TmPenColourCallback>(E().callbacks[0]);
+    const auto moveTo = reinterpret_cast<TmPixelCallback>(E().callbacks[1]);
+    const auto lineTo = reinterpret_cast<TmPixelCallback>(E().callbacks[2]);
+    const auto point = reinterpret_cast<TmPixelCallback>(E().callbacks[3]);
+    if (!pen || !moveTo || !lineTo || !point) return TM_BAD_ARGUMENT;
+    const Testing::ViewState& vs = E().view;
+    const double ww = vs.world[2] - vs.world[0], wh = vs.world[3] - vs.world[1];
+    if (ww == 0 || wh == 0 || !std::isfinite(ww) || !std::isfinite(wh)) return TM_BAD_ARGUMENT;
+    const double sx = (vs.viewport[2] - vs.viewport[0]) / ww, sy = (vs.viewport[3] - vs.viewport[1]) / wh;
+    auto pixel = [&](double value, double origin, int start, double scale) {
+        const double p = std::floor(start + (value - origin) * scale);
+        return static_cast<int>(std::clamp(p, -2147483648.0, 2147483647.0));
+    };
+    const double wx1 = std::min(x1, x2), wx2 = std::max(x1, x2), wy1 = std::min(y1, y2), wy2 = std::max(y1, y2);
+    std::vector<std::array<double, 2>> places;
+    int status = TM_OK;
+    for (const auto& slot : P().slots) {
+        if (!slot || slot->view != view || (slot->type != kPoint && slot->type != kSet && slot->type != kPline))
+            continue;
+        if (!DrawnPlaces(*slot, places)) {
+            status = TM_NO_SUCH_POINT;
+            continue;
+        }
+        if (places.empty()) continue;
+        Box box;
+        for (const auto& q : places) box.Add(q[0], q[1]);
+        if (box.xmax < wx1 || box.xmin > wx2 || box.ymax < wy1 || box.ymin > wy2) continue;
+        pen(slot->values[0]);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            const int px = pixel(places[k][0], vs.world[0], vs.viewport[0], sx);
+            const int py = pixel(places[k][1], vs.world[1], vs.viewport[1], sy);
+            if (slot->type == kPoint)
+                point(px, py);
+            else if (k == 0)
+                moveTo(px, py);
+            else
+                lineTo(px, py);
+        }
+    }
+    return status;
+}
+
+// ---------------------------------------------------------------- undo
+
+int TM_UndoInit(int n) {
+    TM_ENTRY("TM_UndoInit");
+    if (n < 0) return TM_BAD_ARGUMENT;
+    E().undoLimit = static_cast<std::size_t>(n);
+    E().undo.clear();
+    return TM_OK;
+}
+
+int TM_SetUndoCmd(int a, int* command) {
+    TM_ENTRY("TM_SetUndoCmd");
+    (void)a;
+    TM_NEED_PROJECT();
+    Engine& e = E();
+    if (e.undoLimit > 0) {
+        e.undo.push_back(P());
+        while (e.undo.size() > e.undoLimit) e.undo.pop_front();
+    }
+    Put(command, ++e.undoCommands);
+    return TM_OK;
+}
+
+int TM_SelectUndoRecs(int a, int* count) {
+    TM_ENTRY("TM_SelectUndoRecs");
+    (void)a;
+    TM_NEED_PROJECT();
+    Put(count, static_cast<int>(E().undo.size()));
+    return TM_OK;
+}
+
+int TM_UndoCommand(int a) {
+    TM_ENTRY("TM_UndoCommand");
+    (void)a;
+    TM_NEED_PROJECT();
+    Engine& e = E();
+    if (e.undo.empty()) return TM_BAD_ARGUMENT;
+    e.project = std::move(e.undo.back());
+    e.undo.pop_back();
+    e.selection.assign(e.project->slots.size(), 0);
+    e.creationMark = e.project->slots.size();
+    IndexPoints();
+    Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- drawing exchange
+
+namespace {
+
+int NewPointRecord(int layer, int view, int colour, const std::array<double, 3>& p) {
+    Record pt;
+    pt.type = kPoint;
+    pt.layer = layer;
+    pt.view = view;
+    pt.values[0] = colour;
+    pt.pointNumber = P().HighestPointNumber() + 1;
+    pt.x = p[0], pt.y = p[1], pt.z = p[2];
+    const std::int32_t n = pt.pointNumber;
+    AddRecord(std::move(pt));
+    return n;
+}
+
+}  // namespace
+
+int TM_DwgIn(int isDxf, int view, const char* path) {
+    TM_ENTRY("TM_DwgIn");
+    TM_NEED_PROJECT();
+    if (!isDxf) return TM_NOT_SUPPORTED;
+    if (!path || !ValidView(view)) return TM_BAD_ARGUMENT;
+    std::string bytes, error;
+    std::vector<DxfEntity> entities;
+    if (!ReadFile(path, bytes) || !ReadDxf(bytes, entities, error)) return TM_FILE_ERROR;
+    // Every layer name is checked before anything is added.
+    for (const auto& e : entities)
+        if (e.layer.empty() || e.layer.size() > kLayerNameMax) return TM_FILE_ERROR;
+    for (const auto& e : entities) {
+        int layer = FindLayer(e.layer);
+        const int colour = e.colour >= 1 && e.colour <= 255 ? e.colour : -1;
+        if (layer < 0) {
+            Orv::Platform::CadEngine::Layer l;
+            l.name = e.layer;
+            const int c = colour > 0 ? colour : 7;
+            l.ints = {c, c, 0, 0, 1, 0, 0, 0, 0};
+            P().layers.push_back(std::move(l));
+            layer = static_cast<int>(P().layers.size()) - 1;
+        }
+        const int recordColour = colour > 0 ? colour : P().layers[layer].ints[kColour];
+        switch (e.kind) {
+        case DxfEntity::kPoint:
+            NewPointRecord(layer, view, recordColour, e.points[0]);
+            break;
+        case DxfEntity::kText: {
+            Record t;
+            t.type = kText;
+            t.layer = layer;
+            t.view = view;
+            t.values[0] = recordColour;
+            t.x = e.points[0][0], t.y = e.points[0][1], t.z = e.points[0][2];
+            t.textReals[0] = e.height;
+            t.text = e.text.substr(0, TM_RECORD_NAME_SIZE - 1);
+            AddRecord(std::move(t));
+            break;
+        }
+        case DxfEntity::kLine:
+        case DxfEntity::kPolyline: {
+            Record set;
+            set.type = kSet;
+            set.layer = layer;
+            set.view = view;
+            set.values[0] = recordColour;
+            for (const auto& q : e.points) set.vertices.push_back(NewPointRecord(layer, view, recordColour, q));
+            if (e.closed) set.vertices.push_back(set.vertices.front());
+            AddRecord(std::move(set));
+            break;
+        }
+        }
+    }
+    return TM_OK;
+}
+
+int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, int i5, int i6, int flag, int isDxf,
+              int view, int i7, const char* path) {
+    TM_ENTRY("TM_DwgOut");
+    (void)r1, (void)r2, (void)r3, (void)i1, (void)i2, (void)i3, (void)i4, (void)i5, (void)i6, (void)flag, (void)i7;
+    TM_NEED_PROJECT();
+    if (!isDxf) return TM_NOT_SUPPORTED;
+    if (!path || !*path || !ValidView(view)) return TM_BAD_ARGUMENT;
+    std::vector<DxfEntity> entities;
+    std::vector<std::array<double, 2>> places;
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        const auto& slot = P().slots[i];
+        if (!slot || !E().selection[i] || slot->view != view) continue;
+        const Record& rec = *slot;
+        DxfEntity e;
+        e.layer = P().layers[rec.layer].name;
+        e.colour = rec.values[0] >= 1 && rec.values[0] <= 255 ? rec.values[0] : 256;
+        if (rec.type == kPoint || rec.type == kText) {
+            e.kind = rec.type == kPoint ? DxfEntity::kPoint : DxfEntity::kText;
+            e.points = {{rec.x, rec.y, rec.z}};
+            if (rec.type == kText) {
+                e.text = rec.text;
+                e.height = rec.textReals[0] > 0 ? rec.textReals[0] : 1;
+            }
+        } else if (rec.type == kSet) {
+            std::vector<std::array<double, 3>> vertices;
+            for (const std::int32_t v : rec.vertices)
+                if (const Record* pt = Point(std::abs(v)); pt && v > 0) vertices.push_back({pt->x, pt->y, pt->z});
+            if (vertices.size() < 2 || !DrawnPlaces(rec, places)) continue;
+            if (vertices.size() == 2 && places.size() == 2) {
+                e.kind = DxfEntity::kLine;
+                e.points = vertices;
+            } else {
+                e.kind = DxfEntity::kPolyline;
+                for (const auto& q : places) e.points.push_back({q[0], q[1], vertices.front()[2]});
+            }
+        } else if (rec.type == kPline) {
+            if (rec.controlPoints.size() < 2) continue;
+            e.kind = DxfEntity::kPolyline;
+            const double z = rec.plineHeader[2] == TM_NO_HEIGHT ? 0 : rec.plineHeader[2];
+            for (const auto& q : rec.controlPoints) e.points.push_back({q[0], q[1], z});
+        } else {
+            continue;
+        }
+        entities.push_back(std::move(e));
+    }
+    const std::string bytes = WriteDxf(entities);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
+        return TM_FILE_ERROR;
+    return TM_OK;
+}
+
+int TM_DgnIn(int view, int a, int b, int c, int d, const char* path, const char* second, int* value) {
+    TM_ENTRY("TM_DgnIn");
+    (void)view, (void)a, (void)b, (void)c, (void)d, (void)path, (void)second;
+    Put(value, 0);
+    return TM_NOT_SUPPORTED;
+}
+
+int TM_DgnOut(int view, int a, const char* path, const char* second, const char* third, int* value) {
+    TM_ENTRY("TM_DgnOut");
+    (void)view, (void)a, (void)path, (void)second, (void)third;
+    Put(value, 0);
+    return TM_NOT_SUPPORTED;
 }

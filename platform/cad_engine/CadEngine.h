@@ -142,6 +142,45 @@
 // link and contour settings are stored as given. The dirty flag is set by
 // every change and set or cleared by TM_SetDirtyFlag. This engine has no
 // surfaces yet: TM_CheckDtm answers state 0 for every layer.
+//
+// Views: TM_GetViewExtents gives the box of the records of a view (points,
+// SET vertices and radius points, PLINE control points, text and block
+// positions) with aspect 1 and valid 1, or zeros and valid 0 when the view
+// holds none. TM_SetClip, TM_SetViewport and TM_SetWorld are stored (the
+// clip only: the sink drawn into clips). TM_PlotWindow (x1, y1, x2, y2, ...,
+// view, ...) draws the POINT, SET and PLINE records of the view whose box
+// meets the window x1..x2, y1..y2 (either order), in record order, through
+// the graphic callbacks: the pen colour callback with the record's colour
+// (record value 1), then for a POINT the point callback, for a SET or PLINE
+// move to its first place and line to each further one (a SET's arcs as
+// chords at most 5 degrees apart). A world place maps to the pixel
+// vx1 + (x - wx1) * (vx2 - vx1) / (wx2 - wx1) (likewise y) of the stored
+// world and viewport, rounded down. Without a callback, with a world of no
+// width or height, or with a SET whose points are missing, nothing of it is
+// drawn and the call fails (TM_BAD_ARGUMENT, TM_NO_SUCH_POINT).
+//
+// Undo: TM_UndoInit (n >= 0) keeps at most n snapshots of the project (0
+// before the first call, and so no undo); it drops those kept. TM_SetUndoCmd
+// takes one (the oldest goes past n) and numbers it; TM_SelectUndoRecs gives
+// how many are kept; TM_UndoCommand makes the last the project again and
+// drops it (TM_BAD_ARGUMENT when none is kept). Reading, creating or
+// closing a project drops the snapshots.
+//
+// Drawing exchange: TM_DwgIn and TM_DwgOut with the DXF flag set read and
+// write an ASCII DXF drawing (Dxf.h: POINT, LINE, LWPOLYLINE and TEXT
+// entities with their layers and colour numbers). TM_DwgIn adds what the
+// drawing holds to the current project in the given view: layers it names
+// that the project lacks (colour of the entities' first), a POINT record
+// per POINT, a SET of new points per LINE and per LWPOLYLINE (closed ones
+// end on their first point again), a TEXT record per TEXT; it reads the
+// whole file first and adds nothing from a file it refuses
+// (TM_FILE_ERROR). TM_DwgOut writes the selected records of the view: a
+// POINT as POINT, a SET as LINE (two vertices) or LWPOLYLINE (arcs as
+// chords of at most 5 degrees), a PLINE as LWPOLYLINE, a TEXT as TEXT, with
+// the record's colour (numbers 1 to 255; others as 256, by layer). The
+// other values of TM_DwgOut are not used. With the DXF flag clear (DWG),
+// and TM_DgnIn and TM_DgnOut always, the answer is TM_NOT_SUPPORTED and
+// nothing is read or written; an out value is set to 0.
 
 #include <cstdint>
 
@@ -320,5 +359,28 @@ int TM_GetDisplaySettings(double* real, int ints[14]);
 int TM_SetDisplaySettings(double real, const int ints[14]);
 int TM_GetGridSettings(int view, double reals[4], int* on, int* a, int* b);
 int TM_SetGridSettings(int view, const double reals[4], int on, int a, int b);
+
+// Views and drawing
+int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double* ymax, double* aspect,
+                      int* valid);
+int TM_SetClip(int left, int top, int right, int bottom);
+int TM_SetViewport(int x1, int y1, int x2, int y2);
+int TM_SetWorld(double x1, double y1, double x2, double y2);
+int TM_PlotWindow(double x1, double y1, double x2, double y2, int a, int view, int b, int c, int d, int e, int f,
+                  int g, int h, int i, int j);
+
+// Undo
+int TM_UndoInit(int n);
+int TM_SetUndoCmd(int a, int* command);
+int TM_SelectUndoRecs(int a, int* count);
+int TM_UndoCommand(int a);
+
+// Drawing exchange
+int TM_DwgIn(int isDxf, int view, const char* path);
+int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, int i5, int i6, int flag, int isDxf,
+              int view, int i7, const char* path);
+int TM_DgnIn(int view, int a, int b, int c, int d, const char* path, const char* second, int* value);
+int TM_DgnOut(int view, int a, const char* path, const char* second, const char* third, int* value);
+
 int P3RegisterCallbacksGraphic(TmPenColourCallback penColour, TmPixelCallback moveTo, TmPixelCallback lineTo,
                                TmPixelCallback point, void* reserved);

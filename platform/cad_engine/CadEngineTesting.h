@@ -19,6 +19,18 @@ void Reset();
 // and return `status`.
 void ForceStatus(std::string_view operation, int status, int calls = 1);
 
+// The next `calls` calls of the named operation throw std::runtime_error, as
+// a companion library may.
+void ForceThrow(std::string_view operation, int calls = 1);
+
+// What TM_SetClip, TM_SetViewport and TM_SetWorld stored last.
+struct ViewState {
+    int clip[4] = {};
+    int viewport[4] = {};
+    double world[4] = {};
+};
+ViewState StoredView();
+
 // Live context handles (created and not destroyed).
 int OpenContexts();
 

@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "platform/ReplaceableHandler.h"
@@ -8,19 +9,20 @@
 namespace Orv::Platform {
 
 int DefaultMessageBoxButton(unsigned style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO:
-        return IDYES;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
-    case MB_CANCELTRYCONTINUE:
-        return IDCANCEL;
-    default:
-        return IDOK;
-    }
+    static constexpr int kButtons[][3] = {
+        {IDOK, 0, 0},                    // MB_OK
+        {IDOK, IDCANCEL, 0},             // MB_OKCANCEL
+        {IDABORT, IDRETRY, 5},           // MB_ABORTRETRYIGNORE (IDIGNORE 5)
+        {IDYES, 7, IDCANCEL},            // MB_YESNOCANCEL (IDNO 7)
+        {IDYES, 7, 0},                   // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},          // MB_RETRYCANCEL
+        {IDCANCEL, 10, 11},              // MB_CANCELTRYCONTINUE (IDTRYAGAIN 10, IDCONTINUE 11)
+    };
+    const unsigned type = style & MB_TYPEMASK;
+    if (type >= std::size(kButtons)) return IDOK;
+    const int* buttons = kButtons[type];
+    const unsigned wanted = (style >> 8) & 0xF;  // MB_DEFBUTTON1..4 as 0..3
+    return wanted < 3 && buttons[wanted] != 0 ? buttons[wanted] : buttons[0];
 }
 
 namespace {

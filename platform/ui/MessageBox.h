@@ -24,6 +24,8 @@ inline constexpr unsigned MB_ICONERROR = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -32,7 +34,8 @@ inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 
 // The button that answers a box of the style when the user just presses
-// Enter: its first one.
+// Enter: its first one, or the second or third that MB_DEFBUTTON2 or
+// MB_DEFBUTTON3 names (the first when the box has no such button).
 int DefaultMessageBoxButton(unsigned style);
 
 // Shows the box and returns the button that closed it.

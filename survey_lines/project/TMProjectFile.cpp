@@ -84,7 +84,8 @@ CTMProjectFile::CTMProjectFile(const char* path, bool loadAttributeDefinitions, 
     CheckProject();
     UpdateAllRadiiFromRadiusPoints();
     m_lastStatus = TM_SetDirtyFlag(0);
-    m_undoState = false;
+    m_undoCommand = 0;
+    m_undoAvailable = 0;
 }
 
 CTMProjectFile::~CTMProjectFile() {
@@ -261,8 +262,3 @@ bool CTMProjectFile::AddImage(const std::string& imagePath, double p1, double p2
     return Ok();
 }
 
-// ---------------------------------------------------------------- filled by later operations
-
-void CTMProjectFile::RegisterGraphicCallbacks() {}
-bool CTMProjectFile::ImportDrawingOnOpen() { return false; }
-bool CTMProjectFile::ImportDgnOnOpen() { return false; }

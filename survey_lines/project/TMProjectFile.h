@@ -114,16 +114,27 @@ struct TMProjectHeader {
     std::int32_t tenth = 0;
 };
 
-// Drawing state of the view operations; zeroed on open.
+// The view window: the world rectangle, its aspect, the pixel size it was
+// last drawn at and whether the engine gave extents; zeroed on open.
 struct TMViewData {
     double worldRect[4] = {};  // xmin, ymin, xmax, ymax
     double aspect = 0;
-    double pixelSize = 0;
-    std::int32_t flags = 0;
+    std::int32_t pixelWidth = 0;
+    std::int32_t pixelHeight = 0;
+    std::int32_t extentsValid = 0;
+    std::int32_t drawCleared[2] = {};
+    std::int32_t spare = 0;
 };
+static_assert(sizeof(TMViewData) == 64, "five doubles, six int32");
+// One saved view window of the view stack.
 struct TMViewPort {
-    double worldRect[4] = {};
+    TMViewData window;
 };
+
+namespace Orv::Platform {
+class IDrawSink;
+struct DrawRect;
+}  // namespace Orv::Platform
 
 class CTMProjectFile {
 public:
@@ -362,6 +373,41 @@ public:
     bool ImportDrawingOnOpen();
     bool ImportDgnOnOpen();
 
+    // ---- drawing exchange (the current view's records)
+    bool ImportDwg(bool isDxf, const std::string& path);
+    bool ImportDgn(const std::string& path, const std::string& secondPath, int a, int b, int c, int d);
+    // A null path is the project path; the extension is added unless there.
+    bool ExportDwg(bool isDxf, const char* path, int flag, bool quiet);
+    bool ExportDgn(const std::string& path, const std::string& secondPath, const std::string& thirdPath);
+
+    // ---- display, grid and undo
+    int GetPointStyle();
+    bool SetPointStyle(int style);
+    bool GetGridSettings(bool& on, double& real1, double& real2, int& int1, int& int2);
+    int SetGridSettings(bool on, double real1, double real2, int int1, int int2);
+    int UndoInit(int n);
+    int SetUndoPoint();
+    bool Undo();
+
+    // ---- the view window and drawing
+    // Zoom 0: the view's extents made square, times 1.2; else the window
+    // times zoom. Sides below 5 count as 5.
+    void ComputeViewExtents(double zoom);
+    // 0 up, 1 down, 2 left, 3 right by the fraction of the window.
+    void PanView(int direction, double fraction);
+    void CenterView(double x, double y);
+    void SetViewWindow(double x1, double y1, double x2, double y2);
+    void PushView();
+    bool PopView();
+    bool IsViewSizeUnset() const;
+    double GetViewAspect() const;
+    void PixelToWorld(int px, int py, double& x, double& y) const;
+    void WorldToPixel(double x, double y, int& px, int& py) const;
+    // Draws the current view into the sink (rect null: its paint
+    // rectangle); true when the engine drew without failing.
+    bool DrawView(Orv::Platform::IDrawSink& dc, const Orv::Platform::DrawRect* rect, bool keepAspect);
+    bool DrawViewFixed(Orv::Platform::IDrawSink& dc, const Orv::Platform::DrawRect* rect, bool keepAspect, int n);
+
     // Members, in this order; callers read the last status directly.
     int m_lastStatus = 0;
     std::string m_projectPath;
@@ -381,11 +427,15 @@ public:
     std::set<int> m_unlinkedLayers;
     int m_secondColour = 14;
     int m_newLayerColour = 14;
-    bool m_undoState = false;
+    int m_undoCommand = 0;
+    int m_undoAvailable = 0;
     TMViewData m_viewData;
     std::vector<TMViewPort> m_viewHistory;
 
 private:
+    // Pixel size, the keep-aspect fit and the pens of a draw (the first two
+    // steps of DrawView and DrawViewFixed); the pen selected before.
+    int BeginDraw(Orv::Platform::IDrawSink& dc, const Orv::Platform::DrawRect* rect, bool keepAspect);
     // Shows a box (the text stays in m_message) and gives its answer.
     int Message(const std::string& text, unsigned flags);
     bool Ok() const { return m_lastStatus == 0; }
@@ -452,3 +502,31 @@ inline constexpr const char* kEngineSettingsFile = "tmodwin.ini";
 inline constexpr const char* kSurveyLinesLayer = "SURVEYLINES";
 inline constexpr const char* kGeoidPointsLayer = "GEOIDPOINTS";
 inline constexpr const char* kAttributeDefinitionFile = "LineDatabaseManager.adf";
+
+// ---- the engine's graphic callbacks: they draw into the sink of the
+// DrawView or DrawViewFixed call running, and do nothing otherwise.
+void SetPenColor(int index);
+void MoveToPixel(int x, int y);
+void LineToPixel(int x, int y);
+void DrawPointDot(int x, int y);
+void DrawPointCross(int x, int y);
+
+// ---- the process-wide colour table (64 entries, 0x00BBGGRR)
+// Reloads it from the colour map and palette of "tmodwin.ini" in the program
+// folder; a map value outside the palette throws std::invalid_argument after
+// the entries before it were set.
+void LoadColorTable();
+std::uint32_t GetTableColor(int index);
+std::uint32_t EgaColor(int index);
+// Back to the 16 EGA colours repeated four times (the start state).
+void ResetColorTable();
+// A value of "tmodwin.ini" in the program folder (at most 259 characters);
+// true when it (or the default) is not empty.
+bool ReadIniValue(const std::string& section, const std::string& key, std::string& value,
+                  const std::string& fallback);
+// The program file's path; with folder only its folder, with or without the
+// separator.
+void GetModuleFolder(std::string& path, bool folderOnly, bool withSeparator);
+// True when the file is missing or at most 2.5 MB, else when the user
+// chooses OK in the warning (Cancel is the default).
+bool ConfirmLineDatabaseSize(const std::string& path);

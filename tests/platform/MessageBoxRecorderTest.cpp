@@ -23,6 +23,9 @@ TEST(MessageBoxRecorderTest, RecordsEveryBoxAndAnswersScriptedThenDefaultButtons
             {MB_ICONERROR, IDOK},
             {MB_YESNO | MB_ICONQUESTION, IDYES},
             {MB_RETRYCANCEL, IDRETRY},
+            {MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONWARNING, IDCANCEL},
+            {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+            {MB_OK | MB_DEFBUTTON2, IDOK},  // no second button: the first
         };
         for (const auto& c : cases) EXPECT_EQ(ShowMessageBox("text", "caption", c.style), c.answer) << c.style;
         ASSERT_EQ(recorder.boxes.size(), std::size(cases));
