@@ -5,18 +5,19 @@
 // convergence and scales of a test projection per call, also through the
 // map projection's slots. The versus benchmarks time both sides over the
 // same lines in one run (globally, and under 100 km) and report ns per line
-// of each (ours_ns, peer_ns) and GeographicLib's time over ours (ratio).
+// of each (ours_ns, peer_ns) and GeographicLib's time over ours (ratio),
+// in the thread's CPU time.
 
 #include <GeographicLib/Geodesic.hpp>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "bench/geo2/ProjectionBench.h"
 #include "geo2/operations/ProjectionSupport.h"
 #include "geo2/projections/Geodesic.h"
 #include "geo2/projections/MapProjection.h"
@@ -129,15 +130,14 @@ const std::vector<bench_line>& short_lines() {
 // which: 0 inverse, 1 direct; short_only picks the lines under 100 km.
 void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, bool short_only) {
     const auto& v = short_only ? short_lines() : lines();
-    using clock = std::chrono::steady_clock;
     double ours_s = 0.0, peer_s = 0.0;
     for (auto _ : state) {
-        const auto t0 = clock::now();
+        const double t0 = OrvBench::thread_cpu_seconds();
         if (which == 0)
             for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_inverse(wgs84, l.p1, l.p2));
         else
             for (const bench_line& l : v) benchmark::DoNotOptimize(geodesic_direct(wgs84, l.p1, l.s, l.azimuth));
-        const auto t1 = clock::now();
+        const double t1 = OrvBench::thread_cpu_seconds();
         for (const bench_line& l : v) {
             double a = 0.0, b = 0.0, c = 0.0;
             if (which == 0)
@@ -147,11 +147,10 @@ void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, bool sho
                 peer().Direct(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.azimuth * kDeg, l.s, a, b);
             benchmark::DoNotOptimize(a);
         }
-        const auto t2 = clock::now();
-        const double ours_run = std::chrono::duration<double>(t1 - t0).count();
-        ours_s += ours_run;
-        peer_s += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(ours_run);
+        const double t2 = OrvBench::thread_cpu_seconds();
+        ours_s += t1 - t0;
+        peer_s += t2 - t1;
+        state.SetIterationTime(t1 - t0);
     }
     const double n = static_cast<double>(v.size()) * static_cast<double>(state.iterations());
     state.counters["ours_ns"] = ours_s / n * 1e9;

@@ -6,13 +6,14 @@
 // report the largest difference from PROJ's result (metres forward,
 // radians back) as max_diff. The versus benchmark times both sides on the
 // same points in each run and reports their throughputs (ours_Mpts_s,
-// proj_Mpts_s) and ours over PROJ's (ratio).
+// proj_Mpts_s) and ours over PROJ's (ratio), all in the thread's CPU time:
+// on a shared machine the wall clock also counts the other processes.
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -27,6 +28,13 @@ namespace OrvBench {
 
 inline constexpr double projection_deg = std::numbers::pi / 180.0;
 inline constexpr std::size_t projection_point_count = 1000000;
+
+// The calling thread's CPU time in seconds.
+inline double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 struct projection_setup {
     std::unique_ptr<Orv::geo2::map_projection> forward;
@@ -143,23 +151,21 @@ inline void versus_proj(benchmark::State& state, projection_setup_fn setup, bool
     std::vector<Orv::vertex<double>> points(projection_point_count), out(projection_point_count);
     for (std::size_t i = 0; i < projection_point_count; ++i) points[i] = {in[i].xyzt.x, in[i].xyzt.y, 0.0};
     std::vector<PJ_COORD> c;
-    using clock = std::chrono::steady_clock;
     double ours_s = 0.0, proj_s = 0.0;
     for (auto _ : state) {
-        const auto t0 = clock::now();
+        const double t0 = thread_cpu_seconds();
         for (std::size_t i = 0; i < projection_point_count; ++i) t->apply(out[i], points[i]);
         benchmark::DoNotOptimize(out.data());
-        const auto t1 = clock::now();
+        const double t1 = thread_cpu_seconds();
         c = in;
-        const auto t2 = clock::now();
+        const double t2 = thread_cpu_seconds();
         proj_trans_generic(d.proj, reverse ? PJ_INV : PJ_FWD, &c[0].xyzt.x, sizeof(PJ_COORD), projection_point_count,
                            &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0, nullptr, 0, 0);
         benchmark::DoNotOptimize(c.data());
-        const auto t3 = clock::now();
-        const double ours_run = std::chrono::duration<double>(t1 - t0).count();
-        ours_s += ours_run;
-        proj_s += std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(ours_run);
+        const double t3 = thread_cpu_seconds();
+        ours_s += t1 - t0;
+        proj_s += t3 - t2;
+        state.SetIterationTime(t1 - t0);
     }
     const double points_run = static_cast<double>(projection_point_count) * static_cast<double>(state.iterations());
     state.counters["ours_Mpts_s"] = points_run / ours_s / 1e6;

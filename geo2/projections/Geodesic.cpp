@@ -22,6 +22,22 @@ arc arc_of(double sigma1, double sigma2) {
     return {std::sin(sigma1), std::cos(sigma1), std::sin(sigma2), std::cos(sigma2), sigma2 - sigma1};
 }
 
+// The factors of the recurrence and the binomial coefficients of 1/2
+// over n, once for all: a division per term cost more than the term.
+struct series_factors {
+    double half_over_n[geodesic_max_rounds + 1]{};  // 1/(2n)
+    double binomial[geodesic_max_rounds + 1]{};     // (1/2 over n)
+    constexpr series_factors() {
+        double c = 0.5;
+        for (int n = 1; n <= geodesic_max_rounds; ++n) {
+            half_over_n[n] = 1.0 / (2.0 * n);
+            binomial[n] = c;
+            c *= (0.5 - n) / (n + 1.0);
+        }
+    }
+};
+constexpr series_factors factors;
+
 // I0 .. In of sin^(2n) over the arc by their recurrence (no call per term),
 // summed with the binomial series; the caller's weights give either
 // integral.
@@ -29,15 +45,13 @@ template <class Weight>
 double binomial_series(const arc& a, double first, Weight weight) {
     double in = a.span;
     double sum = first * in;
-    double c = 0.5;  // binomial coefficient of 1/2 over n
     double p1 = a.s1, p2 = a.s2;  // sin^(2n−1)
     const double q1 = a.s1 * a.s1, q2 = a.s2 * a.s2;
     for (int n = 1; n <= geodesic_max_rounds; ++n) {
-        in = ((2.0 * n - 1.0) * in - (a.c2 * p2 - a.c1 * p1)) / (2.0 * n);
-        const double term = weight(n, c) * in;
+        in = ((2.0 * n - 1.0) * in - (a.c2 * p2 - a.c1 * p1)) * factors.half_over_n[n];
+        const double term = weight(n, factors.binomial[n]) * in;
         sum += term;
         if (std::fabs(term) <= geodesic_tolerance) break;
-        c *= (0.5 - n) / (n + 1.0);
         p1 *= q1;
         p2 *= q2;
     }
@@ -65,14 +79,10 @@ double longitude_integral(double ep2, double a_over_b, double cos_alpha0, const 
     });
 }
 
-// atan((b/a)·tan φ) and its inverse, on the poles too: taking β = φ within
+// atan((b/a)·tan φ), on the poles too: taking β = φ within
 // 2e-5 rad of a pole moved each end there by 0.37 m.
 double reduced_latitude(const ellipsoid& e, double phi) {
     return std::atan2(e.b() * std::sin(phi), e.a() * std::cos(phi));
-}
-
-double latitude_of_reduced(const ellipsoid& e, double beta) {
-    return std::atan2(e.a() * std::sin(beta), e.b() * std::cos(beta));
 }
 
 // The point at central angle δ along azimuth α, with the latitude from its
@@ -98,48 +108,69 @@ struct inverse_state {
     bool converged = false;
 };
 
+// sin and cos of the reduced latitude atan((b/a)·tan φ), the angle's
+// sine and cosine without the angle.
+void reduced_sin_cos(const ellipsoid& e, double phi, double& s, double& c) {
+    const double y = e.b() * std::sin(phi), x = e.a() * std::cos(phi);
+    const double r = std::sqrt(y * y + x * x);
+    s = y / r;
+    c = x / r;
+}
+
 inverse_state auxiliary_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
     const double b_over_a = e.b() / e.a(), a_over_b = e.a() / e.b(), ep2 = e.e_prime2();
-    const double beta1 = reduced_latitude(e, p1.latitude);
-    const double beta2 = reduced_latitude(e, p2.latitude);
-    const double sb1 = std::sin(beta1), cb1 = std::cos(beta1);
-    const double sb2 = std::sin(beta2), cb2 = std::cos(beta2);
+    double sb1 = 0.0, cb1 = 0.0, sb2 = 0.0, cb2 = 0.0;
+    reduced_sin_cos(e, p1.latitude, sb1, cb1);
+    reduced_sin_cos(e, p2.latitude, sb2, cb2);
     // The great-circle inverse from (λ1, β1) to (ω, β2) with the sines and
-    // cosines of the latitudes kept over the rounds.
-    const double dp = normalize_minus_pi_pi(beta2 - beta1);
-    const double sin_dbeta = std::sin(beta2 - beta1);
+    // cosines of the latitudes kept over the rounds. The azimuth is carried
+    // as its sine and cosine (the point (x, y) of its atan2) and turned into
+    // an angle once, at the end.
+    const double sin_dbeta = sb2 * cb1 - cb2 * sb1;
     double omega = p2.longitude;
-    double cos_alpha0 = 1.0, alpha1 = 0.0, sin_alpha0 = 0.0;
+    double cos_alpha0 = 1.0, sin_alpha0 = 0.0, alpha_y = 0.0, alpha_x = 1.0;
     // σ1 starts as λ1 and keeps its last value where cos α0 vanishes.
     arc a{std::sin(p1.longitude), std::cos(p1.longitude), 0.0, 0.0, 0.0};
     auto evaluate = [&] {
         const double dl = normalize_minus_pi_pi(omega - p1.longitude);
-        double sin_sigma = 0.0, cos_sigma = 1.0, sigma = 0.0;
+        double sin_sigma = 0.0, cos_sigma = 1.0, sigma = 0.0, sin_a1 = 0.0, cos_a1 = 1.0;
         if (dl == 0.0) {
+            const double dp = normalize_minus_pi_pi(reduced_latitude(e, p2.latitude) - reduced_latitude(e, p1.latitude));
             sigma = std::fabs(dp);
-            alpha1 = dp >= 0.0 ? 0.0 : std::numbers::pi;
+            alpha_y = 0.0;
+            alpha_x = cos_a1 = dp >= 0.0 ? 1.0 : -1.0;
             sin_sigma = std::sin(sigma);
             cos_sigma = std::cos(sigma);
         } else {
-            const double sd = std::sin(dl), cd = std::cos(dl), half = std::sin(dl / 2);
-            alpha1 = normalize_zero_two_pi(std::atan2(sd * cb2, sin_dbeta + 2.0 * sb1 * cb2 * half * half));
-            const double across = std::hypot(cb2 * sd, cb1 * sb2 - sb1 * cb2 * cd);
+            const double sd = std::sin(dl), cd = std::cos(dl);
+            // sin²(Δ/2) without the cancellation of (1 − cos Δ)/2.
+            const double half2 = cd >= 0.0 ? sd * sd / (2.0 * (1.0 + cd)) : (1.0 - cd) / 2.0;
+            alpha_y = sd * cb2;
+            alpha_x = sin_dbeta + 2.0 * sb1 * cb2 * half2;
+            const double ra = std::sqrt(alpha_y * alpha_y + alpha_x * alpha_x);
+            if (ra > 0.0) {
+                sin_a1 = alpha_y / ra;
+                cos_a1 = alpha_x / ra;
+            }
+            const double east = cb2 * sd, north = cb1 * sb2 - sb1 * cb2 * cd;
+            const double across = std::sqrt(east * east + north * north);
             const double along = sb1 * sb2 + cb1 * cb2 * cd;
             sigma = std::atan2(across, along);
-            const double r = std::hypot(across, along);
+            const double r = std::sqrt(across * across + along * along);
             sin_sigma = across / r;
             cos_sigma = along / r;
         }
-        sin_alpha0 = std::sin(alpha1) * cb1;
+        sin_alpha0 = sin_a1 * cb1;
         cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
         if (std::fabs(cos_alpha0) > small_angle) {
             // sin σ1 = sin β1 / cos α0, cos σ1 = cos β1 |cos α1| / cos α0.
-            const double c = cb1 * std::fabs(std::cos(alpha1));
-            const double r = std::hypot(sb1, c);
+            const double c = cb1 * std::fabs(cos_a1);
+            const double r = std::sqrt(sb1 * sb1 + c * c);
             a.s1 = sb1 / r;
             a.c1 = c / r;
         }
-        const double sign = heads_south(alpha1) ? -1.0 : 1.0;
+        // Southwards: α1 strictly between π/2 and 3π/2.
+        const double sign = cos_a1 < 0.0 ? -1.0 : 1.0;
         a.span = sign * sigma;
         a.s2 = a.s1 * cos_sigma + sign * a.c1 * sin_sigma;
         a.c2 = a.c1 * cos_sigma - sign * a.s1 * sin_sigma;
@@ -159,7 +190,7 @@ inverse_state auxiliary_inverse(const ellipsoid& e, geodesic_point p1, geodesic_
     // still turns the azimuth: take the geometry at the corrected ω.
     if (converged) evaluate();
     const double d = distance_integral(ep2, cos_alpha0, a);
-    return {{std::fabs(d) * e.b(), normalize_zero_two_pi(alpha1)}, converged};
+    return {{std::fabs(d) * e.b(), normalize_zero_two_pi(std::atan2(alpha_y, alpha_x))}, converged};
 }
 
 // The misfit of the end point of (s, α) against p2, in radians of arc.
@@ -256,14 +287,16 @@ geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_p
 geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, double azimuth) {
     if (e.a() > 0.0 && e.f() == 0.0) return sphere(e.a()).direct(p1, s, azimuth);
     const double b_over_a = e.b() / e.a(), ep2 = e.e_prime2();
+    // The sine and cosine of the angle itself: next to a pole the end's
+    // longitude takes the last bit of either a hundred thousand times over.
     const double beta1 = reduced_latitude(e, p1.latitude);
-    const double sin_alpha0 = std::cos(beta1) * std::sin(azimuth);
+    const double sb1 = std::sin(beta1), cb1 = std::cos(beta1);
+    const double sa = std::sin(azimuth), ca = std::cos(azimuth);
+    const double sin_alpha0 = cb1 * sa;
     const double cos_alpha0 = std::sqrt(std::max(0.0, 1.0 - sin_alpha0 * sin_alpha0));
     // asin(sin β1 / cos α0) as the equal angle from its sine and cosine: the
     // arcsine lost 9 µm over 20 m eastwards next to a pole.
-    const double sigma1 = std::fabs(cos_alpha0) <= small_angle
-                              ? p1.longitude
-                              : std::atan2(std::sin(beta1), std::cos(beta1) * std::fabs(std::cos(azimuth)));
+    const double sigma1 = std::fabs(cos_alpha0) <= small_angle ? p1.longitude : std::atan2(sb1, cb1 * std::fabs(ca));
     double d = s / e.b();
     if (heads_south(azimuth)) d = -d;
     arc a = arc_of(sigma1, sigma1 + d);
@@ -277,12 +310,18 @@ geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, 
         a.c2 = std::cos(sigma2);
         if (std::fabs(step) < geodesic_tolerance) break;
     }
-    // Not great_circle_direct: a line that ends within 2e-5 rad of a pole
-    // ends there, not on the pole.
-    const geodesic_point q = great_circle_end({p1.longitude, beta1}, std::fabs(a.span), azimuth);
-    const double phi2 = latitude_of_reduced(e, q.latitude);
+    // The great-circle end on the auxiliary sphere, not great_circle_direct:
+    // a line that ends within 2e-5 rad of a pole ends there, not on the
+    // pole. The latitude goes back from the reduced one through the
+    // sine and cosine that give the reduced one.
+    const double delta = std::fabs(a.span);
+    const double sd = std::sin(delta), cd = std::cos(delta);
+    const double up = ca * sd * cb1 + cd * sb1;
+    const double level = sa * sd, meridian = cb1 * cd - sb1 * sd * ca;
+    const double phi2 = std::atan2(e.a() * up, e.b() * std::sqrt(level * level + meridian * meridian));
+    const double omega2 = normalize_minus_pi_pi(p1.longitude + std::atan2(sa * sd * cb1, cd - sb1 * up));
     const double j = longitude_integral(ep2, 1.0 / b_over_a, cos_alpha0, a);
-    return {normalize_minus_pi_pi(q.longitude - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
+    return {normalize_minus_pi_pi(omega2 - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
 }
 
 geodesic_line great_circle_inverse(geodesic_point p1, geodesic_point p2) {

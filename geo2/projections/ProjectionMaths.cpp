@@ -95,52 +95,65 @@ double authalic_q_pole(double e) { return 1.0 + (1.0 - e * e) * atanh_ratio(e, 1
 
 namespace {
 
-// The authalic latitude of |φ| and the cosine of it times qP, that is
+// q of |φ| and the cosine of the authalic latitude times qP, that is
 // sqrt((qP − q)(qP + q)), with qP − q formed without cancellation: asin(q/qP)
 // loses up to 1e-12 rad within 0.01° of a pole, and rounding could carry
-// q/qP beyond 1.
+// q/qP beyond 1. From sin |φ| and cos φ, and qP.
 struct authalic_of_abs {
-    double beta;
+    double q;
     double cos_times_qp;
 };
 
-authalic_of_abs authalic_parts(double abs_phi, double e) {
+authalic_of_abs authalic_parts(double s, double c, double e, double q_pole) {
     const double e2 = e * e;
-    const double s = std::sin(abs_phi);
-    const double h = std::sin(quarter_pi - abs_phi / 2.0);
-    const double one_minus_s = 2.0 * h * h;
-    const double q = authalic_q_of_sine(s, e);
-    const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) +
-                           (1.0 - e2) * atanh_ratio(e, one_minus_s / (1.0 - e2 * s));
-    const double across = std::sqrt(to_pole * (authalic_q_pole(e) + q));
-    return {std::atan2(q, across), across};
+    // 1 − sin φ as cos²φ/(1 + sin φ), which does not cancel.
+    const double one_minus_s = c * c / (1.0 + s);
+    // (atanh(e) − atanh(e·sin φ))/e as one atanh, exact next to the pole;
+    // q takes atanh(e·sin φ) back from it and from qP, where the difference
+    // costs nothing (q is near 2 there).
+    const double to_pole_atanh = atanh_ratio(e, one_minus_s / (1.0 - e2 * s));
+    const double q = (1.0 - e2) * (s / (1.0 - e2 * s * s) - to_pole_atanh) + (q_pole - 1.0);
+    const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) + (1.0 - e2) * to_pole_atanh;
+    const double across = std::sqrt(to_pole * (q_pole + q));
+    return {q, across};
 }
 
 }  // namespace
 
 double authalic_latitude(double phi, double e) {
     if (is_small(phi)) return phi;
-    return std::copysign(authalic_parts(std::fabs(phi), e).beta, phi);
+    const double a = std::fabs(phi);
+    const authalic_of_abs at = authalic_parts(std::sin(a), std::cos(a), e, authalic_q_pole(e));
+    return std::copysign(std::atan2(at.q, at.cos_times_qp), phi);
 }
 
-// Newton on β(φ) from the series of the inverse to e⁶: q(φ) is flat at the
-// poles, so a Newton step on q there is ill-conditioned and converges
-// slowly (the pole came back 3.6e-6° short); β(φ) is not, and two steps
-// reach the rounding of the series' guess everywhere.
+// Newton on β(φ) from the series of the inverse to e⁶ (by Clenshaw
+// summation): q(φ) is flat at the poles, so a Newton step on q there is
+// ill-conditioned and converges slowly (the pole came back 3.6e-6° short);
+// β(φ) is not, and two steps reach the rounding of the series' guess
+// everywhere. The misfit β − β(φ) is taken as the arcsine of its sine,
+// from the sines and cosines of both, which saves an atan2 a round.
 double latitude_from_authalic(double beta, double e) {
     if (is_small(beta)) return beta;
     const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2;
     const double b = std::fabs(beta);
-    double phi = b + (e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0) * std::sin(2.0 * b) +
-                 (23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0) * std::sin(4.0 * b) + 761.0 * e6 / 45360.0 * std::sin(6.0 * b);
+    const double sb = std::sin(b), cb = std::cos(b);
+    const double c1 = e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0;
+    const double c2 = 23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0, c3 = 761.0 * e6 / 45360.0;
+    const double a = 2.0 * (cb - sb) * (cb + sb);
+    const double y2 = c3, y1 = a * y2 + c2, y0 = a * y1 - y2 + c1;
+    double phi = b + y0 * 2.0 * sb * cb;
+    const double q_pole = authalic_q_pole(e);
     for (int round = 0; round < max_latitude_rounds; ++round) {
-        const authalic_of_abs at = authalic_parts(phi, e);
-        const double c = std::cos(phi);
+        const double s = std::sin(phi), c = std::cos(phi);
+        const authalic_of_abs at = authalic_parts(s, c, e, q_pole);
         if (c <= 0.0 || at.cos_times_qp == 0.0) break;  // on the pole
-        const double s = std::sin(phi);
+        // sin(β − β(φ)), with qP sin β(φ) = q and qP cos β(φ) = across.
+        const double x = (sb * at.cos_times_qp - cb * at.q) / q_pole;
+        const double misfit = std::fabs(x) < 1e-4 ? x * (1.0 + x * x / 6.0) : std::asin(std::clamp(x, -1.0, 1.0));
         const double w = 1.0 - e2 * s * s;
         // dβ/dφ = 2(1 − e²) cos φ / (w² qP cos β).
-        const double delta = (b - at.beta) * w * w * at.cos_times_qp / (2.0 * (1.0 - e2) * c);
+        const double delta = misfit * w * w * at.cos_times_qp / (2.0 * (1.0 - e2) * c);
         phi += delta;
         if (std::fabs(delta) < latitude_step_tolerance) break;
     }
@@ -159,31 +172,47 @@ conformal_latitude_inverse::conformal_latitude_inverse(double e) : e_(e) {
           4279.0 * e8 / 161280.0};
 }
 
-double conformal_latitude_inverse::from_t(double t) const {
-    if (t <= 0.0) return half_pi;
-    const double chi = half_pi - 2.0 * std::atan(t);
-    if (std::fabs(chi) >= half_pi) return chi;
-    // Σ c_k sin 2kχ by Clenshaw's recurrence on 2 cos 2χ.
-    const double s2 = std::sin(2.0 * chi), a = 2.0 * std::cos(2.0 * chi);
+double conformal_latitude_inverse::from_tangent(double tan_chi) const {
+    if (std::fabs(tan_chi) > 1e150) return std::copysign(half_pi, tan_chi);
+    const double q = 1.0 + tan_chi * tan_chi, rq = 1.0 / q;
+    const double sec_chi = std::sqrt(q), c_chi = std::sqrt(rq), s_chi = tan_chi * c_chi;
+    // Σ c_k sin 2kχ by Clenshaw's recurrence on 2 cos 2χ, both from tan χ.
+    const double s2 = 2.0 * tan_chi * rq, a = 2.0 * (1.0 - tan_chi * tan_chi) * rq;
     double b1 = 0.0, b2 = 0.0;
     for (int k = 3; k >= 0; --k) {
         const double b0 = a * b1 - b2 + c_[k];
         b2 = b1;
         b1 = b0;
     }
-    double phi = chi + b1 * s2;
+    // The guess φ = χ + δ by its sine and cosine.
+    double sd = 0.0, cd = 0.0;
+    small_sin_cos(b1 * s2, sd, cd);
+    double s = s_chi * cd + c_chi * sd, c = c_chi * cd - s_chi * sd;
+    double tau = 0.0;
     for (int round = 0; round < max_latitude_rounds; ++round) {
-        const double next = 2.0 * std::atan(eccentricity_factor(e_, std::sin(phi)) / t) - half_pi;
-        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
-        phi = next;
+        double sh = 0.0, ch = 0.0;
+        small_sinh_cosh(e_ * std::atanh(e_ * s), sh, ch);
+        tau = tan_chi * ch + sec_chi * sh;
+        const double c_next = 1.0 / std::sqrt(1.0 + tau * tau), s_next = tau * c_next;
+        // |sin(φ' − φ)|, the step to within its cube.
+        const bool done = std::fabs(s_next * c - c_next * s) < latitude_step_tolerance;
+        s = s_next;
+        c = c_next;
         if (done) break;
     }
-    return phi;
+    return std::atan(tau);
+}
+
+double conformal_latitude_inverse::from_t(double t) const {
+    if (t <= 0.0) return half_pi;
+    if (std::isinf(t)) return -half_pi;
+    // tan χ = (1/t − t)/2.
+    return from_tangent((1.0 / t - t) / 2.0);
 }
 
 double conformal_latitude_inverse::from_isometric(double psi) const {
     if (is_small(psi)) return psi;
-    return from_t(std::exp(-psi));
+    return from_tangent(std::sinh(psi));
 }
 
 conformal_sphere::conformal_sphere(const ellipsoid& el, double phi0, double lambda0) : e_(el.e()), latitude_(el.e()) {

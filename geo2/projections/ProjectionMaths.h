@@ -8,6 +8,7 @@
 // max_latitude_rounds rounds, returning the last value either way.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "geo2/items/Ellipsoid.h"
@@ -45,15 +46,47 @@ double authalic_latitude(double phi, double e);
 double latitude_from_authalic(double beta, double e);
 double geocentric_latitude(double phi, double e);
 
+// sin and cos (sinh and cosh) of an angle that is small as a rule, such as
+// a series' correction: below 0.02 the Taylor sums to x⁷ and x⁶, whose
+// first omitted term is below 1e-18 of the value, else the library's
+// functions. The sums multiply by reciprocals: a division each would cost
+// more than the library's call.
+inline void small_sin_cos(double x, double& s, double& c) {
+    if (x > -0.02 && x < 0.02) {
+        const double x2 = x * x;
+        s = x - x * x2 * (1.0 / 6.0) * (1.0 - x2 * (1.0 / 20.0) * (1.0 - x2 * (1.0 / 42.0)));
+        c = 1.0 - x2 * 0.5 * (1.0 - x2 * (1.0 / 12.0) * (1.0 - x2 * (1.0 / 30.0)));
+    } else {
+        s = std::sin(x);
+        c = std::cos(x);
+    }
+}
+
+inline void small_sinh_cosh(double x, double& s, double& c) {
+    if (x > -0.02 && x < 0.02) {
+        const double x2 = x * x;
+        s = x + x * x2 * (1.0 / 6.0) * (1.0 + x2 * (1.0 / 20.0) * (1.0 + x2 * (1.0 / 42.0)));
+        c = 1.0 + x2 * 0.5 * (1.0 + x2 * (1.0 / 12.0) * (1.0 + x2 * (1.0 / 30.0)));
+    } else {
+        s = std::sinh(x);
+        c = std::cosh(x);
+    }
+}
+
 // The latitude from the conformal latitude χ on one ellipsoid: the series
 // of the inverse to e⁸ (by Clenshaw summation) as the first guess, then the
 // step of latitude_from_conformal until it changes the latitude by less than
 // 1.5696105811844188e-11 (once, as a rule: the guess is within 2e-12 rad).
+// The work is on tan χ and tan φ: the step tan φ' = sinh(ψχ + σ), with
+// σ = e·atanh(e·sin φ), is tan χ·cosh σ + sec χ·sinh σ, so a round costs
+// one atanh and the whole inverse one atan more.
 class conformal_latitude_inverse {
 public:
     conformal_latitude_inverse() = default;
     explicit conformal_latitude_inverse(double e);
 
+    // From tan χ (±infinity, or beyond 1e150, a pole).
+    double from_tangent(double tan_chi) const;
     // From t = tan(π/4 − χ/2) (t ≤ 0 is the north pole, an infinite t the
     // south pole).
     double from_t(double t) const;

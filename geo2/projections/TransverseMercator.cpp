@@ -13,7 +13,6 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr double half_pi = pi / 2;
-constexpr double quarter_pi = pi / 4;
 constexpr double rad_to_deg = 180.0 / pi;
 // The forward's throw band around 90° from the central meridian.
 constexpr double quarter_tolerance = 1e-8;
@@ -118,17 +117,19 @@ void transverse_mercator_base::forward_series(const vertex<double>& in, double& 
     // their sine and cosine: sinh(asinh τ − σ') = τ cosh σ' − sinh σ' √(1 + τ²).
     const double sp = std::sin(phi), cp = std::cos(phi);
     const double tau = sp / cp;
-    const double sig = std::sinh(e * std::atanh(e * sp));
-    const double taup = tau * std::hypot(1.0, sig) - sig * std::hypot(1.0, tau);
-    const double cb = 1.0 / std::hypot(1.0, taup), sb = taup * cb;
+    double sig = 0.0, cosh_sig = 0.0;
+    small_sinh_cosh(e * std::atanh(e * sp), sig, cosh_sig);
+    const double taup = tau * cosh_sig - sig * std::sqrt(1.0 + tau * tau);
+    const double cb = 1.0 / std::sqrt(1.0 + taup * taup), sb = taup * cb;
     const double sl = std::sin(dl), cl = std::cos(dl);
     const double u = cb * sl;
     const double eta0 = std::atanh(u);
     // asin(sin β·cosh η0) as the equal angle, which keeps its precision
     // next to the pole.
-    const double r = std::hypot(sb, cb * cl);
-    const double xi0 = std::atan2(sb, cb * cl);
-    const double sx = sb / r, cx = cb * cl / r;
+    const double cbl = cb * cl;
+    const double r = std::sqrt(sb * sb + cbl * cbl);
+    const double xi0 = std::atan2(sb, cbl);
+    const double sx = sb / r, cx = cbl / r;
     const double ch = 1.0 / std::sqrt((1.0 - u) * (1.0 + u)), sh = u * ch;
     double re = 0.0, im = 0.0;
     clenshaw_sin(h_, 2.0 * sx * cx, (cx - sx) * (cx + sx), 2.0 * sh * ch, sh * sh + ch * ch, re, im);
@@ -145,16 +146,23 @@ void transverse_mercator_base::forward_series(const vertex<double>& in, double& 
 void transverse_mercator_base::reverse_series(double x, double y, double& lambda, double& phi) const {
     const double eta1 = x / b_, xi1 = (y + m_origin_) / b_;
     const bool far = std::fabs(xi1) > half_pi;
-    const double s2 = std::sin(2.0 * xi1), c2 = std::cos(2.0 * xi1);
-    const double ex = std::exp(2.0 * eta1);
-    const double sh2 = (ex - 1.0 / ex) / 2.0, ch2 = (ex + 1.0 / ex) / 2.0;
+    // One sine and cosine of ξ' and one exponential of η' serve the doubled
+    // arguments of the sum and, turned by its small correction, ξ0' and η0'.
+    const double s1 = std::sin(xi1), c1 = std::cos(xi1);
+    const double em = std::expm1(eta1);
+    const double sh1 = em * (em + 2.0) / (2.0 * (em + 1.0)), ch1 = em + 1.0 - sh1;
     double re = 0.0, im = 0.0;
-    clenshaw_sin(h_reverse_, s2, c2, sh2, ch2, re, im);
-    const double xi0 = xi1 - re, eta0 = eta1 - im;
-    // asin(sin ξ0'/cosh η0') as the equal angle, exact next to the pole.
-    const double sh = std::sinh(eta0), cx = std::cos(xi0);
-    const double beta = std::atan2(std::sin(xi0), std::hypot(sh, cx));
-    phi = conformal_inverse_.from_t(std::tan(quarter_pi - beta / 2.0));
+    clenshaw_sin(h_reverse_, 2.0 * s1 * c1, (c1 - s1) * (c1 + s1), 2.0 * sh1 * ch1, 1.0 + 2.0 * sh1 * sh1, re, im);
+    double sr = 0.0, cr = 0.0, shi = 0.0, chi = 0.0;
+    small_sin_cos(re, sr, cr);
+    small_sinh_cosh(im, shi, chi);
+    // sin, cos ξ0' = ξ' − re and sinh η0' = η' − im.
+    const double sx = s1 * cr - c1 * sr, cx = c1 * cr + s1 * sr;
+    const double sh = sh1 * chi - ch1 * shi;
+    // tan β' = sin ξ0' / √(sinh² η0' + cos² ξ0'), the arcsine's equal,
+    // exact next to the pole.
+    const double across = std::sqrt(sh * sh + cx * cx);
+    phi = across > 0.0 ? conformal_inverse_.from_tangent(sx / across) : std::copysign(half_pi, sx);
     // asin(tanh η0'/cos β') leaves its domain next to the pole line.
     double dl = std::atan2(sh, std::fabs(cx));
     if (far) dl = fold(dl);

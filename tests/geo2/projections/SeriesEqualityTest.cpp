@@ -4,7 +4,8 @@
 // method: grid coordinates within 6e-9 m (the per-term series is itself up
 // to 3.5e-9 m from a 40-digit evaluation of the same series, the Clenshaw
 // sum 2.2e-9 m); latitudes within what the plain
-// iterations leave unconverged themselves (1.1e-13 rad); geodesic lengths
+// iterations leave unconverged themselves (1.1e-13 rad); the latitude from
+// the authalic latitude within the rounding of longitudes; geodesic lengths
 // within 1e-8 m or 32 units in the last place and end points within 5e-14
 // rad, what the arcsine of the node arc and the plain iteration on σ2 leave.
 #include <gtest/gtest.h>
@@ -179,6 +180,26 @@ TEST(SeriesEquality, ObliqueStereographicReverse) {
         w.geographic(got, {adjust_longitude_tolerant(p.origin().longitude + big_lambda / sphere.n()), phi, 0.0});
     });
     expect_within(w, "oblique stereographic (RD New)");
+}
+
+// The Albers and Lambert azimuthal reverses' latitude, over the whole range
+// and on flattenings from a sphere's neighbour to twice WGS 84's.
+TEST(SeriesEquality, LatitudeFromAuthalic) {
+    for (const double inverse_flattening : {298.257223563, 149.0, 1e6}) {
+        const double f = 1.0 / inverse_flattening, e = std::sqrt(f * (2.0 - f));
+        std::mt19937_64 rng(9822);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        double worst_phi = 0.0;
+        for (int i = 0; i < kPoints; ++i) {
+            // A tenth of the points within 1e-3 rad of a pole.
+            const double u = unit(rng);
+            const double beta = i % 10 == 0 ? std::copysign(pi / 2 - 1e-3 * std::fabs(u), u) : u * pi / 2;
+            worst_phi = std::max(worst_phi, std::fabs(latitude_from_authalic(beta, e) -
+                                                      reference::latitude_from_authalic(beta, e)));
+        }
+        std::printf("latitude from authalic, 1/f %.9g: %.2g rad\n", inverse_flattening, worst_phi);
+        EXPECT_LE(worst_phi, kAngleRounding) << inverse_flattening;
+    }
 }
 
 // Lines from 1 m to 10,000 km from points all over the globe; the inverse on

@@ -1,7 +1,7 @@
 #pragma once
 // The per-term series and the plain latitude iterations that the
-// projections and geodesic problems used before their Clenshaw sums and
-// close first guesses: the reference of the equality tests, which hold the
+// projections and geodesic problems used before their Clenshaw sums, close
+// first guesses and recurrences on sines and cosines: the reference of the equality tests, which hold the
 // faster forms to these results on many points.
 
 #include <algorithm>
@@ -104,6 +104,39 @@ inline double lambert_latitude(double t, double e) {
     return next;
 }
 
+// ---- the latitude from the authalic latitude, the series term by term ----
+
+inline double authalic_latitude_of_abs(double abs_phi, double e, double& cos_times_qp) {
+    const double e2 = e * e;
+    const double s = std::sin(abs_phi);
+    const double h = std::sin(pi / 4 - abs_phi / 2.0);
+    const double one_minus_s = 2.0 * h * h;
+    const double q = authalic_q_of_sine(s, e);
+    const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) +
+                           (1.0 - e2) * std::atanh(e * one_minus_s / (1.0 - e2 * s)) / e;
+    cos_times_qp = std::sqrt(to_pole * (authalic_q_pole(e) + q));
+    return std::atan2(q, cos_times_qp);
+}
+
+inline double latitude_from_authalic(double beta, double e) {
+    if (std::fabs(beta) <= small_angle) return beta;
+    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2;
+    const double b = std::fabs(beta);
+    double phi = b + (e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0) * std::sin(2.0 * b) +
+                 (23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0) * std::sin(4.0 * b) + 761.0 * e6 / 45360.0 * std::sin(6.0 * b);
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        double cos_times_qp = 0.0;
+        const double at = authalic_latitude_of_abs(phi, e, cos_times_qp);
+        const double c = std::cos(phi);
+        if (c <= 0.0 || cos_times_qp == 0.0) break;
+        const double w = 1.0 - e2 * std::sin(phi) * std::sin(phi);
+        const double delta = (b - at) * w * w * cos_times_qp / (2.0 * (1.0 - e2) * c);
+        phi += delta;
+        if (std::fabs(delta) < latitude_step_tolerance) break;
+    }
+    return std::copysign(phi, beta);
+}
+
 // ---- the geodesic problems with the binomial series ----
 
 inline double reduced_latitude(const ellipsoid& e, double phi) {
@@ -113,6 +146,39 @@ inline double reduced_latitude(const ellipsoid& e, double phi) {
 inline bool heads_south(double azimuth) {
     const double a = normalize_zero_two_pi(azimuth);
     return a > half_pi && a < 1.5 * pi;
+}
+
+// The binomial series of the two integrals over [σ1, σ2], term by term:
+// I_n of sin^(2n) by its recurrence, each coefficient by its own division.
+template <class Weight>
+double binomial_series(double sigma1, double sigma2, double first, Weight weight) {
+    const double s1 = std::sin(sigma1), c1 = std::cos(sigma1), s2 = std::sin(sigma2), c2 = std::cos(sigma2);
+    double in = sigma2 - sigma1, sum = first * in, c = 0.5, p1 = s1, p2 = s2;
+    for (int n = 1; n <= geodesic_max_rounds; ++n) {
+        in = ((2.0 * n - 1.0) * in - (c2 * p2 - c1 * p1)) / (2.0 * n);
+        const double term = weight(c) * in;
+        sum += term;
+        if (std::fabs(term) <= geodesic_tolerance) break;
+        c *= (0.5 - n) / (n + 1.0);
+        p1 *= s1 * s1;
+        p2 *= s2 * s2;
+    }
+    return sum;
+}
+
+inline double distance_integral(double ep2, double cos_alpha0, double sigma1, double sigma2) {
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
+    double power = 1.0;
+    return binomial_series(sigma1, sigma2, 1.0, [&](double c) { return c * (power *= u2); });
+}
+
+inline double longitude_integral(double ep2, double a_over_b, double cos_alpha0, double sigma1, double sigma2) {
+    const double c2 = cos_alpha0 * cos_alpha0;
+    double o = 1.0 - a_over_b, ep_power = 1.0, c_power = 1.0;
+    return binomial_series(sigma1, sigma2, o, [&](double c) {
+        o += c * (ep_power *= ep2);
+        return o * (c_power *= c2);
+    });
 }
 
 inline double node_arc(double sin_beta, double cos_alpha0) {
@@ -138,7 +204,7 @@ inline bool geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_poi
     bool converged = false;
     for (int round = 0; round < geodesic_max_rounds; ++round) {
         evaluate();
-        const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+        const double j = longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
         const double r = (omega - p2.longitude) - std::fabs(j) * sin_alpha0 * b_over_a;
         omega -= r;
         if (std::fabs(r) < geodesic_tolerance) {
@@ -148,7 +214,7 @@ inline bool geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_poi
     }
     if (!converged) return false;
     evaluate();
-    const double d = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2);
+    const double d = distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2);
     line = {std::fabs(d) * e.b(), normalize_zero_two_pi(alpha1)};
     return true;
 }
@@ -163,7 +229,7 @@ inline geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, dou
     if (heads_south(azimuth)) d = -d;
     double sigma2 = sigma1 + d;
     for (int round = 0; round < geodesic_max_rounds; ++round) {
-        const double step = geodesic_distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2) - d;
+        const double step = distance_integral(e.e_prime2(), cos_alpha0, sigma1, sigma2) - d;
         sigma2 -= step;
         if (std::fabs(step) < geodesic_tolerance) break;
     }
@@ -175,7 +241,7 @@ inline geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, dou
     const double beta2 = std::atan2(up, std::hypot(sa * sd, c1 * cd - s1 * sd * ca));
     const double omega2 = normalize_minus_pi_pi(p1.longitude + std::atan2(sa * sd * c1, cd - s1 * up));
     const double phi2 = std::atan2(e.a() * std::sin(beta2), e.b() * std::cos(beta2));
-    const double j = geodesic_longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
+    const double j = longitude_integral(e.e_prime2(), 1.0 / b_over_a, cos_alpha0, sigma1, sigma2);
     return {normalize_minus_pi_pi(omega2 - std::fabs(j) * sin_alpha0 * b_over_a), phi2};
 }
 
