@@ -73,7 +73,7 @@ void name_coordinate_manager(epsg_database& database, coordinate_manager& manage
             i, links[i].source_datum().name() + " to " + links[i].target_datum().name());
     if (manager.current_vertical_datum() != nullptr)
         manager.set_name(cm::component_vertical, clean_crs_name(manager.get_name(cm::component_vertical, true)));
-    if (manager.local_grid_transform() != nullptr)
+    if (manager.get_local_grid() != nullptr)
         manager.set_name(cm::component_engineering,
                          clean_crs_name(manager.get_name(cm::component_engineering, true)));
     name_crs(database, manager);
@@ -108,7 +108,7 @@ void name_datums(epsg_database& database, coordinate_manager& manager) {
             named.set_name(clean_crs_name(entry.name()));
             named.datum().set_name(clean_crs_name(entry.datum().name()));
         }
-        manager.replace_datum(entry.name(), named);
+        manager.set_datum(entry.name(), named);
     }
 }
 
@@ -156,7 +156,7 @@ void name_crs(epsg_database& database, coordinate_manager& manager) {
                                                                             : cm::component_datum,
                                       true);
     if (manager.current_vertical_datum() != nullptr) n += " + " + manager.get_name(cm::component_vertical, true);
-    if (manager.local_grid_transform() != nullptr) n += " + " + manager.get_name(cm::component_engineering, true);
+    if (manager.get_local_grid() != nullptr) n += " + " + manager.get_name(cm::component_engineering, true);
     manager.set_name(cm::component_system, n);
 }
 

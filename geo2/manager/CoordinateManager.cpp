@@ -1,6 +1,7 @@
 #include "geo2/manager/CoordinateManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "foundation/text/StringUtils.h"
@@ -12,15 +13,18 @@ namespace Orv::geo2 {
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b) { return Orv::strings_equal(a, b, true); }
+constexpr double degrees_per_radian = 57.29577951308232;
+constexpr double us_survey_foot_metres = 0.304800609601219;
 
-// The key under which same_name finds a name.
-std::string folded(const std::string& name) {
+// Names compare ignoring case as in the C locale: ASCII letters only.
+std::string lowered(const std::string& name) {
     std::string key = name;
     for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return key;
 }
+
+bool same_name(const std::string& a, const std::string& b) { return a.size() == b.size() && lowered(a) == lowered(b); }
 
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {
@@ -30,15 +34,547 @@ StringList name_words(const std::string& name) {
     return words;
 }
 
+bool holds_words(const std::string& text, const StringList& words) {
+    return words.empty() || Orv::string_contains_list(text, words, true, true);
+}
+
+bool valid(const geo2::authority& a) { return a.code() >= 0 && !a.name().empty(); }
+
+bool defined(const unit_of_measure& u) { return valid(u.item_authority()) || !u.name().empty() || u.factor() != 1.0; }
+
 }  // namespace
+
+// ---- construction and copying ------------------------------------------------
+
+coordinate_manager::coordinate_manager() { invalidate_convergence(); }
+
+coordinate_manager::coordinate_manager(const coordinate_manager& other)
+    : authorized_alias_item(other),
+      operation_owner(other),
+      linear_unit(other.linear_unit),
+      angular_unit(other.angular_unit),
+      current_item_(other.current_item_),
+      horizontal_item_(other.horizontal_item_),
+      link_mode_(other.link_mode_),
+      input_policy_(other.input_policy_),
+      coverage_policy_(other.coverage_policy_) {
+    invalidate_convergence();
+    copy_contents(other);
+}
+
+coordinate_manager& coordinate_manager::operator=(const coordinate_manager& other) {
+    if (this == &other) return *this;
+    clear();
+    copy_settings(other);
+    copy_contents(other);
+    return *this;
+}
+
+void coordinate_manager::copy_settings(const coordinate_manager& other) {
+    authorized_alias_item::operator=(other);
+    linear_unit = other.linear_unit;
+    angular_unit = other.angular_unit;
+    current_item_ = other.current_item_;
+    horizontal_item_ = other.horizontal_item_;
+    link_mode_ = other.link_mode_;
+    input_policy_ = other.input_policy_;
+    coverage_policy_ = other.coverage_policy_;
+}
+
+void coordinate_manager::copy_contents(const coordinate_manager& other) {
+    if (&other == this) return;
+    reserve_more(other.datums_.size() + other.links_.size());
+    for (std::size_t i = 0; i < other.datums_.size(); ++i) {
+        const geodetic_datum& d = other.datums_[i];
+        std::int32_t added = add_datum(d);
+        // A name dropped for clashing ignoring case means the entry kept for it.
+        if (added < 0) added = find_datum_index(d.name());
+        const auto source_index = static_cast<std::int32_t>(i);
+        if (source_index == other.current_index_) select_current_datum(added);
+        if (source_index == other.secondary_index_)
+            secondary_index_ = get_datum(added) != nullptr && added != current_index_ ? added : -1;
+    }
+    if (!other.links_.empty()) transformation_operations_.clear();
+    links_.insert(links_.end(), other.links_.begin(), other.links_.end());
+    reindex_links();
+    vertical_datums_.insert(vertical_datums_.end(), other.vertical_datums_.begin(), other.vertical_datums_.end());
+    projection_ = other.projection_;
+    engineering_ = other.engineering_;
+    for (const model_file_record& r : other.files_.records()) files_.add_or_replace(r);
+    if (other.built())
+        rebuild();
+    else
+        prepare();
+}
+
+void coordinate_manager::clear() {
+    linear_unit = unit_of_measure(1.0, 0);
+    angular_unit = unit_of_measure(1.0, 0);
+    invalidate_convergence();
+    input_policy_.set_mode(error_policy::policy_unset);
+    coverage_policy_.set_mode(error_policy::policy_unset);
+    files_.clear();
+    wgs84_index_ = -1;
+    link_datum_index_ = -1;
+    link_mode_ = -1;
+    current_item_ = authorized_alias_item();
+    current_index_ = -1;
+    secondary_index_ = -1;
+    drop_operations();
+    datums_.clear();
+    name_index_.clear();
+    folded_index_.clear();
+    links_.clear();
+    link_index_.clear();
+    vertical_datums_.clear();
+    prepared_ = false;
+    horizontal_item_ = authorized_alias_item();
+    projection_.reset();
+    engineering_.clear_local_grid();
+}
+
+void coordinate_manager::clear_datums() {
+    wgs84_index_ = -1;
+    link_datum_index_ = -1;
+    link_mode_ = -1;
+    current_item_ = authorized_alias_item();
+    current_index_ = -1;
+    secondary_index_ = -1;
+    // The operations of the entries go with them.
+    drop_operations();
+    datums_.clear();
+    name_index_.clear();
+    folded_index_.clear();
+    links_.clear();
+    link_index_.clear();
+    prepared_ = false;
+}
+
+void coordinate_manager::clear_vertical_datums() {
+    // The datum conversions hold the vertical datums' operations.
+    drop_operations();
+    vertical_datums_.clear();
+}
+
+void coordinate_manager::clear_operation_lists() {
+    datum_operations_.clear();
+    transformation_operations_.clear();
+}
+
+void coordinate_manager::drop_operations() {
+    clear_operation_lists();
+    datum_paths_.clear();
+    datum_conversions_.clear();
+}
+
+void coordinate_manager::reset_operations() {
+    for (operation* op : datum_operations_)
+        if (op != nullptr) op->clear_points();
+    for (operation* op : transformation_operations_)
+        if (op != nullptr) op->clear_points();
+    datum_conversions_.clear_points();
+    source_position_.clear();
+    result_position_.clear();
+    invalidate_convergence();
+}
+
+void coordinate_manager::invalidate_convergence() { convergence_cache_.fill(std::numeric_limits<double>::quiet_NaN()); }
+
+std::int32_t coordinate_manager::rebuild_name_map() {
+    refill_name_index();
+    current_index_ = index_of_current_item();
+    return current_index_;
+}
+
+void coordinate_manager::refill_name_index() {
+    name_index_.clear();
+    for (std::size_t i = 0; i < datums_.size(); ++i) name_index_[datums_[i].name()] = static_cast<std::int32_t>(i);
+    reindex_datums();
+}
+
+void coordinate_manager::reindex_datums() {
+    folded_index_.clear();
+    for (std::size_t i = 0; i < datums_.size(); ++i)
+        folded_index_.emplace(lowered(datums_[i].name()), static_cast<std::int32_t>(i));
+}
+
+void coordinate_manager::reindex_links() {
+    link_index_.clear();
+    for (std::size_t i = 0; i < links_.size(); ++i)
+        link_index_.emplace(std::make_pair(links_[i].source_datum().name(), links_[i].target_datum().name()), i);
+}
+
+// ---- lifecycle ------------------------------------------------------------------
+
+bool coordinate_manager::prepare() {
+    if (prepared_ || datums_.empty()) return prepared_;
+    prepared_ = true;
+    const bool current = ensure_current_datum();
+    const bool linked = link_transformation_definitions();
+    if (!current || !linked) prepared_ = false;
+    for (auto& v : vertical_datums_) link_vertical_datum(v);
+    adopt_linear_unit();
+    const geodetic_datum* d = get_datum(current_index_);
+    if (!defined(angular_unit) && d != nullptr && valid(d->unit().item_authority()))
+        angular_unit = unit_of_measure::resolve(d->unit(), 2);
+    return prepared_;
+}
+
+void coordinate_manager::rebuild() {
+    current_index_ = -1;
+    current_datum_index();
+    files_.clear();
+    link_transformation_definitions();
+}
+
+void coordinate_manager::rebuild_if_built() {
+    if (built()) rebuild();
+}
+
+void coordinate_manager::build_if_needed() {
+    if (!built()) rebuild();
+}
+
+bool coordinate_manager::link_transformation_definitions() {
+    bool resolved = true;
+    for (auto& l : links_) {
+        const std::int32_t source = find_datum_index(l.source_datum().name());
+        const std::int32_t target = find_datum_index(l.target_datum().name());
+        if (source == -1 || target == -1)
+            resolved = false;
+        else
+            l.set_datum_indices(source, target);
+        if (const auto* grid = dynamic_cast<const transformation_grid*>(l.transformation()))
+            add_shift_files(grid->grid_shift());
+    }
+    add_shift_files(projection_.grid_shift());
+    collect_geoid_files(files_);
+    return resolved;
+}
+
+void coordinate_manager::add_shift_files(const shift_grid* shift) {
+    if (shift == nullptr) return;
+    for (std::size_t i = 0; i < shift->file_names.size(); ++i)
+        if (!shift->file_names[i].empty()) files_.add_file(shift->file_names[i], static_cast<std::int32_t>(i) + 1);
+}
+
+void coordinate_manager::collect_geoid_files(model_file_list& list) const {
+    for (const auto& v : vertical_datums_)
+        for (const auto& model : v.models()) {
+            const auto* g = dynamic_cast<const geoid_model*>(model.get());
+            if (g == nullptr || g->held_geoid() == nullptr) continue;
+            const std::int32_t type = g->model_type();
+            if (type != model_geoid && type != model_geoid_height && type != model_height_correction) continue;
+            const std::string file = g->held_geoid()->parameters().file_name();
+            if (!file.empty()) list.add_file(file, model_file_record::height_file);
+        }
+}
+
+void coordinate_manager::link_vertical_datum(vertical_datum& datum) const {
+    datum.set_reference_datum_index(datum_index(datum.reference_datum_name()));
+    const geodetic_datum* current = current_datum();
+    for (const auto& model : datum.models()) {
+        authorized_index_item& reference = model->reference_datum();
+        if (reference.name().empty() && current != nullptr) reference.set_name(current->name());
+        reference.set_index(datum_index(reference.name()));
+    }
+}
+
+void coordinate_manager::add_vertical_datum(const vertical_datum& datum) {
+    for (auto& held : vertical_datums_)
+        if (held.name() == datum.name()) {
+            held = datum;
+            link_vertical_datum(held);
+            return;
+        }
+    vertical_datums_.push_back(datum);
+    link_vertical_datum(vertical_datums_.back());
+}
+
+// ---- names and authorities ------------------------------------------------------
+
+void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
+    switch (code) {
+        case component_datum: {
+            std::int32_t i = current_index_;
+            if (get_datum(i) == nullptr && !current_item_.name().empty()) i = find_datum_index(current_item_.name());
+            if (geodetic_datum* entry = get_datum(i)) {
+                // An entry found by the item's name stays named by it.
+                if (name != current_item_.name() && rename_datum(entry, name) >= 0 && current_index_ == -1)
+                    current_item_.set_name(name);
+            } else if (!name.empty()) {
+                select_current_datum(datum_index(name));
+            }
+            break;
+        }
+        case component_projection: projection_.set_name(name); break;
+        case component_engineering: engineering_.set_name(name); break;
+        case component_horizontal: horizontal_item_.set_name(name); break;
+        case component_vertical:
+            if (vertical_datum* v = current_vertical_datum_entry()) v->set_name(name);
+            break;
+        case component_system: named_item::set_name(name); break;
+        default: break;
+    }
+}
+
+std::string coordinate_manager::get_name(std::int32_t code, bool allow_fallback) const {
+    const map_projection* map = projection_.get_map_projection();
+    const local_grid_base* grid = engineering_.local_grid();
+    switch (code) {
+        case component_datum: return current_item_.name();
+        case component_projection:
+            if (projection_.name().empty() && allow_fallback && map != nullptr) return map->name();
+            return projection_.name();
+        case component_engineering:
+            if (engineering_.name().empty() && allow_fallback && grid != nullptr) return grid->name();
+            return engineering_.name();
+        case component_horizontal: {
+            if (!horizontal_item_.name().empty() || !allow_fallback) return horizontal_item_.name();
+            for (const std::string* n : {&engineering_.name(), grid != nullptr ? &grid->name() : nullptr,
+                                         &projection_.name(), map != nullptr ? &map->name() : nullptr})
+                if (n != nullptr && !n->empty()) return *n;
+            return std::string();
+        }
+        case component_vertical: {
+            const vertical_datum* v = current_vertical_datum();
+            if ((v == nullptr || v->name().empty()) && allow_fallback) return current_item_.name();
+            return v != nullptr ? v->name() : std::string();
+        }
+        case component_system: return name();
+        default: return std::string();
+    }
+}
+
+void coordinate_manager::set_authority(std::int32_t code, const geo2::authority& a) {
+    switch (code) {
+        case component_datum: set_current_datum_authority(a); break;
+        case component_projection: projection_.set_authority(a); break;
+        case component_engineering: engineering_.authorized_item::set_authority(a); break;
+        case component_horizontal: horizontal_item_.set_authority(a); break;
+        case component_vertical:
+            if (vertical_datum* v = current_vertical_datum_entry()) v->authorized_item::set_authority(a);
+            break;
+        case component_system: authorized_item::set_authority(a); break;
+        default: break;
+    }
+}
+
+void coordinate_manager::set_authority(std::int32_t code, const std::string& name, std::int32_t authority_code) {
+    set_authority(code, geo2::authority(name, authority_code));
+}
+
+void coordinate_manager::set_authority(std::int32_t code, const std::string& name, const std::string& authority_code) {
+    set_authority(code, geo2::authority(name, Orv::string_to_int(authority_code, -1)));
+}
+
+geo2::authority coordinate_manager::get_authority(std::int32_t code, bool allow_fallback) const {
+    const map_projection* map = projection_.get_map_projection();
+    const local_grid_base* grid = engineering_.local_grid();
+    const auto first_valid = [](std::initializer_list<const geo2::authority*> list) {
+        for (const geo2::authority* a : list)
+            if (a != nullptr && valid(*a)) return *a;
+        return geo2::authority();
+    };
+    switch (code) {
+        case component_datum: return current_item_.item_authority();
+        case component_projection:
+            if (!valid(projection_.item_authority()) && allow_fallback && map != nullptr &&
+                valid(map->item_authority()))
+                return map->item_authority();
+            return projection_.item_authority();
+        case component_engineering:
+            if (!valid(engineering_.item_authority()) && allow_fallback && grid != nullptr &&
+                valid(grid->item_authority()))
+                return grid->item_authority();
+            return engineering_.item_authority();
+        case component_horizontal:
+            if (valid(horizontal_item_.item_authority()) || !allow_fallback) return horizontal_item_.item_authority();
+            return first_valid({&engineering_.item_authority(), grid != nullptr ? &grid->item_authority() : nullptr,
+                                &projection_.item_authority(), map != nullptr ? &map->item_authority() : nullptr});
+        case component_vertical: {
+            const vertical_datum* v = current_vertical_datum();
+            if (v != nullptr && valid(v->item_authority())) return v->item_authority();
+            if (allow_fallback) return current_item_.item_authority();
+            return v != nullptr ? v->item_authority() : geo2::authority();
+        }
+        case component_system: return item_authority();
+        default: return geo2::authority();
+    }
+}
+
+bool coordinate_manager::get_authority(std::int32_t code, bool allow_fallback, std::string& name,
+                                       std::int32_t& authority_code) const {
+    const geo2::authority a = get_authority(code, allow_fallback);
+    name = a.name();
+    authority_code = a.code();
+    return valid(a);
+}
+
+bool coordinate_manager::get_authority(std::int32_t code, bool allow_fallback, std::string& name,
+                                       std::string& authority_code) const {
+    std::int32_t number = -1;
+    const bool result = get_authority(code, allow_fallback, name, number);
+    authority_code = std::to_string(number);
+    return result;
+}
+
+// ---- kind words and units ----------------------------------------------------
+
+std::uint16_t coordinate_manager::crs_kind_flags(bool internal_units) const {
+    std::uint16_t flags = 0;
+    if (projection_.get_map_projection() != nullptr)
+        flags = internal_units ? 0x1004 : 0x8004;
+    else
+        flags = internal_units ? 0x102 : 0x802;
+    if (engineering_.local_grid() != nullptr) flags |= 0x8;
+    if (!vertical_datums_.empty()) flags |= 0x20;
+    return flags;
+}
+
+std::uint16_t coordinate_manager::adjust_kind(std::int32_t datum_index, std::uint16_t kind) const {
+    auto k = static_cast<std::uint32_t>(kind);
+    if ((k & 0x20) != 0) {
+        const vertical_datum* v = find_vertical_datum(datum_index);
+        if (v != nullptr && !v->models().empty())
+            k &= ~0x10u;
+        else
+            k = (k & ~0x20u) | 0x10u;
+    } else {
+        k |= 0x10u;
+    }
+    if ((k & 0x08) != 0) {
+        if (datum_index == current_index_ && engineering_.local_grid() != nullptr)
+            k |= 0x04u;
+        else
+            k = (k & ~0x0Cu) | 0x04u;
+    }
+    return static_cast<std::uint16_t>(k);
+}
+
+std::uint16_t coordinate_manager::internal_unit_kind(std::uint16_t kind) {
+    if ((kind & 0x0F00) != 0) return static_cast<std::uint16_t>((kind & 0xFF) | 0x100);
+    if ((kind & 0xF000) != 0) return static_cast<std::uint16_t>((kind & 0xFF) | 0x1000);
+    return kind;
+}
+
+double coordinate_manager::linear_unit_factor(std::uint16_t kind) const {
+    switch (kind & 0xF000) {
+        case 0x1000: return 1.0;
+        case 0x2000: return 0.3048;
+        case 0x4000: return us_survey_foot_metres;
+        default: return linear_unit.factor();
+    }
+}
+
+double coordinate_manager::angular_unit_factor(std::uint16_t kind) const {
+    switch (kind & 0x0F00) {
+        case 0x100: return 1.0;
+        case 0x200: return 0.017453292519943295;
+        case 0x400: return 0.015707963267948967;
+        default: return angular_unit.factor();
+    }
+}
+
+double coordinate_manager::degrees_per_angular_unit(std::uint16_t kind) const {
+    switch (kind & 0x0F00) {
+        case 0x100: return degrees_per_radian;
+        case 0x200: return 1.0;
+        case 0x400: return 0.9;
+        default: return angular_unit.factor() * degrees_per_radian;
+    }
+}
+
+std::uint16_t coordinate_manager::to_internal_units(std::uint16_t kind, vertex<double>& point) const {
+    const auto linear_factor = [&]() { return (kind & 0x8000) != 0 ? linear_unit.factor() : linear_unit_factor(kind); };
+    const bool linear_bits = (kind & 0xF000) != 0;
+    const bool linear_internal = linear_bits && (kind & 0x8000) == 0 && (kind & 0x1000) != 0;
+    if ((kind & 0x0F00) != 0) {
+        if ((kind & 0x200) != 0) {
+            point.x /= degrees_per_radian;
+            point.y /= degrees_per_radian;
+        } else if ((kind & 0x800) != 0) {
+            point.x *= angular_unit.factor();
+            point.y *= angular_unit.factor();
+        } else if ((kind & 0x100) == 0) {
+            point.x *= angular_unit_factor(kind);
+            point.y *= angular_unit_factor(kind);
+        }
+        if (linear_bits && !linear_internal) point.z *= linear_factor();
+        return static_cast<std::uint16_t>((kind & 0xFF) | 0x100);
+    }
+    if (linear_bits) {
+        if (!linear_internal) {
+            const double f = linear_factor();
+            point.x *= f;
+            point.y *= f;
+            point.z *= f;
+        }
+        return static_cast<std::uint16_t>((kind & 0xFF) | 0x1000);
+    }
+    return kind;
+}
+
+void coordinate_manager::from_internal_units(std::uint16_t kind, vertex<double>& point) const {
+    const auto linear_factor = [&]() { return (kind & 0x8000) != 0 ? linear_unit.factor() : linear_unit_factor(kind); };
+    const bool linear_bits = (kind & 0xF000) != 0;
+    const bool linear_internal = linear_bits && (kind & 0x8000) == 0 && (kind & 0x1000) != 0;
+    if ((kind & 0x0F00) != 0) {
+        if ((kind & 0x200) != 0) {
+            point.x *= degrees_per_radian;
+            point.y *= degrees_per_radian;
+        } else if ((kind & 0x800) != 0) {
+            point.x /= angular_unit.factor();
+            point.y /= angular_unit.factor();
+        } else if ((kind & 0x100) == 0) {
+            point.x /= angular_unit_factor(kind);
+            point.y /= angular_unit_factor(kind);
+        }
+        if (linear_bits && !linear_internal) point.z /= linear_factor();
+        return;
+    }
+    if (linear_bits && !linear_internal) {
+        const double f = linear_factor();
+        point.x /= f;
+        point.y /= f;
+        point.z /= f;
+    }
+}
+
+void coordinate_manager::adopt_linear_unit() {
+    const map_projection* map = projection_.get_map_projection();
+    if (defined(linear_unit) || map == nullptr || !valid(map->linear_unit().item_authority())) return;
+    linear_unit = unit_of_measure::resolve(map->linear_unit(), 1);
+}
+
+// ---- datum registry ------------------------------------------------------------
 
 std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) {
     if (find_datum(datum.name()) != nullptr) return -1;
+    datum_operations_.clear();
     datums_.push_back(datum);
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
     name_index_[datum.name()] = index;
-    folded_index_.emplace(folded(datum.name()), index);
+    folded_index_.emplace(lowered(datum.name()), index);
     return index;
+}
+
+std::int32_t coordinate_manager::add_datum_as_current(const geodetic_datum& datum) {
+    add_datum(datum);
+    if (datum.name().empty()) return -1;
+    return select_current_datum(datum_index(datum.name()));
+}
+
+std::int32_t coordinate_manager::add_datum_as_secondary(const geodetic_datum& datum) {
+    add_datum(datum);
+    if (datum.name().empty()) return -1;
+    const std::int32_t i = datum_index(datum.name());
+    if (get_datum(i) == nullptr || i == current_index_) {
+        secondary_index_ = -1;
+        return -1;
+    }
+    secondary_index_ = i;
+    return i;
 }
 
 void coordinate_manager::reserve_more(std::size_t count) {
@@ -50,12 +586,28 @@ void coordinate_manager::reserve_more(std::size_t count) {
     grow(links_);
 }
 
-const geodetic_datum* coordinate_manager::get_datum(std::int32_t index) const {
-    return index >= 0 && index < datum_count() ? &datums_[static_cast<std::size_t>(index)] : nullptr;
+const geodetic_datum* coordinate_manager::get_datum(std::int32_t code) const {
+    if (code >= 0) return code < datum_count() ? &datums_[static_cast<std::size_t>(code)] : nullptr;
+    if (code == -1) return nullptr;
+    return find_datum(datum_name(code));
 }
 
-geodetic_datum* coordinate_manager::get_datum(std::int32_t index) {
-    return index >= 0 && index < datum_count() ? &datums_[static_cast<std::size_t>(index)] : nullptr;
+geodetic_datum* coordinate_manager::get_datum(std::int32_t code) {
+    return const_cast<geodetic_datum*>(std::as_const(*this).get_datum(code));
+}
+
+std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
+    const auto it = folded_index_.find(lowered(name));
+    if (it == folded_index_.end()) return -1;
+    if (const auto* d = get_datum(it->second); d != nullptr && same_name(d->name(), name)) return it->second;
+    return find_datum_index_excluding(name, -1);
+}
+
+std::int32_t coordinate_manager::find_datum_index_excluding(const std::string& name, std::int32_t excluded) const {
+    for (std::size_t i = 0; i < datums_.size(); ++i)
+        if (static_cast<std::int32_t>(i) != excluded && same_name(datums_[i].name(), name))
+            return static_cast<std::int32_t>(i);
+    return -1;
 }
 
 const geodetic_datum* coordinate_manager::find_datum(const std::string& name) const {
@@ -64,28 +616,77 @@ const geodetic_datum* coordinate_manager::find_datum(const std::string& name) co
     return get_datum(find_datum_index(name));
 }
 
-std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
-    const auto it = folded_index_.find(folded(name));
-    if (it == folded_index_.end()) return -1;
-    if (const auto* d = get_datum(it->second); d != nullptr && same_name(d->name(), name)) return it->second;
-    for (std::size_t i = 0; i < datums_.size(); ++i)
-        if (same_name(datums_[i].name(), name)) return static_cast<std::int32_t>(i);
-    return -1;
+geodetic_datum* coordinate_manager::find_datum(const std::string& name) {
+    return const_cast<geodetic_datum*>(std::as_const(*this).find_datum(name));
 }
 
-std::string coordinate_manager::datum_name(std::int32_t index) const {
-    const auto* d = get_datum(index);
-    return d != nullptr ? d->name() : std::string("??");
+const geodetic_datum* coordinate_manager::find_datum_excluding(const std::string& name, std::int32_t excluded) const {
+    if (excluded < 0) return find_datum(name);
+    if (const auto* current = get_datum(current_index_);
+        current != nullptr && current_index_ != excluded && same_name(current->name(), name))
+        return current;
+    const std::int32_t i = find_datum_index_excluding(name, excluded);
+    return i >= 0 ? &datums_[static_cast<std::size_t>(i)] : nullptr;
 }
 
 std::int32_t coordinate_manager::find_datum_index_by_words(const StringList& words) const {
+    return find_datum_index_by_words_excluding(words, -1);
+}
+
+std::int32_t coordinate_manager::find_datum_index_by_words_excluding(const StringList& words,
+                                                                     std::int32_t excluded) const {
     for (std::size_t i = 0; i < datums_.size(); ++i) {
-        if (words.empty()) return static_cast<std::int32_t>(i);
-        if (Orv::string_contains_list(datums_[i].name(), words, true, true) ||
+        if (static_cast<std::int32_t>(i) == excluded) continue;
+        if (holds_words(datums_[i].name(), words) ||
             Orv::string_contains_list(datums_[i].ellipsoid().name(), words, true, true))
             return static_cast<std::int32_t>(i);
     }
     return -1;
+}
+
+const geodetic_datum* coordinate_manager::find_datum_by_words(const StringList& words) const {
+    return find_datum_by_words_excluding(words, -1);
+}
+
+const geodetic_datum* coordinate_manager::find_datum_by_words_excluding(const StringList& words,
+                                                                        std::int32_t excluded) const {
+    if (const auto* current = get_datum(current_index_);
+        current != nullptr && current_index_ != excluded && holds_words(current->name(), words))
+        return current;
+    for (std::size_t i = 0; i < datums_.size(); ++i)
+        if (static_cast<std::int32_t>(i) != excluded && holds_words(datums_[i].name(), words)) return &datums_[i];
+    return nullptr;
+}
+
+std::int32_t coordinate_manager::count_datums_with_words(const StringList& words) const {
+    return static_cast<std::int32_t>(std::count_if(datums_.begin(), datums_.end(), [&words](const geodetic_datum& d) {
+        return holds_words(d.name(), words);
+    }));
+}
+
+const geodetic_datum* coordinate_manager::find_datum_with_same_definition(const geodetic_datum& datum) const {
+    if (const auto* current = get_datum(current_index_); current != nullptr && current->same_definition(datum))
+        return current;
+    for (const auto& d : datums_)
+        if (d.same_definition(datum)) return &d;
+    return nullptr;
+}
+
+const geodetic_datum* coordinate_manager::find_matching_datum(const StringList& words,
+                                                              const geodetic_datum& datum) const {
+    return find_matching_datum(words, datum, {4, 3});
+}
+
+const geodetic_datum* coordinate_manager::find_matching_datum(const StringList& words, const geodetic_datum& datum,
+                                                              const std::vector<std::int32_t>& modes) const {
+    constexpr double tolerance = 0.001;
+    const geodetic_datum* current = get_datum(current_index_);
+    for (const std::int32_t mode : modes) {
+        if (current != nullptr && current->matches(words, datum, mode, tolerance)) return current;
+        for (const auto& d : datums_)
+            if (d.matches(words, datum, mode, tolerance)) return &d;
+    }
+    return nullptr;
 }
 
 std::int32_t coordinate_manager::datum_index(const std::string& name) const {
@@ -95,9 +696,95 @@ std::int32_t coordinate_manager::datum_index(const std::string& name) const {
     return by_words >= 0 ? by_words : current_index_;
 }
 
+std::int32_t coordinate_manager::resolve_datum_index(std::int32_t code) const {
+    if (code >= 0 && code < datum_count()) return code;
+    if (code >= -1) return current_index_;
+    return find_datum_index(datum_name(code));
+}
+
+std::string coordinate_manager::datum_name(std::int32_t code) const {
+    if (code >= 0) {
+        const auto* d = get_datum(code);
+        return d != nullptr ? d->name() : std::string("??");
+    }
+    // The WGS 84 (-2) and GRS 80 (-3) searches come with the reference
+    // datums; until then every negative code asks for the default definition.
+    const geodetic_datum standard;
+    if (const auto* current = get_datum(current_index_); current != nullptr && current->same_definition(standard))
+        return current->name();
+    for (const auto& d : datums_)
+        if (d.same_definition(standard)) return d.name();
+    return "??";
+}
+
+void coordinate_manager::rename_references(const std::string& old_name, const std::string& new_name) {
+    for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
+    for (auto& l : links_) {
+        if (l.source_datum().name() == old_name)
+            l.set_datum_names(new_name, l.target_datum().name(), true);
+        else if (l.target_datum().name() == old_name)
+            l.set_datum_names(l.source_datum().name(), new_name, true);
+    }
+    reindex_links();
+}
+
+std::int32_t coordinate_manager::rename_datum(geodetic_datum* entry, const std::string& new_name) {
+    if (entry == nullptr || new_name.empty() || datums_.empty() || entry < datums_.data() ||
+        entry >= datums_.data() + datums_.size())
+        return -1;
+    const auto index = static_cast<std::int32_t>(entry - datums_.data());
+    const std::string old_name = entry->name();
+    entry->set_name(new_name);
+    entry->datum().set_name(new_name);
+    const bool listed = name_index_.count(old_name) != 0;
+    // Refilled whole: another entry may share the old or the new name.
+    refill_name_index();
+    if (!listed) return -1;
+    rename_references(old_name, new_name);
+    if (index == current_index_) current_item_.set_name(new_name);
+    if (built()) rebuild();
+    return index;
+}
+
+std::int32_t coordinate_manager::rename_datum(const std::string& old_name, const std::string& new_name) {
+    return rename_datum(find_datum(old_name), new_name);
+}
+
+std::int32_t coordinate_manager::set_datum(std::int32_t code, const geodetic_datum& datum) {
+    const std::int32_t i = resolve_datum_index(code);
+    if (get_datum(i) == nullptr) return -1;
+    geodetic_datum& entry = datums_[static_cast<std::size_t>(i)];
+    const std::string old_name = entry.name();
+    entry = datum;
+    const std::string new_name = entry.name();
+    refill_name_index();
+    if (new_name != old_name) rename_references(old_name, new_name);
+    if (i == current_index_) {
+        if (!new_name.empty()) select_current_datum(datum_index(new_name));
+        if (const map_projection* map = projection_.get_map_projection()) {
+            std::unique_ptr<map_projection> clone = geo2::clone_projection(*map);
+            clone->set_ellipsoid(entry.ellipsoid());
+            projection_.set_map_projection(std::move(clone));
+        }
+    }
+    if (i == secondary_index_ && !new_name.empty()) {
+        const std::int32_t j = datum_index(new_name);
+        secondary_index_ = get_datum(j) != nullptr && j != current_index_ ? j : -1;
+    }
+    if (built()) rebuild();
+    return i;
+}
+
+std::int32_t coordinate_manager::set_datum(const std::string& name, const geodetic_datum& datum) {
+    const std::int32_t i = find_datum_index(name);
+    return i >= 0 ? set_datum(i, datum) : -1;
+}
+
+// ---- current and secondary datum ----------------------------------------------
+
 std::int32_t coordinate_manager::select_current_datum(std::int32_t index) {
     const auto* d = get_datum(index);
-    if (d == nullptr) {
+    if (d == nullptr || index < 0) {
         current_index_ = -1;
         current_item_ = authorized_alias_item();
         return -1;
@@ -105,6 +792,7 @@ std::int32_t coordinate_manager::select_current_datum(std::int32_t index) {
     current_index_ = index;
     current_item_.set_name(d->name());
     current_item_.set_authority(d->item_authority());
+    // The secondary datum is never the current one.
     if (secondary_index_ == index) secondary_index_ = -1;
     return index;
 }
@@ -113,16 +801,50 @@ std::int32_t coordinate_manager::select_current_datum(const std::string& name) {
     return name.empty() ? -1 : select_current_datum(datum_index(name));
 }
 
+std::int32_t coordinate_manager::index_of_current_item() const {
+    const std::string& name = current_item_.name();
+    if (!name.empty()) return datum_index(name);
+    // An empty name names only an unnamed entry, never the first by its words.
+    const auto it = name_index_.find(name);
+    return it != name_index_.end() ? it->second : current_index_;
+}
+
 std::int32_t coordinate_manager::current_datum_index() {
-    if (current_index_ == -1 && !current_item_.name().empty()) {
-        const std::int32_t i = datum_index(current_item_.name());
-        if (get_datum(i) != nullptr) current_index_ = i;
-    }
+    if (current_index_ == -1) current_index_ = index_of_current_item();
     return current_index_;
 }
 
+std::int32_t coordinate_manager::peek_current_datum_index() const {
+    return current_index_ == -1 ? index_of_current_item() : current_index_;
+}
+
+bool coordinate_manager::ensure_current_datum() {
+    if (current_index_ != -1) return current_index_ >= 0;
+    current_index_ = index_of_current_item();
+    if (current_index_ != -1) return current_index_ >= 0;
+    if (!datums_.empty() && !datums_.front().name().empty())
+        select_current_datum(datum_index(datums_.front().name()));
+    return has_current_datum();
+}
+
+const geodetic_datum* coordinate_manager::current_datum() const {
+    if (const auto* d = get_datum(current_index_)) return d;
+    if (current_index_ == -1 && !current_item_.name().empty()) return find_datum(current_item_.name());
+    return nullptr;
+}
+
+void coordinate_manager::set_current_datum_authority(const geo2::authority& a) {
+    current_item_.set_authority(a);
+    if (auto* d = get_datum(current_index_)) d->authorized_item::set_authority(a);
+}
+
+std::string coordinate_manager::current_ellipsoid_name() const {
+    const geodetic_datum* d = current_datum();
+    return d != nullptr ? d->ellipsoid().name() : current_item_.name();
+}
+
 std::int32_t coordinate_manager::set_secondary_datum(std::int32_t index, bool allow_current) {
-    if (get_datum(index) == nullptr || (index == current_index_ && !allow_current)) return -1;
+    if (get_datum(index) == nullptr || index < 0 || (index == current_index_ && !allow_current)) return -1;
     secondary_index_ = index;
     return index;
 }
@@ -133,10 +855,204 @@ std::int32_t coordinate_manager::set_secondary_datum(const std::string& name, bo
 
 std::int32_t coordinate_manager::set_secondary_datum(const transformation_definition& link, bool allow_current) {
     const std::string& source = link.source_datum().name();
-    std::int32_t i = source.empty() ? -1 : set_secondary_datum(source, allow_current);
+    const std::int32_t i = source.empty() ? -1 : set_secondary_datum(source, allow_current);
     if (i == -1) set_secondary_datum(link.target_datum().name(), allow_current);
     return secondary_index_;
 }
+
+std::int32_t coordinate_manager::datum_adjacency(std::int32_t first, std::int32_t second) {
+    if (second == -1) return 0;
+    if (second == first + 1) return 1;
+    if (first == second + 1) return -1;
+    return 0;
+}
+
+std::int32_t coordinate_manager::datum_adjacency(const std::string& first, const std::string& second) const {
+    return datum_adjacency(find_datum_index(first), find_datum_index(second));
+}
+
+// ---- vertical datums ---------------------------------------------------------------
+
+vertical_datum* coordinate_manager::current_vertical_datum_entry() {
+    return const_cast<vertical_datum*>(find_vertical_datum(current_index_));
+}
+
+const vertical_datum* coordinate_manager::find_vertical_datum(std::int32_t index) const {
+    if (index < 0 || get_datum(index) == nullptr) return nullptr;
+    for (const auto& v : vertical_datums_)
+        if (v.reference_datum_index() == index || find_datum_index(v.reference_datum_name()) == index) return &v;
+    return nullptr;
+}
+
+const vertical_datum* coordinate_manager::find_vertical_datum_by_datum_name(const std::string& name) const {
+    return find_vertical_datum(find_datum_index(name));
+}
+
+// ---- transformation definitions ------------------------------------------------------
+
+std::int32_t coordinate_manager::add_transformation_definition(const std::string& source_name,
+                                                               const std::string& target_name,
+                                                               const geo2::transformation* transformation,
+                                                               std::int32_t) {
+    if (transformation == nullptr || source_name == target_name) return -1;
+    std::unique_ptr<geo2::transformation> copy;
+    transformation->clone(copy);
+    return add_transformation_definition(source_name, target_name, std::move(copy));
+}
+
+std::int32_t coordinate_manager::add_transformation_definition(const std::string& source_name,
+                                                               const std::string& target_name,
+                                                               std::unique_ptr<geo2::transformation> transformation) {
+    if (!transformation || source_name == target_name) return -1;
+    const std::int32_t source = datum_index(source_name);
+    const std::int32_t target = datum_index(target_name);
+    if (source < 0 || target < 0) return -1;
+    transformation_definition link;
+    link.set_datum_names(source_name, target_name, false);
+    link.set_datum_indices(source, target);
+    link.set_transformation(std::move(transformation));
+    return add_transformation_definition(std::move(link));
+}
+
+std::int32_t coordinate_manager::add_transformation_definition(const transformation_definition& link) {
+    return add_transformation_definition(transformation_definition(link));
+}
+
+std::int32_t coordinate_manager::add_transformation_definition(transformation_definition&& link) {
+    // A replaced transformation takes its operation with it.
+    transformation_operations_.clear();
+    transformation_definition* stored = nullptr;
+    const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
+    if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
+    if (stored != nullptr) {
+        stored->set_transformation(link.transformation());
+    } else {
+        links_.push_back(std::move(link));
+        stored = &links_.back();
+        link_index_.emplace(key, links_.size() - 1);
+    }
+    const std::int32_t source = datum_index(stored->source_datum().name());
+    const std::int32_t target = datum_index(stored->target_datum().name());
+    stored->set_datum_indices(source, target);
+    return find_transformation_definition_index(source, target);
+}
+
+const transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < links_.size() ? &links_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) {
+    return const_cast<transformation_definition*>(std::as_const(*this).get_transformation_definition(i));
+}
+
+const transformation_definition* coordinate_manager::find_transformation_definition(
+    const std::string& source_name, const std::string& target_name) const {
+    const auto it = link_index_.find(std::make_pair(source_name, target_name));
+    return it != link_index_.end() ? &links_[it->second] : nullptr;
+}
+
+const geo2::transformation* coordinate_manager::find_transformation(const std::string& source_name,
+                                                                    const std::string& target_name) const {
+    const transformation_definition* d = find_transformation_definition(source_name, target_name);
+    return d != nullptr ? d->transformation() : nullptr;
+}
+
+std::int32_t coordinate_manager::find_transformation_definition_index(std::int32_t a, std::int32_t b) const {
+    if (a < 0 || b < 0) return -1;
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        const std::int32_t s = links_[i].source_datum().index();
+        const std::int32_t t = links_[i].target_datum().index();
+        if ((s == a && t == b) || (s == b && t == a)) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+std::int32_t coordinate_manager::find_transformation_definition_by_words(const StringList& words) const {
+    for (std::size_t i = 0; i < links_.size(); ++i)
+        if (holds_words(links_[i].name(), words)) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void coordinate_manager::set_transformation_definition_name(std::size_t i, const std::string& name) {
+    if (i < links_.size()) links_[i].set_name(name);
+}
+
+// ---- projection and engineering datum --------------------------------------------------
+
+void coordinate_manager::set_projection(const projection& p) {
+    horizontal_item_ = authorized_alias_item();
+    projection_.reset();
+    projection_ = p;
+}
+
+void coordinate_manager::set_projection(std::unique_ptr<map_projection> p) {
+    horizontal_item_ = authorized_alias_item();
+    projection_.reset();
+    projection_.set_map_projection(std::move(p));
+}
+
+void coordinate_manager::set_engineering_datum(const engineering_datum& datum) {
+    horizontal_item_ = authorized_alias_item();
+    engineering_.clear_local_grid();
+    engineering_ = datum;
+}
+
+void coordinate_manager::reset_projection() {
+    horizontal_item_ = authorized_alias_item();
+    projection_.reset();
+}
+
+void coordinate_manager::reset_engineering_datum() {
+    horizontal_item_ = authorized_alias_item();
+    engineering_.clear_local_grid();
+}
+
+std::unique_ptr<map_projection> coordinate_manager::clone_projection() const {
+    const auto* map = projection_.get_map_projection();
+    return map != nullptr ? geo2::clone_projection(*map) : nullptr;
+}
+
+const projection* coordinate_manager::projection_for_datum(const std::string& datum_name) const {
+    return projection_for_datum(datum_index(datum_name));
+}
+
+const projection* coordinate_manager::projection_for_datum(std::int32_t index) const {
+    return index >= 0 && index == current_index_ ? &projection_ : nullptr;
+}
+
+const map_projection* coordinate_manager::map_projection_for_datum(const std::string& datum_name) const {
+    return map_projection_for_datum(datum_index(datum_name));
+}
+
+const map_projection* coordinate_manager::map_projection_for_datum(std::int32_t index) const {
+    return projection_for_datum(index) != nullptr ? projection_.get_map_projection() : nullptr;
+}
+
+const shift_grid* coordinate_manager::projection_grid_shift_for_datum(const std::string& datum_name) const {
+    return projection_grid_shift_for_datum(datum_index(datum_name));
+}
+
+const shift_grid* coordinate_manager::projection_grid_shift_for_datum(std::int32_t index) const {
+    return projection_for_datum(index) != nullptr ? projection_.grid_shift() : nullptr;
+}
+
+const engineering_datum* coordinate_manager::engineering_datum_for_datum(const std::string& datum_name) const {
+    return engineering_datum_for_datum(datum_index(datum_name));
+}
+
+const engineering_datum* coordinate_manager::engineering_datum_for_datum(std::int32_t index) const {
+    return index >= 0 && index == current_index_ ? &engineering_ : nullptr;
+}
+
+const local_grid_base* coordinate_manager::local_grid_for_datum(const std::string& datum_name) const {
+    return local_grid_for_datum(datum_index(datum_name));
+}
+
+const local_grid_base* coordinate_manager::local_grid_for_datum(std::int32_t index) const {
+    return engineering_datum_for_datum(index) != nullptr ? engineering_.local_grid() : nullptr;
+}
+
+// ---- WGS 84 and epochs ------------------------------------------------------------------
 
 std::int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf) {
     // A datum is WGS 84 by its name or its EPSG code, never by its
@@ -176,286 +1092,6 @@ std::int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf) {
 
 const geodetic_datum* coordinate_manager::wgs84_datum() { return get_datum(find_wgs84_datum(false)); }
 
-void coordinate_manager::link_vertical_datum(vertical_datum& datum) const {
-    const std::int32_t i = find_datum_index(datum.reference_datum_name());
-    if (i >= 0) datum.set_reference_datum_index(i);
-}
-
-void coordinate_manager::add_vertical_datum(const vertical_datum& datum) {
-    for (auto& held : vertical_datums_)
-        if (held.name() == datum.name()) {
-            held = datum;
-            link_vertical_datum(held);
-            return;
-        }
-    vertical_datums_.push_back(datum);
-    link_vertical_datum(vertical_datums_.back());
-}
-
-std::int32_t coordinate_manager::add_transformation_definition(const std::string& source_name,
-                                                               const std::string& target_name,
-                                                               const geo2::transformation* transformation,
-                                                               std::int32_t) {
-    if (transformation == nullptr || source_name == target_name) return -1;
-    std::unique_ptr<geo2::transformation> copy;
-    transformation->clone(copy);
-    return add_transformation_definition(source_name, target_name, std::move(copy));
-}
-
-std::int32_t coordinate_manager::add_transformation_definition(const std::string& source_name,
-                                                               const std::string& target_name,
-                                                               std::unique_ptr<geo2::transformation> transformation) {
-    if (!transformation || source_name == target_name) return -1;
-    const std::int32_t source = datum_index(source_name);
-    const std::int32_t target = datum_index(target_name);
-    if (source < 0 || target < 0) return -1;
-    transformation_definition link;
-    link.set_datum_names(source_name, target_name, false);
-    link.set_transformation(std::move(transformation));
-    return add_transformation_definition(std::move(link));
-}
-
-std::int32_t coordinate_manager::add_transformation_definition(const transformation_definition& link) {
-    return add_transformation_definition(transformation_definition(link));
-}
-
-std::int32_t coordinate_manager::add_transformation_definition(transformation_definition&& link) {
-    transformation_definition* stored = nullptr;
-    const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
-    if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
-    if (stored != nullptr) {
-        stored->set_transformation(link.transformation());
-    } else {
-        links_.push_back(std::move(link));
-        stored = &links_.back();
-        link_index_.emplace(key, links_.size() - 1);
-    }
-    stored->set_datum_indices(datum_index(stored->source_datum().name()), datum_index(stored->target_datum().name()));
-    return static_cast<std::int32_t>(stored - links_.data());
-}
-
-void coordinate_manager::set_projection(const projection& p) { projection_ = p; }
-
-void coordinate_manager::set_projection(std::unique_ptr<map_projection> p) {
-    projection_.reset();
-    projection_.set_map_projection(std::move(p));
-}
-
-void coordinate_manager::set_engineering_datum(const engineering_datum& datum) { engineering_ = datum; }
-
-std::int32_t coordinate_manager::rename_datum(std::int32_t index, const std::string& new_name) {
-    auto* d = get_datum(index);
-    if (d == nullptr || new_name.empty()) return -1;
-    const std::string old_name = d->name();
-    d->set_name(new_name);
-    d->datum().set_name(new_name);
-    const auto it = name_index_.find(old_name);
-    if (it == name_index_.end()) return -1;
-    name_index_.erase(it);
-    name_index_[new_name] = index;
-    // The first datum of each folded name, as the scan would find it.
-    folded_index_.clear();
-    for (std::size_t i = 0; i < datums_.size(); ++i)
-        folded_index_.emplace(folded(datums_[i].name()), static_cast<std::int32_t>(i));
-    for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
-    link_index_.clear();
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-        auto& l = links_[i];
-        if (l.source_datum().name() == old_name)
-            l.set_datum_names(new_name, l.target_datum().name(), false);
-        else if (l.target_datum().name() == old_name)
-            l.set_datum_names(l.source_datum().name(), new_name, false);
-        // A later definition of the same pair is the one the scan found last.
-        link_index_[std::make_pair(l.source_datum().name(), l.target_datum().name())] = i;
-    }
-    if (index == current_index_) current_item_.set_name(new_name);
-    return index;
-}
-
-void coordinate_manager::set_name(std::int32_t code, const std::string& name) {
-    switch (code) {
-        case component_datum: {
-            std::int32_t i = current_index_;
-            if (get_datum(i) == nullptr && !current_item_.name().empty()) i = find_datum_index(current_item_.name());
-            if (get_datum(i) != nullptr) {
-                if (name != current_item_.name()) rename_datum(i, name);
-            } else if (!name.empty()) {
-                select_current_datum(datum_index(name));
-            }
-            break;
-        }
-        case component_projection: projection_.set_name(name); break;
-        case component_engineering: engineering_.set_name(name); break;
-        case component_vertical:
-            if (vertical_datum* v = current_vertical_datum_entry()) v->set_name(name);
-            break;
-        case component_system: named_item::set_name(name); break;
-        default: break;
-    }
-}
-
-vertical_datum* coordinate_manager::current_vertical_datum_entry() {
-    return const_cast<vertical_datum*>(find_vertical_datum(current_index_));
-}
-
-geo2::authority coordinate_manager::get_authority(std::int32_t code, bool allow_fallback) const {
-    const auto set = [](const geo2::authority& a) { return a.code() >= 0 && !a.name().empty(); };
-    switch (code) {
-        case component_datum: {
-            if (set(current_item_.item_authority()) || !allow_fallback) return current_item_.item_authority();
-            const geodetic_datum* d = current_datum();
-            return d != nullptr ? d->item_authority() : geo2::authority();
-        }
-        case component_projection: {
-            const auto* map = projection_.get_map_projection();
-            if (!set(projection_.item_authority()) && allow_fallback && map != nullptr) return map->item_authority();
-            return projection_.item_authority();
-        }
-        case component_engineering: {
-            const auto* grid = engineering_.local_grid();
-            if (!set(engineering_.item_authority()) && allow_fallback && grid != nullptr) return grid->item_authority();
-            return engineering_.item_authority();
-        }
-        case component_vertical: {
-            const vertical_datum* v = current_vertical_datum();
-            return v != nullptr ? v->item_authority() : geo2::authority();
-        }
-        case component_system: return item_authority();
-        default: return geo2::authority();
-    }
-}
-
-void coordinate_manager::set_authority(std::int32_t code, const geo2::authority& a) {
-    switch (code) {
-        case component_datum:
-            current_item_.set_authority(a);
-            if (auto* d = get_datum(current_index_)) d->authorized_item::set_authority(a);
-            break;
-        case component_projection: projection_.set_authority(a); break;
-        case component_engineering: engineering_.authorized_item::set_authority(a); break;
-        case component_vertical:
-            if (vertical_datum* v = current_vertical_datum_entry()) v->authorized_item::set_authority(a);
-            break;
-        case component_system: authorized_item::set_authority(a); break;
-        default: break;
-    }
-}
-
-bool coordinate_manager::replace_datum(const std::string& entry_name, const geodetic_datum& datum) {
-    const std::int32_t index = find_datum_index(entry_name);
-    if (index < 0) return false;
-    if (!datum.name().empty() && datum.name() != datums_[static_cast<std::size_t>(index)].name())
-        rename_datum(index, datum.name());
-    datums_[static_cast<std::size_t>(index)] = datum;
-    if (index == current_index_) {
-        current_item_.set_name(datum.name());
-        current_item_.set_authority(datum.item_authority());
-    }
-    return true;
-}
-
-std::unique_ptr<map_projection> coordinate_manager::clone_projection() const {
-    const auto* map = projection_.get_map_projection();
-    return map != nullptr ? geo2::clone_projection(*map) : nullptr;
-}
-
-void coordinate_manager::set_transformation_definition_name(std::size_t i, const std::string& name) {
-    if (i < links_.size()) links_[i].set_name(name);
-}
-
-void coordinate_manager::rebuild() {
-    current_index_ = -1;
-    current_datum_index();
-    for (auto& l : links_)
-        l.set_datum_indices(find_datum_index(l.source_datum().name()), find_datum_index(l.target_datum().name()));
-    collect_referenced_files();
-}
-
-void coordinate_manager::collect_referenced_files() {
-    files_.clear();
-    const auto add_shift_files = [this](const shift_grid* shift) {
-        if (shift == nullptr) return;
-        for (std::size_t i = 0; i < shift->file_names.size(); ++i)
-            if (!shift->file_names[i].empty())
-                files_.add_file(shift->file_names[i], static_cast<std::int32_t>(i) + 1);
-    };
-    for (const auto& l : links_)
-        if (const auto* grid = dynamic_cast<const transformation_grid*>(l.transformation()))
-            add_shift_files(grid->grid_shift());
-    add_shift_files(projection_.grid_shift());
-    for (const auto& v : vertical_datums_)
-        for (const auto& model : v.models()) {
-            const auto* g = dynamic_cast<const geoid_model*>(model.get());
-            if (g == nullptr || g->held_geoid() == nullptr) continue;
-            const std::int32_t type = g->model_type();
-            if (type != model_geoid && type != model_geoid_height && type != model_height_correction) continue;
-            const std::string file = g->held_geoid()->parameters().file_name();
-            if (!file.empty()) files_.add_file(file, model_file_record::height_file);
-        }
-}
-
-std::string coordinate_manager::get_name(std::int32_t code, bool allow_fallback) const {
-    switch (code) {
-        case component_datum: return current_item_.name();
-        case component_projection: {
-            const auto* map = projection_.get_map_projection();
-            if (projection_.name().empty() && allow_fallback && map != nullptr) return map->name();
-            return projection_.name();
-        }
-        case component_engineering: {
-            const auto* grid = engineering_.local_grid();
-            if (engineering_.name().empty() && allow_fallback && grid != nullptr) return grid->name();
-            return engineering_.name();
-        }
-        case component_vertical: {
-            const vertical_datum* v = current_vertical_datum();
-            return v != nullptr ? v->name() : std::string();
-        }
-        case component_system: return name();
-        default: return std::string();
-    }
-}
-
-const geodetic_datum* coordinate_manager::current_datum() const {
-    if (const auto* d = get_datum(current_index_)) return d;
-    if (current_index_ == -1 && !current_item_.name().empty()) return find_datum(current_item_.name());
-    return nullptr;
-}
-
-const transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < links_.size() ? &links_[static_cast<std::size_t>(i)] : nullptr;
-}
-
-const projection* coordinate_manager::projection_for_datum(const std::string& datum_name) const {
-    return projection_for_datum(datum_index(datum_name));
-}
-
-const projection* coordinate_manager::projection_for_datum(std::int32_t index) const {
-    return index >= 0 && index == current_index_ ? &projection_ : nullptr;
-}
-
-const vertical_datum* coordinate_manager::find_vertical_datum(std::int32_t index) const {
-    if (get_datum(index) == nullptr) return nullptr;
-    for (const auto& v : vertical_datums_)
-        if (v.reference_datum_index() == index || find_datum_index(v.reference_datum_name()) == index) return &v;
-    return nullptr;
-}
-
-const vertical_datum* coordinate_manager::find_vertical_datum_by_datum_name(const std::string& name) const {
-    return find_vertical_datum(find_datum_index(name));
-}
-
-std::uint16_t coordinate_manager::crs_kind_flags(bool internal_units) const {
-    std::uint16_t flags = 0;
-    if (projection_.get_map_projection() != nullptr)
-        flags = internal_units ? 0x1004 : 0x8004;
-    else
-        flags = internal_units ? 0x102 : 0x802;
-    if (engineering_.local_grid() != nullptr) flags |= 0x8;
-    if (!vertical_datums_.empty()) flags |= 0x20;
-    return flags;
-}
-
 std::unique_ptr<geo2::transformation> coordinate_manager::transformation_to_wgs84() {
     const std::int32_t current = current_datum_index();
     const std::int32_t wgs84 = find_wgs84_datum(true);
@@ -483,29 +1119,6 @@ std::unique_ptr<geo2::transformation> coordinate_manager::transformation_to_wgs8
 std::int32_t coordinate_manager::set_observation_epoch(double epoch) { return set_coordinate_epoch(links_, epoch); }
 
 double coordinate_manager::observation_epoch(std::size_t index) const { return coordinate_epoch(links_, index); }
-
-bool coordinate_manager::prepare() {
-    if (prepared_ || datums_.empty()) return prepared_;
-    bool resolved = true;
-    if (current_datum_index() < 0) {
-        if (!datums_.front().name().empty()) select_current_datum(0);
-        resolved = has_current_datum();
-    }
-    for (auto& l : links_) {
-        l.set_datum_indices(find_datum_index(l.source_datum().name()), find_datum_index(l.target_datum().name()));
-        if (l.source_datum().index() < 0 || l.target_datum().index() < 0) resolved = false;
-    }
-    for (auto& v : vertical_datums_) link_vertical_datum(v);
-    const auto* current = get_datum(current_index_);
-    const bool angular_unset =
-        angular_unit.authority_code() < 0 && angular_unit.name().empty() && angular_unit.factor() == 1.0;
-    const bool authorized = current != nullptr && current->unit().authority_code() >= 0 &&
-                            !current->unit().authority_name().empty();
-    if (angular_unset && authorized)
-        angular_unit = unit_of_measure::resolve(current->unit(), 2);
-    prepared_ = resolved;
-    return prepared_;
-}
 
 coordinate_manager* coordinate_manager_list::at(std::int32_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < managers_.size() ? &managers_[static_cast<std::size_t>(index)]

@@ -5,6 +5,7 @@
 // This holds and names the parts; the operations and paths that convert
 // between them are built on top of it.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "geo2/items/NamedItems.h"
 #include "geo2/items/UnitOfMeasure.h"
 #include "geo2/manager/OperationOwner.h"
+#include "geo2/operations/OperationSequence.h"
+#include "geo2/operations/PositionItem.h"
 #include "geo2/operations/Transformation.h"
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/projections/MapProjection.h"
@@ -28,61 +31,156 @@ namespace Orv::geo2 {
 
 class coordinate_manager : public authorized_alias_item, public operation_owner {
 public:
-    // Component codes of set_name and get_name.
+    // Component codes of the name and authority calls.
     enum : std::int32_t {
         component_datum = 2,
         component_projection = 4,
         component_engineering = 8,
+        component_horizontal = 12,
         component_vertical = 32,
         component_system = 255
     };
 
-    coordinate_manager() = default;
-    coordinate_manager(const coordinate_manager&) = default;
-    coordinate_manager& operator=(const coordinate_manager&) = default;
+    coordinate_manager();
+    // The identity, units, current datum and horizontal system items, the
+    // link mode and the policies, then copy_contents: indices start afresh.
+    coordinate_manager(const coordinate_manager& other);
+    // clear, the same members as the copy, then copy_contents.
+    coordinate_manager& operator=(const coordinate_manager& other);
     coordinate_manager(coordinate_manager&&) noexcept = default;
     coordinate_manager& operator=(coordinate_manager&&) noexcept = default;
+    ~coordinate_manager() override = default;
 
+    // Chosen by the kind-word bits 0x8000 and 0x800.
     unit_of_measure linear_unit{1.0, 0};
     unit_of_measure angular_unit{1.0, 0};
     // The linear unit resolved as a length: the predefined unit of its
     // factor when it has no authority.
     unit_of_measure resolved_linear_unit() const { return unit_of_measure::resolve(linear_unit, 1); }
 
-    // ---- datums ------------------------------------------------------------
+    // ---- names and authorities by component code -----------------------------
+    // Code 2 renames the current datum (or, with none, selects the datum of
+    // that name); 4, 8, 12, 32 and 255 name that component; others nothing.
+    void set_name(std::int32_t code, const std::string& name);
+    // With the fallback an empty name is taken from the part behind it.
+    std::string get_name(std::int32_t code, bool allow_fallback) const;
+    void set_authority(std::int32_t code, const geo2::authority& a);
+    void set_authority(std::int32_t code, const std::string& name, std::int32_t authority_code);
+    void set_authority(std::int32_t code, const std::string& name, const std::string& authority_code);
+    using authorized_item::set_authority;
+    // An empty authority (code -1) for an unlisted code.
+    geo2::authority get_authority(std::int32_t code, bool allow_fallback) const;
+    // The same through out-arguments; false when the authority is not valid.
+    bool get_authority(std::int32_t code, bool allow_fallback, std::string& name, std::int32_t& authority_code) const;
+    bool get_authority(std::int32_t code, bool allow_fallback, std::string& name, std::string& authority_code) const;
+
+    // ---- kind words and units -------------------------------------------------
+    // Projected 0x1004 or geographic 0x102 in internal units, 0x8004 or
+    // 0x802 in the manager's units; plus 8 with a local grid and 0x20 with
+    // vertical datums.
+    std::uint16_t crs_kind_flags(bool internal_units = true) const;
+    // The height and engineering bits the datum can serve.
+    std::uint16_t adjust_kind(std::int32_t datum_index, std::uint16_t kind) const;
+    static std::uint16_t kind_unit_bits(std::uint16_t kind) { return kind & 0xFF00; }
+    // The same kind in radians or metres.
+    static std::uint16_t internal_unit_kind(std::uint16_t kind);
+    double linear_unit_factor(std::uint16_t kind) const;
+    double angular_unit_factor(std::uint16_t kind) const;
+    double degrees_per_angular_unit(std::uint16_t kind) const;
+    // The point in place into radians and metres; the internal kind.
+    std::uint16_t to_internal_units(std::uint16_t kind, vertex<double>& point) const;
+    // Back into the units of kind.
+    void from_internal_units(std::uint16_t kind, vertex<double>& point) const;
+    // An undefined linear unit takes the map projection's when that has an authority.
+    void adopt_linear_unit();
+
+    // ---- datum registry ---------------------------------------------------------
     // The new index; -1, nothing added, when a datum of that name exists (ignoring case).
     std::int32_t add_datum(const geodetic_datum& datum);
+    // Its index once current; -1 for an unnamed datum.
+    std::int32_t add_datum_as_current(const geodetic_datum& datum);
+    // Its index once secondary; -1 when it resolves to none or to the current one.
+    std::int32_t add_datum_as_secondary(const geodetic_datum& datum);
     // Room for this many more datums and links, so that reading a
     // catalogue does not move the lists again and again.
     void reserve_more(std::size_t count);
     std::int32_t datum_count() const { return static_cast<std::int32_t>(datums_.size()); }
-    const geodetic_datum* get_datum(std::int32_t index) const;
-    geodetic_datum* get_datum(std::int32_t index);
+    const std::vector<geodetic_datum>& datums() const { return datums_; }
+    // Ignoring case: the first index, -1 when none; excluded (0 or more) is skipped.
+    std::int32_t find_datum_index(const std::string& name) const;
+    std::int32_t find_datum_index_excluding(const std::string& name, std::int32_t excluded) const;
     // Ignoring case; the current datum is tried first.
     const geodetic_datum* find_datum(const std::string& name) const;
-    // The first index whose name equals ignoring case; -1 when none.
-    std::int32_t find_datum_index(const std::string& name) const;
-    // The entry's name; "??" for an index out of range.
-    std::string datum_name(std::int32_t index) const;
+    geodetic_datum* find_datum(const std::string& name);
+    const geodetic_datum* find_datum_excluding(const std::string& name, std::int32_t excluded) const;
+    // The datum or ellipsoid name holds every word; no words match the first entry.
+    std::int32_t find_datum_index_by_words(const StringList& words) const;
+    std::int32_t find_datum_index_by_words_excluding(const StringList& words, std::int32_t excluded) const;
+    // The datum name holds every word; the current datum first.
+    const geodetic_datum* find_datum_by_words(const StringList& words) const;
+    const geodetic_datum* find_datum_by_words_excluding(const StringList& words, std::int32_t excluded) const;
+    std::int32_t count_datums_with_words(const StringList& words) const;
+    // Same ellipsoid and prime meridian; the current datum first.
+    const geodetic_datum* find_datum_with_same_definition(const geodetic_datum& datum) const;
+    // Match modes 4 (words and ellipsoid) then 3 (ellipsoid) at 0.001, or the
+    // caller's modes; the current datum first in each mode.
+    const geodetic_datum* find_matching_datum(const StringList& words, const geodetic_datum& datum) const;
+    const geodetic_datum* find_matching_datum(const StringList& words, const geodetic_datum& datum,
+                                              const std::vector<std::int32_t>& modes) const;
     // The exact name, else the first datum whose name or ellipsoid name holds
     // every word of it, else the current datum (possibly -1).
     std::int32_t datum_index(const std::string& name) const;
+    // A valid index stays; -1 and above give the current index; below -1 by name.
+    std::int32_t resolve_datum_index(std::int32_t code) const;
+    // Null for -1 and out of range; below -1 by datum_name.
+    const geodetic_datum* get_datum(std::int32_t code) const;
+    geodetic_datum* get_datum(std::int32_t code);
+    // "??" for an index out of range; negative codes name the datum of the
+    // default definition.
+    std::string datum_name(std::int32_t code) const;
+    // The entry and every reference to its old name take the new one; its
+    // index, -1 when nothing was renamed.
+    std::int32_t rename_datum(geodetic_datum* entry, const std::string& new_name);
+    std::int32_t rename_datum(const std::string& old_name, const std::string& new_name);
+    // The entry takes the datum's values and name; the references follow.
+    std::int32_t set_datum(std::int32_t code, const geodetic_datum& datum);
+    // -1 when no datum has that name (ignoring case).
+    std::int32_t set_datum(const std::string& name, const geodetic_datum& datum);
 
+    // ---- current and secondary datum -------------------------------------------
     // A valid index becomes current (its name and authority go to the current
     // datum item); else none is current and the item is emptied. The index or -1.
     std::int32_t select_current_datum(std::int32_t index);
     std::int32_t select_current_datum(const std::string& name);
-    // Resolved from the current datum item's name when unset.
+    void set_current_datum_name(const std::string& name) { set_name(component_datum, name); }
+    // The entry at the current index, else the one the current datum item
+    // names; null when neither.
+    const geodetic_datum* current_datum() const;
+    // Resolved from the current datum item's name when unset (and stored).
     std::int32_t current_datum_index();
+    std::int32_t peek_current_datum_index() const;
     bool has_current_datum() const { return current_index_ >= 0; }
+    // Resolves the current datum, else selects the first entry; whether one is current.
+    bool ensure_current_datum();
     const authorized_alias_item& current_datum_item() const { return current_item_; }
+    const std::string& current_datum_name() const { return current_item_.name(); }
+    const std::string& current_datum_alias() const { return current_item_.alias(); }
+    void set_current_datum_alias(const std::string& alias) { current_item_.set_alias(alias); }
+    const geo2::authority& current_datum_authority() const { return current_item_.item_authority(); }
+    // The current entry's too.
+    void set_current_datum_authority(const geo2::authority& a);
+    // The current datum item's name without a current entry.
+    std::string current_ellipsoid_name() const;
 
     // -1 for an invalid index, or the current one unless allowed.
     std::int32_t set_secondary_datum(std::int32_t index, bool allow_current);
     std::int32_t set_secondary_datum(const std::string& name, bool allow_current);
-    // The link's source datum, else its target datum.
+    // The link's source datum, else its target datum; the stored index.
     std::int32_t set_secondary_datum(const transformation_definition& link, bool allow_current);
     std::int32_t secondary_datum_index() const { return secondary_index_; }
+    // 1 when second follows first, -1 when it precedes it, else 0.
+    static std::int32_t datum_adjacency(std::int32_t first, std::int32_t second);
+    std::int32_t datum_adjacency(const std::string& first, const std::string& second) const;
 
     // The cached index of the WGS 84 datum: the words "WGS" and "84", else,
     // when allowed, "ITRF"; -1 when none.
@@ -93,10 +191,17 @@ public:
     // Stores a copy, replacing one of the same name, linked to its reference datum.
     void add_vertical_datum(const vertical_datum& datum);
     const std::vector<vertical_datum>& vertical_datums() const { return vertical_datums_; }
+    // The reference datum's index, and each model's datum (the current
+    // datum's name when it has none).
+    void link_vertical_datum(vertical_datum& datum) const;
+    const vertical_datum* current_vertical_datum() const { return find_vertical_datum(current_index_); }
+    // The vertical datum that refers to the datum, null when none.
+    const vertical_datum* find_vertical_datum(std::int32_t datum_index) const;
+    const vertical_datum* find_vertical_datum_by_datum_name(const std::string& datum_name) const;
 
-    // ---- transformations ---------------------------------------------------
-    // Between two existing datums of different names; the index of the stored
-    // link or -1. A link between the same two names gets the new transformation.
+    // ---- transformation definitions -------------------------------------------
+    // Between two datums of different names; the index of the stored link
+    // or -1. A link between the same two names gets the new transformation.
     std::int32_t add_transformation_definition(const std::string& source_name, const std::string& target_name,
                                                const geo2::transformation* transformation, std::int32_t flag);
     // The same, the transformation handed over.
@@ -105,59 +210,55 @@ public:
     std::int32_t add_transformation_definition(const transformation_definition& link);
     std::int32_t add_transformation_definition(transformation_definition&& link);
     const std::vector<transformation_definition>& transformation_definitions() const { return links_; }
-
-    // ---- projection and engineering datum ------------------------------------
-    void set_projection(const projection& p);
-    void set_projection(std::unique_ptr<map_projection> p);
-    const projection& get_projection() const { return projection_; }
-    projection& get_projection() { return projection_; }
-    const map_projection* get_map_projection() const { return projection_.get_map_projection(); }
-    void set_projection_grid_shift(std::unique_ptr<shift_grid> shift) { projection_.set_grid_shift(std::move(shift)); }
-    void set_engineering_datum(const engineering_datum& datum);
-    const engineering_datum& get_engineering_datum() const { return engineering_; }
-    void set_local_grid(std::unique_ptr<local_grid_base> grid) { engineering_.set_local_grid(std::move(grid)); }
-
-    // Code 2 the current datum, 4 the projection, 8 the engineering datum,
-    // 32 the current datum's vertical datum, 255 the manager; others nothing.
-    void set_name(std::int32_t code, const std::string& name);
-    // 2 the current datum item's name; 4 the projection's, else (fallback)
-    // its map projection's; 8 the engineering datum's, else its local
-    // grid's; 32 the current datum's vertical datum's; 255 the manager's;
-    // empty otherwise.
-    std::string get_name(std::int32_t code, bool allow_fallback) const;
-    // The authorities of the same components, the fallbacks as get_name's;
-    // an unset authority for other codes.
-    geo2::authority get_authority(std::int32_t code, bool allow_fallback) const;
-    void set_authority(std::int32_t code, const geo2::authority& a);
-    using authorized_item::set_authority;
-    // The entry of that name (ignoring case) becomes a copy of datum, under
-    // the copy's name; false when there is no such entry.
-    bool replace_datum(const std::string& entry_name, const geodetic_datum& datum);
-    // A copy of the map projection; null without one.
-    std::unique_ptr<map_projection> clone_projection() const;
-    const vertical_datum* current_vertical_datum() const { return find_vertical_datum(current_index_); }
-    const local_grid_base* local_grid_transform() const { return engineering_.local_grid(); }
+    // Null outside 0 <= i < count.
+    const transformation_definition* get_transformation_definition(std::int32_t i) const;
+    transformation_definition* get_transformation_definition(std::int32_t i);
+    // By exact names, in that direction; null when none.
+    const transformation_definition* find_transformation_definition(const std::string& source_name,
+                                                                    const std::string& target_name) const;
+    const geo2::transformation* find_transformation(const std::string& source_name,
+                                                    const std::string& target_name) const;
+    // The first definition joining the two indices either way; -1 when none.
+    std::int32_t find_transformation_definition_index(std::int32_t a, std::int32_t b) const;
+    // The first definition whose name holds every word; -1 when none.
+    std::int32_t find_transformation_definition_by_words(const StringList& words) const;
     // Only the name of a definition is changed from outside; the datum names
     // and indices stay the manager's.
     void set_transformation_definition_name(std::size_t i, const std::string& name);
 
-    // ---- what the writers read ---------------------------------------------
-    // The entry at the current index, else the one the current datum item
-    // names; null when neither.
-    const geodetic_datum* current_datum() const;
-    const std::string& current_datum_name() const { return current_item_.name(); }
-    // Null outside 0 <= i < count.
-    const transformation_definition* get_transformation_definition(std::int32_t i) const;
-    // The projection when the datum is the current one, else null.
+    // ---- projection and engineering datum ------------------------------------
+    // Both empty the horizontal system item and reset the projection first.
+    void set_projection(const projection& p);
+    void set_projection(std::unique_ptr<map_projection> p);
+    void set_map_projection(std::unique_ptr<map_projection> p) { projection_.set_map_projection(std::move(p)); }
+    void set_projection_grid_shift(std::unique_ptr<shift_grid> shift) { projection_.set_grid_shift(std::move(shift)); }
+    // Empties the horizontal system item.
+    void set_engineering_datum(const engineering_datum& datum);
+    // Null clears the local grid.
+    void set_local_grid(std::unique_ptr<local_grid_base> grid) { engineering_.set_local_grid(std::move(grid)); }
+    void reset_projection();
+    void reset_engineering_datum();
+    const projection& get_projection() const { return projection_; }
+    projection& get_projection() { return projection_; }
+    const map_projection* get_map_projection() const { return projection_.get_map_projection(); }
+    const shift_grid* get_projection_grid_shift() const { return projection_.grid_shift(); }
+    const engineering_datum& get_engineering_datum() const { return engineering_; }
+    const local_grid_base* get_local_grid() const { return engineering_.local_grid(); }
+    // A copy of the map projection; null without one.
+    std::unique_ptr<map_projection> clone_projection() const;
+    // The member when the datum is the current one, else null.
     const projection* projection_for_datum(const std::string& datum_name) const;
     const projection* projection_for_datum(std::int32_t datum_index) const;
-    // The vertical datum that refers to the datum, null when none.
-    const vertical_datum* find_vertical_datum(std::int32_t datum_index) const;
-    const vertical_datum* find_vertical_datum_by_datum_name(const std::string& datum_name) const;
-    // Projected 0x1004 or geographic 0x102 in internal units, 0x8004 or
-    // 0x802 in the manager's units; plus 8 with a local grid and 0x20 with
-    // vertical datums.
-    std::uint16_t crs_kind_flags(bool internal_units = true) const;
+    const map_projection* map_projection_for_datum(const std::string& datum_name) const;
+    const map_projection* map_projection_for_datum(std::int32_t datum_index) const;
+    const shift_grid* projection_grid_shift_for_datum(const std::string& datum_name) const;
+    const shift_grid* projection_grid_shift_for_datum(std::int32_t datum_index) const;
+    const engineering_datum* engineering_datum_for_datum(const std::string& datum_name) const;
+    const engineering_datum* engineering_datum_for_datum(std::int32_t datum_index) const;
+    const local_grid_base* local_grid_for_datum(const std::string& datum_name) const;
+    const local_grid_base* local_grid_for_datum(std::int32_t datum_index) const;
+
+    // ---- what the writers read ---------------------------------------------
     // From the current datum to the WGS 84 datum: a default Helmert matrix
     // when they are the same; a clone of the one definition linking the two
     // directly, turned round when it runs from WGS 84; null otherwise.
@@ -167,7 +268,7 @@ public:
     std::int32_t set_observation_epoch(double epoch);
     // The coordinate epoch of definition i in mode 1; 0 otherwise.
     double observation_epoch(std::size_t index) const;
-    // The grid and height-model files of the definitions, as last rebuilt.
+    // The grid and height-model files of the definitions.
     const model_file_list& referenced_files() const { return files_; }
 
     // ---- operation_owner: no chains are built yet, so nothing is found ------
@@ -185,41 +286,93 @@ public:
     error_policy& input_policy() override { return input_policy_; }
 
     // ---- life cycle --------------------------------------------------------
+    // Appends the other's datums (names clashing ignoring case dropped),
+    // definitions, vertical datums and files, takes its projection and
+    // engineering datum, then rebuilds or prepares.
+    void copy_contents(const coordinate_manager& other);
+    // Empties everything but the manager's name and authority, the
+    // engineering datum's name and the two positions.
+    void clear();
+    // Once: settles the current datum, links the definitions and the vertical
+    // datums, and takes units from the projection and the current datum when
+    // unset. False when a reference does not resolve.
+    bool prepare();
+    bool is_prepared() const { return prepared_; }
     // The current datum index and the links' datum indices again, and the
     // list of the files the grid shifts and geoid models refer to.
     void rebuild();
-    // Once: settles the current datum, links the definitions and the vertical
-    // datums, and takes the angular unit from the current datum when unset.
-    // False when a reference does not resolve.
-    bool prepare();
-    bool is_prepared() const { return prepared_; }
+    void rebuild_if_built();
+    void build_if_needed();
+    // name_index from the datums; the current index from the current datum
+    // item's name, returned.
+    std::int32_t rebuild_name_map();
+    // The datums, definitions, current and secondary datum; the rest stays.
+    void clear_datums();
+    void clear_vertical_datums();
+    void clear_operation_lists();
+    // The cached points of every operation and the conversion caches.
+    void reset_operations();
+    // The definitions' datum indices by name (ignoring case) and their grid
+    // files, the projection's grid files and the geoid files; false when a
+    // datum name does not resolve.
+    bool link_transformation_definitions();
+    void collect_geoid_files(model_file_list& list) const;
+
+    // What rebuild makes; none of it owned.
+    const std::vector<operation*>& datum_operations() const { return datum_operations_; }
+    const std::vector<operation*>& transformation_operations() const { return transformation_operations_; }
+    const position_item& source_position() const { return source_position_; }
+    const position_item& result_position() const { return result_position_; }
 
 private:
-    std::int32_t find_datum_index_by_words(const StringList& words) const;
-    std::int32_t rename_datum(std::int32_t index, const std::string& new_name);
+    // Operations exist for the contents.
+    bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
+    // datum_index of the current datum item's name; -1 for an empty name.
+    std::int32_t index_of_current_item() const;
+    // Refills the look-up maps after datums or definitions changed; a later
+    // entry of the same exact name wins in name_index.
+    void refill_name_index();
+    void reindex_datums();
+    void reindex_links();
+    void rename_references(const std::string& old_name, const std::string& new_name);
+    // Both operation lists, the paths and the conversions, whose operations
+    // may belong to the entries about to go.
+    void drop_operations();
+    void add_shift_files(const shift_grid* shift);
+    void invalidate_convergence();
     vertical_datum* current_vertical_datum_entry();
-    void link_vertical_datum(vertical_datum& datum) const;
-    void collect_referenced_files();
+    void copy_settings(const coordinate_manager& other);
 
+    bool prepared_ = false;
     std::vector<geodetic_datum> datums_;
-    std::map<std::string, std::int32_t> name_index_;
-    // The first datum of each name ignoring case, and the definition of each
-    // (source, target) pair, so that reading a catalogue of many CRSs costs
-    // in step with its size. Datum names change through rename_datum only.
-    std::map<std::string, std::int32_t> folded_index_;
-    std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
     std::vector<transformation_definition> links_;
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;
     engineering_datum engineering_;
+    std::map<std::string, std::int32_t> name_index_;
+    std::vector<operation*> datum_operations_;
+    std::vector<operation*> transformation_operations_;
+    datum_transformation_map datum_paths_;
+    datum_conversion_map datum_conversions_;
+    position_item source_position_;
+    position_item result_position_;
+    // Convergence, scale x, scale y of the last point; NaN when not known.
+    std::array<double, 3> convergence_cache_{};
     authorized_alias_item current_item_;
+    authorized_alias_item horizontal_item_;
     std::int32_t current_index_ = -1;
     std::int32_t secondary_index_ = -1;
     std::int32_t wgs84_index_ = -1;
-    bool prepared_ = false;
+    std::int32_t link_mode_ = -1;
+    std::int32_t link_datum_index_ = -1;
     error_policy input_policy_;
     error_policy coverage_policy_;
     model_file_list files_;
+    // The first datum of each name ignoring case, and the definition of each
+    // (source, target) pair, so that reading a catalogue of many CRSs costs
+    // in step with its size.
+    std::map<std::string, std::int32_t> folded_index_;
+    std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
 };
 
 class coordinate_manager_list {
