@@ -160,6 +160,8 @@ private:
     }
 
     void legalize(std::size_t edge);
+    std::size_t locate(std::size_t from, std::size_t p) const;
+    void insert_inside(std::size_t p, std::size_t start);
 
     std::span<const double> coords_;
     std::size_t n_;
@@ -202,6 +204,89 @@ void sweep::legalize(std::size_t edge) {
         stack_.push_back(ap);
         stack_.push_back(bn);
     }
+}
+
+// The triangle holding point p, by walking from the triangle of edge
+// `from` towards p (a walk that always ends on a Delaunay triangulation),
+// else by looking at every triangle; kNone when no triangle holds it.
+std::size_t sweep::locate(std::size_t from, std::size_t p) const {
+    const std::size_t count = triangles_.size() / 3;
+    std::size_t t = from - from % 3;
+    for (std::size_t step = 0; step < count; ++step) {
+        std::size_t out = kNone;
+        for (std::size_t k = 0; k < 3 && out == kNone; ++k) {
+            const std::size_t e = t + k;
+            if (orient_points(triangles_[e], triangles_[next_edge(e)], p) > 0) out = e;
+        }
+        if (out == kNone) return t;
+        if (opposite_[out] == kNone) break;
+        t = opposite_[out] - opposite_[out] % 3;
+    }
+    for (t = 0; t < triangles_.size(); t += 3) {
+        if (orient_points(triangles_[t], triangles_[t + 1], p) <= 0 &&
+            orient_points(triangles_[t + 1], triangles_[t + 2], p) <= 0 &&
+            orient_points(triangles_[t + 2], triangles_[t], p) <= 0)
+            return t;
+    }
+    return kNone;
+}
+
+// A point that no hull edge sees lies in the hull: the distances that order
+// the sweep were rounded, which clusters far from the origin bring about.
+// It splits the triangle, or the two triangles at the edge, that hold it;
+// on a vertex it coincides and stays out.
+void sweep::insert_inside(std::size_t p, std::size_t start) {
+    const std::size_t t = locate(hull_edge_[start], p);
+    if (t == kNone) return;
+    std::size_t on = kNone;
+    int zeros = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (orient_points(triangles_[t + k], triangles_[next_edge(t + k)], p) == 0) on = t + k, ++zeros;
+    }
+    if (zeros > 1) return;
+    if (zeros == 0) {
+        const std::size_t a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
+        const std::size_t o1 = opposite_[t + 1], o2 = opposite_[t + 2];
+        triangles_[t + 2] = p;  // (a, b, p)
+        const std::size_t t1 = add_triangle(b, c, p, o1, kNone, t + 1);
+        const std::size_t t2 = add_triangle(c, a, p, o2, t + 2, t1 + 1);
+        if (o1 == kNone) hull_edge_[b] = t1;
+        if (o2 == kNone) hull_edge_[c] = t2;
+        legalize(t);
+        legalize(t1);
+        legalize(t2);
+        return;
+    }
+    // On the edge h from a to b of the triangle (a, b, c).
+    const std::size_t h = on, hn = next_edge(h), hp = prev_edge(h);
+    const std::size_t a = triangles_[h], b = triangles_[hn], c = triangles_[hp];
+    const std::size_t g = opposite_[h], o_hp = opposite_[hp];
+    triangles_[h] = p;  // (p, b, c)
+    const std::size_t a2 = add_triangle(a, p, c, g, hp, o_hp);
+    if (o_hp == kNone) hull_edge_[c] = a2 + 2;
+    if (g == kNone) {
+        hull_edge_[a] = a2;
+        hull_edge_[p] = h;
+        hull_next_[a] = p;
+        hull_prev_[p] = a;
+        hull_next_[p] = b;
+        hull_prev_[b] = p;
+        on_hull_[p] = 1;
+        hash_[hash_key(x(p), y(p))] = p;
+        legalize(hn);
+        legalize(a2 + 2);
+        return;
+    }
+    // And the edge g from b to a of the triangle (b, a, d).
+    const std::size_t gn = next_edge(g), gp = prev_edge(g);
+    const std::size_t d = triangles_[gp], o_gp = opposite_[gp];
+    triangles_[g] = p;  // (p, a, d)
+    const std::size_t b2 = add_triangle(b, p, d, h, gp, o_gp);
+    if (o_gp == kNone) hull_edge_[d] = b2 + 2;
+    legalize(hn);
+    legalize(a2 + 2);
+    legalize(gn);
+    legalize(b2 + 2);
 }
 
 std::vector<std::size_t> sweep::run() {
@@ -307,8 +392,7 @@ std::vector<std::size_t> sweep::run() {
         }
         if (start == kNone) start = hull_start;
         start = hull_prev_[start];
-        // The first hull edge that sees the point. None sees a point on the
-        // hull already: it coincides with a vertex there.
+        // The first hull edge that sees the point.
         std::size_t e = start;
         while (orient_points(e, hull_next_[e], i) <= 0) {
             e = hull_next_[e];
@@ -317,7 +401,10 @@ std::vector<std::size_t> sweep::run() {
                 break;
             }
         }
-        if (e == kNone) continue;
+        if (e == kNone) {
+            insert_inside(i, start);
+            continue;
+        }
 
         std::size_t v = e, w = hull_next_[e];
         std::size_t t = add_triangle(v, i, w, kNone, kNone, hull_edge_[v]);

@@ -183,6 +183,17 @@ std::vector<Input> Sample() {
         }
         inputs.push_back({"clusters", c, false});
     }
+    // Clusters a few units in the last place wide, far from the origin: the
+    // rounded distances that order the sweep put points inside the hull.
+    for (int s = 0; s < 30; ++s) {
+        std::vector<double> c;
+        const double ox = 500000.0 + u(rng), oy = 6500000.0 + u(rng), spread = s % 2 == 0 ? 1e-9 : 1e-8;
+        for (int k = 0; k < 5; ++k) {
+            const double cx = ox + (k % 3) * unit(rng), cy = oy + (k / 3) * unit(rng);
+            for (int i = 0; i < 12; ++i) c.insert(c.end(), {cx + spread * unit(rng), cy + spread * unit(rng)});
+        }
+        inputs.push_back({"far clusters", c, false});
+    }
     for (int s = 0; s < 30; ++s) {
         std::vector<double> c = random_points(50, offsets[s % 3]);
         std::uniform_int_distribution<std::size_t> pick(0, 49);
