@@ -18,6 +18,7 @@ extern "C" {
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,14 +184,14 @@ std::vector<Input> Sample() {
         }
         inputs.push_back({"clusters", c, false});
     }
-    // Clusters a few units in the last place wide, far from the origin: the
+    // Near-collinear runs far from the origin: five groups of one to four
+    // points a unit apart east, a few units in the last place wide. The
     // rounded distances that order the sweep put points inside the hull.
-    for (int s = 0; s < 30; ++s) {
+    for (int s = 0; s < 40; ++s) {
         std::vector<double> c;
-        const double ox = 500000.0 + u(rng), oy = 6500000.0 + u(rng), spread = s % 2 == 0 ? 1e-9 : 1e-8;
+        const double ox = 500000.0 + unit(rng), oy = 6500000.0 + unit(rng);
         for (int k = 0; k < 5; ++k) {
-            const double cx = ox + (k % 3) * unit(rng), cy = oy + (k / 3) * unit(rng);
-            for (int i = 0; i < 12; ++i) c.insert(c.end(), {cx + spread * unit(rng), cy + spread * unit(rng)});
+            for (int i = 0; i <= s % 4; ++i) c.insert(c.end(), {ox + k + 1e-9 * unit(rng), oy + 1e-9 * unit(rng)});
         }
         inputs.push_back({"far clusters", c, false});
     }
@@ -230,6 +231,21 @@ TEST(DelaunayOracle, ExactDelaunayCoveringTheHull) {
                 finite.push_back(i);
                 if (seen.insert(at(i)).second) distinct.push_back(at(i));
             }
+        }
+
+        // Rounding can put every point of a near-collinear run on one line.
+        bool collinear = true;
+        for (std::size_t k = 2; k < distinct.size() && collinear; ++k) {
+            collinear = ExactOrient(distinct[0], distinct[1], distinct[k]) == 0;
+        }
+        if (collinear) {
+            try {
+                triangulate_2d(in.coords);
+                ADD_FAILURE() << where << ": collinear points triangulated";
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "not triangulation") << where;
+            }
+            continue;
         }
 
         std::vector<std::size_t> t;
