@@ -198,7 +198,7 @@ TEST(TransformationGrid, WithoutAShiftItIsTheNullTransformation) {
 // A shift of a family that is not a grid.
 class other_shift : public shift {
 public:
-    other_shift() : shift("other") {}
+    other_shift() : shift("other", 1) {}
     void clone(std::unique_ptr<shift>& out) const override { out = std::make_unique<other_shift>(*this); }
     void new_operation(std::unique_ptr<Orv::geo2::operation>& out) const override { out.reset(); }
     std::int32_t operation_type() const override { return 0; }
