@@ -46,8 +46,16 @@ std::int32_t shift_grid::operation_type() const {
 
 void shift_grid::new_operation(std::unique_ptr<geo2::operation>& out) const {
     out.reset();
-    if (component_mask == 0x0F) out = std::make_unique<grid_position_operation>(*this);
-    else if (component_mask == 0xF0) out = std::make_unique<grid_height_operation>(*this);
+    const std::string format = file_format_to_name(file_format);
+    // A spline grid falls back to bilinear.
+    const std::int32_t fallback = interpolation == 1 ? 0 : -1;
+    if (component_mask == 0x0F) {
+        out = std::make_unique<grid_position_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
+                                                        data_mask, file_names[0], file_names[1]);
+    } else if (component_mask == 0xF0) {
+        out = std::make_unique<grid_height_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
+                                                      data_mask, file_names[2]);
+    }
 }
 
 shift_geographic::shift_geographic() {

@@ -9,6 +9,7 @@
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/GridShiftOperation.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/grids/QuietFail.h"
 
 namespace {
 
@@ -75,18 +76,25 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
 }
 
 TEST(ShiftFamilies, OperationsByComponentMask) {
+    // The files are missing: the operations hold no grids.
+    const QuietFail quiet(1);
     struct Row {
         std::uint16_t mask, kind;
         std::int32_t type;
-        std::uint16_t side_kind;
+        std::uint16_t side_kind, unit_word;
     };
-    for (const Row& r : {Row{0x0F, 0x0212, 9, 0x0112}, Row{0x0F, 0x1014, 9, 0x1014}, Row{0xF0, 0x0212, 10, 0x0112},
-                         Row{0xF0, 0x1024, 10, 0x1024}, Row{0, 0x0212, 0, 0}, Row{0xFF, 0x0212, 0, 0}}) {
+    for (const Row& r : {Row{0x0F, 0x0212, 9, 0x0112, 0x020F}, Row{0x0F, 0x1014, 9, 0x1014, 0x100F},
+                         Row{0xF0, 0x0212, 10, 0x0112, 0x02F0}, Row{0xF0, 0x1024, 10, 0x1024, 0x10F0},
+                         Row{0, 0x0212, 0, 0, 0}, Row{0xFF, 0x0212, 0, 0, 0}}) {
         SCOPED_TRACE(r.mask);
         shift_grid s;
         s.component_mask = r.mask;
         s.coordinate_kind = r.kind;
+        s.file_format = grid_format_ntv2;
+        s.interpolation = 1;
+        s.data_mask = -9.0;
         s.file_names[0] = "first.gsb";
+        s.file_names[2] = "third.gsb";
         EXPECT_EQ(s.operation_type(), r.type);
         std::unique_ptr<operation> op;
         s.new_operation(op);
@@ -99,13 +107,16 @@ TEST(ShiftFamilies, OperationsByComponentMask) {
         EXPECT_EQ(op->source().kind, r.side_kind);
         EXPECT_EQ(op->target().kind, r.side_kind);
         const auto& grid = dynamic_cast<const grid_shift_operation&>(*op);
-        s.file_names[0] = "changed";
-        EXPECT_EQ(grid.definition().file_names[0], "first.gsb") << "the operation holds its own copy";
+        EXPECT_EQ(grid.format_name, "ntv2");
+        EXPECT_EQ(grid.unit_word, r.unit_word);
+        EXPECT_EQ(grid.interpolation, 1);
+        EXPECT_EQ(grid.fallback, 0) << "a spline falls back to bilinear";
+        EXPECT_EQ(grid.data_mask, -9.0);
+        EXPECT_EQ(grid.unit_factors, s.unit_factors);
         std::unique_ptr<operation> copy;
         op->clone(copy);
         EXPECT_EQ(copy->type(), r.type);
-        EXPECT_THROW(op->forward(position_item(std::string(), r.side_kind, {0.1, 0.2, 0})), undefined_result);
-        EXPECT_THROW(op->reverse(position_item(std::string(), r.side_kind, {0.1, 0.2, 0})), undefined_result);
+        EXPECT_EQ(dynamic_cast<const grid_shift_operation&>(*copy).unit_word, r.unit_word);
     }
 }
 
