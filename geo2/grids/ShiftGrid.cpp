@@ -6,6 +6,31 @@
 
 namespace Orv::geo2 {
 
+shift& shift::operator=(const shift& other) {
+    if (this == &other) return *this;
+    authorized_status_item::operator=(other);
+    method_item::operator=(other);
+    shift_method = other.shift_method;
+    component_mask = other.component_mask;
+    coordinate_kind = other.coordinate_kind;
+    file_format = other.file_format;
+    interpolation = other.interpolation;
+    unit_factors = other.unit_factors;
+    data_mask = other.data_mask;
+    file_names = other.file_names;
+    return *this;
+}
+
+bool shift::equals(const shift& other) const {
+    return shift_method == other.shift_method && component_mask == other.component_mask &&
+           coordinate_kind == other.coordinate_kind && file_format == other.file_format &&
+           interpolation == other.interpolation && unit_factors == other.unit_factors && data_mask == other.data_mask;
+}
+
+bool shift_grid::equals_files(const shift& other) const {
+    return equals(other) && file_names == other.file_names;
+}
+
 bool shift_grid::is_rdnaptrans() const {
     return Orv::string_contains(file_names[0], "RDNAPTRANS", true) &&
            Orv::string_contains(file_names[1], "RDNAPTRANS", true);
@@ -21,8 +46,16 @@ std::int32_t shift_grid::operation_type() const {
 
 void shift_grid::new_operation(std::unique_ptr<geo2::operation>& out) const {
     out.reset();
-    if (component_mask == 0x0F) out = std::make_unique<grid_position_operation>(*this);
-    else if (component_mask == 0xF0) out = std::make_unique<grid_height_operation>(*this);
+    const std::string format = file_format_to_name(file_format);
+    // A spline grid falls back to bilinear.
+    const std::int32_t fallback = interpolation == 1 ? 0 : -1;
+    if (component_mask == 0x0F) {
+        out = std::make_unique<grid_position_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
+                                                        data_mask, file_names[0], file_names[1]);
+    } else if (component_mask == 0xF0) {
+        out = std::make_unique<grid_height_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
+                                                      data_mask, file_names[2]);
+    }
 }
 
 shift_geographic::shift_geographic() {
@@ -41,7 +74,6 @@ shift_projected::shift_projected() {
 
 shift_ntv2::shift_ntv2() {
     file_format = grid_format_ntv2;
-    unit_code = 0;
 }
 
 shift_nadcon::shift_nadcon() {
@@ -61,6 +93,17 @@ shift_ostn15::shift_ostn15() {
     data_mask = grid_mask_value;
     file_names[0] = "OSTN15E.BIN";
     file_names[1] = "OSTN15N.BIN";
+}
+
+}  // namespace Orv::geo2
+
+namespace Orv::geo2 {
+
+shift_rdnaptrans::shift_rdnaptrans() {
+    file_format = grid_format_dsbb;
+    interpolation = 1;
+    file_names[0] = "RDNAPTRANSX2C.grd";
+    file_names[1] = "RDNAPTRANSY2C.grd";
 }
 
 }  // namespace Orv::geo2

@@ -8,46 +8,63 @@
 #include <memory>
 #include <string>
 
+#include "geo2/items/MethodItem.h"
 #include "geo2/items/NamedItems.h"
 #include "geo2/operations/Operation.h"
 
 namespace Orv::geo2 {
 
-class shift : public operation_builder, public named_item {
+class shift : public operation_builder, public authorized_status_item, public method_item {
 public:
-    explicit shift(const std::string& name) : named_item(name) {}
+    shift(const std::string& name, std::int32_t method) : authorized_status_item(name), shift_method(method) {}
+    shift(const shift&) = default;
+    // Copies the items and fields; the operation made last stays.
+    shift& operator=(const shift& other);
+    ~shift() override = default;
 
+    // Same method, mask, kind, format, interpolation, factors and data mask;
+    // names, authority and files are not compared.
+    virtual bool equals(const shift& other) const;
     // A new shift of the same fields.
     virtual void clone(std::unique_ptr<shift>& out) const = 0;
+    virtual std::int32_t method_code() const { return 0; }
+    // Hook for definitions that follow their fields.
+    virtual void changed() {}
+    // The stored method authority, else "EPSG" with method_code.
+    geo2::authority method_authority() const override { return stored_method_authority_or_epsg(method_code()); }
 
     // The first file name; the grid and the TIN shifts alike.
     void set_file_name(const std::string& name) { file_names[0] = name; }
 
+    std::int32_t shift_method = 0;     // 0 a grid shift, 1 a TIN shift
     std::uint16_t component_mask = 0;  // 0x0F a position shift, 0xF0 a height shift
     std::uint16_t coordinate_kind = 0;
-    std::int32_t file_format = -1;  // index in the list of grid formats
-    std::int32_t interpolation = -1;  // 0 bilinear, 1 spline, 2 tin
-    std::int32_t unit_code = -1;
+    std::int32_t file_format = -1;    // index in the list of grid formats
+    std::int32_t interpolation = -1;  // 0 bilinear, 1 spline
     std::array<double, 3> unit_factors{1.0, 1.0, 1.0};
+    double data_mask = 0.0;  // the grid value of a missing cell; 0 none
     std::array<std::string, 3> file_names;
-    std::int32_t shift_method = 0;  // 0 a grid shift, 1 a TIN shift
-    double data_mask = 0.0;         // the grid value of a missing cell; 0 none
 };
 
 class shift_grid : public shift {
 public:
-    shift_grid() : shift("grid shift") {}
+    shift_grid() : shift("grid shift", 0) {}
     // A grid shift with the fields of any shift.
     explicit shift_grid(const shift& s) : shift(s) {}
+    shift_grid(const shift_grid&) = default;
+    shift_grid& operator=(const shift_grid&) = default;
 
+    // equals, and the three file names byte for byte.
+    virtual bool equals_files(const shift& other) const;
     // Both the first and the second file name hold "RDNAPTRANS", in any case.
-    bool is_rdnaptrans() const;
+    virtual bool is_rdnaptrans() const;
 
     // A plain shift_grid, whatever family this is.
     void clone(std::unique_ptr<shift>& out) const override;
     std::unique_ptr<shift_grid> clone_grid() const { return std::make_unique<shift_grid>(static_cast<const shift&>(*this)); }
     // A grid position operation (type 9) for the mask 0x0F, a grid height
-    // operation (type 10) for 0xF0, none otherwise.
+    // operation (type 10) for 0xF0, none otherwise. Errors reading the grid
+    // files pass to the caller.
     void new_operation(std::unique_ptr<geo2::operation>& out) const override;
     std::int32_t operation_type() const override;
 };
@@ -98,6 +115,16 @@ public:
 class shift_ostn15 : public shift_projected {
 public:
     shift_ostn15();
+};
+
+// The file-format code of the paired spline grids of the Dutch shift.
+inline constexpr std::int32_t grid_format_dsbb = 7;
+
+// The Dutch national grid shift: two spline-interpolated files of x and y
+// differences in projected metres.
+class shift_rdnaptrans : public shift_projected {
+public:
+    shift_rdnaptrans();
 };
 
 }  // namespace Orv::geo2

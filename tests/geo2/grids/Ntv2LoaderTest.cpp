@@ -374,7 +374,6 @@ TEST(ShiftGrid, Ntv2FieldsAndFileNames) {
     EXPECT_EQ(s.component_mask, 0x0F);
     EXPECT_EQ(s.coordinate_kind, 0x0212);
     EXPECT_EQ(s.file_format, 6);
-    EXPECT_EQ(s.unit_code, 0);
     s.set_file_name("a.gsb");
     EXPECT_EQ(s.file_names[0], "a.gsb");
     EXPECT_EQ(s.file_names[1], "");

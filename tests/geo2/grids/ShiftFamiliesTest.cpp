@@ -9,6 +9,7 @@
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/GridShiftOperation.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/grids/QuietFail.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
          "OSTN02E.BIN", "OSTN02N.BIN"},
         {"OSTN15", [] { return std::make_unique<shift_ostn15>(); }, 0x0F, 0x1014, 10, 0, {-1, -1, -1}, -999.0,
          "OSTN15E.BIN", "OSTN15N.BIN"},
+        {"RDNAPTRANS", [] { return std::make_unique<shift_rdnaptrans>(); }, 0x0F, 0x1014, 7, 1, {1, 1, 1}, 0,
+         "RDNAPTRANSX2C.grd", "RDNAPTRANSY2C.grd"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -65,6 +68,7 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
         EXPECT_EQ(c.unit_factors, r.factors);
         EXPECT_EQ(c.data_mask, r.data_mask);
         EXPECT_EQ(c.file_names, s->file_names);
+        EXPECT_TRUE(c.equals_files(*s));
     }
     grid_mask_value = -12.5;
     EXPECT_EQ(shift_ostn15().data_mask, -12.5) << "read when the shift is built";
@@ -72,18 +76,25 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
 }
 
 TEST(ShiftFamilies, OperationsByComponentMask) {
+    // The files are missing: the operations hold no grids.
+    const QuietFail quiet(1);
     struct Row {
         std::uint16_t mask, kind;
         std::int32_t type;
-        std::uint16_t side_kind;
+        std::uint16_t side_kind, unit_word;
     };
-    for (const Row& r : {Row{0x0F, 0x0212, 9, 0x0112}, Row{0x0F, 0x1014, 9, 0x1014}, Row{0xF0, 0x0212, 10, 0x0112},
-                         Row{0xF0, 0x1024, 10, 0x1024}, Row{0, 0x0212, 0, 0}, Row{0xFF, 0x0212, 0, 0}}) {
+    for (const Row& r : {Row{0x0F, 0x0212, 9, 0x0112, 0x020F}, Row{0x0F, 0x1014, 9, 0x1014, 0x100F},
+                         Row{0xF0, 0x0212, 10, 0x0112, 0x02F0}, Row{0xF0, 0x1024, 10, 0x1024, 0x10F0},
+                         Row{0, 0x0212, 0, 0, 0}, Row{0xFF, 0x0212, 0, 0, 0}}) {
         SCOPED_TRACE(r.mask);
         shift_grid s;
         s.component_mask = r.mask;
         s.coordinate_kind = r.kind;
+        s.file_format = grid_format_ntv2;
+        s.interpolation = 1;
+        s.data_mask = -9.0;
         s.file_names[0] = "first.gsb";
+        s.file_names[2] = "third.gsb";
         EXPECT_EQ(s.operation_type(), r.type);
         std::unique_ptr<operation> op;
         s.new_operation(op);
@@ -96,20 +107,108 @@ TEST(ShiftFamilies, OperationsByComponentMask) {
         EXPECT_EQ(op->source().kind, r.side_kind);
         EXPECT_EQ(op->target().kind, r.side_kind);
         const auto& grid = dynamic_cast<const grid_shift_operation&>(*op);
-        s.file_names[0] = "changed";
-        EXPECT_EQ(grid.definition().file_names[0], "first.gsb") << "the operation holds its own copy";
+        EXPECT_EQ(grid.format_name, "ntv2");
+        EXPECT_EQ(grid.unit_word, r.unit_word);
+        EXPECT_EQ(grid.interpolation, 1);
+        EXPECT_EQ(grid.fallback, 0) << "a spline falls back to bilinear";
+        EXPECT_EQ(grid.data_mask, -9.0);
+        EXPECT_EQ(grid.unit_factors, s.unit_factors);
         std::unique_ptr<operation> copy;
         op->clone(copy);
         EXPECT_EQ(copy->type(), r.type);
-        EXPECT_THROW(op->forward(position_item(std::string(), r.side_kind, {0.1, 0.2, 0})), undefined_result);
-        EXPECT_THROW(op->reverse(position_item(std::string(), r.side_kind, {0.1, 0.2, 0})), undefined_result);
+        EXPECT_EQ(dynamic_cast<const grid_shift_operation&>(*copy).unit_word, r.unit_word);
     }
+}
+
+TEST(ShiftFamilies, ItemPartsAndMethodAnswers) {
+    shift_ntv2 s;
+    EXPECT_EQ(s.status(), 0);
+    EXPECT_EQ(s.authority_name(), "");
+    EXPECT_EQ(s.authority_code(), -1);
+    EXPECT_EQ(s.method_name(), "");
+    EXPECT_EQ(s.method_code(), 0);
+    // No stored method authority: "EPSG" with the class's code.
+    EXPECT_EQ(s.method_authority(), authority("EPSG", 0));
+    s.set_method_name("NTv2");
+    s.set_method_authority(authority("EPSG", 9615));
+    EXPECT_EQ(s.method_name(), "NTv2");
+    EXPECT_EQ(s.method_authority(), authority("EPSG", 9615));
+    s.set_method_authority(authority("", 9615));
+    EXPECT_EQ(s.method_authority(), authority("EPSG", 0)) << "an authority without a name counts as none";
+
+    // Assignment copies items, fields and files; the target keeps its own
+    // operation.
+    s.set_name("BETA2007");
+    s.set_status(status_type_t(3));
+    s.set_authority(authority("EPSG", 15948));
+    s.set_file_name("BETA2007.gsb");
+    shift_grid g;
+    g = s;
+    EXPECT_EQ(g.name(), "BETA2007");
+    EXPECT_EQ(g.status(), 3);
+    EXPECT_EQ(g.item_authority(), authority("EPSG", 15948));
+    EXPECT_EQ(g.method_name(), "NTv2");
+    EXPECT_TRUE(g.equals_files(s));
+    g = g;
+    EXPECT_EQ(g.file_names[0], "BETA2007.gsb");
+}
+
+TEST(ShiftFamilies, EqualsAndEqualsFiles) {
+    struct Row {
+        const char* what;
+        std::function<void(shift_grid&)> change;
+        bool equal, equal_files;
+    };
+    const Row rows[] = {
+        {"name", [](shift_grid& g) { g.set_name("other"); }, true, true},
+        {"authority", [](shift_grid& g) { g.set_authority(authority("ORV", 7)); }, true, true},
+        {"method", [](shift_grid& g) { g.set_method_name("other"); }, true, true},
+        {"first file", [](shift_grid& g) { g.file_names[0] = "A.gsb"; }, true, false},
+        {"first file case", [](shift_grid& g) { g.file_names[0] = "a.GSB"; }, true, false},
+        {"third file of a position shift", [](shift_grid& g) { g.file_names[2] = "geoid.gtx"; }, true, false},
+        {"shift method", [](shift_grid& g) { g.shift_method = 1; }, false, false},
+        {"mask", [](shift_grid& g) { g.component_mask = 0xF0; }, false, false},
+        {"kind", [](shift_grid& g) { g.coordinate_kind = 0x0112; }, false, false},
+        {"format", [](shift_grid& g) { g.file_format = 0; }, false, false},
+        {"interpolation", [](shift_grid& g) { g.interpolation = 1; }, false, false},
+        {"third factor", [](shift_grid& g) { g.unit_factors[2] = 1.0 + 1e-15; }, false, false},
+        {"data mask", [](shift_grid& g) { g.data_mask = -999.0; }, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shift_ntv2 a;
+        a.file_names[0] = "a.gsb";
+        shift_grid b(a);
+        r.change(b);
+        EXPECT_EQ(a.equals(b), r.equal);
+        EXPECT_EQ(b.equals(a), r.equal);
+        EXPECT_EQ(a.equals_files(b), r.equal_files);
+        EXPECT_EQ(b.equals_files(a), r.equal_files);
+    }
+}
+
+TEST(ShiftFamilies, IsRdnaptrans) {
+    struct Row {
+        const char* first;
+        const char* second;
+        bool is;
+    };
+    for (const Row& r : {Row{"/data/grids/rdnaptransx2c.grd", "RDNAPTRANSY2C.grd", true},
+                         Row{"C:\\nl\\RdNapTrans2018.grd", "my rdnaptrans copy", true},
+                         Row{"RDNAPTRANSX2C.grd", "other.grd", false}, Row{"other.grd", "RDNAPTRANSY2C.grd", false},
+                         Row{"RDNAPTRANS", "", false}}) {
+        shift_grid g;
+        g.file_names[0] = r.first;
+        g.file_names[1] = r.second;
+        EXPECT_EQ(g.is_rdnaptrans(), r.is) << r.first << " | " << r.second;
+    }
+    EXPECT_TRUE(shift_rdnaptrans().is_rdnaptrans());
 }
 
 // Any shift makes a grid shift of its fields.
 class tin_like : public shift {
 public:
-    tin_like() : shift("tin") {}
+    tin_like() : shift("tin", 1) {}
     void clone(std::unique_ptr<shift>& out) const override { out = std::make_unique<tin_like>(*this); }
     void new_operation(std::unique_ptr<Orv::geo2::operation>& out) const override { out.reset(); }
     std::int32_t operation_type() const override { return 0; }

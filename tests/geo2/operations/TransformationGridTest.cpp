@@ -18,6 +18,7 @@
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/operations/TransformationMatrixOperation.h"
 #include "geo2/operations/TransformationPolynomial.h"
+#include "tests/geo2/grids/QuietFail.h"
 #include "tests/geo2/operations/ProjectionTestTransforms.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST(TransformationGrid, WithoutAShiftItIsTheNullTransformation) {
 // A shift of a family that is not a grid.
 class other_shift : public shift {
 public:
-    other_shift() : shift("other") {}
+    other_shift() : shift("other", 1) {}
     void clone(std::unique_ptr<shift>& out) const override { out = std::make_unique<other_shift>(*this); }
     void new_operation(std::unique_ptr<Orv::geo2::operation>& out) const override { out.reset(); }
     std::int32_t operation_type() const override { return 0; }
@@ -253,6 +254,7 @@ TEST(TransformationGrid, SettersCopyTakeOverAndIgnoreWhatTheyHold) {
 }
 
 TEST(TransformationGrid, DeepCopyOutlivesItsSource) {
+    const QuietFail quiet(1);  // the grid files are not there
     grid_ptr first = make_ostn15_transformation(&national_grid);
     const transformation_matrix helmert(1, 2, 3, unit_of_measure::meter());
     first->set_matrix(&helmert);
@@ -273,6 +275,7 @@ TEST(TransformationGrid, DeepCopyOutlivesItsSource) {
 }
 
 TEST(TransformationGridOperation, GeographicFormWithAndWithoutAMatrix) {
+    const QuietFail quiet(1);  // the grid files are not there
     grid_ptr g = make_ntv2_transformation("ntv2_0");
     g->source_datum().set_index(5);
     g->target_datum().set_index(9);
@@ -308,6 +311,7 @@ TEST(TransformationGridOperation, GeographicFormWithAndWithoutAMatrix) {
 }
 
 TEST(TransformationGridOperation, OstnFormRunsBetweenItsTwoProjections) {
+    const QuietFail quiet(1);  // the grid files are not there
     grid_ptr g = make_ostn02_transformation(&national_grid);
     g->source_datum().set_index(3);
     g->target_datum().set_index(4);
@@ -323,7 +327,7 @@ TEST(TransformationGridOperation, OstnFormRunsBetweenItsTwoProjections) {
     EXPECT_EQ(grid.shift_operation()->type(), 9);
     EXPECT_EQ(grid.shift_operation()->source().kind, 0x1014);
     const auto& shift_op = dynamic_cast<const grid_position_operation&>(*grid.shift_operation());
-    EXPECT_EQ(shift_op.definition().file_names[1], "OSTN02N.BIN");
+    EXPECT_EQ(shift_op.format_name, "eednnd");
     EXPECT_EQ(grid.matrix_operation(), nullptr);
     EXPECT_EQ(grid.first_projection_operation()->source().crs_id, 3);
     EXPECT_EQ(grid.first_projection_operation()->target().crs_id, 3);

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geo2/datums/GeodeticDatum.h"
+#include "geo2/grids/GeoError.h"
+#include "geo2/grids/GridShiftOperation.h"
+#include "geo2/grids/ShiftGrid.h"
+#include "geo2/items/DatumEllipsoid.h"
+#include "geo2/items/PrimeMeridian.h"
+#include "tests/geo2/grids/QuietFail.h"
+#include "tests/geo2/support/GridWriter.h"
+#include "tests/geo2/support/TestOwner.h"
+#include "tests/support/MissingFixture.h"
+
+namespace {
+
+using namespace Orv::geo2;
+using Orv::vertex;
+
+constexpr double kRadians = 0.017453292519943295;
+constexpr double kTolerance = 1.5696105811844188e-11;  // 0.1 mm in radians
+
+std::unique_ptr<operation> make(const shift_grid& s) {
+    std::unique_ptr<operation> op;
+    s.new_operation(op);
+    return op;
+}
+
+grid_shift_operation& grid_op(std::unique_ptr<operation>& op) { return dynamic_cast<grid_shift_operation&>(*op); }
+
+std::unique_ptr<operation> ntv2_operation(const std::string& path) {
+    shift_ntv2 s;
+    s.file_names[0] = path;
+    return make(s);
+}
+
+// The same operation rebuilt with a loading budget: the copy re-reads the
+// headers and decides again whether to read through a window.
+std::unique_ptr<operation> with_budget(std::unique_ptr<operation>& whole, std::int32_t bytes) {
+    auto& g = dynamic_cast<grid_position_operation&>(*whole);
+    for (const auto& e : g.shifts.entries) {
+        auto* p = dynamic_cast<grid_position_shift*>(e.get());
+        p->access().first_loader()->memory_budget = bytes;
+    }
+    std::unique_ptr<operation> copy;
+    whole->clone(copy);
+    return copy;
+}
+
+position_item radians(const vertex<double>& p) { return position_item(std::string(), kind_geographic, p); }
+
+std::vector<PJ_COORD> through_proj(const std::string& definition, std::vector<PJ_COORD> points, PJ_DIRECTION d) {
+    PJ* p = proj_create(PJ_DEFAULT_CTX, definition.c_str());
+    EXPECT_NE(p, nullptr) << definition;
+    if (p == nullptr) return {};
+    EXPECT_EQ(proj_trans_array(p, d, points.size(), points.data()), 0);
+    proj_destroy(p);
+    return points;
+}
+
+// Forward against PROJ's horizontal grid shift and reverse against its
+// inverse, each within what the two iterations stop at; windowed and in a
+// random order the same as whole.
+TEST(GridShiftOperationOracle, Ntv2PositionsAgainstHgridshift) {
+    for (const char* name : {"BETA2007.gsb", "ntf_r93.gsb", "nzgd2kgrid0005.gsb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = OrvTest::proj_data_file(name);
+        if (path.empty()) return OrvTest::SkipOrFailUnderCi(std::string("no ") + name + " (package proj-data)");
+        std::unique_ptr<operation> whole = ntv2_operation(path);
+        ASSERT_NE(whole, nullptr);
+        const bounded_shift* first = grid_op(whole).grid_at(0);
+        ASSERT_NE(first, nullptr);
+        const shift_area a = first->area;
+        std::mt19937 random(20261216);
+        // Inside by more than the shift, so that no estimate of the reverse leaves the grid.
+        const double mx = (a.x_max - a.x_min) * 0.01, my = (a.y_max - a.y_min) * 0.01;
+        std::uniform_real_distribution<double> ux(a.x_min + mx, a.x_max - mx), uy(a.y_min + my, a.y_max - my);
+        std::vector<PJ_COORD> points;
+        for (int i = 0; i < 1000; ++i) points.push_back(proj_coord(ux(random), uy(random), 0, 0));
+        const std::string pipeline = "+proj=hgridshift +grids=" + path;
+        const auto fwd = through_proj(pipeline, points, PJ_FWD);
+        const auto inv = through_proj(pipeline, points, PJ_INV);
+        ASSERT_EQ(fwd.size(), points.size());
+        ASSERT_EQ(inv.size(), points.size());
+
+        std::vector<vertex<double>> whole_fwd, whole_inv;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const vertex<double> p{points[i].lp.lam, points[i].lp.phi, 0};
+            const position_item& f = whole->forward(radians(p));
+            ASSERT_EQ(f.set_mask, mask_point) << p.x << " " << p.y;
+            EXPECT_NEAR(f.point.x, fwd[i].lp.lam, 1e-11);
+            EXPECT_NEAR(f.point.y, fwd[i].lp.phi, 1e-11);
+            whole_fwd.push_back(f.point);
+            const position_item& r = whole->reverse(radians(p));
+            ASSERT_EQ(r.set_mask, mask_point);
+            // PROJ stops its inversion at 1e-12 rad, we at the tolerance.
+            EXPECT_NEAR(r.point.x, inv[i].lp.lam, kTolerance + 1e-12);
+            EXPECT_NEAR(r.point.y, inv[i].lp.phi, kTolerance + 1e-12);
+            whole_inv.push_back(r.point);
+        }
+        for (std::int32_t budget : {0, 1048576}) {
+            SCOPED_TRACE(budget);
+            std::unique_ptr<operation> windowed = with_budget(whole, budget);
+            std::vector<std::size_t> order(points.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            for (std::size_t i : order) {
+                const vertex<double> p{points[i].lp.lam, points[i].lp.phi, 0};
+                const position_item& f = windowed->forward(radians(p));
+                EXPECT_NEAR(f.point.x, whole_fwd[i].x, 1e-15);
+                EXPECT_NEAR(f.point.y, whole_fwd[i].y, 1e-15);
+                const position_item& r = windowed->reverse(radians(p));
+                EXPECT_NEAR(r.point.x, whole_inv[i].x, 1e-15);
+                EXPECT_NEAR(r.point.y, whole_inv[i].y, 1e-15);
+            }
+        }
+    }
+}
+
+// A height operation on the EGM96 geoid: h - N forward, h + N back, the
+// strip east of the last column included.
+TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
+    const std::string path = OrvTest::proj_data_file("egm96_15.gtx");
+    if (path.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx (package proj-data)");
+    shift_grid s;
+    s.component_mask = 0xF0;
+    s.coordinate_kind = 0x0212;
+    s.file_format = 9;  // "gtx"
+    s.interpolation = 0;
+    s.file_names[2] = path;
+    std::unique_ptr<operation> op = make(s);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->type(), 10);
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-89.9, 89.9), strip(179.75, 180), h(-100, 3000);
+    std::vector<PJ_COORD> points;
+    for (int i = 0; i < 9000; ++i)
+        points.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, h(random), 0));
+    for (int i = 0; i < 1000; ++i)
+        points.push_back(proj_coord(strip(random) * kRadians, lat(random) * kRadians, h(random), 0));
+    const std::string pipeline = "+proj=vgridshift +grids=" + path;
+    const auto fwd = through_proj(pipeline, points, PJ_FWD);
+    const auto inv = through_proj(pipeline, points, PJ_INV);
+    ASSERT_EQ(fwd.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> p{points[i].lpz.lam, points[i].lpz.phi, points[i].lpz.z};
+        const position_item& f = op->forward(radians(p));
+        ASSERT_EQ(f.set_mask, mask_point) << p.x / kRadians << " " << p.y / kRadians;
+        EXPECT_NEAR(f.point.z, fwd[i].lpz.z, 1e-6) << p.x / kRadians << " " << p.y / kRadians;
+        EXPECT_EQ(f.point.x, p.x);
+        const position_item& r = op->reverse(radians(p));
+        ASSERT_EQ(r.set_mask, mask_point);
+        EXPECT_NEAR(r.point.z, inv[i].lpz.z, 1e-6) << p.x / kRadians << " " << p.y / kRadians;
+    }
+}
+
+// Sub-grids of a synthetic NTv2 file, in seconds, longitudes positive west.
+OrvTest::ntv2_sub_grid sub(const char* name, const char* parent, std::uint32_t columns, std::uint32_t rows,
+                           double south, double east, double step, double value) {
+    OrvTest::ntv2_sub_grid g;
+    g.name = name;
+    g.parent = parent;
+    g.south = south;
+    g.east = east;
+    g.lat_step = g.long_step = step;
+    g.nodes.columns = columns;
+    g.nodes.rows = rows;
+    g.nodes.values.assign(std::size_t(columns) * rows, {value, value});
+    return g;
+}
+
+class SyntheticNtv2 : public testing::Test {
+protected:
+    std::unique_ptr<operation> build(const OrvTest::ntv2_file& f) {
+        return ntv2_operation(files_.write("synthetic.gsb", f.write()));
+    }
+    OrvTest::scratch_files files_;
+};
+
+// The child (1 s shifts) lies inside the parent (0.5 s); the file claims
+// more sub-grids than it holds and names the child twice.
+TEST_F(SyntheticNtv2, ChildBelowParentEachOnceAndBorderStaysWithParent) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("PARENT", "NONE", 21, 21, 180000, 3600, 60, 0.5), sub("CHILD", "PARENT", 11, 11, 180300, 3900, 30, 1.0),
+               sub("CHILD", "PARENT", 11, 11, 180300, 3900, 30, 2.0)};
+    f.grid_count = 40;
+    std::unique_ptr<operation> op = build(f);
+    auto& g = grid_op(op);
+    ASSERT_EQ(g.shifts.entries.size(), 1u);
+    const bounded_shift& parent = *g.shifts.entries.front();
+    EXPECT_EQ(parent.name, "PARENT");
+    ASSERT_EQ(parent.children.size(), 1u);
+    const bounded_shift& child = *parent.children.front();
+    EXPECT_EQ(child.name, "CHILD");
+
+    const shift_area c = child.area;
+    const double mid_y = 0.5 * (c.y_min + c.y_max);
+    struct Row {
+        const char* what;
+        vertex<double> p;
+        const char* grid;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"west border of the child", {c.x_min, mid_y, 0}, "PARENT", 0.5},
+        {"south border of the child", {0.5 * (c.x_min + c.x_max), c.y_min, 0}, "PARENT", 0.5},
+        {"inside the child", {0.5 * (c.x_min + c.x_max), mid_y, 0}, "CHILD", 1.0},
+        {"parent only", {parent.area.x_min + 1e-6, parent.area.y_min + 1e-6, 0}, "PARENT", 0.5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bounded_shift* hit = g.grid_for(r.p);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->name, r.grid);
+        const position_item& out = op->forward(radians(r.p));
+        EXPECT_EQ(out.set_mask, mask_point);
+        // Latitude grows by the stored shift, longitude (positive west) falls.
+        EXPECT_NEAR(out.point.y - r.p.y, r.seconds / 3600.0 * kRadians, 1e-15);
+        EXPECT_NEAR(r.p.x - out.point.x, r.seconds / 3600.0 * kRadians, 1e-15);
+    }
+}
+
+// Two top-level grids read through windows: a point in the grid whose
+// window is elsewhere is still found, in any order.
+TEST_F(SyntheticNtv2, WindowedTopLevelGridsFindPointsOutsideTheirWindows) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("WEST", "NONE", 201, 201, 180000, 36000, 3, 0.25), sub("EAST", "NONE", 201, 201, 180000, 3600, 3, 0.75)};
+    std::unique_ptr<operation> whole = build(f);
+    ASSERT_EQ(grid_op(whole).shifts.entries.size(), 2u);
+    std::unique_ptr<operation> windowed = with_budget(whole, 0);
+    auto& w = dynamic_cast<grid_position_operation&>(*windowed);
+    ASSERT_TRUE(w.position_grid_at(0)->is_dynamic());
+    ASSERT_TRUE(w.position_grid_at(1)->is_dynamic());
+    w.set_window_edge(4);
+    std::mt19937 random(5);
+    std::vector<vertex<double>> points;
+    for (const auto& e : grid_op(whole).shifts.entries) {
+        const shift_area a = e->area;
+        std::uniform_real_distribution<double> ux(a.x_min, a.x_max), uy(a.y_min, a.y_max);
+        for (int i = 0; i < 100; ++i) points.push_back({ux(random), uy(random), 0});
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    for (const vertex<double>& p : points) {
+        const vertex<double> expected = whole->forward(radians(p)).point;
+        const position_item& got = windowed->forward(radians(p));
+        ASSERT_EQ(got.set_mask, mask_point) << p.x << " " << p.y;
+        EXPECT_NEAR(got.point.x, expected.x, 1e-15);
+        EXPECT_NEAR(got.point.y, expected.y, 1e-15);
+    }
+}
+
+// A node converts without interpolation and back within the tolerance; a
+// shift below the tolerance comes back after one evaluation.
+TEST_F(SyntheticNtv2, NodesAndShiftsBelowTheTolerance) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("GRID", "NONE", 5, 5, 180000, 3600, 60, 0.0)};
+    for (std::size_t i = 0; i < f.grids[0].nodes.values.size(); ++i)
+        f.grids[0].nodes.values[i] = {0.1 * double(i), 0.05 * double(i)};
+    std::unique_ptr<operation> op = build(f);
+    const shift_area a = grid_op(op).grid_at(0)->area;
+    const double step = (a.x_max - a.x_min) / 4.0;
+    // Node (3, 2), nodes counted from the south-west.
+    const vertex<double> node{a.x_min + 3.0 * step, a.y_min + 2.0 * step, 0};
+    const std::size_t index = 2 * 5 + 3;
+    const position_item& f1 = op->forward(radians(node));
+    // The node's stored values (float) to the rounding of the coordinate;
+    // a neighbour mixed in would be 2.4e-7 rad off.
+    EXPECT_NEAR(f1.point.y - node.y, double(float(0.05 * double(index))) / 3600.0 * kRadians, 1e-15);
+    EXPECT_NEAR(node.x - f1.point.x, double(float(0.1 * double(index))) / 3600.0 * kRadians, 1e-15) << "positive west";
+    const vertex<double> shifted = f1.point;
+    const position_item& back = op->reverse(radians(shifted));
+    EXPECT_NEAR(back.point.x, node.x, kTolerance);
+    EXPECT_NEAR(back.point.y, node.y, kTolerance);
+
+    OrvTest::ntv2_file tiny;
+    tiny.grids = {sub("TINY", "NONE", 5, 5, 180000, 3600, 60, 1e-7)};  // 4.8e-13 rad
+    std::unique_ptr<operation> t = build(tiny);
+    const vertex<double> p{0.5 * (a.x_min + a.x_max), 0.5 * (a.y_min + a.y_max), 0};
+    const vertex<double> forward = t->forward(radians(p)).point;
+    t->clear_points();  // else the cached pair answers
+    const vertex<double> reverse = t->reverse(radians(p)).point;
+    EXPECT_NE(forward.y, p.y);
+    EXPECT_EQ(reverse.x, forward.x) << "no refinement: the forward-shifted input";
+    EXPECT_EQ(reverse.y, forward.y);
+}
+
+// Points no grid covers, by policy: forward gives the outcome, reverse the
+// input, both marked.
+TEST_F(SyntheticNtv2, PointsOutsideEveryGridGoToTheCoveragePolicy) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("GRID", "NONE", 5, 5, 180000, 3600, 60, 1.0)};
+    const std::string path = files_.write("one.gsb", f.write());
+    std::unique_ptr<operation> position = ntv2_operation(path);
+    shift_grid none;  // a height shift of no reader
+    none.component_mask = 0xF0;
+    none.coordinate_kind = 0x0212;
+    none.file_format = 99;
+    none.file_names[2] = path;
+    std::unique_ptr<operation> height = make(none);
+    ASSERT_NE(height, nullptr);
+    EXPECT_EQ(grid_op(height).grid_at(0), nullptr) << "no reader, no grids";
+    const vertex<double> far{0.3, -0.4, 12.0};
+    struct Row {
+        std::int32_t own, owners;
+        const char* outcome;  // "pass", "null", "throw"
+    };
+    const Row rows[] = {{1, 0, "pass"}, {2, 0, "null"}, {3, 0, "throw"}, {1, 2, "null"}, {2, 1, "pass"}, {2, 3, "throw"}};
+    for (const Row& r : rows) {
+        for (operation* op : {position.get(), height.get()}) {
+            const bool is_height = op == height.get();
+            SCOPED_TRACE(testing::Message() << r.own << "/" << r.owners << (is_height ? " height" : " position"));
+            OrvTest::test_owner owner;
+            owner.coverage.set_mode(r.owners);
+            op->set_owner(&owner);
+            op->failure_policy().set_mode(r.own);
+            op->clear_points();
+            const std::uint16_t mark = is_height ? 0x0200 : 0x0100;
+            if (std::string(r.outcome) == "throw") {
+                EXPECT_THROW(op->forward(radians(far)), geo_error);
+            } else {
+                const position_item& out = op->forward(radians(far));
+                EXPECT_EQ(out.set_mask, mark | mask_point);
+                if (std::string(r.outcome) == "pass") {
+                    EXPECT_EQ(out.point, far);
+                } else if (is_height) {
+                    EXPECT_EQ(out.point.x, far.x);
+                    EXPECT_TRUE(std::isnan(out.point.z));
+                } else {
+                    EXPECT_TRUE(std::isnan(out.point.x) && std::isnan(out.point.y) && std::isnan(out.point.z));
+                }
+            }
+            if (std::string(r.outcome) != "throw") {
+                const position_item& back = op->reverse(radians(far));
+                EXPECT_EQ(back.point, far);
+                EXPECT_EQ(back.set_mask, mark | mask_point);
+            }
+            op->set_owner(nullptr);
+        }
+    }
+    position->release();
+    EXPECT_EQ(grid_op(position).grid_at(0), nullptr);
+    position->failure_policy().set_mode(1);
+    EXPECT_EQ(position->forward(radians({-0.0175, 0.8735, 0})).set_mask, 0x010F) << "released: every point fails";
+}
+
+// An input of another CRS: through the owner's datum when it can, else to
+// the input policy.
+TEST_F(SyntheticNtv2, InputOfAnotherCrs) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("GRID", "NONE", 5, 5, 180000, 3600, 60, 1.0)};
+    std::unique_ptr<operation> op = build(f);
+    op->set_crs_names("ED50", "ETRS89", false);
+    const shift_area a = grid_op(op).grid_at(0)->area;
+    const vertex<double> inside{0.5 * (a.x_min + a.x_max), 0.5 * (a.y_min + a.y_max), 0};
+    const vertex<double> expected = op->forward(position_item("ED50", kind_geographic, inside)).point;
+
+    OrvTest::test_owner owner;
+    operation& ed50 = owner.add_datum("ED50", -1, ellipsoid::from_axes(6378388.0, 6356911.946127947));
+    const vertex<double> xyz = ed50.forward(position_item("ED50", kind_geographic, inside)).point;
+    op->set_owner(&owner);
+    op->clear_points();
+    const position_item& through = op->forward(position_item("ED50", kind_geocentric, xyz));
+    EXPECT_EQ(through.set_mask, mask_point);
+    EXPECT_NEAR(through.point.x, expected.x, 1e-12);
+    EXPECT_NEAR(through.point.y, expected.y, 1e-12);
+
+    op->set_owner(nullptr);
+    const position_item other("WGS 84", kind_geographic, inside);
+    op->input_policy().set_mode(1);
+    const position_item& refused = op->forward(other);
+    EXPECT_EQ(refused.set_mask, 0x010F);
+    EXPECT_EQ(refused.point, inside);
+    op->input_policy().set_mode(3);
+    try {
+        op->forward(other);
+        ADD_FAILURE() << "no throw";
+    } catch (const geo_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Invalid Input in operation: " + operation_type_name(9) +
+                                             ", input: " + other.to_string() + ", expected: " + op->target().to_string());
+    }
+}
+
+TEST_F(SyntheticNtv2, CloneRereadsAndSharesNothing) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("PARENT", "NONE", 21, 21, 180000, 3600, 60, 0.5), sub("CHILD", "PARENT", 11, 11, 180300, 3900, 30, 1.0)};
+    std::unique_ptr<operation> op = build(f);
+    const shift_area a = grid_op(op).grid_at(0)->area;
+    const vertex<double> p{0.5 * (a.x_min + a.x_max), 0.5 * (a.y_min + a.y_max), 0};
+    const vertex<double> expected = op->forward(radians(p)).point;
+    std::unique_ptr<operation> copy;
+    op->clone(copy);
+    op.reset();
+    auto& g = grid_op(copy);
+    ASSERT_EQ(g.shifts.entries.size(), 1u);
+    EXPECT_EQ(g.shifts.entries.front()->children.size(), 1u);
+    EXPECT_EQ(copy->forward(radians(p)).point, expected);
+}
+
+// BETA2007 maps DHDN (Bessel 1841) onto ETRS89 (GRS 1980).
+TEST(GridShiftOperationDatums, FitsTheFileEllipsoids) {
+    const std::string path = OrvTest::proj_data_file("BETA2007.gsb");
+    if (path.empty()) return OrvTest::SkipOrFailUnderCi("no BETA2007.gsb (package proj-data)");
+    std::unique_ptr<operation> op = ntv2_operation(path);
+    const datum_meridian greenwich("Greenwich", 0.0);
+    const geodetic_datum grs80("ETRS89", datum_ellipsoid("GRS 1980", 6378137.0, 298.257222101), greenwich);
+    const geodetic_datum bessel("DHDN", datum_ellipsoid("Bessel 1841", 6377397.155, 299.1528128), greenwich);
+    const geodetic_datum near("near", datum_ellipsoid("shifted", ellipsoid::from_axes(6378137.0005, 6356752.3145)),
+                              greenwich);
+    const geodetic_datum off("off", datum_ellipsoid("off", ellipsoid::from_axes(6378137.002, 6356752.3141)), greenwich);
+    EXPECT_TRUE(op->fits_datums(grs80, bessel));
+    EXPECT_FALSE(op->differs_from_datums(grs80, bessel));
+    EXPECT_TRUE(op->fits_datums(near, bessel));
+    EXPECT_FALSE(op->fits_datums(off, bessel));
+    EXPECT_FALSE(op->fits_datums(bessel, grs80)) << "the order counts";
+    EXPECT_TRUE(op->differs_from_datums(bessel, grs80));
+    op->release();
+    EXPECT_FALSE(op->fits_datums(grs80, bessel)) << "no grid";
+}
+
+TEST(GridShiftOperationBuild, FormatsOutsideTheTable) {
+    shift_ntv2 position;
+    position.file_format = 21;
+    position.file_names[0] = "some.gsb";
+    try {
+        make(position);
+        ADD_FAILURE() << "no throw";
+    } catch (const geo_error& e) {
+        EXPECT_EQ(std::string(e.what()), "grid_2d_loader::create - Could not create loader for format: ''");
+    }
+    EXPECT_EQ(shift_grid().operation_type(), 0);
+    EXPECT_EQ(make(shift_grid()), nullptr);
+}
+
+}  // namespace
