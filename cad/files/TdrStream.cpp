@@ -413,8 +413,9 @@ int tdr_stream::close() {
     file.seekp(0, std::ios::end);
     const std::int64_t size = static_cast<std::int64_t>(file.tellp());
     // The header is rewritten in place, so only a version of the same
-    // length ("2.1" to "3.0") keeps the data where it was.
-    if (size > kLargeFile && std::strlen(version) == 3) {
+    // length ("2.1" to "3.0") keeps the data where it was; an appending
+    // stream would write it at the end instead.
+    if (size > kLargeFile && std::strlen(version) == 3 && !(open_mode & std::ios::app)) {
         copy_field(version, "3.0");
         file.flush();
         file.seekp(0);

@@ -365,25 +365,30 @@ TEST_F(TdrStreamTest, CloseRewritesTheVersionOfALargeFile) {
     const std::int64_t large = 0x79C00000LL + 1;
     struct Case {
         const char* what;
+        const char* mode;
         std::int64_t length;
         bytes header;
         bytes expected;
     };
     const Case cases[] = {
-        {"large", large, header, "%% TDR 3.0 Binary\nsurvey 2026\nline 7\n%%\f\n"},
-        {"exactly the limit", large - 1, header, header},
-        {"small", 4096, header, header},
+        {"large", "r+", large, header, "%% TDR 3.0 Binary\nsurvey 2026\nline 7\n%%\f\n"},
+        {"exactly the limit", "r+", large - 1, header, header},
+        {"small", "r+", 4096, header, header},
+        // Appending would put the header at the end.
+        {"large, appending", "a", large, header, header},
         // Another version length would move the data: left as it is.
-        {"large, long version", large, "%% TDR 2.10 Binary\nx\n%%\f\n", "%% TDR 2.10 Binary\nx\n%%\f\n"},
+        {"large, long version", "r+", large, "%% TDR 2.10 Binary\nx\n%%\f\n", "%% TDR 2.10 Binary\nx\n%%\f\n"},
     };
     for (const Case& c : cases) {
         const std::string p = write(c.header + kEnd);
         fs::resize_file(p, static_cast<std::uintmax_t>(c.length));
         {
             tdr_stream s;
-            ASSERT_EQ(s.open(p, "r+"), 0);
+            ASSERT_EQ(s.open(p, c.mode), 0);
             EXPECT_EQ(s.access, Orv::cad::tdr_access_write);
-            ASSERT_EQ(s.read_header(true, false), 0);
+            if (std::string(c.mode) == "r+") {
+                ASSERT_EQ(s.read_header(true, false), 0);
+            }
             EXPECT_EQ(s.close(), 0);
             EXPECT_EQ(s.access, Orv::cad::tdr_access_closed);
             EXPECT_EQ(s.close(), -1);
