@@ -1,5 +1,6 @@
 #include "foundation/files/WidePath.h"
 
+#include "foundation/files/FilePaths.h"
 #include "foundation/text/Utf.h"
 
 namespace Orv {
@@ -11,11 +12,11 @@ unique_file open_file_wide(const std::u16string& path, const char* mode) {
     } catch (const utf_encoding_error&) {
         return nullptr;
     }
-    // An embedded NUL would open a different, shorter name.
-    if (narrow.empty() || narrow.find('\0') != std::string::npos) return nullptr;
-    return unique_file(std::fopen(narrow.c_str(), mode));
+    return unique_file(open_file(boost::filesystem::path(narrow), mode));
 }
 
-std::string path_to_narrow(const std::u16string& path) { return utf16_to_utf8(path); }
+std::string path_to_narrow(const std::u16string& path) {
+    return path_to_utf8(boost::filesystem::path(utf16_to_utf8(path)));
+}
 
 }  // namespace Orv

@@ -1,6 +1,7 @@
 #pragma once
-// Files named by wide (UTF-16) paths. The name reaches the file system as
-// UTF-8 and is never narrowed to a code page, so any character opens.
+// Files named by wide (UTF-16) paths: forwarders to open_file and
+// path_to_utf8 (FilePaths.h) through the path's UTF-8 form, so any
+// character opens and nothing is narrowed to a code page.
 
 #include <cstdio>
 #include <memory>
