@@ -54,12 +54,13 @@ private:
     {
         if (m_inside.exchange(true)) m_overlapped = true;
         std::this_thread::sleep_for(1ms);  // widen the window for an overlap
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_events.push_back(std::move(event));
-        }
-        m_changed.notify_all();
         m_inside = false;
+        // Published and notified under the lock, and nothing of this object
+        // touched after it: a test may destroy the target as soon as its
+        // wait sees the exit.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::move(event));
+        m_changed.notify_all();
     }
 
     std::mutex m_mutex;
