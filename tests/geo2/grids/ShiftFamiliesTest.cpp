@@ -149,7 +149,8 @@ TEST(ShiftFamilies, ItemPartsAndMethodAnswers) {
     EXPECT_EQ(g.item_authority(), authority("EPSG", 15948));
     EXPECT_EQ(g.method_name(), "NTv2");
     EXPECT_TRUE(g.equals_files(s));
-    g = g;
+    const shift_grid& self = g;  // self-assignment, through a name the compiler does not flag
+    g = self;
     EXPECT_EQ(g.file_names[0], "BETA2007.gsb");
 }
 
