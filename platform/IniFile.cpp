@@ -54,7 +54,9 @@ std::size_t ReadIniString(const std::string& section, const std::string& key, co
                           char* out, std::size_t size, const std::string& path) {
     if (!out || size == 0) return 0;
     const std::string value = Find(section, key, path).value_or(fallback);
-    const std::size_t n = std::min(value.size(), size - 1);
+    // The caller gets a C string: a NUL byte in the file ends the value there,
+    // so that the count returned is the string's length.
+    const std::size_t n = std::min({value.size(), size - 1, std::strlen(value.c_str())});
     std::memcpy(out, value.data(), n);
     out[n] = '\0';
     return n;

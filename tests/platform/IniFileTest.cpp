@@ -26,6 +26,8 @@ TEST(IniFileTest, ReadsValuesByTheRules) {
                            "Long=" << longValue << "\n"
                            "[Other]\n"
                            "CurrentColormap=other\n";
+    // A NUL byte inside a value (found by fuzzing): the value ends there.
+    std::ofstream(path, std::ios::app) << "[Nul]\nKey=ab" << '\0' << "cd\n";
     struct Case {
         const char* section;
         const char* key;
@@ -42,6 +44,7 @@ TEST(IniFileTest, ReadsValuesByTheRules) {
         {"NoSection", "CurrentColormap", "fallback", "fallback"},
         {"Colormaps", "ColormapSize", "d", "d"},    // a key of another section
         {"Colormap.Default", "Long", "", std::string(259, 'v')},
+        {"Nul", "Key", "", "ab"},
     };
     for (const auto& c : cases) {
         char out[260];
