@@ -10,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "geo2/wkt/WktDigest.h"
+#include "tests/geo2/support/Md5Sum.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolOracle.h"
@@ -57,29 +59,19 @@ TEST(Md5Transform, RandomTextsAgreeWithMd5sum) {
     std::uniform_int_distribution<std::size_t> length(0, 10000);
     OrvTest::TestFolder folder("md5_random");
     std::map<std::string, std::string> texts;  // file -> text
-    std::string command = "md5sum";
+    std::vector<std::string> files;
     for (int i = 0; i < 200; ++i) {
         std::string text(length(random), '\0');
         for (char& c : text) c = static_cast<char>(random() & 0xffu);
         const std::string file = folder.File("t" + std::to_string(i));
         std::ofstream(file, std::ios::binary) << text;
         texts[file] = text;
-        command += " " + file;
+        files.push_back(file);
     }
-    std::map<std::string, std::string> expected;  // file -> digest
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char line[1024];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            std::istringstream in(line);
-            std::string digest, file;
-            in >> digest >> file;
-            expected[file] = digest;
-        }
-        ASSERT_EQ(::pclose(pipe), 0) << command;
-    }
+    const std::map<std::string, std::string> expected = Orv::geo2::test::md5sum_digests(files);
     ASSERT_EQ(expected.size(), texts.size());
     for (const auto& [file, text] : texts)
-        EXPECT_EQ(Orv::geo2::wkt::wkt_digest(text), expected[file]) << text.size() << " bytes";
+        EXPECT_EQ(Orv::geo2::wkt::wkt_digest(text), expected.at(file)) << text.size() << " bytes";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geo2/manager/CoordinateManager.h"
+#include "tests/geo2/support/Md5Sum.h"
 #include "tests/geo2/support/Rfc1321Suite.h"
 #include "tests/geo2/wkt/ReadManager.h"
 #include "tests/support/MissingFixture.h"
@@ -41,7 +42,7 @@ TEST(WktDigest, BlockBoundariesAgreeWithMd5sum) {
     std::mt19937 random(1321);
     OrvTest::TestFolder folder("wkt_digest");
     std::map<std::string, std::string> texts;  // file -> text
-    std::string command = "md5sum";
+    std::vector<std::string> files;
     for (const std::size_t length : {55u, 56u, 63u, 64u, 65u, 1000u}) {
         std::string text(length, '\0');
         for (char& c : text) c = static_cast<char>(random() & 0xffu);
@@ -50,21 +51,11 @@ TEST(WktDigest, BlockBoundariesAgreeWithMd5sum) {
         const std::string file = folder.File("text" + std::to_string(length));
         std::ofstream(file, std::ios::binary) << text;
         texts[file] = text;
-        command += " " + file;
+        files.push_back(file);
     }
-    std::map<std::string, std::string> expected;  // file -> digest
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char line[1024];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            std::istringstream in(line);
-            std::string digest, file;
-            in >> digest >> file;
-            expected[file] = digest;
-        }
-        ASSERT_EQ(::pclose(pipe), 0) << command;
-    }
-    ASSERT_EQ(expected.size(), texts.size()) << command;
-    for (const auto& [file, text] : texts) EXPECT_EQ(wkt_digest(text), expected[file]) << text.size() << " bytes";
+    const std::map<std::string, std::string> expected = Orv::geo2::test::md5sum_digests(files);
+    ASSERT_EQ(expected.size(), texts.size());
+    for (const auto& [file, text] : texts) EXPECT_EQ(wkt_digest(text), expected.at(file)) << text.size() << " bytes";
 }
 
 std::string geogcs(const std::string& crs_name, const std::string& datum_name, const std::string& flattening) {
