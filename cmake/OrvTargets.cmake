@@ -238,7 +238,9 @@ function(orv_fuzz name)
       if(NOT EXISTS "${seeds}")
         set(seeds)
       endif()
-      add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
+      # A fixed seed, so that CI repeats the same mutations; exploring new
+      # inputs is scripts/fuzz's work.
+      add_test(NAME fuzz.${name} COMMAND ${name} -seed=1 -max_total_time=${ORV_FUZZ_SECONDS} -timeout=10
                -artifact_prefix=${found}/crash- "${found}" ${seeds})
       set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600)
     endif()
