@@ -11,7 +11,7 @@ ORV_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-nmea2 xtide-data tzdata
   libgeographiclib-dev geographiclib-tools python3-mpmath proj-data proj-bin libproj-dev
-  libgeos-dev gdal-bin libqhull-dev libgmp-dev
+  libgeos-dev libpolyclipping-dev gdal-bin libqhull-dev libgmp-dev
   iproute2 locales
 )
 
