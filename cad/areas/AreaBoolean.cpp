@@ -770,7 +770,11 @@ void split_repeated(area& result) {
             k = next[k];
         }
         if (loops.empty()) continue;
+        // What remains is judged like the loops: a loop bigger than the
+        // rest (only from degenerate input) would leave it turned the
+        // wrong way for its flag.
         result[c].points = std::move(kept);
+        result[c].hole = result[c].points.size() < 3 || signed_ring_area(result[c]) >= 0;
         for (contour& l : loops) result.push_back(std::move(l));
     }
 }

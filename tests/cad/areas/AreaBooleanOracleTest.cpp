@@ -14,6 +14,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/areas/AreaBoolean.h"
@@ -276,8 +277,20 @@ area RandomCrossingArea(std::mt19937_64& rng) {
 TEST(CadAreaBooleanOracle, AgainstClipperOnSelfCrossingAreas) {
     std::mt19937_64 rng(16106);
     std::uniform_real_distribution<double> u(-0.5, kGrid + 0.5);
-    for (int s = 0; s < kSamples; ++s) {
-        const area a = RandomCrossingArea(rng), b = RandomCrossingArea(rng);
+    // First three edges through one point, where the crossings' heights tie
+    // up to rounding and must still be taken between neighbours.
+    const auto tri = [](P p, P q, P r) { return contour{{p, q, r}, false}; };
+    std::vector<std::pair<area, area>> cases = {
+        {area{tri({0, 1}, {2, 3}, {4, 1})}, area{tri({1, 1}, {3, 3}, {0, 3}), tri({2, 4}, {3, 1}, {1, 0})}},
+        {area{tri({1, 4}, {3, 0}, {4, 4})}, area{tri({4, 2}, {0, 0}, {0, 3}), tri({2, 3}, {0, 0}, {2, 4})}},
+        {area{tri({4, 0}, {4, 5}, {0, 7})},
+         area{tri({2, 5}, {4, 0}, {4, 7}), tri({8, 6}, {1, 2}, {3, 0}),
+              contour{{{6, 3}, {6, 1}, {2, 2}, {0, 0}}, false}}},
+    };
+    for (int s = 0; s < kSamples; ++s) cases.emplace_back(RandomCrossingArea(rng), RandomCrossingArea(rng));
+    for (std::size_t s = 0; s < cases.size(); ++s) {
+        const area& a = cases[s].first;
+        const area& b = cases[s].second;
         const ClipperLib::Paths pa = ToPaths(a), pb = ToPaths(b);
         double scale = 0;
         for (const ClipperLib::Path& p : pa) scale += std::fabs(ClipperLib::Area(p));
