@@ -19,20 +19,22 @@ namespace {
 using Orv::cg::area;
 using Orv::cg::area_operation;
 
-// A ring of n vertices at sorted angles, radii in [800, 1000], and a hole.
+// A wavy ring of n vertices with a little noise, and a hole of a tenth of
+// them: a horizontal line crosses few edges, as with surveyed boundaries.
 area Star(std::mt19937_64& rng, double cx, std::size_t n) {
-    std::uniform_real_distribution<double> radius(800.0, 1000.0);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    const auto radius = [&](double t) { return 900 + 60 * std::sin(7 * t) + 20 * std::sin(23 * t + 1) + noise(rng); };
     area a(2);
     const std::size_t hole = n / 10;
     for (std::size_t i = 0; i < n - hole; ++i) {
         const double t = 2 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n - hole);
-        const double r = radius(rng);
+        const double r = radius(t);
         a[0].points.push_back({cx + r * std::cos(t), r * std::sin(t)});
     }
     a[1].hole = true;
     for (std::size_t i = 0; i < hole; ++i) {
         const double t = -2 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(hole);
-        const double r = radius(rng) * 0.3;
+        const double r = radius(t) * 0.3;
         a[1].points.push_back({cx + r * std::cos(t), r * std::sin(t)});
     }
     return a;

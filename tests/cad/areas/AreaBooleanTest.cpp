@@ -256,6 +256,21 @@ TEST(CadAreaBoolean, Clean) {
     EXPECT_NEAR(area_measure(touching), 1.5, 1e-6);
 }
 
+TEST(CadAreaBoolean, SplitLoopsLeaveTheRestTurnedForItsFlag) {
+    // Coordinates far apart in magnitude trace a contour whose loop at a
+    // repeated point outweighs the rest: each part is judged by its own turn.
+    const area wild{
+        Ring({{-0x1.8p+1, 0x1.52320f8ee8f9dp+983}, {0x1.8p+2, -0x1.03bb3870b2981p+734}, {0x1.7p+4, 0x1.4p+4},
+              {0x0.0000000000001p-1022, -0x1.8p+0}, {0x1.2p+1, 0x1.8p+1}, {-0x1.8p+2, -0x1.4p+2}, {0x1.cp+2, 0x1p+4},
+              {-0x1.4p+1, -0x1p+0}, {0x1.2p+4, -0x1.7ce6624408a28p+537}}),
+        Ring({{0x1.2247df0b74895p+817, 0x0.0000000000001p-1022}, {-0x1.8p+2, 0x1.cp+3}, {0x1.3p+4, 0x1.2p+1},
+              {0x1.7e43c8800759cp+996, 0x1.ap+3}, {0x1.6p+3, 0x1.5p+4}, {-0x1.cp+2, 0x1.7p+4}, {-0x1p+3, 0x0.0000000000047p-1022},
+              {-0x1p+3, -0x1p+3}, {-0x1p+3, -0x1p+3}},
+             true),
+    };
+    ExpectNormalised(area_difference(wild, area{}));
+}
+
 TEST(CadAreaBoolean, RefusesNonFiniteCoordinates) {
     const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
