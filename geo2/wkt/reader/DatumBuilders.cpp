@@ -37,6 +37,10 @@ bool wkt_reader::read_geographic_datum(const const_wkt_object_interface& given, 
         wkt_read_unit(*unit, angular_unit);
     else
         angular_unit = unit_of_measure::degree();
+    // Latitudes and longitudes are angles: a length or scale here would be
+    // taken as radians of its factor.
+    if (angular_unit.type() != 0 && angular_unit.type() % 10 != 2)
+        return add_error_message("Geographic CRS unit \"" + angular_unit.name() + "\" is not an angle unit.");
 
     bool ok = true;
     visit_children(node, [&](const auto& children) {

@@ -68,6 +68,15 @@ std::unique_ptr<map_projection> wkt_reader::read_map_projection(const std::vecto
             if (wkt_read_unit(child, read)) linear_unit = read;
             break;
         }
+    // A projection's coordinates are lengths: a unit read by name or factor
+    // alone is taken as one, an angle or scale is refused rather than read
+    // as a length of that factor.
+    if (linear_unit.type() == 0) linear_unit.set_type(1);
+    if (linear_unit.type() % 10 != 1) {
+        add_error_message("Projection unit \"" + linear_unit.name() + "\" is not a length unit. ");
+        add_error_message("Map projection could not be created.");
+        return nullptr;
+    }
     auto p = make_map_projection(ellipsoid, method->value_string(0), parameters, angular_unit, linear_unit,
                                  unit_of_measure::unity(), has_web_mercator_hint(children));
     if (!p) return p;

@@ -88,6 +88,8 @@ TEST(DatumBuilders, FailureMessages) {
         {"two values", R"(SPHEROID["e",6378137])", 2, "Not enough parameters in ellipsoid."},
         {"inner SPHEROID", R"(GEOGCS["g",DATUM["d",SPHEROID["e",1]]])", 0, "Not enough parameters in ellipsoid."},
         {"inner PRIMEM", R"(GEOGCS["g",PRIMEM["Greenwich"]])", 0, "Not enough parameters in meridian."},
+        {"a length for the angles", R"(GEOGCS["g",UNIT["meter",1,AUTHORITY["EPSG","9001"]]])", 0,
+         "Geographic CRS unit \"meter\" is not an angle unit."},
         {"inner TOWGS84", R"(DATUM["d",TOWGS84[1,2,3]])", 1,
          "Construction of matrix transformation from towgs84 failed."},
         {"inner CONCAT_MT", R"(DATUM["d",CONCAT_MT[PARAM_MT["grid_shift"]]])", 1,

@@ -137,6 +137,9 @@ TEST(ReadMapProjection, NameAuthorityAndUnit) {
          "UTM 31N", 16031, "meter"},
         {"no UNIT", R"(PROJECTION["Cassini_Soldner"],PARAMETER["central_meridian",3])", "Cassini_Soldner", -1,
          "meter"},
+        {"a unit known by its factor only",
+         R"(PROJECTION["Cassini_Soldner"],PARAMETER["central_meridian",3],UNIT["chain",20.1168])",
+         "Cassini_Soldner", -1, "chain"},
     };
     for (const Row& r : rows) {
         const wkt_object tree(std::string("PROJCS[\"p\",") + r.children + "]");
@@ -149,6 +152,7 @@ TEST(ReadMapProjection, NameAuthorityAndUnit) {
             EXPECT_EQ(p->authority_code(), r.code) << r.what;
         }
         EXPECT_EQ(p->linear_unit().name(), r.linear_unit) << r.what;
+        EXPECT_EQ(p->linear_unit().type(), 1) << r.what;
         EXPECT_EQ(p->angular_unit().name(), "grad") << r.what;
         EXPECT_EQ(p->scale_unit().name(), "unity") << r.what;
         EXPECT_EQ(reader.message, "") << r.what;
@@ -165,6 +169,12 @@ TEST(ReadMapProjection, NoneAndTheMessage) {
         {R"(PARAMETER["central_meridian",3])", ""},    // no PROJECTION
         {R"(PROJECTION[],PARAMETER["central_meridian",3])", ""},
         {R"(PROJECTION["Made_Up"],PARAMETER["central_meridian",3])", "Map projection could not be created."},
+        // An angle where the grid's length unit belongs (a PROJCS whose
+        // GEOGCS closed early, so its degree unit became the PROJCS's first).
+        {R"(PROJECTION["Cassini_Soldner"],PARAMETER["central_meridian",3],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],UNIT["metre",1])",
+         "Projection unit \"degree\" is not a length unit. Map projection could not be created."},
+        {R"(PROJECTION["Cassini_Soldner"],PARAMETER["central_meridian",3],UNIT["unity",1,AUTHORITY["EPSG","9201"]])",
+         "Projection unit \"unity\" is not a length unit. Map projection could not be created."},
     };
     for (const Row& r : rows) {
         const wkt_object tree(std::string("PROJCS[\"p\",") + r.children + "]");
