@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <deque>
 #include <limits>
 #include <map>
@@ -61,22 +62,37 @@ std::optional<Surface> Surface::Build(std::vector<SurfacePoint> points, double l
                    edge(t[2], t[0]) > linkDistance;
         });
     if (linkAngle > 0) {
-        for (bool removed = true; removed;) {
-            std::map<std::pair<int, int>, int> uses;
-            for (const auto& t : triangles)
-                for (int k = 0; k < 3; ++k) ++uses[Undirected(t[k], t[(k + 1) % 3])];
-            std::vector<std::array<int, 3>> kept;
-            removed = false;
-            for (const auto& t : triangles) {
-                bool boundary = false;
-                for (int k = 0; k < 3; ++k) boundary = boundary || uses[Undirected(t[k], t[(k + 1) % 3])] == 1;
-                if (boundary && LargestAngle(points[t[0]], points[t[1]], points[t[2]]) > linkAngle)
-                    removed = true;
-                else
-                    kept.push_back(t);
-            }
-            triangles = std::move(kept);
+        // Peeled from the boundary inwards. A triangle once on the boundary
+        // stays there, so the order of peeling does not change what is left.
+        std::map<std::pair<int, int>, std::vector<std::size_t>> byEdge;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) byEdge[Undirected(triangles[t][k], triangles[t][(k + 1) % 3])].push_back(t);
+        std::vector<char> alive(triangles.size(), 1), wide(triangles.size(), 0);
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            const auto& tri = triangles[t];
+            wide[t] = LargestAngle(points[tri[0]], points[tri[1]], points[tri[2]]) > linkAngle;
         }
+        auto neighbour = [&](std::size_t t, int k) -> std::ptrdiff_t {
+            for (const std::size_t other : byEdge[Undirected(triangles[t][k], triangles[t][(k + 1) % 3])])
+                if (other != t && alive[other]) return static_cast<std::ptrdiff_t>(other);
+            return -1;
+        };
+        std::vector<std::size_t> queue;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (wide[t] && (neighbour(t, 0) < 0 || neighbour(t, 1) < 0 || neighbour(t, 2) < 0)) queue.push_back(t);
+        while (!queue.empty()) {
+            const std::size_t t = queue.back();
+            queue.pop_back();
+            if (!alive[t]) continue;
+            alive[t] = 0;
+            for (int k = 0; k < 3; ++k)
+                if (const std::ptrdiff_t n = neighbour(t, k); n >= 0 && wide[static_cast<std::size_t>(n)])
+                    queue.push_back(static_cast<std::size_t>(n));
+        }
+        std::vector<std::array<int, 3>> kept;
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            if (alive[t]) kept.push_back(triangles[t]);
+        triangles = std::move(kept);
     }
     if (triangles.empty()) return std::nullopt;
     std::vector<int> newIndex(points.size(), -1);
@@ -269,7 +285,9 @@ std::vector<Surface::Contour> Surface::Contours(double interval, double base) co
             if (found == 2 && ends[0].key != ends[1].key) levels[k].push_back({ends[0], ends[1]});
         }
     }
-    for (auto& [k, pieces] : levels) {
+    for (auto& entry : levels) {
+        const long long k = entry.first;
+        std::vector<Piece>& pieces = entry.second;  // named, not bound: lambdas below take it
         const double level = base + static_cast<double>(k) * interval;
         std::multimap<Key, std::size_t> at;
         for (std::size_t i = 0; i < pieces.size(); ++i) at.emplace(pieces[i].a.key, i), at.emplace(pieces[i].b.key, i);

@@ -196,6 +196,24 @@ TEST_F(CadEngineSurfaces, HandlesNameSurfacePointsAndLinkingNeedsTriangles) {
     EXPECT_FALSE(Linked(0));
 }
 
+// Deleting a layer moves the surfaces of the layers after it down with them.
+TEST_F(CadEngineSurfaces, SurfacesFollowTheirLayerWhenOneBeforeGoes) {
+    const int before = NewLayer("BEFORE"), layer = NewLayer("DTM"), after = NewLayer("AFTER");
+    AddPoints(Grid(3, 3, 10, [](double, double) { return 0; }), layer);
+    AddPoints(Grid(3, 3, 10, [](double, double) { return 0; }), after);
+    const int handle = Link(layer);
+    Link(after);
+    ASSERT_EQ(TM_DeleteLayer(before), TM_OK);
+    int moved = -1;
+    EXPECT_TRUE(Linked(layer - 1, &moved));
+    EXPECT_EQ(moved, handle);
+    EXPECT_TRUE(Linked(after - 1));
+    ASSERT_EQ(TM_DeleteLayer(layer - 1), TM_OK);
+    EXPECT_TRUE(Linked(after - 2)) << "AFTER, now where DTM was";
+    EXPECT_EQ(NewLayer("NEW"), after - 1);
+    EXPECT_FALSE(Linked(after - 1)) << "the deleted layer's surface went with it";
+}
+
 // What unlinks a linked layer: a change to its points or SETs; other changes
 // keep the surface.
 TEST_F(CadEngineSurfaces, ChangesToTheLayersPointsAndSetsUnlinkIt) {
