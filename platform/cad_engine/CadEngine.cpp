@@ -23,6 +23,7 @@
 #include "platform/cad_engine/Dxf.h"
 #include "platform/cad_engine/LockFile.h"
 #include "platform/cad_engine/ProjectModel.h"
+#include "platform/cad_engine/Surface.h"
 
 namespace Orv::Platform::CadEngine {
 
@@ -43,7 +44,16 @@ struct Engine {
     std::set<int> contexts;
     std::vector<AttributeSetDefinition> definitions;
     std::map<std::string, std::deque<int>, std::less<>> forced;
-    std::map<int, int> linkedSurfaces;
+    // Linked surfaces by layer index. A scripted one (Testing::SetLinked-
+    // Surface) has a handle and no triangles.
+    struct LinkedSurface {
+        int handle = -1;
+        std::optional<Surface> surface;
+        std::vector<std::uint64_t> inputs;  // what the layer held when linked
+        std::uint64_t revision = 0;         // when the inputs were last seen unchanged
+    };
+    std::map<int, LinkedSurface> surfaces;
+    std::uint64_t revision = 0;  // counts changes to the project
     struct Polyseg {
         std::vector<Testing::PolysegElement> elements;
         double begin = 0;  // station at the start of the path
@@ -97,7 +107,10 @@ void LogArguments(const std::string& arguments) {
     if (const int s_ = (expr); s_ != TM_OK) return s_
 
 Project& P() { return *E().project; }
-void Changed() { E().dirty = true; }
+void Changed() {
+    E().dirty = true;
+    ++E().revision;
+}
 
 Record* Rec(int number) {
     if (!E().project || number < 1 || static_cast<std::size_t>(number) > P().slots.size()) return nullptr;
@@ -196,6 +209,7 @@ int SetNewCurrent(Project project, const std::string& path) {
     e.selection.assign(e.project->slots.size(), 0);
     e.creationMark = e.project->slots.size();
     e.dirty = false;
+    e.surfaces.clear();
     IndexPoints();
     return TM_OK;
 }
@@ -377,9 +391,9 @@ int AddPayloadRecord(int type, int layer, std::string_view payload) {
 
 void SetLinkedSurface(int layer, int handle) {
     if (handle < 0)
-        E().linkedSurfaces.erase(layer);
+        E().surfaces.erase(layer);
     else
-        E().linkedSurfaces[layer] = handle;
+        E().surfaces[layer] = Engine::LinkedSurface{handle, std::nullopt, {}, 0};
 }
 
 std::string LockFilePath(std::string_view projectPath) { return LockPathOf(projectPath); }
@@ -497,6 +511,7 @@ int TM_CloseProject() {
     e.pointRecords.clear();
     e.undo.clear();
     e.dirty = false;
+    e.surfaces.clear();
     return TM_OK;
 }
 
@@ -795,10 +810,10 @@ int TM_DeleteLayer(int layer) {
     if (p.isolateLayer == layer) p.isolateOn = 0;
     follow(p.isolateLayer);
     follow(p.currentLayer);
-    std::map<int, int> linked;
-    for (auto [l, handle] : E().linkedSurfaces)
-        if (l != layer) linked[l > layer ? l - 1 : l] = handle;
-    E().linkedSurfaces = std::move(linked);
+    std::map<int, Engine::LinkedSurface> linked;
+    for (auto& [l, surface] : E().surfaces)
+        if (l != layer) linked[l > layer ? l - 1 : l] = std::move(surface);
+    E().surfaces = std::move(linked);
     Changed();
     return TM_OK;
 }
@@ -1870,15 +1885,157 @@ int TM_GetAttribBuffer(int set, int record, int count, int size, void* buffer) {
 
 // ---------------------------------------------------------------- settings
 
+namespace {
+
+std::uint64_t Bits(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The point numbers that a SET of the project names as radius points.
+std::set<std::int32_t> RadiusPoints() {
+    std::set<std::int32_t> numbers;
+    for (const auto& slot : P().slots)
+        if (slot && slot->type == kSet)
+            for (const std::int32_t v : slot->vertices)
+                if (v < 0) numbers.insert(-v);
+    return numbers;
+}
+
+// What a layer's surface is made of: its points (number, position, whether
+// a SET takes it as a radius point) and its SETs, in record order.
+std::vector<std::uint64_t> SurfaceInputs(int layer) {
+    const std::set<std::int32_t> radius = RadiusPoints();
+    std::vector<std::uint64_t> inputs;
+    for (const auto& slot : P().slots) {
+        if (!slot || slot->layer != layer) continue;
+        if (slot->type == kPoint) {
+            inputs.insert(inputs.end(), {kPoint, static_cast<std::uint64_t>(slot->pointNumber), Bits(slot->x),
+                                         Bits(slot->y), Bits(slot->z), radius.count(slot->pointNumber)});
+        } else if (slot->type == kSet) {
+            inputs.insert(inputs.end(), {kSet, slot->vertices.size()});
+            for (const std::int32_t v : slot->vertices) inputs.push_back(static_cast<std::uint32_t>(v));
+        }
+    }
+    return inputs;
+}
+
+// The layer's surface while nothing it is made of changed; a change unlinks
+// the layer. Null when the layer is not linked.
+Engine::LinkedSurface* Linked(int layer) {
+    Engine& e = E();
+    auto it = e.surfaces.find(layer);
+    if (it == e.surfaces.end()) return nullptr;
+    Engine::LinkedSurface& linked = it->second;
+    if (!linked.surface || linked.revision == e.revision) return &linked;
+    if (SurfaceInputs(layer) != linked.inputs) {
+        e.surfaces.erase(it);
+        return nullptr;
+    }
+    linked.revision = e.revision;
+    return &linked;
+}
+
+// The triangulated surface of a linked layer (null for none or a scripted one).
+const Surface* SurfaceOf(int layer) {
+    Engine::LinkedSurface* linked = Linked(layer);
+    return linked && linked->surface ? &*linked->surface : nullptr;
+}
+
+// The surface that a point number belongs to: the one of the point's layer.
+int SurfaceOfPoint(int pointNumber, const Surface*& surface) {
+    const Record* pt = Point(pointNumber);
+    if (!pt) return TM_NO_SUCH_POINT;
+    surface = SurfaceOf(pt->layer);
+    return surface ? TM_OK : TM_NO_SURFACE;
+}
+
+}  // namespace
+
 int TM_CheckDtm(int layer, int* a, int* handle, int* b, int* state) {
     TM_ENTRY("TM_CheckDtm");
     TM_NEED_PROJECT();
     const int l = LayerIndex(layer);
     if (l < 0) return TM_NO_SUCH_LAYER;
-    auto it = E().linkedSurfaces.find(l);
+    const Engine::LinkedSurface* linked = Linked(l);
     Put(a, 0), Put(b, 0);
-    Put(state, it != E().linkedSurfaces.end() ? 1 : 0);
-    if (it != E().linkedSurfaces.end()) Put(handle, it->second);
+    Put(state, linked ? 1 : 0);
+    if (linked) Put(handle, linked->handle);
+    return TM_OK;
+}
+
+int TM_DtmLink(int layer, int* handle) {
+    TM_ENTRY("TM_DtmLink");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    if (!handle) return TM_BAD_ARGUMENT;
+    const int wanted = *handle;
+    if (wanted != -1) {
+        const Record* pt = Point(wanted);
+        if (!pt || pt->layer != l) return TM_BAD_ARGUMENT;
+    }
+    const std::set<std::int32_t> radius = RadiusPoints();
+    std::vector<SurfacePoint> points;
+    for (const auto& slot : P().slots)
+        if (slot && slot->type == kPoint && slot->layer == l && !radius.count(slot->pointNumber))
+            points.push_back({slot->pointNumber, slot->x, slot->y, slot->z});
+    const Settings& settings = P().settings;
+    std::optional<Surface> surface = Surface::Build(std::move(points), settings.linkReals[0], settings.linkReals[1]);
+    if (!surface) return TM_NO_SURFACE;
+    const int number = wanted != -1 ? wanted : surface->Points().front().number;
+    E().surfaces[l] = Engine::LinkedSurface{number, std::move(surface), SurfaceInputs(l), E().revision};
+    *handle = number;
+    return TM_OK;
+}
+
+int TM_GetDtmElevation(int handle, double x, double y, int* corner1, int* corner2, int* corner3, int* value,
+                       int* found, double* z) {
+    TM_ENTRY("TM_GetDtmElevation");
+    TM_NEED_PROJECT();
+    const Surface* surface = nullptr;
+    TM_CHECK(SurfaceOfPoint(handle, surface));
+    const auto hit = surface->Locate(x, y);
+    Put(value, 0);
+    Put(found, hit ? 1 : 0);
+    Put(corner1, hit ? hit->corners[0] : 0), Put(corner2, hit ? hit->corners[1] : 0);
+    Put(corner3, hit ? hit->corners[2] : 0);
+    Put(z, hit ? hit->z : TM_NO_HEIGHT);
+    return TM_OK;
+}
+
+int TM_NumLinksAtPnt(int pointNumber, int* count) {
+    TM_ENTRY("TM_NumLinksAtPnt");
+    TM_NEED_PROJECT();
+    const Record* pt = Point(pointNumber);
+    if (!pt) return TM_NO_SUCH_POINT;
+    const Surface* surface = SurfaceOf(pt->layer);
+    Put(count, surface ? static_cast<int>(surface->Links(pointNumber).size()) : 0);
+    return TM_OK;
+}
+
+int TM_LinkPnt(int pointNumber, int k, int* other) {
+    TM_ENTRY("TM_LinkPnt");
+    TM_NEED_PROJECT();
+    const Surface* surface = nullptr;
+    TM_CHECK(SurfaceOfPoint(pointNumber, surface));
+    const auto& links = surface->Links(pointNumber);
+    if (k < 1 || static_cast<std::size_t>(k) > links.size()) return TM_BAD_ARGUMENT;
+    Put(other, links[static_cast<std::size_t>(k - 1)]);
+    return TM_OK;
+}
+
+int TM_DtmEdge(int layer, int k, int* pointNumber) {
+    TM_ENTRY("TM_DtmEdge");
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer);
+    if (l < 0) return TM_NO_SUCH_LAYER;
+    const Surface* surface = SurfaceOf(l);
+    if (!surface) return TM_NO_SURFACE;
+    const auto& boundary = surface->Boundary();
+    if (k < 1 || static_cast<std::size_t>(k) > boundary.size()) return TM_BAD_ARGUMENT;
+    Put(pointNumber, boundary[static_cast<std::size_t>(k - 1)]);
     return TM_OK;
 }
 
@@ -1939,6 +2096,87 @@ int TM_SetContourSettings(const double reals[3], const int ints[13], const char 
     Settings& s = P().settings;
     ArrayIn(s.contourReals, reals), ArrayIn(s.contourInts, ints), TextsIn(s.contourTexts, texts);
     Changed();
+    return TM_OK;
+}
+
+// ---------------------------------------------------------------- surfaces: contours, profiles, areas
+
+int TM_GenerateContours(int a, int layer, int contourLayer, int d) {
+    TM_ENTRY("TM_GenerateContours");
+    (void)a, (void)d;
+    TM_NEED_PROJECT();
+    const int l = LayerIndex(layer), target = LayerIndex(contourLayer);
+    if (l < 0 || target < 0) return TM_NO_SUCH_LAYER;
+    const Surface* surface = SurfaceOf(l);
+    if (!surface) return TM_NO_SURFACE;
+    const double interval = P().settings.contourReals[0], base = P().settings.contourReals[2];
+    if (!Surface::ContourLevelsReasonable(*surface, interval) || !std::isfinite(base)) return TM_BAD_ARGUMENT;
+    // Copied out first: the new records change the project the surface is checked against.
+    const std::vector<Surface::Contour> contours = surface->Contours(interval, base);
+    for (const auto& contour : contours) {
+        Record rec = NewPline(target, 0);
+        rec.controlPoints = contour.points;
+        rec.plineHeader[2] = contour.level;
+        AddRecord(std::move(rec));
+    }
+    return TM_OK;
+}
+
+int TM_QuickProfile(int a, const char* layers, double x1, double y1, double x2, double y2, int* value, int* made,
+                    double* length) {
+    TM_ENTRY("TM_QuickProfile");
+    (void)a;
+    TM_NEED_PROJECT();
+    if (!layers) return TM_BAD_ARGUMENT;
+    const double plan = std::hypot(x2 - x1, y2 - y1);
+    if (!(plan > 0) || !std::isfinite(plan)) return TM_BAD_ARGUMENT;
+    std::vector<int> wanted;
+    if (std::string_view(layers) == "*") {
+        for (const auto& [l, linked] : E().surfaces) wanted.push_back(l);
+    } else {
+        const int l = FindLayer(CText(layers, kLayerNameMax + 1));
+        if (l < 0) return TM_NO_SUCH_LAYER;
+        wanted.push_back(l);
+    }
+    int count = 0;
+    for (const int l : wanted) {
+        const Surface* surface = SurfaceOf(l);
+        if (!surface) continue;
+        const auto profile = surface->Profile(x1, y1, x2, y2);
+        if (profile.size() < 2) continue;
+        Record rec = NewPline(l, 0);
+        rec.controlPoints = profile;
+        rec.values[5] = 0x80;
+        AddRecord(std::move(rec));
+        ++count;
+    }
+    Put(value, 0), Put(made, count), Put(length, plan);
+    return TM_OK;
+}
+
+int TM_AreaOfPolyseg(int polyseg, double* area, int a, int b, double* length) {
+    TM_ENTRY("TM_AreaOfPolyseg");
+    (void)a, (void)b;
+    const Engine::Polyseg* path = LivePolyseg(polyseg);
+    if (!path) return TM_BAD_ARGUMENT;
+    const auto& elements = path->elements;
+    // Twice the signed area of the chords (about the first point, for the
+    // digits of large coordinates) with the circular segments of the arcs;
+    // the last point joins the first.
+    double twice = 0, segments = 0, total = 0;
+    if (!elements.empty()) {
+        const double ox = elements.front().x1, oy = elements.front().y1;
+        for (const auto& e : elements) {
+            twice += (e.x1 - ox) * (e.y2 - oy) - (e.x2 - ox) * (e.y1 - oy);
+            total += e.length;
+            if (e.arc) {
+                const double r = std::abs(e.radius), sweep = e.length / r;
+                const double segment = r * r * (sweep - std::sin(sweep)) / 2;
+                segments += e.radius > 0 ? -segment : segment;  // positive radius: clockwise
+            }
+        }
+    }
+    Put(area, std::abs(twice / 2 + segments)), Put(length, total);
     return TM_OK;
 }
 

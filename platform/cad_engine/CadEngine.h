@@ -140,8 +140,48 @@
 // limits set without a project are those of the next new project. Units,
 // object limits, images, user settings, application version, display, grid,
 // link and contour settings are stored as given. The dirty flag is set by
-// every change and set or cleared by TM_SetDirtyFlag. This engine has no
-// surfaces yet: TM_CheckDtm answers state 0 for every layer.
+// every change and set or cleared by TM_SetDirtyFlag.
+//
+// Surfaces (Surface.h): a layer's surface is the Delaunay triangulation of
+// the plan positions of the layer's POINT records, leaving out the points
+// that any SET names as radius points. Triangles with an edge longer than the
+// link distance (second link real, when above 0) are removed, then, round
+// after round, boundary triangles whose largest angle exceeds the link angle
+// (first link real, radians, when above 0). Surfaces belong to the open
+// project and are not kept in its file (reading, creating or closing a
+// project drops them); a change to a point (position, height, or whether a
+// SET takes it as a radius point) or to a SET of a linked layer unlinks the
+// layer. A surface handle is a point number: TM_DtmLink (layer, -1) links
+// and gives the surface's lowest point number; (layer, n) with n a point of
+// the layer links and gives n; any other n is refused (TM_BAD_ARGUMENT). A
+// layer of which no triangle remains is not linked (TM_NO_SURFACE).
+// TM_CheckDtm gives state 1 and the handle for a linked layer, state 0
+// otherwise. TM_GetDtmElevation takes any point number of a linked layer:
+// the first triangle holding (x, y) (edges included), its corner point
+// numbers counter-clockwise, found 1 and the height linear in the corners'
+// stored heights (the no-value height when a corner has it); outside found 0,
+// corners 0 and the no-value height. TM_NumLinksAtPnt and TM_LinkPnt: the
+// surface edges at a point, each once, numbered from 1 by direction counter-
+// clockwise from east (count 0 for a point of no linked surface).
+// TM_DtmEdge (layer, k, out): the k-th point (from 1) of the boundary loop
+// through the lowest-numbered boundary point, starting there, with the
+// surface on its left; k beyond the loop is refused. TM_GenerateContours
+// (a, layer, contour layer, d): levels base + i * interval (third and first
+// contour reals; an interval not above 0, or more than a million intervals
+// over the heights, is refused); the level crossings of each triangle whose
+// corners have heights (a corner at the level counts as above it), joined
+// where they share ends, become PLINEs on the contour layer in view 0 with
+// the level as header height; a and d are not used. TM_QuickProfile (a,
+// layers, x1, y1, x2, y2, out value, out n, out length): layers "*" takes
+// every linked layer, else the named one; for each linked layer the segment
+// crosses, one new PLINE on that layer in view 0, marks 0x80, whose control
+// points are (plan distance from the start, surface height) where the
+// segment enters and leaves triangles and crosses their edges; n is their
+// number, value 0, length the segment's plan length; a segment of no length
+// is refused. TM_AreaOfPolyseg (handle, out area, a, b, out length): the
+// plan area enclosed by the path with its last point joined to the first
+// (arcs with their circular segments) and the path's plan length; a and b
+// are not used.
 //
 // Views: TM_GetViewExtents gives the box of the records of a view (points,
 // SET vertices and radius points, PLINE control points, text and block
@@ -195,6 +235,7 @@ enum TmStatus : int {
     TM_FILE_ERROR = 7,
     TM_LOCK_REFUSED = 8,
     TM_NOT_SUPPORTED = 9,
+    TM_NO_SURFACE = 10,
 };
 
 inline constexpr int TM_LAYER_NAME_SIZE = 17;   // 16 bytes and the terminator
@@ -348,8 +389,20 @@ int TM_GetStringAttrib(int set, const char* name, int record, int count, int siz
 int TM_PutStringAttrib(int set, const char* name, int record, int count, int size, const char* text);
 int TM_GetAttribBuffer(int set, int record, int count, int size, void* buffer);
 
-// Settings kept for the surface, drawing and view operations
+// Surfaces
 int TM_CheckDtm(int layer, int* a, int* handle, int* b, int* state);
+int TM_DtmLink(int layer, int* handle);
+int TM_GetDtmElevation(int handle, double x, double y, int* corner1, int* corner2, int* corner3, int* value,
+                       int* found, double* z);
+int TM_NumLinksAtPnt(int pointNumber, int* count);
+int TM_LinkPnt(int pointNumber, int k, int* other);
+int TM_DtmEdge(int layer, int k, int* pointNumber);
+int TM_GenerateContours(int a, int layer, int contourLayer, int d);
+int TM_QuickProfile(int a, const char* layers, double x1, double y1, double x2, double y2, int* value, int* made,
+                    double* length);
+int TM_AreaOfPolyseg(int polyseg, double* area, int a, int b, double* length);
+
+// Settings kept for the surface, drawing and view operations
 int TM_GetLinkSettings(double reals[3], int ints[10], char texts[4][TM_SETTINGS_TEXT_SIZE]);
 int TM_SetLinkSettings(const double reals[3], const int ints[10], const char texts[4][TM_SETTINGS_TEXT_SIZE]);
 int TM_GetContourSettings(double reals[3], int ints[13], char texts[3][TM_SETTINGS_TEXT_SIZE]);

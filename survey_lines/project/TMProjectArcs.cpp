@@ -360,8 +360,6 @@ bool CTMProjectFile::CloseLine(int set) {
     return IsClosed(set, true);
 }
 
-bool CTMProjectFile::LinkDtm(int /*layer*/) { return false; }
-
 bool CTMProjectFile::MoveSet(int set, double dx, double dy) {
     if (dx == 0 && dy == 0) return true;
     std::vector<int> numbers;

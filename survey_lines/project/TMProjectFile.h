@@ -89,6 +89,21 @@ struct TMPlineSegment {
 };
 static_assert(sizeof(TMPlineSegment) == 96, "two int32 and eleven doubles");
 
+// One control point of a profile line: the PLINE, the control point's index
+// (from 1) and its two values (distance along the profile, height).
+struct sProfileAttr {
+    std::int32_t record = 0;
+    std::int32_t controlPoint = 0;
+    double x = 0, y = 0;
+};
+
+// A profile along the line from start to end and the control points of the
+// profile lines cut along it.
+struct TMProfile {
+    double startX = 0, startY = 0, endX = 0, endY = 0;
+    std::vector<sProfileAttr> list;
+};
+
 // A point or a line in a few values, for lists and reports.
 struct TMObjectSummary {
     char projectPath[260] = {};
@@ -361,8 +376,43 @@ public:
     int CreateCrossLine(int set, double chainage, double left, double right, const std::string& prefix,
                         bool relative, double angle, int decimals);
 
-    // Relinks the layer's surface; filled with the surface operations.
+    // ---- surfaces (a negative layer is the current layer; the linked and
+    // unlinked sets remember resolved layer indices)
+    // True when the layer has a surface; the handle (from -1) when asked.
+    bool CheckDtm(int layer, int* handle);
+    // Links the layer unless it has a surface; a failure is said in a box.
     bool LinkDtm(int layer);
+    bool LinkDtmLayer(int layer, int& handle);
+    bool IsDtmLinked(int layer);
+    // The linked set holds the argument as given (not resolved).
+    bool IsLayerLinked(int layer) const;
+    // The height at (x, y) of the surface the handle names (a no-value
+    // height reads as 0) and the triangle's corner point numbers.
+    bool GetDtmElevation(int handle, double x, double y, double* z, int* corner1, int* corner2, int* corner3);
+    // The SET records that own the corners of the triangle at (x, y) of the
+    // layer's surface (relinked first).
+    bool GetDtmTriangleLines(double x, double y, double* z, int layer, int lines[3]);
+    bool GetDtmEdge(int layer, int k, int* pointNumber);
+    // Angle in radians; without keep the first and the ninth int become 0.
+    void SetLinkSettings(double angle, double distance, bool keep);
+    int GetLinkSettings(double& angle, double& distance);
+    int SetContourSettings(double c1, double c3);
+    int GetContourSettings(double& c1, double& c3);
+    // Contours of the layer's surface onto a fresh layer "CONT".
+    bool GenerateContours(int layer, double angle, double distance, double c1, double c3);
+    // Whether the engine measured the closed line (the values stay inside).
+    bool GetLineArea(int record, std::int32_t a, std::int32_t b);
+    bool AppendPlineToProfile(int record, TMProfile& profile, bool replace);
+    // Profile lines cut by the engine along the profile's line: their
+    // control points go into the profile and the lines are deleted. True
+    // when the engine call and every append and delete succeeded; the last
+    // status holds engine statuses (0 after a success).
+    bool QuickProfile(TMProfile& profile);
+    bool QuickProfileSelected(TMProfile& profile);
+    bool QuickProfileToList(TMProfile& profile);
+    // One profile per line the engine cut (the lines that went into one are
+    // deleted, the others stay).
+    std::vector<TMProfile> QuickProfiles(double startX, double startY, double endX, double endY);
 
     // ---- filled by the operations of points and lines, arcs, drawing exchange and views
     void CheckProject();
@@ -470,6 +520,12 @@ private:
     template <typename Change>
     void ChangeLineAttributes(int set, Change change);
     int ForEverySet(int (CTMProjectFile::*operation)(int));
+    // The engine's quick profile along the profile's line; the number of
+    // lines it made, -1 when it failed.
+    int CutProfileLines(const TMProfile& profile);
+    // Appends the profile line's control points and deletes it; false when
+    // either failed, with the first failing status kept in status.
+    bool TakeProfileLine(int record, TMProfile& profile, bool replace, int& status);
     // The names, record numbers and layers of the records that pass the kind
     // filter (kinds as in GetItemList, filters already narrowed to the
     // caller's).
