@@ -41,7 +41,7 @@ std::vector<vertex<double>> random_points(double x0, double x1, double y0, doubl
 
 std::unique_ptr<operation> beta2007(const std::string& path) {
     shift_ntv2 s;
-    s.file_names[0] = path;
+    s.first_file = path;
     std::unique_ptr<operation> op;
     s.new_operation(op);
     return op;
@@ -53,7 +53,7 @@ std::unique_ptr<operation> egm96(const std::string& path) {
     s.coordinate_kind = 0x0212;
     s.file_format = 9;  // "gtx"
     s.interpolation = 0;
-    s.file_names[2] = path;
+    s.third_file = path;
     std::unique_ptr<operation> op;
     s.new_operation(op);
     return op;

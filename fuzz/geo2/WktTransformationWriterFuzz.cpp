@@ -116,8 +116,9 @@ void from_numbers(const std::uint8_t*& data, std::size_t& size) {
     s.file_format = take<std::int8_t>(data, size) % 24;
     s.unit_factors = {number(data, size), number(data, size), number(data, size)};
     const char* files[] = {"", "a.gsb", "b.las"};
-    s.file_names = {files[take<std::uint8_t>(data, size) % 3], files[take<std::uint8_t>(data, size) % 3],
-                    files[take<std::uint8_t>(data, size) % 3]};
+    s.first_file = files[take<std::uint8_t>(data, size) % 3];
+    s.second_file = files[take<std::uint8_t>(data, size) % 3];
+    s.third_file = files[take<std::uint8_t>(data, size) % 3];
     transformation_grid grid(take<std::int8_t>(data, size), &s, &m);
     write_all(&grid);
 

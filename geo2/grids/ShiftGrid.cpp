@@ -17,7 +17,6 @@ shift& shift::operator=(const shift& other) {
     interpolation = other.interpolation;
     unit_factors = other.unit_factors;
     data_mask = other.data_mask;
-    file_names = other.file_names;
     return *this;
 }
 
@@ -27,13 +26,23 @@ bool shift::equals(const shift& other) const {
            interpolation == other.interpolation && unit_factors == other.unit_factors && data_mask == other.data_mask;
 }
 
+shift_grid::shift_grid(const shift& s) : shift(s) {
+    if (const auto* grid = dynamic_cast<const shift_grid*>(&s)) {
+        first_file = grid->first_file;
+        second_file = grid->second_file;
+        third_file = grid->third_file;
+    }
+}
+
 bool shift_grid::equals_files(const shift& other) const {
-    return equals(other) && file_names == other.file_names;
+    const auto* grid = dynamic_cast<const shift_grid*>(&other);
+    return grid != nullptr && equals(other) && first_file == grid->first_file && second_file == grid->second_file &&
+           third_file == grid->third_file;
 }
 
 bool shift_grid::is_rdnaptrans() const {
-    return Orv::string_contains(file_names[0], "RDNAPTRANS", true) &&
-           Orv::string_contains(file_names[1], "RDNAPTRANS", true);
+    return Orv::string_contains(first_file, "RDNAPTRANS", true) &&
+           Orv::string_contains(second_file, "RDNAPTRANS", true);
 }
 
 void shift_grid::clone(std::unique_ptr<shift>& out) const { out = clone_grid(); }
@@ -51,10 +60,10 @@ void shift_grid::new_operation(std::unique_ptr<geo2::operation>& out) const {
     const std::int32_t fallback = interpolation == 1 ? 0 : -1;
     if (component_mask == 0x0F) {
         out = std::make_unique<grid_position_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
-                                                        data_mask, file_names[0], file_names[1]);
+                                                        data_mask, first_file, second_file);
     } else if (component_mask == 0xF0) {
         out = std::make_unique<grid_height_operation>(coordinate_kind, interpolation, fallback, format, unit_factors,
-                                                      data_mask, file_names[2]);
+                                                      data_mask, third_file);
     }
 }
 
@@ -84,15 +93,15 @@ shift_nadcon::shift_nadcon() {
 shift_ostn02::shift_ostn02() {
     unit_factors = {-1.0, -1.0, -1.0};
     data_mask = grid_mask_value;
-    file_names[0] = "OSTN02E.BIN";
-    file_names[1] = "OSTN02N.BIN";
+    first_file = "OSTN02E.BIN";
+    second_file = "OSTN02N.BIN";
 }
 
 shift_ostn15::shift_ostn15() {
     unit_factors = {-1.0, -1.0, -1.0};
     data_mask = grid_mask_value;
-    file_names[0] = "OSTN15E.BIN";
-    file_names[1] = "OSTN15N.BIN";
+    first_file = "OSTN15E.BIN";
+    second_file = "OSTN15N.BIN";
 }
 
 }  // namespace Orv::geo2
@@ -102,8 +111,8 @@ namespace Orv::geo2 {
 shift_rdnaptrans::shift_rdnaptrans() {
     file_format = grid_format_dsbb;
     interpolation = 1;
-    file_names[0] = "RDNAPTRANSX2C.grd";
-    file_names[1] = "RDNAPTRANSY2C.grd";
+    first_file = "RDNAPTRANSX2C.grd";
+    second_file = "RDNAPTRANSY2C.grd";
 }
 
 }  // namespace Orv::geo2

@@ -33,8 +33,8 @@ public:
     // The stored method authority, else "EPSG" with method_code.
     geo2::authority method_authority() const override { return stored_method_authority_or_epsg(method_code()); }
 
-    // The first file name; the grid and the TIN shifts alike.
-    void set_file_name(const std::string& name) { file_names[0] = name; }
+    // The first file name; each variant keeps its own files.
+    virtual void set_file_name(const std::string& name) = 0;
 
     std::int32_t shift_method = 0;     // 0 a grid shift, 1 a TIN shift
     std::uint16_t component_mask = 0;  // 0x0F a position shift, 0xF0 a height shift
@@ -43,14 +43,14 @@ public:
     std::int32_t interpolation = -1;  // 0 bilinear, 1 spline
     std::array<double, 3> unit_factors{1.0, 1.0, 1.0};
     double data_mask = 0.0;  // the grid value of a missing cell; 0 none
-    std::array<std::string, 3> file_names;
 };
 
 class shift_grid : public shift {
 public:
     shift_grid() : shift("grid shift", 0) {}
-    // A grid shift with the fields of any shift.
-    explicit shift_grid(const shift& s) : shift(s) {}
+    // A grid shift with the fields of any shift, and its files when it is
+    // a grid shift too.
+    explicit shift_grid(const shift& s);
     shift_grid(const shift_grid&) = default;
     shift_grid& operator=(const shift_grid&) = default;
 
@@ -61,12 +61,19 @@ public:
 
     // A plain shift_grid, whatever family this is.
     void clone(std::unique_ptr<shift>& out) const override;
-    std::unique_ptr<shift_grid> clone_grid() const { return std::make_unique<shift_grid>(static_cast<const shift&>(*this)); }
+    std::unique_ptr<shift_grid> clone_grid() const { return std::make_unique<shift_grid>(*this); }
     // A grid position operation (type 9) for the mask 0x0F, a grid height
     // operation (type 10) for 0xF0, none otherwise. Errors reading the grid
     // files pass to the caller.
     void new_operation(std::unique_ptr<geo2::operation>& out) const override;
     std::int32_t operation_type() const override;
+    void set_file_name(const std::string& name) override { first_file = name; }
+
+    // A position shift reads the first file, and the second when its format
+    // keeps the components apart; a height shift reads the third only.
+    std::string first_file;
+    std::string second_file;
+    std::string third_file;
 };
 
 // The families differ only in the values their constructors set.

@@ -254,8 +254,9 @@ bool coordinate_manager::link_transformation_definitions() {
 
 void coordinate_manager::add_shift_files(const shift_grid* shift) {
     if (shift == nullptr) return;
-    for (std::size_t i = 0; i < shift->file_names.size(); ++i)
-        if (!shift->file_names[i].empty()) files_.add_file(shift->file_names[i], static_cast<std::int32_t>(i) + 1);
+    const std::string* files[] = {&shift->first_file, &shift->second_file, &shift->third_file};
+    for (std::int32_t i = 0; i < 3; ++i)
+        if (!files[i]->empty()) files_.add_file(*files[i], i + 1);
 }
 
 void coordinate_manager::collect_geoid_files(model_file_list& list) const {

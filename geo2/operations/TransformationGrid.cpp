@@ -201,8 +201,8 @@ std::unique_ptr<projection_operation> make_projection_operation(std::unique_ptr<
 std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::string& base) {
     if (base.empty()) return nullptr;
     shift_nadcon s;
-    s.file_names[0] = with_extension(base, ".los");
-    s.file_names[1] = with_extension(base, ".las");
+    s.first_file = with_extension(base, ".los");
+    s.second_file = with_extension(base, ".las");
     const std::int32_t variant = Orv::string_contains(base, "hpgn", true) ? 2 : 1;
     return std::make_unique<transformation_grid>(variant, &s, nullptr);
 }
@@ -210,7 +210,7 @@ std::unique_ptr<transformation_grid> make_nadcon_transformation(const std::strin
 std::unique_ptr<transformation_grid> make_ntv2_transformation(const std::string& name) {
     if (name.empty()) return nullptr;
     shift_ntv2 s;
-    s.file_names[0] = with_extension(name, ".gsb");
+    s.first_file = with_extension(name, ".gsb");
     return std::make_unique<transformation_grid>(3, &s, nullptr);
 }
 

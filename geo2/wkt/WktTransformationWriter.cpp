@@ -380,8 +380,8 @@ bool wkt_writer::write_nadcon(const transformation_grid* g, wkt_object& node) co
     node = make_named_node(kw::param_mt, upper_classic(text(mt::nadcon)));
     if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
     const shift_grid& s = *g->grid_shift();
-    add_string_parameter(text(grd::latitude_difference_file), s.file_names[1], node);
-    add_string_parameter(text(grd::longitude_difference_file), s.file_names[0], node);
+    add_string_parameter(text(grd::latitude_difference_file), s.second_file, node);
+    add_string_parameter(text(grd::longitude_difference_file), s.first_file, node);
     if (accuracy_set(*g)) add_accuracy_parameter(g->accuracy(), g->linear_unit(), node);
     add_authority_or(g->method_authority(), authority("EPSG", 9613), node);
     return true;
@@ -392,7 +392,7 @@ bool wkt_writer::write_ntv2(const transformation_grid* g, wkt_object& node) cons
     node.clear();
     node = make_named_node(kw::param_mt, upper_classic(text(mt::ntv2)));
     if (has_helmert(g->matrix())) write_helmert(g->matrix(), node, true);
-    add_string_parameter(text(grd::latitude_and_longitude_difference_file), g->grid_shift()->file_names[0], node);
+    add_string_parameter(text(grd::latitude_and_longitude_difference_file), g->grid_shift()->first_file, node);
     if (accuracy_set(*g)) add_accuracy_parameter(g->accuracy(), g->linear_unit(), node);
     add_authority_or(g->method_authority(), authority("EPSG", 9615), node);
     return true;
@@ -443,13 +443,13 @@ bool wkt_writer::write_grid_shift(const shift_grid* s, wkt_object& node) const {
     const std::string_view factor_names[3] = {grd::x_factor, grd::y_factor, grd::z_factor};
     for (std::size_t i = 0; i < 3; ++i)
         if (std::fabs(s->unit_factors[i] - 1.0) > tiny) add_number_parameter(text(factor_names[i]), s->unit_factors[i], out);
-    if (!s->file_names[0].empty()) {
+    if (!s->first_file.empty()) {
         add_string_parameter(text(kind == 4 ? grd::easting_difference_file : grd::longitude_difference_file),
-                             s->file_names[0], out);
+                             s->first_file, out);
         add_string_parameter(text(kind == 4 ? grd::northing_difference_file : grd::latitude_difference_file),
-                             s->file_names[1], out);
-    } else if (!s->file_names[2].empty()) {
-        add_string_parameter(text(grd::geoid_model_file), s->file_names[2], out);
+                             s->second_file, out);
+    } else if (!s->third_file.empty()) {
+        add_string_parameter(text(grd::geoid_model_file), s->third_file, out);
     } else {
         return false;
     }

@@ -52,15 +52,15 @@ bool wkt_reader::read_nadcon_shift(const wkt_parameter_list& parameters, std::un
     double accuracy = 0.0;
     for (const wkt_parameter& p : parameters) {
         if (p.name == "latitude_difference_file")
-            shift.file_names[1] = p.value;
+            shift.second_file = p.value;
         else if (p.name == "longitude_difference_file")
-            shift.file_names[0] = p.value;
+            shift.first_file = p.value;
         else if (is_accuracy(p.name))
             accuracy = number(p);
     }
-    if (shift.file_names[0].empty() || shift.file_names[1].empty())
+    if (shift.first_file.empty() || shift.second_file.empty())
         return add_error_message("Empty or no files specified in NADCON shift.");
-    const std::int32_t variant = names_hpgn(shift.file_names[0]) && names_hpgn(shift.file_names[1]) ? 2 : 1;
+    const std::int32_t variant = names_hpgn(shift.first_file) && names_hpgn(shift.second_file) ? 2 : 1;
     put_grid_transformation(*this, parameters, variant, shift, accuracy, out);
     return true;
 }
@@ -72,11 +72,11 @@ bool wkt_reader::read_ntv2_shift(const wkt_parameter_list& parameters, std::uniq
     double accuracy = 0.0;
     for (const wkt_parameter& p : parameters) {
         if (p.name == "latitude_and_longitude_difference_file")
-            shift.file_names[0] = p.value;
+            shift.first_file = p.value;
         else if (is_accuracy(p.name))
             accuracy = number(p);
     }
-    if (shift.file_names[0].empty()) return add_error_message("Empty or no file specified in NTv2 shift.");
+    if (shift.first_file.empty()) return add_error_message("Empty or no file specified in NTv2 shift.");
     const std::int32_t variant = authority_is_method_9282(definition_authority) ? 9282 : 3;
     put_grid_transformation(*this, parameters, variant, shift, accuracy, out);
     return true;
@@ -147,7 +147,9 @@ bool wkt_reader::read_grid_shift(const const_wkt_object_interface& node, shift_g
     shift.coordinate_kind = kind;
     shift.interpolation = interpolation_from_name(interpolation);
     shift.file_format = file_format_from_name(format);
-    shift.file_names = files;
+    shift.first_file = files[0];
+    shift.second_file = files[1];
+    shift.third_file = files[2];
     shift.unit_factors = factors;
     return true;
 }
@@ -208,8 +210,8 @@ void walk_grid_chain(wkt_reader& reader, const Children& children, const unit_of
 }
 
 std::int32_t ostn_variant(const shift_grid& shift) {
-    const std::string& east = shift.file_names[0];
-    const std::string& north = shift.file_names[1];
+    const std::string& east = shift.first_file;
+    const std::string& north = shift.second_file;
     if (names_ostn15(east) && names_ostn15(north)) return 7953;
     if (names_ostn02(east) && names_ostn02(north)) return 7952;
     return 0;

@@ -318,7 +318,7 @@ TEST(VerticalModels, FormatAndInterpolationNames) {
 TEST(Grids, ShiftGridAndTinNames) {
     const shift_grid g;
     EXPECT_EQ(g.name(), "grid shift");
-    for (const std::string& f : g.file_names) EXPECT_EQ(f, "");
+    for (const std::string* f : {&g.first_file, &g.second_file, &g.third_file}) EXPECT_EQ(*f, "");
 
     struct Case {
         const char* name;

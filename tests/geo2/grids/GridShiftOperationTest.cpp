@@ -38,7 +38,7 @@ grid_shift_operation& grid_op(std::unique_ptr<operation>& op) { return dynamic_c
 
 std::unique_ptr<operation> ntv2_operation(const std::string& path) {
     shift_ntv2 s;
-    s.file_names[0] = path;
+    s.first_file = path;
     return make(s);
 }
 
@@ -135,7 +135,7 @@ TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
     s.coordinate_kind = 0x0212;
     s.file_format = 9;  // "gtx"
     s.interpolation = 0;
-    s.file_names[2] = path;
+    s.third_file = path;
     std::unique_ptr<operation> op = make(s);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->type(), 10);
@@ -303,7 +303,7 @@ TEST_F(SyntheticNtv2, PointsOutsideEveryGridGoToTheCoveragePolicy) {
     none.component_mask = 0xF0;
     none.coordinate_kind = 0x0212;
     none.file_format = 99;
-    none.file_names[2] = path;
+    none.third_file = path;
     std::unique_ptr<operation> height = make(none);
     ASSERT_NE(height, nullptr);
     EXPECT_EQ(grid_op(height).grid_at(0), nullptr) << "no reader, no grids";
@@ -428,7 +428,7 @@ TEST(GridShiftOperationDatums, FitsTheFileEllipsoids) {
 TEST(GridShiftOperationBuild, FormatsOutsideTheTable) {
     shift_ntv2 position;
     position.file_format = 21;
-    position.file_names[0] = "some.gsb";
+    position.first_file = "some.gsb";
     try {
         make(position);
         ADD_FAILURE() << "no throw";

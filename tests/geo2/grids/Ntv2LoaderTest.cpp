@@ -375,8 +375,8 @@ TEST(ShiftGrid, Ntv2FieldsAndFileNames) {
     EXPECT_EQ(s.coordinate_kind, 0x0212);
     EXPECT_EQ(s.file_format, 6);
     s.set_file_name("a.gsb");
-    EXPECT_EQ(s.file_names[0], "a.gsb");
-    EXPECT_EQ(s.file_names[1], "");
+    EXPECT_EQ(s.first_file, "a.gsb");
+    EXPECT_EQ(s.second_file, "");
 
     struct Case {
         const char* first;
@@ -391,8 +391,8 @@ TEST(ShiftGrid, Ntv2FieldsAndFileNames) {
     };
     for (const Case& c : cases) {
         shift_grid g;
-        g.file_names[0] = c.first;
-        g.file_names[1] = c.second;
+        g.first_file = c.first;
+        g.second_file = c.second;
         EXPECT_EQ(g.is_rdnaptrans(), c.is) << c.first << " " << c.second;
     }
 }

@@ -53,9 +53,9 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
         EXPECT_EQ(s->interpolation, r.interpolation);
         EXPECT_EQ(s->unit_factors, r.factors);
         EXPECT_EQ(s->data_mask, r.data_mask);
-        EXPECT_EQ(s->file_names[0], r.first);
-        EXPECT_EQ(s->file_names[1], r.second);
-        EXPECT_EQ(s->file_names[2], "");
+        EXPECT_EQ(s->first_file, r.first);
+        EXPECT_EQ(s->second_file, r.second);
+        EXPECT_EQ(s->third_file, "");
 
         // The clone is a plain grid shift of the same fields.
         std::unique_ptr<shift> copy;
@@ -67,7 +67,9 @@ TEST(ShiftFamilies, DefaultsOfEachClass) {
         EXPECT_EQ(c.coordinate_kind, r.kind);
         EXPECT_EQ(c.unit_factors, r.factors);
         EXPECT_EQ(c.data_mask, r.data_mask);
-        EXPECT_EQ(c.file_names, s->file_names);
+        EXPECT_EQ(c.first_file, s->first_file);
+        EXPECT_EQ(c.second_file, s->second_file);
+        EXPECT_EQ(c.third_file, s->third_file);
         EXPECT_TRUE(c.equals_files(*s));
     }
     grid_mask_value = -12.5;
@@ -93,8 +95,8 @@ TEST(ShiftFamilies, OperationsByComponentMask) {
         s.file_format = grid_format_ntv2;
         s.interpolation = 1;
         s.data_mask = -9.0;
-        s.file_names[0] = "first.gsb";
-        s.file_names[2] = "third.gsb";
+        s.first_file = "first.gsb";
+        s.third_file = "third.gsb";
         EXPECT_EQ(s.operation_type(), r.type);
         std::unique_ptr<operation> op;
         s.new_operation(op);
@@ -151,7 +153,7 @@ TEST(ShiftFamilies, ItemPartsAndMethodAnswers) {
     EXPECT_TRUE(g.equals_files(s));
     const shift_grid& self = g;  // self-assignment, through a name the compiler does not flag
     g = self;
-    EXPECT_EQ(g.file_names[0], "BETA2007.gsb");
+    EXPECT_EQ(g.first_file, "BETA2007.gsb");
 }
 
 TEST(ShiftFamilies, EqualsAndEqualsFiles) {
@@ -164,9 +166,9 @@ TEST(ShiftFamilies, EqualsAndEqualsFiles) {
         {"name", [](shift_grid& g) { g.set_name("other"); }, true, true},
         {"authority", [](shift_grid& g) { g.set_authority(authority("ORV", 7)); }, true, true},
         {"method", [](shift_grid& g) { g.set_method_name("other"); }, true, true},
-        {"first file", [](shift_grid& g) { g.file_names[0] = "A.gsb"; }, true, false},
-        {"first file case", [](shift_grid& g) { g.file_names[0] = "a.GSB"; }, true, false},
-        {"third file of a position shift", [](shift_grid& g) { g.file_names[2] = "geoid.gtx"; }, true, false},
+        {"first file", [](shift_grid& g) { g.first_file = "A.gsb"; }, true, false},
+        {"first file case", [](shift_grid& g) { g.first_file = "a.GSB"; }, true, false},
+        {"third file of a position shift", [](shift_grid& g) { g.third_file = "geoid.gtx"; }, true, false},
         {"shift method", [](shift_grid& g) { g.shift_method = 1; }, false, false},
         {"mask", [](shift_grid& g) { g.component_mask = 0xF0; }, false, false},
         {"kind", [](shift_grid& g) { g.coordinate_kind = 0x0112; }, false, false},
@@ -178,7 +180,7 @@ TEST(ShiftFamilies, EqualsAndEqualsFiles) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         shift_ntv2 a;
-        a.file_names[0] = "a.gsb";
+        a.first_file = "a.gsb";
         shift_grid b(a);
         r.change(b);
         EXPECT_EQ(a.equals(b), r.equal);
@@ -199,8 +201,8 @@ TEST(ShiftFamilies, IsRdnaptrans) {
                          Row{"RDNAPTRANSX2C.grd", "other.grd", false}, Row{"other.grd", "RDNAPTRANSY2C.grd", false},
                          Row{"RDNAPTRANS", "", false}}) {
         shift_grid g;
-        g.file_names[0] = r.first;
-        g.file_names[1] = r.second;
+        g.first_file = r.first;
+        g.second_file = r.second;
         EXPECT_EQ(g.is_rdnaptrans(), r.is) << r.first << " | " << r.second;
     }
     EXPECT_TRUE(shift_rdnaptrans().is_rdnaptrans());
@@ -213,6 +215,8 @@ public:
     void clone(std::unique_ptr<shift>& out) const override { out = std::make_unique<tin_like>(*this); }
     void new_operation(std::unique_ptr<Orv::geo2::operation>& out) const override { out.reset(); }
     std::int32_t operation_type() const override { return 0; }
+    void set_file_name(const std::string& name) override { file = name; }
+    std::string file;
 };
 
 TEST(ShiftFamilies, GridShiftFromAnyShift) {
@@ -220,13 +224,26 @@ TEST(ShiftFamilies, GridShiftFromAnyShift) {
     t.shift_method = 1;
     t.component_mask = 0xF0;
     t.data_mask = -1.0;
-    t.file_names[2] = "geoid.bin";
+    t.set_file_name("model.kgfvom");
+    EXPECT_EQ(t.file, "model.kgfvom");
     const shift_grid g(t);
     EXPECT_EQ(g.name(), "tin");
     EXPECT_EQ(g.shift_method, 1);
     EXPECT_EQ(g.data_mask, -1.0);
-    EXPECT_EQ(g.file_names[2], "geoid.bin");
     EXPECT_EQ(g.operation_type(), 10);
+    for (const std::string* f : {&g.first_file, &g.second_file, &g.third_file})
+        EXPECT_EQ(*f, "") << "another variant's file is no grid file";
+
+    // Built from a grid shift seen as a shift, the files come along.
+    shift_ostn15 ostn;
+    ostn.third_file = "geoid.bin";
+    const shift& any = ostn;
+    const shift_grid h(any);
+    EXPECT_EQ(h.first_file, "OSTN15E.BIN");
+    EXPECT_EQ(h.second_file, "OSTN15N.BIN");
+    EXPECT_EQ(h.third_file, "geoid.bin");
+    EXPECT_TRUE(h.equals_files(ostn));
+    EXPECT_FALSE(h.equals_files(t)) << "another variant";
 }
 
 }  // namespace

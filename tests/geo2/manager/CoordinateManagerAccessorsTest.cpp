@@ -247,7 +247,9 @@ TEST(CoordinateManagerAccessors, RebuildListsTheModelFiles) {
     settings::set_data_folder(settings::shift, folder.Path().string());
 
     shift_grid shift;
-    shift.file_names = {"here.gsb", "", "missing.gtx"};
+    shift.first_file = "here.gsb";
+    shift.second_file = "";
+    shift.third_file = "missing.gtx";
     const transformation_grid grid(0, &shift, nullptr);
     coordinate_manager m = Filled();
     m.add_transformation_definition("A", "B", &grid, 0);

@@ -267,14 +267,18 @@ TEST(CoordinateManagerLifecycle, LinkTransformationDefinitionsListsTheFiles) {
     settings::set_data_folder(settings::shift, folder.Path().string());
 
     shift_grid shift;
-    shift.file_names = {"first.gsb", "second.gsb", "third.gtx"};
+    shift.first_file = "first.gsb";
+    shift.second_file = "second.gsb";
+    shift.third_file = "third.gtx";
     const transformation_grid grid(0, &shift, nullptr);
     coordinate_manager m;
     m.add_datum_as_current(Datum("A"));
     m.add_datum(Datum("B"));
     m.add_transformation_definition("A", "B", &grid, 0);
     shift_grid projection_shift;
-    projection_shift.file_names = {"", "", "correction.gtx"};
+    projection_shift.first_file = "";
+    projection_shift.second_file = "";
+    projection_shift.third_file = "correction.gtx";
     m.set_projection(std::make_unique<transverse_mercator>());
     m.set_projection_grid_shift(std::make_unique<shift_grid>(projection_shift));
     grid_model_parameters p;

@@ -235,11 +235,11 @@ TEST(TransformationGeographic, OffsetAndMolodenskyVariants) {
 
 TEST(TransformationGridAndOffshore, VariantsAndOwnedParts) {
     shift_ntv2 shift;
-    shift.file_names[0] = "grid.gsb";
+    shift.first_file = "grid.gsb";
     const transformation_matrix helmert(1, 2, 3, unit_of_measure::meter());
     transformation_grid grid(3, &shift, &helmert);
-    shift.file_names[0] = "changed";
-    EXPECT_EQ(grid.grid_shift()->file_names[0], "grid.gsb") << "the shift is copied";
+    shift.first_file = "changed";
+    EXPECT_EQ(grid.grid_shift()->first_file, "grid.gsb") << "the shift is copied";
     EXPECT_EQ(grid.grid_shift()->file_format, grid_format_ntv2);
     EXPECT_EQ(grid.variant(), 3);
     ASSERT_NE(grid.matrix(), nullptr);

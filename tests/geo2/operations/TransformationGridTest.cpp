@@ -81,8 +81,8 @@ TEST(TransformationGridFactories, FileNamesVariantsAndMethods) {
         EXPECT_EQ(g->operation_type(), 6);
         ASSERT_NE(g->grid_shift(), nullptr);
         const shift_grid& s = *g->grid_shift();
-        EXPECT_EQ(s.file_names[0], r.first);
-        EXPECT_EQ(s.file_names[1], r.second);
+        EXPECT_EQ(s.first_file, r.first);
+        EXPECT_EQ(s.second_file, r.second);
         EXPECT_EQ(s.name(), "grid shift");
         EXPECT_EQ(s.shift_method, 0);
         EXPECT_EQ(s.component_mask, 0x0F);
@@ -152,8 +152,8 @@ TEST(TransformationGridFactories, OstnCarriesTheProjectionOnBothEllipsoids) {
         EXPECT_EQ(g->target_projection()->ellipsoid().a(), 6377563.396);
         EXPECT_EQ(national_grid.ellipsoid().a(), 6371000.0) << "the projection given stays";
         const shift_grid& s = *g->grid_shift();
-        EXPECT_EQ(s.file_names[0], r.east);
-        EXPECT_EQ(s.file_names[1], r.north);
+        EXPECT_EQ(s.first_file, r.east);
+        EXPECT_EQ(s.second_file, r.north);
         EXPECT_EQ(s.file_format, 10);
         EXPECT_EQ(s.coordinate_kind, 0x1014);
         EXPECT_EQ(s.unit_factors, (std::array<double, 3>{-1.0, -1.0, -1.0}));
@@ -203,16 +203,18 @@ public:
     void clone(std::unique_ptr<shift>& out) const override { out = std::make_unique<other_shift>(*this); }
     void new_operation(std::unique_ptr<Orv::geo2::operation>& out) const override { out.reset(); }
     std::int32_t operation_type() const override { return 0; }
+    void set_file_name(const std::string& name) override { file = name; }
+    std::string file;
 };
 
 TEST(TransformationGrid, SettersCopyTakeOverAndIgnoreWhatTheyHold) {
     transformation_grid g(3);
     other_shift other;
     other.coordinate_kind = 0x1014;
-    other.file_names[0] = "x.bin";
+    other.set_file_name("x.bin");
     g.set_shift(&other);
     ASSERT_NE(g.grid_shift(), nullptr);
-    EXPECT_EQ(g.grid_shift()->file_names[0], "x.bin") << "kept as a grid shift of its fields";
+    EXPECT_EQ(g.grid_shift()->first_file, "") << "kept as a grid shift of its fields, without the other's file";
     EXPECT_EQ(g.coordinate_kind(), 0x1014);
 
     const shift_grid* held = g.grid_shift();
@@ -266,7 +268,7 @@ TEST(TransformationGrid, DeepCopyOutlivesItsSource) {
     EXPECT_NE(g.target_projection(), first->target_projection());
     EXPECT_NE(g.matrix(), first->matrix());
     first.reset();
-    EXPECT_EQ(g.grid_shift()->file_names[0], "OSTN15E.BIN");
+    EXPECT_EQ(g.grid_shift()->first_file, "OSTN15E.BIN");
     EXPECT_EQ(g.source_projection()->ellipsoid().a(), 6378137.0);
     EXPECT_EQ(g.target_projection()->ellipsoid().a(), 6377563.396);
     EXPECT_EQ(g.matrix()->translations(), (vertex<double>{1, 2, 3}));

@@ -277,7 +277,7 @@ TEST(CatalogueProjection, CopiesMovesAndSwaps) {
     EXPECT_EQ(source.get_map_projection()->false_origin(), grid_origin{});
     EXPECT_EQ(source.get_map_projection()->origin().latitude, 50.0 * deg);
     ASSERT_NE(source.grid_shift(), nullptr);
-    EXPECT_EQ(source.grid_shift()->file_names[0], "first.gsb");
+    EXPECT_EQ(source.grid_shift()->first_file, "first.gsb");
 
     // Copy assignment: the values and copies of both parts.
     projection assigned("other");

@@ -405,7 +405,9 @@ shift_grid grid_shift(std::uint16_t kind, std::int32_t interpolation, std::int32
     s.coordinate_kind = kind;
     s.interpolation = interpolation;
     s.file_format = format;
-    s.file_names = {first, second, geoid};
+    s.first_file = first;
+    s.second_file = second;
+    s.third_file = geoid;
     return s;
 }
 

@@ -93,8 +93,8 @@ TEST(ReadNadconShift, FilesAndAccuracyAreReportedToTheHelmertPartButStillRead) {
                                          out, authority()));
     EXPECT_EQ(reader.message, value_warning + value_warning + value_warning + not_enough);
     const transformation_grid& grid = as_grid(out);
-    EXPECT_EQ(grid.grid_shift()->file_names[0], "a.los");
-    EXPECT_EQ(grid.grid_shift()->file_names[1], "a.las");
+    EXPECT_EQ(grid.grid_shift()->first_file, "a.los");
+    EXPECT_EQ(grid.grid_shift()->second_file, "a.las");
     ASSERT_NE(grid.matrix(), nullptr);
     EXPECT_EQ(grid.matrix()->variant(), 1) << "a zero translation";
     EXPECT_EQ(grid.matrix()->translations(), (Orv::vertex<double>{}));
@@ -122,8 +122,8 @@ TEST(ReadNtv2Shift, VariantFromTheDefinitionAuthorityAndHelmertPart) {
         const transformation_grid& grid = as_grid(out);
         EXPECT_EQ(grid.variant(), r.variant);
         const shift_grid& s = *grid.grid_shift();
-        EXPECT_EQ(s.file_names[0], "ntv2_0.gsb");
-        EXPECT_EQ(s.file_names[1], "");
+        EXPECT_EQ(s.first_file, "ntv2_0.gsb");
+        EXPECT_EQ(s.second_file, "");
         EXPECT_EQ(s.file_format, 6);
         EXPECT_EQ(s.component_mask, 15);
         EXPECT_EQ(s.coordinate_kind, 0x212);
@@ -165,8 +165,8 @@ TEST(ReadGridShift, ParametersIntoTheShift) {
         ASSERT_TRUE(ok);
         EXPECT_EQ(s.coordinate_kind, 0x212);
         EXPECT_EQ(s.component_mask, 15);
-        EXPECT_EQ(s.file_names[0], "A");
-        EXPECT_EQ(s.file_names[1], "B");
+        EXPECT_EQ(s.first_file, "A");
+        EXPECT_EQ(s.second_file, "B");
         EXPECT_EQ(s.unit_factors, (std::array<double, 3>{1.0, 1.0, 1.0}));
         EXPECT_EQ(s.interpolation, 1);
         EXPECT_EQ(s.file_format, 6);
@@ -210,13 +210,15 @@ TEST(ReadGridShift, NamesValuesAndRefusals) {
         shift_grid s;
         s.component_mask = 7;
         s.coordinate_kind = 7;
-        s.file_names = {"x", "x", "x"};
+        s.first_file = "x";
+        s.second_file = "x";
+        s.third_file = "x";
         EXPECT_EQ(reader.read_grid_shift(wkt_object(r.text).children().front(), s), r.ok);
         EXPECT_EQ(s.component_mask, r.mask);
         EXPECT_EQ(s.coordinate_kind, r.kind);
-        EXPECT_EQ(s.file_names[0], r.east);
-        EXPECT_EQ(s.file_names[1], r.north);
-        EXPECT_EQ(s.file_names[2], r.geoid);
+        EXPECT_EQ(s.first_file, r.east);
+        EXPECT_EQ(s.second_file, r.north);
+        EXPECT_EQ(s.third_file, r.geoid);
         EXPECT_EQ(reader.message, "");
     }
 }
