@@ -28,7 +28,7 @@ struct ProfilRow {
     int code = 0;
     std::string bank = "";
     std::string Line() const {
-        return Orv::printf_to_string("2024-05-01;%s;%.4f;%.4f;%.4f;%.2f;%s;%.3f;%.3f;%.2f;%s;%d;%d", name.c_str(), km, x,
+        return Orv::printf_to_string("2024-05-01;%s;%.9f;%.9f;%.9f;%.2f;%s;%.3f;%.3f;%.2f;%s;%d;%d", name.c_str(), km, x,
                                      y, depth, section.c_str(), z, rnw, station, bank.c_str(), code, type);
     }
 };
