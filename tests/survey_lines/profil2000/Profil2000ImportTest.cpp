@@ -408,3 +408,40 @@ TEST_F(Profil2000Test, GeoidModeMakesTheGeoidLayerAnew) {
 
 }  // namespace
 }  // namespace OrvTest
+
+namespace OrvTest {
+namespace {
+
+// Lines no file should hold, between the rows of one profile: none of them
+// stops the import or takes what was read before.
+TEST_F(Profil2000Test, HostileLinesLeaveTheProfileWhole) {
+    const std::string nul("d;n\0;0;10;20;0;s;0;0;0;;0;9", 27);
+    const std::vector<std::string> hostile = {
+        std::string(1 << 16, ';'),
+        "d;" + std::string(1 << 20, 'n') + ";0;10;20;0;s;0;0;0;;0;9",
+        "d;n;" + std::string(4096, '9') + ";10;20;0;s;0;0;0;;0;9",
+        "d;n;0;10;20;0;s;0;0;0;;0;" + std::string(400, '9'),
+        nul,
+        std::string(1 << 16, ' ') + "\t\r\n",
+        "\xff\xfe;\x80;\x01;\x02;\x03",
+        "d;n;0;10;20",  // cut short
+    };
+    CProfil2000 importer(project_.get(), false);
+    importer.ProcessLine(kProfilHeader);
+    ASSERT_TRUE(importer.ProcessLine(ProfilRow{.type = 2, .x = 1, .y = 1, .name = "keep"}.Line()));
+    for (const auto& line : hostile) {
+        try {
+            importer.ProcessLine(line);  // type 0 or skipped
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    EXPECT_STREQ(importer.StartRow().name, "keep");
+    ASSERT_TRUE(importer.ProcessLine(ProfilRow{.type = 4, .x = 1, .y = 9, .name = "keep"}.Line()));
+    const auto sets = Records("PROFILLINIEN", 3);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(project_->GetVertexCount(sets[0]), 2);
+    EXPECT_EQ(importer.singlePoints + importer.routes, 0);
+}
+
+}  // namespace
+}  // namespace OrvTest
