@@ -252,3 +252,35 @@ TEST_F(Profil2000GeoidModelTest, CorridorSurvivesWritingAndOpeningAgain) {
 
 }  // namespace
 }  // namespace OrvTest
+
+namespace OrvTest {
+namespace {
+
+// A row the engine refuses to store counts nothing and gives no section; the
+// rows after it and the corridor of the others are still written.
+TEST_F(Profil2000GeoidModelTest, RefusedRowsCountNothing) {
+    const Corridor c{.across = 90};
+    const auto profiles = Profiles(c, 3);
+    auto importer = std::make_unique<CProfil2000>(project_.get(), true);
+    importer->m_sourcePath = "/data/elbe.txt";
+    importer->ProcessLine(kProfilHeader);
+    Engine::ForceStatus("TM_PutPtArray", TM_BAD_ARGUMENT);
+    importer->ProcessLine(profiles[0]);
+    importer->ProcessLine(profiles[1]);
+    EXPECT_EQ(project_->m_lastStatus, TM_BAD_ARGUMENT);
+    Engine::ForceStatus("TM_NewPtRec", TM_BAD_ARGUMENT);
+    EXPECT_TRUE(importer->ProcessLine(ProfilRow{.type = 1, .x = 5, .y = 5}.Line()));
+    for (std::size_t i = 2; i < profiles.size(); ++i) importer->ProcessLine(profiles[i]);
+    EXPECT_EQ(importer->singlePoints, 0);
+    EXPECT_EQ(importer->sections, 2);
+    ASSERT_EQ(importer->CrossSections().size(), 2u);
+    importer.reset();
+    EXPECT_EQ(Records(kGeoidPointsLayer, 3).size(), 3u);  // two profiles and the area
+    const int area = Named(kGeoidPointsLayer, "elbe - area");
+    ASSERT_GT(area, 0);
+    EXPECT_EQ(Vertices(area).front().y, c.Along(40, -10, 0).y);
+    EXPECT_EQ(Records(kSurveyLinesLayer, 3).size(), 3u);
+}
+
+}  // namespace
+}  // namespace OrvTest
