@@ -1,7 +1,8 @@
 #pragma once
 // WKT 1 texts of a fixed list of CRSs as PROJ writes them (projinfo of the
-// Debian package proj-bin), for tests and benchmarks of the WKT text tools.
-// Empty when projinfo is missing; the caller says so.
+// Debian package proj-bin, asked through ProjinfoCache.h), for tests and
+// benchmarks of the WKT text tools. Empty when projinfo is missing; the
+// caller says so.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ProjinfoCache.h"
 
 namespace OrvTest {
 
@@ -24,28 +27,13 @@ inline const std::vector<int>& ProjWktCodes() {
     return codes;
 }
 
-// What a command writes on its standard output.
-inline std::string CommandOutput(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-    ::pclose(pipe);
-    return text;
-}
-
-inline void TrimLineBreaks(std::string& text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-}
-
 // One text per code that projinfo knows, without its final line break.
 inline std::vector<std::string> ProjWkt1Samples() {
     std::vector<std::string> texts;
     if (!ProjinfoAvailable()) return texts;
-    for (const int code : ProjWktCodes()) {
-        std::string text = CommandOutput("projinfo -o WKT1_GDAL -q EPSG:" + std::to_string(code) + " 2>/dev/null");
+    std::vector<ProjinfoRequest> requests;
+    for (const int code : ProjWktCodes()) requests.push_back({"-o WKT1_GDAL -q EPSG:" + std::to_string(code), ""});
+    for (std::string& text : ProjinfoOutputs(requests)) {
         TrimLineBreaks(text);
         if (!text.empty()) texts.push_back(std::move(text));
     }
@@ -87,9 +75,18 @@ inline ProjWkt1Texts ProjWkt1Sections(const std::string& output) {
     return {section("WKT1:GDAL string:"), section("WKT1:ESRI string:")};
 }
 
+// The texts of each CRS ("EPSG:n"), in order.
+inline std::vector<ProjWkt1Texts> ProjWkt1OfEach(const std::vector<std::string>& crss, bool single_line) {
+    std::vector<ProjinfoRequest> requests;
+    for (const std::string& crs : crss)
+        requests.push_back({"-o WKT1_GDAL,WKT1_ESRI " + std::string(single_line ? "--single-line " : "") + crs, ""});
+    std::vector<ProjWkt1Texts> texts;
+    for (const std::string& output : ProjinfoOutputs(requests)) texts.push_back(ProjWkt1Sections(output));
+    return texts;
+}
+
 inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
-    return ProjWkt1Sections(CommandOutput("projinfo -o WKT1_GDAL,WKT1_ESRI " +
-                                          std::string(single_line ? "--single-line " : "") + crs + " 2>/dev/null"));
+    return ProjWkt1OfEach({crs}, single_line).front();
 }
 
 }  // namespace OrvTest

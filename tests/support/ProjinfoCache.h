@@ -5,6 +5,12 @@
 // ask the same requests: the processes that start together share the
 // missing ones out between them, and later ones read the answers. Without
 // ORV_BUILD_DIR nothing is kept.
+//
+// The missing answers come from tests/support's orv_projinfo_batch, which
+// answers a whole list of requests in one process of PROJ's library as
+// projinfo would (starting projinfo costs about a tenth of a second per
+// request, and the suites ask thousands); without it (a program run outside
+// the build tree), from projinfo itself, one run per request.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,15 +29,35 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/support/ProjWkt.h"
-
 namespace OrvTest {
+
+// What a command writes on its standard output.
+inline std::string CommandOutput(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    ::pclose(pipe);
+    return text;
+}
+
+inline void TrimLineBreaks(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
 
 struct ProjinfoRequest {
     // Everything after "projinfo"; "@input" stands for the input file.
     std::string arguments;
     // The input file's text, when the arguments name it.
     std::string input;
+};
+
+// What projinfo wrote on its standard output and its standard error.
+struct ProjinfoAnswer {
+    std::string out;
+    std::string err;
 };
 
 namespace projinfo_cache_detail {
@@ -98,11 +124,19 @@ inline bool Claim(const std::filesystem::path& claim) {
     return false;
 }
 
+// The batch tool of this build tree; empty when there is none.
+inline std::string BatchTool() {
+    const char* build = std::getenv("ORV_BUILD_DIR");
+    if (build == nullptr || *build == '\0') return {};
+    const std::string tool = std::string(build) + "/tests/support/orv_projinfo_batch";
+    return ::access(tool.c_str(), X_OK) == 0 ? tool : std::string();
+}
+
 }  // namespace projinfo_cache_detail
 
-// What projinfo wrote on its standard output for each request, in order;
-// empty where it wrote nothing.
-inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoRequest>& requests) {
+// What projinfo wrote for each request, in order; empty where it wrote
+// nothing.
+inline std::vector<ProjinfoAnswer> ProjinfoAnswers(const std::vector<ProjinfoRequest>& requests) {
     namespace fs = std::filesystem;
     namespace detail = projinfo_cache_detail;
     std::error_code ec;
@@ -114,7 +148,7 @@ inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoReques
         fs::create_directories(folder, ec);
     } else {
         char name[] = "/tmp/orv_projinfo_XXXXXX";
-        if (::mkdtemp(name) == nullptr) return std::vector<std::string>(requests.size());
+        if (::mkdtemp(name) == nullptr) return std::vector<ProjinfoAnswer>(requests.size());
         folder = name;
     }
 
@@ -123,32 +157,60 @@ inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoReques
     for (const ProjinfoRequest& r : requests)
         keys.push_back(detail::KeyOf(detail::ProjRelease() + '\n' + r.arguments + '\n' + r.input));
 
-    // Every process runs the missing requests it claims, four at a time,
-    // each by a small script whose answer takes its final name once whole;
-    // then it waits for the answers other processes claimed.
+    // Every process runs the missing requests it claims: dealt out to four
+    // runs of the batch tool at once, or four projinfo at a time, each by a
+    // small script.
+    // Either way an answer takes its final name once whole; then the process
+    // waits for the answers other processes claimed.
+    const std::string tool = detail::BatchTool();
     const std::string pid = std::to_string(::getpid());
     const auto run = [&](const std::vector<std::size_t>& mine) {
         std::string list;
+        std::string dealt[4];
+        std::size_t dealt_count = 0;
         for (const std::size_t k : mine) {
             std::string arguments = requests[k].arguments;
             const std::size_t at = arguments.find("@input");
+            fs::path input;
             if (at != std::string::npos) {
-                const fs::path input = folder / (keys[k] + "." + pid + ".in");
+                input = folder / (keys[k] + "." + pid + ".in");
                 std::ofstream(input, std::ios::binary) << requests[k].input;
-                arguments.replace(at, 6, "@" + detail::ShellQuoted(input.string()));
             }
+            const fs::path out = folder / (keys[k] + ".out"), err = folder / (keys[k] + ".err");
+            if (!tool.empty()) {
+                // One request a line, its fields split by tabs.
+                for (char& c : arguments)
+                    if (c == '\t' || c == '\n') c = ' ';
+                dealt[dealt_count++ % 4] +=
+                    out.string() + '\t' + err.string() + '\t' + input.string() + '\t' + arguments + '\n';
+                continue;
+            }
+            if (at != std::string::npos) arguments.replace(at, 6, "@" + detail::ShellQuoted(input.string()));
             const std::string part = detail::ShellQuoted((folder / (keys[k] + "." + pid + ".part")).string());
             std::ofstream(folder / (keys[k] + "." + pid + ".sh"))
-                << "projinfo " << arguments << " > " << part << " 2>/dev/null; mv " << part << " "
-                << detail::ShellQuoted((folder / (keys[k] + ".out")).string()) << "\n";
+                << "projinfo " << arguments << " > " << part << " 2>" << detail::ShellQuoted(err.string())
+                << "; mv " << part << " " << detail::ShellQuoted(out.string()) << "\n";
             list += keys[k] + "." + pid + "\n";
         }
-        if (list.empty()) return;
-        const fs::path names = folder / (pid + ".list");
-        std::ofstream(names) << list;
-        CommandOutput("cd " + detail::ShellQuoted(folder.string()) + " && xargs -P 4 -I{} sh {}.sh < " +
-                      detail::ShellQuoted(names.string()));
-        fs::remove(names, ec);
+        if (!tool.empty()) {
+            std::string command;
+            for (int part = 0; part < 4; ++part) {
+                if (dealt[part].empty()) continue;
+                const fs::path names = folder / (pid + ".list" + std::to_string(part));
+                std::ofstream(names) << dealt[part];
+                command += detail::ShellQuoted(tool) + " < " + detail::ShellQuoted(names.string()) + " & ";
+            }
+            if (command.empty()) return;
+            CommandOutput(command + "wait");
+            for (int part = 0; part < 4; ++part) fs::remove(folder / (pid + ".list" + std::to_string(part)), ec);
+        } else {
+            if (list.empty()) return;
+            const fs::path names = folder / (pid + ".list");
+            std::ofstream(names) << list;
+            CommandOutput("cd " + detail::ShellQuoted(folder.string()) + " && xargs -P 4 -I{} sh {}.sh < " +
+                          detail::ShellQuoted(names.string()));
+            fs::remove(names, ec);
+        }
         for (const std::size_t k : mine) {
             fs::remove(folder / (keys[k] + "." + pid + ".sh"), ec);
             fs::remove(folder / (keys[k] + "." + pid + ".in"), ec);
@@ -157,12 +219,14 @@ inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoReques
     };
     const auto answer = [&](std::size_t k) { return folder / (keys[k] + ".out"); };
 
-    // Claimed a few at a time, so that processes starting later share them.
+    // Claimed a few at a time, so that processes starting later share them
+    // (more at a time for the batch tool, which starts once per claim).
+    const std::size_t claimed_at_once = tool.empty() ? 16 : 64;
     std::vector<std::size_t> theirs;
     std::set<std::string> asked;
     for (std::size_t k = 0; k < requests.size();) {
         std::vector<std::size_t> mine;
-        for (; k < requests.size() && mine.size() < 16; ++k) {
+        for (; k < requests.size() && mine.size() < claimed_at_once; ++k) {
             if (fs::exists(answer(k), ec) || !asked.insert(keys[k]).second) continue;
             (detail::Claim(folder / (keys[k] + ".claim")) ? mine : theirs).push_back(k);
         }
@@ -184,10 +248,19 @@ inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoReques
     }
     run(orphans);
 
-    std::vector<std::string> outputs;
-    outputs.reserve(requests.size());
-    for (std::size_t k = 0; k < requests.size(); ++k) outputs.push_back(detail::ReadWhole(answer(k)));
+    std::vector<ProjinfoAnswer> answers;
+    answers.reserve(requests.size());
+    for (std::size_t k = 0; k < requests.size(); ++k)
+        answers.push_back({detail::ReadWhole(answer(k)), detail::ReadWhole(folder / (keys[k] + ".err"))});
     if (!kept) fs::remove_all(folder, ec);
+    return answers;
+}
+
+// What projinfo wrote on its standard output for each request, in order;
+// empty where it wrote nothing.
+inline std::vector<std::string> ProjinfoOutputs(const std::vector<ProjinfoRequest>& requests) {
+    std::vector<std::string> outputs;
+    for (ProjinfoAnswer& a : ProjinfoAnswers(requests)) outputs.push_back(std::move(a.out));
     return outputs;
 }
 

@@ -269,21 +269,28 @@ TEST_F(EpsgCrsProjection, ComposedCrssProjectAsProj) {
     }
 }
 
-std::string projinfo_text(epsg_code code, const std::string& form) {
-    std::string text = OrvTest::CommandOutput("projinfo -o " + form + " --single-line -q EPSG:" +
-                                              std::to_string(code) + " 2>/dev/null");
-    OrvTest::TrimLineBreaks(text);
-    return text;
+// projinfo's one-line text of each code in the form, in order.
+std::vector<std::string> projinfo_texts(const std::vector<epsg_code>& codes, const std::string& form) {
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const epsg_code code : codes)
+        requests.push_back({"-o " + form + " --single-line -q EPSG:" + std::to_string(code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::string& text : texts) OrvTest::TrimLineBreaks(text);
+    return texts;
 }
+
+std::string projinfo_text(epsg_code code, const std::string& form) { return projinfo_texts({code}, form).front(); }
 
 // The forms other producers write: ESRI's Hotine azimuth centre without a
 // grid angle (2056, 21781) and New Zealand Map Grid with its
 // Longitude_Of_Origin (27200).
 TEST_F(EpsgCrsProjection, ProjWrittenTextsProjectAsProj) {
+    const std::vector<epsg_code> codes{2056, 21781, 27200};
+    const std::vector<std::string> esri = projinfo_texts(codes, "WKT1_ESRI");
     std::vector<std::pair<epsg_code, std::string>> texts;
-    for (const epsg_code code : {2056, 21781, 27200}) {
-        texts.emplace_back(code, projinfo_text(code, "WKT1_ESRI"));
-        ASSERT_FALSE(texts.back().second.empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << code;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        texts.emplace_back(codes[k], esri[k]);
+        ASSERT_FALSE(texts.back().second.empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << codes[k];
     }
     for (const crs_case& c : prepared(texts)) {
         std::string where;
@@ -296,8 +303,11 @@ TEST_F(EpsgCrsProjection, ProjWrittenTextsProjectAsProj) {
 // computes neither, so the composed text of the same code is the
 // reference: both give the same projection.
 TEST_F(EpsgCrsProjection, EpsgParameterNamesReadAsTheirWkt1Names) {
-    for (const epsg_code code : {3053, 2985}) {
-        const std::string proj = projinfo_text(code, "WKT1_GDAL");
+    const std::vector<epsg_code> codes{3053, 2985};
+    const std::vector<std::string> gdal = projinfo_texts(codes, "WKT1_GDAL");
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const epsg_code code = codes[k];
+        const std::string& proj = gdal[k];
         ASSERT_TRUE(proj.find("PARAMETER[\"False easting\"") != std::string::npos ||
                     proj.find("PARAMETER[\"Easting at false origin\"") != std::string::npos)
             << "EPSG's names expected in " << proj;
@@ -333,8 +343,11 @@ TEST_F(EpsgCrsProjection, MethodsNotBuiltAreRefusedWithTheirName) {
     for (const epsg_code code : {29701, 32600, 3139, 22700}) {
         texts.emplace_back("composed EPSG:" + std::to_string(code), composed(code));
     }
-    for (const epsg_code code : {8441, 32600, 22700}) {
-        const std::string text = projinfo_text(code, "WKT1_GDAL");
+    const std::vector<epsg_code> proj_codes{8441, 32600, 22700};
+    const std::vector<std::string> gdal = projinfo_texts(proj_codes, "WKT1_GDAL");
+    for (std::size_t k = 0; k < proj_codes.size(); ++k) {
+        const epsg_code code = proj_codes[k];
+        const std::string& text = gdal[k];
         ASSERT_FALSE(text.empty()) << "projinfo wrote no WKT1 for EPSG:" << code;
         texts.emplace_back("PROJ's EPSG:" + std::to_string(code), text);
     }

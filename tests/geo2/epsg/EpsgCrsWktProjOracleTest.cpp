@@ -3,9 +3,8 @@
 // numbers, authorities and CRS names agree; the codes that either side cannot
 // write are listed with the reason.
 //
-// projinfo takes one code per run (about 0.1 s each): running it on every
-// one of the dataset's ~6800 geographic 2D, projected, vertical and compound
-// CRSs would take minutes, so each kind is sampled with a fixed seed.
+// Each kind is sampled with a fixed seed, not every one of the dataset's
+// ~6800 geographic 2D, projected, vertical and compound CRSs.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -28,6 +26,7 @@
 #include "tests/geo2/support/EpsgCacheAccess.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
+#include "tests/support/ProjinfoCache.h"
 #include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2 {
@@ -132,39 +131,23 @@ private:
 
 bool parse_wkt(const std::string& text, node& root) { return wkt_parser(text).parse(root); }
 
-// One projinfo run per code, four at a time: each answer in its own file.
+// projinfo's answer for each code, asked in one batch.
 struct projinfo_answer {
     std::string text;
     std::string error;
 };
 std::map<epsg_code, projinfo_answer> run_projinfo(const std::vector<epsg_code>& codes, const std::string& options) {
-    test::temp_folder folder;
-    {
-        std::ofstream list(folder.file("codes"));
-        for (const epsg_code code : codes) list << code << '\n';
-    }
-    // The codes are integers of the dataset and the folder is our own: no
-    // outside text reaches the command.
-    const std::string command = "cd \"" + folder.path() + "\" && xargs -P4 -I{} sh -c 'projinfo " + options +
-                                " EPSG:{} > {}.out 2> {}.err' < codes";
-    // A code PROJ cannot write leaves its message in the error file.
-    const int status = std::system(command.c_str());
-    (void)status;
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const epsg_code code : codes) requests.push_back({options + " EPSG:" + std::to_string(code), ""});
+    const std::vector<OrvTest::ProjinfoAnswer> outputs = OrvTest::ProjinfoAnswers(requests);
     std::map<epsg_code, projinfo_answer> answers;
-    for (const epsg_code code : codes) {
-        projinfo_answer answer;
-        const auto read = [&](const std::string& name) {
-            std::ifstream in(folder.file(name));
-            std::stringstream all;
-            all << in.rdbuf();
-            return all.str();
-        };
-        answer.text = read(std::to_string(code) + ".out");
-        answer.error = read(std::to_string(code) + ".err");
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        // A code PROJ cannot write leaves its message on the standard error.
+        projinfo_answer answer{outputs[k].out, outputs[k].err};
         while (!answer.text.empty() && std::isspace(static_cast<unsigned char>(answer.text.back())) != 0) {
             answer.text.pop_back();
         }
-        answers[code] = answer;
+        answers[codes[k]] = answer;
     }
     return answers;
 }

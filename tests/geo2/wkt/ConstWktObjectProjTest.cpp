@@ -20,10 +20,13 @@ TEST(ConstWktObjectProj, SameTextsAndTreeAsTheMutableTree) {
     if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
     const std::vector<std::string> codes = OrvTest::ProjEpsgCrsSample(300, 20261216);
     ASSERT_FALSE(codes.empty()) << "projinfo --list-crs gave no EPSG CRS";
+    const std::vector<OrvTest::ProjWkt1Texts> one_lines = OrvTest::ProjWkt1OfEach(codes, true);
+    const std::vector<OrvTest::ProjWkt1Texts> layouts = OrvTest::ProjWkt1OfEach(codes, false);
     std::size_t compared = 0;
-    for (const std::string& code : codes) {
-        const OrvTest::ProjWkt1Texts one_line = OrvTest::ProjWkt1Of(code, true);
-        const OrvTest::ProjWkt1Texts laid_out = OrvTest::ProjWkt1Of(code, false);
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const std::string& code = codes[k];
+        const OrvTest::ProjWkt1Texts& one_line = one_lines[k];
+        const OrvTest::ProjWkt1Texts& laid_out = layouts[k];
         for (const std::string* text : {&one_line.gdal, &one_line.esri, &laid_out.gdal, &laid_out.esri}) {
             if (text->empty()) continue;  // not expressible in that WKT1 form
             ++compared;

@@ -169,10 +169,9 @@ struct outcome {
     double worst = 0.0;   // metres
 };
 
-outcome CompareOne(const crs_case& c) {
+// `text` is projinfo's one-line WKT 1 of the case's CRS.
+outcome CompareOne(const crs_case& c, std::string text) {
     outcome result;
-    std::string text =
-        OrvTest::CommandOutput("projinfo -o WKT1_GDAL --single-line -q EPSG:" + std::to_string(c.code) + " 2>/dev/null");
     OrvTest::TrimLineBreaks(text);
     const wkt_object tree(text);
     const wkt_object* projcs = tree.find("PROJCS");
@@ -235,8 +234,13 @@ TEST(ProjectionFactoryProj, EpsgCrssAgreeWithCs2cs) {
             EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(), [code](const crs_case& c) { return c.code == code; }))
                 << "EPSG:" << code << " is not among the candidates";
     }
-    for (const crs_case& c : chosen) {
-        const outcome o = CompareOne(c);
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const crs_case& c : chosen)
+        requests.push_back({"-o WKT1_GDAL --single-line -q EPSG:" + std::to_string(c.code), ""});
+    const std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const crs_case& c = chosen[k];
+        const outcome o = CompareOne(c, texts[k]);
         EXPECT_EQ(o.failure, "") << "EPSG:" << c.code << " (method " << c.method << ")";
         RecordProperty("EPSG_" + std::to_string(c.code), number(o.worst));
     }

@@ -90,11 +90,15 @@ std::vector<expected_meridian> meridians(sqlite3* db) {
     return out;
 }
 
-std::string geogcs_text(int code) {
-    std::string text =
-        OrvTest::CommandOutput("projinfo -o WKT1_GDAL -q --single-line EPSG:" + std::to_string(code) + " 2>/dev/null");
-    OrvTest::TrimLineBreaks(text);
-    return text;
+// PROJ's one-line WKT 1 of each CRS, in order.
+template <class Row>
+std::vector<std::string> geogcs_texts(const std::vector<Row>& rows) {
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const Row& row : rows)
+        requests.push_back({"-o WKT1_GDAL -q --single-line EPSG:" + std::to_string(row.crs), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::string& text : texts) OrvTest::TrimLineBreaks(text);
+    return texts;
 }
 
 class DatumBuildersProj : public ::testing::Test {
@@ -114,9 +118,11 @@ protected:
 TEST_F(DatumBuildersProj, EverySpheroidGivesTheDatabaseEllipsoid) {
     const auto rows = ellipsoids(db_.get());
     ASSERT_GT(rows.size(), 30u);
-    for (const expected_ellipsoid& row : rows) {
+    const std::vector<std::string> texts = geogcs_texts(rows);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const expected_ellipsoid& row = rows[k];
         SCOPED_TRACE("EPSG:" + std::to_string(row.crs));
-        const std::string text = geogcs_text(row.crs);
+        const std::string& text = texts[k];
         ASSERT_FALSE(text.empty());
         const wkt_object tree(text);
         const const_wkt_object_interface* spheroid = tree.find("SPHEROID");
@@ -132,9 +138,11 @@ TEST_F(DatumBuildersProj, EverySpheroidGivesTheDatabaseEllipsoid) {
 TEST_F(DatumBuildersProj, EveryGeogcsPrimemGivesTheDatabaseLongitude) {
     const auto rows = meridians(db_.get());
     ASSERT_GT(rows.size(), 10u);
-    for (const expected_meridian& row : rows) {
+    const std::vector<std::string> texts = geogcs_texts(rows);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const expected_meridian& row = rows[k];
         SCOPED_TRACE("EPSG:" + std::to_string(row.crs));
-        const std::string text = geogcs_text(row.crs);
+        const std::string& text = texts[k];
         ASSERT_FALSE(text.empty());
         wkt_reader reader;
         geodetic_datum datum;
