@@ -185,6 +185,31 @@ TEST(SeriesEquality, ObliqueStereographicReverse) {
     expect_within(w, "oblique stereographic (RD New)");
 }
 
+// The polar stereographic reverse (UPS north and a southern variant B) from
+// t by the conformal inverse's series; the former reverse took χ from t and
+// the plain iteration from χ.
+TEST(SeriesEquality, PolarStereographicReverse) {
+    const framed<polar_stereographic> north(test::wgs84, geographic_origin{0.0, 90 * deg},
+                                            grid_origin{2000000.0, 2000000.0}, 0.994);
+    const framed<polar_stereographic> south(test::wgs84, -20 * deg, -71 * deg, grid_origin{6000000.0, 6000000.0});
+    for (const auto* p : {&north, &south}) {
+        std::unique_ptr<transform> reverse;
+        p->inverse(reverse);
+        const double s = p->hemisphere_sign(), e = p->ellipsoid().e();
+        worst w;
+        for_points(9810, -180.0, 180.0, s > 0 ? 50.0 : -89.99, s > 0 ? 89.99 : -50.0, [&](const vertex<double>& g) {
+            vertex<double> grid{}, got{};
+            p->apply(grid, g);
+            const vertex<double> v = p->reverse_frame(grid);
+            const double t = std::hypot(v.x, v.y) / p->rho_factor();
+            const double chi = s * (pi / 2 - 2.0 * std::atan(t));
+            reverse->apply(got, grid);
+            w.geographic(got, {got.x, reference::latitude_from_conformal(chi, e), 0.0});
+        });
+        expect_within(w, s > 0 ? "polar stereographic (UPS north)" : "polar stereographic B, south");
+    }
+}
+
 // What a plain iteration with the contraction r = e²/(1 − e²) leaves when
 // its last step is below the step tolerance.
 double iteration_residual(double e) {
