@@ -46,6 +46,7 @@ void albers_equal_area::update() {
     if (std::fabs(phi1 - phi2) <= vanishing) return;
     const double e = ellipsoid().e();
     q_polar_ = authalic_q_pole(e);
+    latitude_ = authalic_latitude_inverse(e);
     const double q1 = authalic_q_of_sine(std::sin(phi1), e);
     const double q2 = authalic_q_of_sine(std::sin(phi2), e);
     const double m1 = m_function(phi1, e);
@@ -85,9 +86,8 @@ vertex<double>& albers_equal_area::reverse_point(vertex<double>& out, const vert
     // rounding may step past it: a sine within rounding of ±1 is the pole.
     double sin_beta = (albers_c_ - f * f) / cone_constant_ / q_polar_;
     if (std::fabs(sin_beta) > 1.0 && std::fabs(sin_beta) - 1.0 <= pole_rounding) sin_beta = std::copysign(1.0, sin_beta);
-    const double beta = std::asin(sin_beta);
     out = {adjust_longitude_tolerant(origin().longitude + std::atan2(x, dy) / cone_constant_),
-           latitude_from_authalic(beta, ellipsoid().e()), v.z};
+           latitude_.from_sine(sin_beta), v.z};
     return out;
 }
 

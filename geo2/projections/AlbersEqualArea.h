@@ -1,6 +1,6 @@
 #pragma once
 // The Albers equal-area conic projection (9822) with its reverse twin. The
-// reverse recovers the latitude from the authalic latitude by iteration.
+// reverse recovers the latitude from the authalic latitude by its series.
 // Equal standard parallels, or parallels that leave the cone constant n
 // within 1e-8 of 0, build an object without a projection: every conversion
 // throws undefined_result.
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -56,6 +57,7 @@ private:
     double albers_c_ = 0.0;
     double a_over_n_ = 0.0;
     double rho_origin_ = 0.0;
+    authalic_latitude_inverse latitude_;
 };
 
 using reverse_albers_equal_area = reversed_projection<albers_equal_area>;

@@ -46,6 +46,7 @@ void lambert_azimuthal_equal_area::update() {
     mark_set(id(27), was_set);
 
     q_pole_ = authalic_q_pole(e);
+    latitude_ = authalic_latitude_inverse(e);
     authalic_radius_ = ellipsoid().a() * std::sqrt(q_pole_ / 2.0);
     half_inverse_radius_ = 0.5 / authalic_radius_;
     if (kind != oblique) {
@@ -108,13 +109,12 @@ vertex<double>& lambert_azimuthal_equal_area::reverse_point(vertex<double>& out,
         out = {origin().longitude, origin().latitude, v.z};
         return out;
     }
-    const double e = ellipsoid().e();
     double phi;
     double dl;
     if (kind == north_polar || kind == south_polar) {
         // asin((qP − (ρ/a)²)/qP) as π/2 − 2·asin(ρ/2Rq), exact next to the pole.
         const double beta = half_pi - 2.0 * std::asin(rho * half_inverse_radius_);
-        phi = latitude_from_authalic(kind == north_polar ? beta : -beta, e);
+        phi = latitude_.from_angle(kind == north_polar ? beta : -beta);
         dl = kind == north_polar ? std::atan2(v.x, -v.y) : std::atan2(v.x, v.y);
     } else {
         const double c = 2.0 * std::asin(rho * half_inverse_radius_);
@@ -126,7 +126,7 @@ vertex<double>& lambert_azimuthal_equal_area::reverse_point(vertex<double>& out,
         const double east = v.x * sin_c;
         const double north = rho * cos_beta0_ * cos_c - v.y * sin_beta0_ * sin_c;
         const double up = rho * cos_c * sin_beta0_ + v.y * sin_c * cos_beta0_;
-        phi = latitude_from_authalic(std::atan2(up, std::hypot(east, north)), e);
+        phi = latitude_.from_angle(std::atan2(up, std::hypot(east, north)));
         dl = std::atan2(east, north);
     }
     out = {adjust_longitude_tolerant(origin().longitude + dl), phi, v.z};

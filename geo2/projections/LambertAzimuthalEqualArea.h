@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -57,6 +58,7 @@ private:
     double aspect_factor_ = 0.0;
     double sin_beta0_ = 0.0;
     double cos_beta0_ = 1.0;
+    authalic_latitude_inverse latitude_;
 };
 
 using reverse_lambert_azimuthal_equal_area = reversed_projection<lambert_azimuthal_equal_area>;

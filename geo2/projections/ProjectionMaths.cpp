@@ -127,29 +127,75 @@ double authalic_latitude(double phi, double e) {
     return std::copysign(std::atan2(at.q, at.cos_times_qp), phi);
 }
 
-// Newton on β(φ) from the series of the inverse to e⁶ (by Clenshaw
-// summation): q(φ) is flat at the poles, so a Newton step on q there is
-// ill-conditioned and converges slowly (the pole came back 3.6e-6° short);
-// β(φ) is not, and two steps reach the rounding of the series' guess
-// everywhere. The misfit β − β(φ) is taken as the arcsine of its sine,
-// from the sines and cosines of both, which saves an atan2 a round.
-double latitude_from_authalic(double beta, double e) {
+double latitude_from_authalic(double beta, double e) { return authalic_latitude_inverse(e).from_angle(beta); }
+
+namespace {
+
+// The third flattening from the eccentricity, without the cancellation of
+// (1 − √(1 − e²))/(1 + √(1 − e²)).
+double third_flattening_of(double e) {
+    const double r = 1.0 + std::sqrt((1.0 - e) * (1.0 + e));
+    return e * e / (r * r);
+}
+
+// Σ c_k sin 2kx, k = 1..6, by Clenshaw's recurrence on 2 cos 2x.
+double clenshaw_sin_sum(const std::array<double, 6>& c, double sin_2x, double two_cos_2x) {
+    double b1 = 0.0, b2 = 0.0;
+    for (int k = 5; k >= 0; --k) {
+        const double b0 = two_cos_2x * b1 - b2 + c[k];
+        b2 = b1;
+        b1 = b0;
+    }
+    return b1 * sin_2x;
+}
+
+// Where the series to n⁶ leaves below 1.5e-15 rad.
+constexpr double conformal_series_reach = 0.0035;
+constexpr double authalic_series_reach = 0.0055;
+
+}  // namespace
+
+authalic_latitude_inverse::authalic_latitude_inverse(double e)
+    : e_(e), q_pole_(authalic_q_pole(e)) {
+    const double n = third_flattening_of(e);
+    iterate_ = n > authalic_series_reach;
+    c_ = {n * (4.0 / 3.0 + n * (4.0 / 45.0 + n * (-16.0 / 35.0 + n * (-2582.0 / 14175.0 +
+                                                  n * (60136.0 / 467775.0 + n * (28112932.0 / 212837625.0)))))),
+          n * n * (46.0 / 45.0 + n * (152.0 / 945.0 + n * (-11966.0 / 14175.0 +
+                                                          n * (-21016.0 / 51975.0 + n * (251310128.0 / 638512875.0))))),
+          n * n * n * (3044.0 / 2835.0 + n * (3802.0 / 14175.0 + n * (-94388.0 / 66825.0 + n * (-8797648.0 / 10945935.0)))),
+          n * n * n * n * (6059.0 / 4725.0 + n * (41072.0 / 93555.0 + n * (-1472637812.0 / 638512875.0))),
+          n * n * n * n * n * (768272.0 / 467775.0 + n * (455935736.0 / 638512875.0)),
+          n * n * n * n * n * n * (4210684958.0 / 1915538625.0)};
+}
+
+double authalic_latitude_inverse::from_angle(double beta) const {
     if (is_small(beta)) return beta;
-    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2;
     const double b = std::fabs(beta);
-    const double sb = std::sin(b), cb = std::cos(b);
-    const double c1 = e2 / 3.0 + 31.0 * e4 / 180.0 + 517.0 * e6 / 5040.0;
-    const double c2 = 23.0 * e4 / 360.0 + 251.0 * e6 / 3780.0, c3 = 761.0 * e6 / 45360.0;
-    const double a = 2.0 * (cb - sb) * (cb + sb);
-    const double y2 = c3, y1 = a * y2 + c2, y0 = a * y1 - y2 + c1;
-    double phi = b + y0 * 2.0 * sb * cb;
-    const double q_pole = authalic_q_pole(e);
+    return std::copysign(solve(b, std::sin(b), std::cos(b)), beta);
+}
+
+double authalic_latitude_inverse::from_sine(double sin_beta) const {
+    const double sb = std::fabs(sin_beta);
+    const double b = std::asin(sb);
+    if (b <= small_angle) return std::copysign(b, sin_beta);
+    return std::copysign(solve(b, sb, std::sqrt((1.0 - sb) * (1.0 + sb))), sin_beta);
+}
+
+// Newton on β(φ), not on q(φ): q is flat at the poles, so a step on q there
+// is ill-conditioned and converges slowly (the pole came back 3.6e-6°
+// short). The misfit β − β(φ) is taken as the arcsine of its sine, from the
+// sines and cosines of both, which saves an atan2 a round.
+double authalic_latitude_inverse::solve(double b, double sb, double cb) const {
+    double phi = b + clenshaw_sin_sum(c_, 2.0 * sb * cb, 2.0 * (cb - sb) * (cb + sb));
+    if (!iterate_) return phi;
+    const double e2 = e_ * e_;
     for (int round = 0; round < max_latitude_rounds; ++round) {
         const double s = std::sin(phi), c = std::cos(phi);
-        const authalic_of_abs at = authalic_parts(s, c, e, q_pole);
+        const authalic_of_abs at = authalic_parts(s, c, e_, q_pole_);
         if (c <= 0.0 || at.cos_times_qp == 0.0) break;  // on the pole
         // sin(β − β(φ)), with qP sin β(φ) = q and qP cos β(φ) = across.
-        const double x = (sb * at.cos_times_qp - cb * at.q) / q_pole;
+        const double x = (sb * at.cos_times_qp - cb * at.q) / q_pole_;
         const double misfit = std::fabs(x) < 1e-4 ? x * (1.0 + x * x / 6.0) : std::asin(std::clamp(x, -1.0, 1.0));
         const double w = 1.0 - e2 * s * s;
         // dβ/dφ = 2(1 − e²) cos φ / (w² qP cos β).
@@ -157,7 +203,7 @@ double latitude_from_authalic(double beta, double e) {
         phi += delta;
         if (std::fabs(delta) < latitude_step_tolerance) break;
     }
-    return std::copysign(phi, beta);
+    return phi;
 }
 
 double geocentric_latitude(double phi, double e) {
@@ -166,27 +212,28 @@ double geocentric_latitude(double phi, double e) {
 }
 
 conformal_latitude_inverse::conformal_latitude_inverse(double e) : e_(e) {
-    const double e2 = e * e, e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
-    c_ = {e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0,
-          7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0, 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0,
-          4279.0 * e8 / 161280.0};
+    const double n = third_flattening_of(e);
+    iterate_ = n > conformal_series_reach;
+    c_ = {n * (2.0 + n * (-2.0 / 3.0 + n * (-2.0 + n * (116.0 / 45.0 + n * (26.0 / 45.0 + n * (-2854.0 / 675.0)))))),
+          n * n * (7.0 / 3.0 + n * (-8.0 / 5.0 + n * (-227.0 / 45.0 + n * (2704.0 / 315.0 + n * (2323.0 / 945.0))))),
+          n * n * n * (56.0 / 15.0 + n * (-136.0 / 35.0 + n * (-1262.0 / 105.0 + n * (73814.0 / 2835.0)))),
+          n * n * n * n * (4279.0 / 630.0 + n * (-332.0 / 35.0 + n * (-399572.0 / 14175.0))),
+          n * n * n * n * n * (4174.0 / 315.0 + n * (-144838.0 / 6237.0)),
+          n * n * n * n * n * n * (601676.0 / 22275.0)};
 }
 
 double conformal_latitude_inverse::from_tangent(double tan_chi) const {
     if (std::fabs(tan_chi) > 1e150) return std::copysign(half_pi, tan_chi);
     const double q = 1.0 + tan_chi * tan_chi, rq = 1.0 / q;
-    const double sec_chi = std::sqrt(q), c_chi = std::sqrt(rq), s_chi = tan_chi * c_chi;
-    // Σ c_k sin 2kχ by Clenshaw's recurrence on 2 cos 2χ, both from tan χ.
+    // The sine and twice the cosine of 2χ from tan χ; the arctangent runs
+    // beside the sum.
     const double s2 = 2.0 * tan_chi * rq, a = 2.0 * (1.0 - tan_chi * tan_chi) * rq;
-    double b1 = 0.0, b2 = 0.0;
-    for (int k = 3; k >= 0; --k) {
-        const double b0 = a * b1 - b2 + c_[k];
-        b2 = b1;
-        b1 = b0;
-    }
+    const double delta = clenshaw_sin_sum(c_, s2, a);
+    if (!iterate_) return std::atan(tan_chi) + delta;
+    const double sec_chi = std::sqrt(q), c_chi = std::sqrt(rq), s_chi = tan_chi * c_chi;
     // The guess φ = χ + δ by its sine and cosine.
     double sd = 0.0, cd = 0.0;
-    small_sin_cos(b1 * s2, sd, cd);
+    small_sin_cos(delta, sd, cd);
     double s = s_chi * cd + c_chi * sd, c = c_chi * cd - s_chi * sd;
     double tau = 0.0;
     for (int round = 0; round < max_latitude_rounds; ++round) {

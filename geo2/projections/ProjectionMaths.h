@@ -74,12 +74,15 @@ inline void small_sinh_cosh(double x, double& s, double& c) {
 }
 
 // The latitude from the conformal latitude χ on one ellipsoid: the series
-// of the inverse to e⁸ (by Clenshaw summation) as the first guess, then the
-// step of latitude_from_conformal until it changes the latitude by less than
-// 1.5696105811844188e-11 (once, as a rule: the guess is within 2e-12 rad).
-// The work is on tan χ and tan φ: the step tan φ' = sinh(ψχ + σ), with
-// σ = e·atanh(e·sin φ), is tan χ·cosh σ + sec χ·sinh σ, so a round costs
-// one atanh and the whole inverse one atan more.
+// of the inverse in the third flattening n to n⁶, by Clenshaw summation on
+// the sine and cosine of 2χ taken from tan χ. Up to n = 0.0035 (a
+// flattening of 1/143) the series' truncation stays below 1.4e-15 rad, far
+// inside what a further step of the iteration could change, so it is the
+// result; beyond, it is the first guess of the step of
+// latitude_from_conformal, repeated until it changes the latitude by less
+// than latitude_step_tolerance. The step works on tan χ and tan φ:
+// tan φ' = sinh(ψχ + σ), with σ = e·atanh(e·sin φ), is
+// tan χ·cosh σ + sec χ·sinh σ.
 class conformal_latitude_inverse {
 public:
     conformal_latitude_inverse() = default;
@@ -96,7 +99,34 @@ public:
 
 private:
     double e_ = 0.0;
-    std::array<double, 4> c_{};
+    bool iterate_ = false;
+    std::array<double, 6> c_{};
+};
+
+// The latitude from the authalic latitude β on one ellipsoid: the series of
+// the inverse in the third flattening n to n⁶ by Clenshaw summation. Up to
+// n = 0.0055 (a flattening of 1/91) its truncation stays below 1.3e-15 rad
+// and it is the result; beyond, it is the first guess of Newton's method on
+// β(φ), stopped once a step is below latitude_step_tolerance. |β| ≤ 1e-8
+// gives β itself.
+class authalic_latitude_inverse {
+public:
+    authalic_latitude_inverse() = default;
+    explicit authalic_latitude_inverse(double e);
+
+    double from_angle(double beta) const;
+    // From sin β in [−1, 1], without the sine and cosine of β: the series
+    // takes them from it, and the arcsine runs beside the sum.
+    double from_sine(double sin_beta) const;
+
+private:
+    // From |β| and its sine and cosine.
+    double solve(double b, double sb, double cb) const;
+
+    double e_ = 0.0;
+    double q_pole_ = 2.0;
+    bool iterate_ = false;
+    std::array<double, 6> c_{};
 };
 
 // The Gauss conformal sphere of an ellipsoid at an origin.

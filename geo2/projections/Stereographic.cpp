@@ -163,6 +163,7 @@ void polar_stereographic::update() {
     const bool was_set = is_set(id(27));
     set_axis_orientation(hemisphere_sign_ >= 0.0 ? 1 : 2, false);
     mark_set(id(27), was_set);
+    conformal_inverse_ = conformal_latitude_inverse(ellipsoid().e());
 
     const double a = ellipsoid().a();
     const double e = ellipsoid().e();
@@ -201,9 +202,9 @@ vertex<double>& polar_stereographic::reverse_point(vertex<double>& out, const ve
     if (variant() == 3) grid.y -= false_origin_offset_;
     const vertex<double> v = reverse_frame(grid);
     const double t = std::hypot(v.x, v.y) / rho_factor_;
-    const double chi = hemisphere_sign_ * (half_pi - 2.0 * std::atan(t));
+    // t = tan(π/4 − χ/2) of the pole's hemisphere; the latitude is odd in χ.
     const double dl = std::atan2(v.x, -hemisphere_sign_ * v.y);
-    out = {adjust_longitude_tolerant(origin().longitude + dl), latitude_from_conformal(chi, ellipsoid().e()), v.z};
+    out = {adjust_longitude_tolerant(origin().longitude + dl), hemisphere_sign_ * conformal_inverse_.from_t(t), v.z};
     return out;
 }
 

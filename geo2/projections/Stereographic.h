@@ -131,6 +131,7 @@ private:
     double hemisphere_sign_ = 1.0;
     double rho_factor_ = 0.0;
     double false_origin_offset_ = 0.0;
+    conformal_latitude_inverse conformal_inverse_;
 };
 
 // The UPS value of a parameter: 7 ±90 (degrees), 9 and 10 2000000, 11

@@ -163,8 +163,11 @@ void transverse_mercator_base::reverse_series(double x, double y, double& lambda
     // exact next to the pole.
     const double across = std::sqrt(sh * sh + cx * cx);
     phi = across > 0.0 ? conformal_inverse_.from_tangent(sx / across) : std::copysign(half_pi, sx);
-    // asin(tanh η0'/cos β') leaves its domain next to the pole line.
-    double dl = std::atan2(sh, std::fabs(cx));
+    // asin(tanh η0'/cos β') leaves its domain next to the pole line. The
+    // quotient's arctangent costs less than atan2, which the pole line
+    // itself keeps.
+    const double ax = std::fabs(cx);
+    double dl = ax > 0.0 ? std::atan(sh / ax) : std::atan2(sh, ax);
     if (far) dl = fold(dl);
     lambda = adjust_longitude_tolerant(origin().longitude + dl);
 }

@@ -1,5 +1,6 @@
-// The Clenshaw sums and the close first guesses of the latitude iterations
-// give the results of the per-term series and the plain iterations
+// The Clenshaw sums and the series of the inverse latitudes (alone, or as
+// first guesses of the latitude iterations on large flattenings) give the
+// results of the per-term series and the plain iterations
 // (tests/geo2/projections/SeriesReference.h) on 10^6 fixed-seed points per
 // method: grid coordinates within 6e-9 m (the per-term series is itself up
 // to 3.5e-9 m from a 40-digit evaluation of the same series, the Clenshaw
@@ -10,6 +11,7 @@
 // rad, what the arcsine of the node arc and the plain iteration on σ2 leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "geo2/projections/AlbersEqualArea.h"
 #include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/Mercator.h"
 #include "geo2/projections/Stereographic.h"
@@ -182,10 +185,95 @@ TEST(SeriesEquality, ObliqueStereographicReverse) {
     expect_within(w, "oblique stereographic (RD New)");
 }
 
+// The polar stereographic reverse (UPS north and a southern variant B) from
+// t by the conformal inverse's series; the former reverse took χ from t and
+// the plain iteration from χ.
+TEST(SeriesEquality, PolarStereographicReverse) {
+    const framed<polar_stereographic> north(test::wgs84, geographic_origin{0.0, 90 * deg},
+                                            grid_origin{2000000.0, 2000000.0}, 0.994);
+    const framed<polar_stereographic> south(test::wgs84, -20 * deg, -71 * deg, grid_origin{6000000.0, 6000000.0});
+    for (const auto* p : {&north, &south}) {
+        std::unique_ptr<transform> reverse;
+        p->inverse(reverse);
+        const double s = p->hemisphere_sign(), e = p->ellipsoid().e();
+        worst w;
+        for_points(9810, -180.0, 180.0, s > 0 ? 50.0 : -89.99, s > 0 ? 89.99 : -50.0, [&](const vertex<double>& g) {
+            vertex<double> grid{}, got{};
+            p->apply(grid, g);
+            const vertex<double> v = p->reverse_frame(grid);
+            const double t = std::hypot(v.x, v.y) / p->rho_factor();
+            const double chi = s * (pi / 2 - 2.0 * std::atan(t));
+            reverse->apply(got, grid);
+            w.geographic(got, {got.x, reference::latitude_from_conformal(chi, e), 0.0});
+        });
+        expect_within(w, s > 0 ? "polar stereographic (UPS north)" : "polar stereographic B, south");
+    }
+}
+
+// What a plain iteration with the contraction r = e²/(1 − e²) leaves when
+// its last step is below the step tolerance.
+double iteration_residual(double e) {
+    const double r = e * e / (1.0 - e * e);
+    return r / (1.0 - r) * latitude_step_tolerance;
+}
+
+// The conformal latitude's inverse on flattenings from a sphere's neighbour
+// to twice WGS 84's, where the series alone is the result (its truncation
+// below 1.5e-15 rad), and on 1/60, where the series starts the iteration
+// (which leaves what the reference's does). A tenth of the points within
+// 1e-3 rad of a pole.
+TEST(SeriesEquality, LatitudeFromConformal) {
+    struct case_t {
+        double inverse_flattening;
+        bool iterates;
+    };
+    for (const case_t c : {case_t{298.257223563, false}, {149.0, false}, {1e6, false}, {60.0, true}}) {
+        const double f = 1.0 / c.inverse_flattening, e = std::sqrt(f * (2.0 - f));
+        const conformal_latitude_inverse inverse(e);
+        std::mt19937_64 rng(11115);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        double worst_phi = 0.0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double u = unit(rng);
+            const double chi = i % 10 == 0 ? std::copysign(pi / 2 - 1e-3 * std::fabs(u), u) : u * pi / 2;
+            worst_phi = std::max(worst_phi, std::fabs(inverse.from_tangent(std::tan(chi)) -
+                                                      reference::latitude_from_conformal(chi, e)));
+        }
+        std::printf("latitude from conformal, 1/f %.9g: %.2g rad\n", c.inverse_flattening, worst_phi);
+        const double own = c.iterates ? iteration_residual(e) : 1.5e-15;
+        EXPECT_LE(worst_phi, iteration_residual(e) + own + kAngleRounding) << c.inverse_flattening;
+    }
+}
+
+// The Albers reverse takes the latitude from the sine of the authalic
+// latitude; the former reverse took its arcsine and the series from that.
+TEST(SeriesEquality, AlbersReverse) {
+    const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
+    const framed<albers_equal_area> p(grs80, geographic_origin{-96 * deg, 23 * deg}, grid_origin{}, 1.0, 29.5 * deg,
+                                      45.5 * deg);
+    std::unique_ptr<transform> reverse;
+    p.inverse(reverse);
+    const double e = p.ellipsoid().e();
+    worst w;
+    for_points(9822, -176.0, -16.0, -89.0, 90.0, [&](const vertex<double>& g) {
+        vertex<double> grid{}, got{};
+        p.apply(grid, g);
+        reverse->apply(got, grid);
+        // The sine of β back from the grid, as the reverse forms it.
+        const vertex<double> v = p.reverse_frame(grid);
+        const double rho = std::hypot(v.x, p.rho_origin() - v.y) / (p.ellipsoid().a() / p.cone_constant());
+        const double sin_beta = std::clamp((p.albers_c() - rho * rho) / p.cone_constant() / authalic_q_pole(e),
+                                           -1.0, 1.0);
+        w.geographic(got, {got.x, reference::latitude_from_authalic(std::asin(sin_beta), e), 0.0});
+    });
+    expect_within(w, "Albers (CONUS)");
+}
+
 // The Albers and Lambert azimuthal reverses' latitude, over the whole range
-// and on flattenings from a sphere's neighbour to twice WGS 84's.
+// and on flattenings from a sphere's neighbour to twice WGS 84's, where the
+// series alone is the result, and on 1/60, where it starts Newton's method.
 TEST(SeriesEquality, LatitudeFromAuthalic) {
-    for (const double inverse_flattening : {298.257223563, 149.0, 1e6}) {
+    for (const double inverse_flattening : {298.257223563, 149.0, 1e6, 60.0}) {
         const double f = 1.0 / inverse_flattening, e = std::sqrt(f * (2.0 - f));
         std::mt19937_64 rng(9822);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);

@@ -104,6 +104,21 @@ inline double lambert_latitude(double t, double e) {
     return next;
 }
 
+// ---- the latitude from the conformal latitude by the plain iteration ----
+
+inline double latitude_from_conformal(double chi, double e) {
+    const double t = std::tan(pi / 4 + chi / 2.0);
+    double phi = chi;
+    for (int round = 0; round < max_latitude_rounds; ++round) {
+        const double s = std::sin(phi);
+        const double next = 2.0 * std::atan(std::pow((1.0 + e * s) / (1.0 - e * s), e / 2.0) * t) - half_pi;
+        const bool done = std::fabs(phi - next) < latitude_step_tolerance;
+        phi = next;
+        if (done) break;
+    }
+    return phi;
+}
+
 // ---- the latitude from the authalic latitude, the series term by term ----
 
 inline double authalic_latitude_of_abs(double abs_phi, double e, double& cos_times_qp) {
