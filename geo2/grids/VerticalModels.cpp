@@ -549,13 +549,35 @@ void fixed_vertical_offset::new_operation(std::unique_ptr<geo2::operation>& out)
     out = std::make_unique<height_model_operation>(operation_type());
 }
 
+namespace {
+
+struct held_geoids {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const geoid>> by_name;
+};
+
+held_geoids& geoids_in_use() {
+    static held_geoids held;
+    return held;
+}
+
+}  // namespace
+
 std::shared_ptr<const geoid> geoid_cache::get(const geoid& g) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const geoid>> cache;
-    std::lock_guard lock(mutex);
-    auto& held = cache[g.name()];
+    held_geoids& cache = geoids_in_use();
+    std::lock_guard lock(cache.mutex);
+    auto& held = cache.by_name[g.name()];
     if (!held) held = g.clone();
     return held;
+}
+
+void geoid_cache::release() {
+    held_geoids& cache = geoids_in_use();
+    std::map<std::string, std::shared_ptr<const geoid>> dropped;
+    {
+        std::lock_guard lock(cache.mutex);
+        dropped.swap(cache.by_name);
+    }
 }
 
 std::unique_ptr<geoid> geoid_cache::get(const grid_model_parameters& p) {

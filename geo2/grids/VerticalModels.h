@@ -331,6 +331,9 @@ public:
     // A new geoid for the definition, or none: no ORV id, or no geoid kind
     // for its interpolation (else for its file format or file name).
     static std::unique_ptr<geoid> get(const grid_model_parameters& p);
+    // Drops every cached geoid; the models holding one keep theirs, and the
+    // next `get` of that name caches a new copy.
+    static void release();
 };
 
 class geoid_model : public vertical_model {

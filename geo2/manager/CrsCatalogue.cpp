@@ -16,6 +16,7 @@
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/GridSettings.h"
+#include "geo2/grids/VerticalModels.h"
 #include "geo2/items/Vocabulary.h"
 #include "geo2/predefined/GeodesySingletons.h"
 #include "geo2/wkt/WktObject.h"
@@ -216,7 +217,7 @@ CrsCatalogue::CrsCatalogue(epsg_database* database, geoid_model_registry* geoid_
 
 CrsCatalogue::~CrsCatalogue() {
     clear();
-    // The geoid cache has no release of its own yet; the grid loaders do.
+    geoid_cache::release();
     grid_loader_registry::release();
 }
 

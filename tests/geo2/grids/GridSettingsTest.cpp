@@ -366,6 +366,20 @@ TEST(GeoidCache, NoneWithoutIdOrGeoidKind) {
     }
 }
 
+TEST(GeoidCache, ReleaseDropsTheSharedGeoidsButNotTheirHolders) {
+    grid_model_parameters p;
+    p.set_name("release-test");
+    p.set_interpolation_by_name("bilinear");
+    const auto g = geoid_cache::get(p);
+    ASSERT_NE(g, nullptr);
+    const std::shared_ptr<const geoid> first = geoid_cache::get(*g);
+    EXPECT_EQ(geoid_cache::get(*g), first) << "shared by name";
+    geoid_cache::release();
+    const std::shared_ptr<const geoid> second = geoid_cache::get(*g);
+    EXPECT_NE(second, first) << "a new copy after the release";
+    EXPECT_EQ(first->name(), "release-test") << "the holder keeps its geoid";
+}
+
 TEST(GeoidCache, OldTinFileNamesAndTheModel) {
     grid_model_parameters p;
     p.set_name("harbour");
