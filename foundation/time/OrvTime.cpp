@@ -136,10 +136,12 @@ double GetUtcNowDecimalYear() {
 }
 
 int CurrentUtcYear() {
+    if (const double fixed = fixedDecimalYear.load(); fixed != 0.0) return static_cast<int>(std::floor(fixed));
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     if (now != static_cast<std::time_t>(-1) && gmtime_r(&now, &tm) != nullptr) return tm.tm_year + 1900;
-    return static_cast<int>(std::lround(CurrentDecimalYear()));
+    // The year of today's date: a decimal year past mid-year must not round up.
+    return static_cast<int>(std::floor(CurrentDecimalYear()));
 }
 
 // ---------------------------------------------------------------- construction

@@ -8,6 +8,7 @@
 
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/manager/TransformManager.h"
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/wkt/ConstWktObject.h"
 #include "geo2/wkt/WktObject.h"
@@ -89,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rebuild) write_back(manager);
     }
     wkt_reader reader;
-    coordinate_manager_list list;
+    transform_manager list;
     const bool appended = reader.append_coordinate_manager(text, list, false);
-    check(list.size() == (appended ? 1u : 0u), "only a successful manager is appended");
+    check(list.count() == (appended ? 1 : 0), "only a successful manager is appended");
 
     read_definitions(text);
     current_input = nullptr;

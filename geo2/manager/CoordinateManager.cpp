@@ -220,13 +220,6 @@ bool coordinate_manager::prepare() {
     return prepared_;
 }
 
-void coordinate_manager::rebuild() {
-    current_index_ = -1;
-    current_datum_index();
-    files_.clear();
-    link_transformation_definitions();
-}
-
 void coordinate_manager::rebuild_if_built() {
     if (built()) rebuild();
 }
@@ -708,8 +701,8 @@ std::string coordinate_manager::datum_name(std::int32_t code) const {
         const auto* d = get_datum(code);
         return d != nullptr ? d->name() : std::string("??");
     }
-    // The WGS 84 (-2) and GRS 80 (-3) searches come with the reference
-    // datums; until then every negative code asks for the default definition.
+    if (code == -2 || code == -3)
+        if (std::string name = reference_datum_name(code); !name.empty()) return name;
     const geodetic_datum standard;
     if (const auto* current = get_datum(current_index_); current != nullptr && current->same_definition(standard))
         return current->name();
@@ -1053,86 +1046,10 @@ const local_grid_base* coordinate_manager::local_grid_for_datum(std::int32_t ind
     return engineering_datum_for_datum(index) != nullptr ? engineering_.local_grid() : nullptr;
 }
 
-// ---- WGS 84 and epochs ------------------------------------------------------------------
-
-std::int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf) {
-    // A datum is WGS 84 by its name or its EPSG code, never by its
-    // ellipsoid: a datum of its own on the WGS 84 ellipsoid (VN-2000, NGN)
-    // carries a shift that the link to WGS 84 must keep.
-    // By words, so that "Test TOWGS84 ..." is not WGS 84: "WGS 84",
-    // "WGS84", "D_WGS_1984", "World Geodetic System 1984".
-    const auto has_word = [](const StringList& words, std::initializer_list<const char*> any) {
-        for (const std::string& w : words)
-            for (const char* a : any)
-                if (Orv::strings_equal(w, a, true)) return true;
-        return false;
-    };
-    const auto epsg = [](const geo2::authority& a, std::int32_t code) {
-        return a.code() == code && Orv::strings_equal(a.name(), "EPSG", true);
-    };
-    const auto wgs84_name = [&has_word](const std::string& name) {
-        const StringList words = name_words(name);
-        return has_word(words, {"84", "1984"}) &&
-               (has_word(words, {"WGS"}) || Orv::string_contains(name, "World Geodetic System", true));
-    };
-    // The CRS's name or code (4326) or its datum's (6326).
-    const auto is_wgs84 = [&](const geodetic_datum& d) {
-        return epsg(d.item_authority(), 4326) || epsg(d.datum().item_authority(), 6326) || wgs84_name(d.name()) ||
-               wgs84_name(d.datum().name());
-    };
-    const auto is_itrf = [&has_word](const geodetic_datum& d) { return has_word(name_words(d.name()), {"ITRF"}); };
-    const auto first = [this](const auto& test) {
-        for (std::size_t i = 0; i < datums_.size(); ++i)
-            if (test(datums_[i])) return static_cast<std::int32_t>(i);
-        return std::int32_t{-1};
-    };
-    if (wgs84_index_ == -1) wgs84_index_ = first(is_wgs84);
-    if (wgs84_index_ == -1 && allow_itrf) wgs84_index_ = first(is_itrf);
-    return wgs84_index_;
-}
-
-const geodetic_datum* coordinate_manager::wgs84_datum() { return get_datum(find_wgs84_datum(false)); }
-
-std::unique_ptr<geo2::transformation> coordinate_manager::transformation_to_wgs84() {
-    const std::int32_t current = current_datum_index();
-    const std::int32_t wgs84 = find_wgs84_datum(true);
-    if (get_datum(current) == nullptr || get_datum(wgs84) == nullptr) return nullptr;
-    if (current == wgs84) return std::make_unique<transformation_matrix>();
-    const transformation_definition* link = nullptr;
-    bool backwards = false;
-    for (const auto& l : links_) {
-        const std::int32_t source = find_datum_index(l.source_datum().name());
-        const std::int32_t target = find_datum_index(l.target_datum().name());
-        const bool forward = source == current && target == wgs84;
-        if (!forward && !(source == wgs84 && target == current)) continue;
-        // More than one direct link leaves the choice open.
-        if (link != nullptr) return nullptr;
-        link = &l;
-        backwards = !forward;
-    }
-    if (link == nullptr || link->transformation() == nullptr) return nullptr;
-    std::unique_ptr<geo2::transformation> out;
-    link->transformation()->clone(out);
-    if (backwards) out->swap_direction();
-    return out;
-}
+// ---- epochs ------------------------------------------------------------------
 
 std::int32_t coordinate_manager::set_observation_epoch(double epoch) { return set_coordinate_epoch(links_, epoch); }
 
 double coordinate_manager::observation_epoch(std::size_t index) const { return coordinate_epoch(links_, index); }
-
-coordinate_manager* coordinate_manager_list::at(std::int32_t index) {
-    return index >= 0 && static_cast<std::size_t>(index) < managers_.size() ? &managers_[static_cast<std::size_t>(index)]
-                                                                            : nullptr;
-}
-
-const coordinate_manager* coordinate_manager_list::at(std::int32_t index) const {
-    return const_cast<coordinate_manager_list*>(this)->at(index);
-}
-
-std::int32_t coordinate_manager_list::add(const coordinate_manager& manager) {
-    managers_.push_back(manager);
-    return static_cast<std::int32_t>(managers_.size() - 1);
-}
 
 }  // namespace Orv::geo2

@@ -182,10 +182,74 @@ public:
     static std::int32_t datum_adjacency(std::int32_t first, std::int32_t second);
     std::int32_t datum_adjacency(const std::string& first, const std::string& second) const;
 
-    // The cached index of the WGS 84 datum: the words "WGS" and "84", else,
-    // when allowed, "ITRF"; -1 when none.
+    // With a valid secondary index, that one; else, when allowed and the
+    // link mode is 11, 21 or 33, the WGS 84 datum; else -1.
+    std::int32_t secondary_datum_index(bool allow_link) const;
+    bool has_secondary_datum(bool allow_link) const;
+    const geodetic_datum* secondary_datum(bool allow_link) const;
+    // "??" when none.
+    std::string secondary_datum_name(bool allow_link) const;
+    // Link modes 12 and 22: the WGS 84 datum unless it is current; with
+    // allow_link and modes 11, 21 and 33 the WGS 84 datum; else none.
+    std::int32_t select_secondary_datum(bool allow_link);
+
+    // ---- the WGS 84, GRS 80 and ITRF reference datums ---------------------------
+    // Link modes: -1 none; 11 WGS 84 added and joined by an identity; 12 a
+    // WGS 84 datum found or named; 22 an ITRF datum found; 33 a GRS 80 (or
+    // ITRF) datum linked, or WGS 84 joined to a datum of its ellipsoid; 21
+    // and 23 the callers'.
+    // Finds WGS 84, else adds it; links a GRS 80 datum and joins WGS 84 to
+    // a datum of the same ellipsoid. Whether a WGS 84 datum is known.
+    bool resolve_wgs84(bool allow_itrf);
+    // The WGS 84 datum by its name or code, else, when allowed, an ITRF
+    // datum, kept with its link; the index or -1.
     std::int32_t find_wgs84_datum(bool allow_itrf);
-    const geodetic_datum* wgs84_datum();
+    // The same without keeping anything.
+    std::int32_t find_wgs84_datum_index(bool allow_itrf) const;
+    const geodetic_datum* wgs84_datum() const;
+    std::int32_t wgs84_datum_index() const { return wgs84_index_; }
+    // The named datum is WGS 84 (link mode 12 unless one is set); its index.
+    std::int32_t set_wgs84_datum(const std::string& name);
+    void set_wgs84_link(std::int32_t mode, std::int32_t index);
+    void set_wgs84_link_direct(std::int32_t mode, std::int32_t index);
+    // Resolved first while no WGS 84 datum is known.
+    std::int32_t wgs84_link_mode();
+    std::int32_t stored_link_mode() const { return link_mode_; }
+    std::int32_t link_datum_index() const { return link_datum_index_; }
+    // Resolved first while no link is set; link mode above 10.
+    bool has_wgs84_link(bool allow_itrf);
+    bool link_is_transformed(bool flag) const;
+    bool link_is_same_datum(bool flag) const;
+    bool link_is_grs80(bool flag) const;
+    std::string wgs84_datum_name() const;
+    // The link datum's name, or with false the WGS 84 datum's.
+    std::string link_datum_name(bool which) const;
+    // The datum or ellipsoid name holds "GRS" and "80", else, when allowed,
+    // "ITRF"; -1 when none.
+    std::int32_t find_grs80_datum(bool allow_itrf) const;
+    bool ensure_grs80_datum(bool allow_itrf);
+    // The reference datum beside the datum of the nearest ellipsoid, joined
+    // to it by an identity only when the two ellipsoids have the same axes
+    // (within 1 mm); the new index, or the current one when none was added.
+    std::int32_t add_wgs84_datum();
+    std::int32_t add_grs80_datum();
+    // An identity from the WGS 84 datum to the other datum of the WGS 84
+    // ellipsoid; unless unconditional only with more than two datums and no
+    // definition named for WGS 84.
+    void link_wgs84_to_nearest(bool unconditional = false);
+    // The datums (except excluded) whose axes are nearest the ellipsoid's;
+    // the one index when there is exactly one, else -1.
+    std::int32_t nearest_ellipsoid_datums(const datum_ellipsoid& ellipsoid, std::vector<std::int32_t>& candidates,
+                                          std::int32_t excluded) const;
+    // The candidate whose name's last number (two digits read as 19xx or
+    // 20xx) is nearest the year; -1 for a name without one or a tie.
+    std::int32_t choose_by_year(std::int32_t year, const std::vector<std::int32_t>& candidates) const;
+    // The datum itself, else the candidate of the shortest stored path to it.
+    std::int32_t choose_by_path(std::int32_t datum, const std::vector<std::int32_t>& candidates) const;
+    // The one Helmert on the path from the current datum to WGS 84, a clone
+    // inverted when defined from WGS 84; a default matrix when the path
+    // holds none or the current datum is WGS 84; null otherwise.
+    std::unique_ptr<geo2::transformation> wgs84_matrix();
 
     // ---- vertical datums ---------------------------------------------------
     // Stores a copy, replacing one of the same name, linked to its reference datum.
@@ -259,10 +323,6 @@ public:
     const local_grid_base* local_grid_for_datum(std::int32_t datum_index) const;
 
     // ---- what the writers read ---------------------------------------------
-    // From the current datum to the WGS 84 datum: a default Helmert matrix
-    // when they are the same; a clone of the one definition linking the two
-    // directly, turned round when it runs from WGS 84; null otherwise.
-    std::unique_ptr<geo2::transformation> transformation_to_wgs84();
     // The time-dependent definitions' new coordinate epoch (0: the current
     // date); the number changed.
     std::int32_t set_observation_epoch(double epoch);
@@ -298,9 +358,17 @@ public:
     // unset. False when a reference does not resolve.
     bool prepare();
     bool is_prepared() const { return prepared_; }
-    // The current datum index and the links' datum indices again, and the
-    // list of the files the grid shifts and geoid models refer to.
-    void rebuild();
+    // The operations of every datum, definition, projection, engineering
+    // and vertical datum with their CRS names, ids and owner, the conversions
+    // inside each datum and the paths between datums; whether the
+    // conversions link. False, nothing built, without a current datum.
+    bool rebuild();
+    // One path from every datum to every datum: a breadth-first search over
+    // the definitions that hold an operation, in definition order.
+    void build_transformation_paths();
+    // The stored path; null for negative indices or when none leads there.
+    datum_transformation* find_datum_path(std::int32_t from, std::int32_t to);
+    const datum_transformation* find_datum_path(std::int32_t from, std::int32_t to) const;
     void rebuild_if_built();
     void build_if_needed();
     // name_index from the datums; the current index from the current datum
@@ -321,6 +389,7 @@ public:
     // What rebuild makes; none of it owned.
     const std::vector<operation*>& datum_operations() const { return datum_operations_; }
     const std::vector<operation*>& transformation_operations() const { return transformation_operations_; }
+    const datum_conversion_map& datum_conversions() const { return datum_conversions_; }
     const position_item& source_position() const { return source_position_; }
     const position_item& result_position() const { return result_position_; }
 
@@ -342,6 +411,18 @@ private:
     void invalidate_convergence();
     vertical_datum* current_vertical_datum_entry();
     void copy_settings(const coordinate_manager& other);
+    // A definition's end: the exact name, else by its words; -1 otherwise.
+    std::int32_t definition_end_index(const std::string& name) const;
+    // The first definition joining a and b that holds an operation.
+    std::int32_t first_operational_definition(std::int32_t a, std::int32_t b) const;
+    std::int32_t wgs84_word_index() const;
+    std::int32_t itrf_word_index() const;
+    // The link members after datum i was found as WGS 84 in this mode.
+    void note_wgs84_found(std::int32_t i, std::int32_t mode);
+    std::int32_t add_reference_datum(geodetic_datum datum, bool wgs84, bool& added, bool& joined);
+    void add_null_definition(const std::string& source, const std::string& target);
+    // The matching datum's name for -2 (WGS 84) and -3 (GRS 80); empty when none.
+    std::string reference_datum_name(std::int32_t code) const;
 
     bool prepared_ = false;
     std::vector<geodetic_datum> datums_;
@@ -373,20 +454,6 @@ private:
     // in step with its size.
     std::map<std::string, std::int32_t> folded_index_;
     std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
-};
-
-class coordinate_manager_list {
-public:
-    // Appends a copy; its index.
-    std::int32_t add(const coordinate_manager& manager);
-    std::size_t size() const { return managers_.size(); }
-    const coordinate_manager& operator[](std::size_t i) const { return managers_[i]; }
-    // Null for a negative index or one out of range.
-    coordinate_manager* at(std::int32_t index);
-    const coordinate_manager* at(std::int32_t index) const;
-
-private:
-    std::vector<coordinate_manager> managers_;
 };
 
 }  // namespace Orv::geo2

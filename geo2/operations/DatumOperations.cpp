@@ -119,4 +119,11 @@ void engineering_datum_operation::set_grid(const transform* grid) {
     inverse_ = std::move(inverse);
 }
 
+void engineering_datum_operation::set_height_bits(std::uint16_t height) {
+    for (position_item* side : {&source_, &target_}) {
+        side->kind = static_cast<std::uint16_t>((side->kind & ~0xF0u) | (height & 0xF0u));
+        side->tolerance = position_item::default_tolerance(side->kind);
+    }
+}
+
 }  // namespace Orv::geo2

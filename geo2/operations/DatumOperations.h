@@ -93,6 +93,8 @@ public:
 
     // Replaces and deletes the earlier grid and inverse.
     void set_grid(const transform* grid);
+    // The height bits (0xF0) of both kinds, and tolerances to match.
+    void set_height_bits(std::uint16_t height);
     const transform* grid() const { return grid_.get(); }
     const transform* inverse_grid() const { return inverse_.get(); }
 

@@ -88,4 +88,13 @@ void transformation_grid_operation::set_crs_ids(std::int32_t source, std::int32_
     if (matrix_) matrix_->set_crs_ids(source, target, false);
 }
 
+bool transformation_grid_operation::differs_from_datums(const geodetic_datum& source,
+                                                        const geodetic_datum& target) const {
+    return shift_ == nullptr || shift_->differs_from_datums(source, target);
+}
+
+bool transformation_grid_operation::fits_datums(const geodetic_datum& source, const geodetic_datum& target) const {
+    return shift_ != nullptr && shift_->fits_datums(source, target);
+}
+
 }  // namespace Orv::geo2

@@ -37,6 +37,9 @@ public:
     // resulting target; the Helmert operation as passed in.
     void set_crs_names(const std::string& source, const std::string& target, bool swap) override;
     void set_crs_ids(std::int32_t source, std::int32_t target, bool swap) override;
+    // The shift operation's answers; without one true and false.
+    bool differs_from_datums(const geodetic_datum& source, const geodetic_datum& target) const override;
+    bool fits_datums(const geodetic_datum& source, const geodetic_datum& target) const override;
 
     const projection_operation* first_projection_operation() const { return first_.get(); }
     const geo2::operation* shift_operation() const { return shift_.get(); }

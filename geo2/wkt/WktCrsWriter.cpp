@@ -11,6 +11,7 @@
 #include "geo2/datums/VerticalDatum.h"
 #include "geo2/items/Vocabulary.h"
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/manager/TransformManager.h"
 #include "geo2/projections/MapProjection.h"
 #include "geo2/wkt/WktWriter.h"
 
@@ -57,20 +58,36 @@ bool wkt_writer::write_manager(coordinate_manager& manager, wkt_object& node, bo
 
     bool result = true;
     std::unique_ptr<transformation> wgs84;
-    if (to_wgs84) wgs84 = manager.transformation_to_wgs84();
+    if (to_wgs84) {
+        // The Helmert is read from the paths, which a manager not built yet
+        // lacks; a built copy answers without changing the manager written.
+        coordinate_manager built;
+        coordinate_manager* source = &manager;
+        if (manager.datum_operations().empty() && manager.transformation_operations().empty()) {
+            built = manager;
+            built.rebuild();
+            source = &built;
+        }
+        // A WGS 84 datum the rebuild added itself is no part of the text.
+        const geodetic_datum* reference = source->wgs84_datum();
+        if (reference != nullptr && reference->status() != status_made_link) wgs84 = source->wgs84_matrix();
+    }
     if (wgs84) {
         result = write_datum_crs(manager, *current, wgs84.get(), node, false);
     } else {
         std::vector<const geodetic_datum*> order;
         const std::int32_t current_index = manager.current_datum_index();
         if (manager.get_datum(current_index) != nullptr) order.push_back(manager.get_datum(current_index));
+        // What the manager made itself (status 11) is no part of the text.
         for (std::int32_t i = 0; i < manager.datum_count(); ++i)
-            if (i != current_index) order.push_back(manager.get_datum(i));
+            if (i != current_index && manager.get_datum(i)->status() != status_made_link)
+                order.push_back(manager.get_datum(i));
         for (const geodetic_datum* entry : order) {
             wkt_object child;
             if (write_datum_crs(manager, *entry, nullptr, child, entry != current)) node.add_child(child);
         }
         for (const transformation_definition& definition : manager.transformation_definitions()) {
+            if (definition.is_status_11()) continue;
             wkt_object child;
             if (write_transformation_definition(manager, definition, child)) node.add_child(child);
         }
@@ -92,13 +109,13 @@ std::string wkt_writer::manager_wkt(coordinate_manager& manager, bool to_wgs84) 
     return render(write_manager(manager, node, to_wgs84), node);
 }
 
-bool wkt_writer::write_first_manager(coordinate_manager_list& managers, wkt_object& node) {
+bool wkt_writer::write_first_manager(transform_manager& managers, wkt_object& node) {
     node.clear();
-    coordinate_manager* first = managers.at(0);
+    coordinate_manager* first = managers.get(0);
     return first != nullptr && write_manager(*first, node, false);
 }
 
-std::string wkt_writer::first_manager_wkt(coordinate_manager_list& managers) {
+std::string wkt_writer::first_manager_wkt(transform_manager& managers) {
     wkt_object node;
     return render(write_first_manager(managers, node), node);
 }

@@ -64,6 +64,8 @@ std::string validate_wkt(const wkt_object& definition) {
         // no datum never prepares, so it is no usable definition either.
         if (reader.read_coordinate_manager(definition, manager, true) && manager.datum_count() > 0) {
             manager.rebuild();
+            // The files are listed when the definitions are linked.
+            manager.prepare();
             return manager.referenced_files().problem_text();
         }
     } catch (...) {

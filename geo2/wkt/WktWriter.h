@@ -21,7 +21,7 @@
 
 namespace Orv::geo2 {
 class coordinate_manager;
-class coordinate_manager_list;
+class transform_manager;
 class engineering_datum;
 class fixed_vertical_offset;
 class geodetic_datum;
@@ -188,8 +188,8 @@ public:
     bool write_manager(coordinate_manager& manager, wkt_object& node, bool to_wgs84);
     std::string manager_wkt(coordinate_manager& manager, bool to_wgs84);
     // The first manager of the list, without the WGS 84 form.
-    bool write_first_manager(coordinate_manager_list& managers, wkt_object& node);
-    std::string first_manager_wkt(coordinate_manager_list& managers);
+    bool write_first_manager(transform_manager& managers, wkt_object& node);
+    std::string first_manager_wkt(transform_manager& managers);
     // The datum's CRS: projected or geographic, compound with its vertical
     // datum, wrapped in the engineering FITTED_CS unless skip_engineering.
     bool write_datum_crs(coordinate_manager& manager, const geodetic_datum& datum, const transformation* t,

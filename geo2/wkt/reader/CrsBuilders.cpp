@@ -17,6 +17,7 @@
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/Vocabulary.h"
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/manager/TransformManager.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/wkt/WktLexer.h"
@@ -174,7 +175,7 @@ bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_man
     return read_coordinate_manager(tree, manager, rebuild);
 }
 
-bool wkt_reader::append_coordinate_manager(const wkt_object& root, coordinate_manager_list& list, bool rebuild) {
+bool wkt_reader::append_coordinate_manager(const wkt_object& root, transform_manager& list, bool rebuild) {
     if (!root.keyword().empty()) return false;
     coordinate_manager manager;
     const bool result = read_coordinate_manager(root, manager, rebuild);
@@ -182,7 +183,7 @@ bool wkt_reader::append_coordinate_manager(const wkt_object& root, coordinate_ma
     return result;
 }
 
-bool wkt_reader::append_coordinate_manager(const std::string& text, coordinate_manager_list& list, bool rebuild) {
+bool wkt_reader::append_coordinate_manager(const std::string& text, transform_manager& list, bool rebuild) {
     return append_coordinate_manager(wkt_object(text), list, rebuild);
 }
 

@@ -35,7 +35,7 @@ class local_grid_base;
 }  // namespace Orv::geo2
 
 namespace Orv::geo2 {
-class coordinate_manager_list;
+class transform_manager;
 class transformation_definition;
 }  // namespace Orv::geo2
 
@@ -171,8 +171,8 @@ public:
     bool read_coordinate_manager(const std::string& text, coordinate_manager& manager, bool rebuild);
     // A fresh manager read from the root, appended when it succeeds; a root
     // with a keyword gives false and no message.
-    bool append_coordinate_manager(const wkt_object& root, coordinate_manager_list& list, bool rebuild);
-    bool append_coordinate_manager(const std::string& text, coordinate_manager_list& list, bool rebuild);
+    bool append_coordinate_manager(const wkt_object& root, transform_manager& list, bool rebuild);
+    bool append_coordinate_manager(const std::string& text, transform_manager& list, bool rebuild);
     // The first METADATA, depth-first; false, the settings unchanged, when none.
     bool read_metadata(const wkt_object& root, wkt_settings& out);
     bool read_metadata(const std::string& text, wkt_settings& out);

@@ -521,14 +521,21 @@ TEST(OrvTimeClock, FixedDecimalYearHoldsUntilReleased) {
     {
         const OrvTest::FixedDecimalYear fixed(2010.25);
         EXPECT_EQ(CurrentDecimalYear(), 2010.25);
+        EXPECT_EQ(CurrentUtcYear(), 2010) << "the calendar year of the date held";
         {
             const OrvTest::FixedDecimalYear inner(1999.5);
             EXPECT_EQ(CurrentDecimalYear(), 1999.5);
+            EXPECT_EQ(CurrentUtcYear(), 1999);
+        }
+        {
+            const OrvTest::FixedDecimalYear late(2010.999);
+            EXPECT_EQ(CurrentUtcYear(), 2010) << "late in the year is still that year";
         }
         EXPECT_EQ(CurrentDecimalYear(), 2010.25) << "the outer date comes back";
         EXPECT_NEAR(GetUtcNowDecimalYear(), clock, 1.0 / 365.0) << "only the noon-of-today form is fixed";
     }
     EXPECT_NEAR(CurrentDecimalYear(), clock, 1.0 / 365.0) << "the clock again";
+    EXPECT_EQ(CurrentUtcYear(), static_cast<int>(std::floor(clock)));
 }
 
 TEST(OrvTimeSerialise, RoundTripAndLayout) {

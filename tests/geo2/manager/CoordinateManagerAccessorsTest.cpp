@@ -12,6 +12,7 @@
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/manager/Md5.h"
+#include "geo2/manager/TransformManager.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
@@ -133,17 +134,17 @@ TEST(CoordinateManagerAccessors, OwnerAndList) {
     EXPECT_EQ(owner.coverage_policy().mode(), 2);
     EXPECT_EQ(owner.input_policy().mode(), 3);
 
-    coordinate_manager_list list;
+    transform_manager list;
     list.add(m);
     list.add(Filled());
-    EXPECT_EQ(list.at(-1), nullptr);
-    EXPECT_EQ(list.at(2), nullptr);
-    ASSERT_NE(list.at(1), nullptr);
-    EXPECT_EQ(list.at(1)->get_name(2, false), "A");
-    EXPECT_EQ(std::as_const(list).at(0), &list[0]);
+    EXPECT_EQ(list.get(-1), nullptr);
+    EXPECT_EQ(list.get(2), nullptr);
+    ASSERT_NE(list.get(1), nullptr);
+    EXPECT_EQ(list.get(1)->get_name(2, false), "A");
+    EXPECT_EQ(std::as_const(list).get(0), list.get(0));
 }
 
-TEST(CoordinateManagerAccessors, TransformationToWgs84) {
+TEST(CoordinateManagerAccessors, Wgs84Matrix) {
     const transformation_matrix shift(100, 0, 0, unit_of_measure::meter());
     struct link {
         const char* source;
@@ -161,7 +162,7 @@ TEST(CoordinateManagerAccessors, TransformationToWgs84) {
         {"forward", "A", {{"A", "WGS 84"}}, true, 100},
         {"backward", "A", {{"WGS 84", "A"}}, true, -100},
         {"none", "A", {{"B", "WGS 84"}}, false, 0},
-        {"two", "A", {{"A", "WGS 84"}, {"WGS 84", "A"}}, false, 0},
+        {"two: the first", "A", {{"A", "WGS 84"}, {"WGS 84", "A"}}, true, 100},
         {"no current", "", {{"A", "WGS 84"}}, false, 0},
     };
     for (const wgs_case& c : cases) {
@@ -171,7 +172,9 @@ TEST(CoordinateManagerAccessors, TransformationToWgs84) {
         m.add_datum(Datum("WGS 84"));
         for (const link& l : c.links) m.add_transformation_definition(l.source, l.target, &shift, 0);
         m.select_current_datum(c.current);
-        const auto t = m.transformation_to_wgs84();
+        // The Helmert comes from the stored paths.
+        if (*c.current != '\0') m.rebuild();
+        const auto t = m.wgs84_matrix();
         ASSERT_EQ(t != nullptr, c.found) << c.what;
         if (!t) continue;
         const auto* matrix = dynamic_cast<const transformation_matrix*>(t.get());
@@ -179,7 +182,7 @@ TEST(CoordinateManagerAccessors, TransformationToWgs84) {
         EXPECT_NEAR(matrix->translations().x, c.dx, 1e-9) << c.what;
     }
     coordinate_manager no_wgs = Filled();
-    EXPECT_EQ(no_wgs.transformation_to_wgs84(), nullptr);
+    EXPECT_EQ(no_wgs.wgs84_matrix(), nullptr);
 }
 
 TEST(CoordinateManagerAccessors, ObservationEpoch) {
@@ -274,7 +277,7 @@ TEST(CoordinateManagerAccessors, RebuildListsTheModelFiles) {
     EXPECT_TRUE(files.has_height_problem());
     EXPECT_FALSE(files.has_position_problem());
 
-    // A rebuild starts the list afresh.
+    // A second rebuild lists nothing twice.
     m.rebuild();
     EXPECT_EQ(m.referenced_files().size(), 3u);
 }

@@ -377,8 +377,10 @@ TEST(CoordinateManagerRegistry, Codes) {
         {"reference", &m, 1, -2, 0, 0, "First default"},
         {"other negative", &m, 1, -7, 0, 0, "First default"},
         {"current first", &m, 2, -7, 2, 2, "Second default"},
-        {"none current", &m, -1, -3, 0, 0, "First default"},
-        {"no default", &none, 1, -2, -1, -1, "??"},
+        // -3 finds the datum whose ellipsoid is GRS 1980 by name and axes.
+        {"GRS 80, none current", &m, -1, -3, 1, 1, "ETRS89"},
+        // -2 by the axes alone: GRS 1980 is the WGS 84 ellipsoid within 1 mm.
+        {"WGS 84 by its axes", &none, 1, -2, 1, 1, "ETRS89"},
         {"no default, unset", &none, 1, -1, 1, -1, "??"},
     };
     for (const code_case& c : cases) {

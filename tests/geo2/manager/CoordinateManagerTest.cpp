@@ -1,4 +1,5 @@
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/manager/TransformManager.h"
 
 #include <gtest/gtest.h>
 
@@ -49,20 +50,21 @@ TEST(CoordinateManager, Wgs84DatumIndex) {
         std::vector<const char*> names;
         bool allow_itrf;
         std::int32_t index;
+        std::int32_t entry;  // wgs84_datum: the found index, else WGS 84 or ITRF by name
     };
     const Row rows[] = {
-        {{"ETRS89", "WGS 84"}, false, 1},
-        {{"ETRS89", "WGS_1984"}, false, 1},  // "WGS" and "84" within the name
-        {{"ETRS89", "ITRF2014"}, false, -1},
-        {{"ETRS89", "ITRF2014"}, true, 1},
-        {{"ITRF2014", "WGS 84"}, true, 1},  // WGS 84 wins over an earlier ITRF
-        {{"ED50"}, true, -1},
+        {{"ETRS89", "WGS 84"}, false, 1, 1},
+        {{"ETRS89", "WGS_1984"}, false, 1, 1},  // "WGS" and "84" within the name
+        {{"ETRS89", "ITRF2014"}, false, -1, 1},
+        {{"ETRS89", "ITRF2014"}, true, 1, 1},
+        {{"ITRF2014", "WGS 84"}, true, 1, 1},  // WGS 84 wins over an earlier ITRF
+        {{"ED50"}, true, -1, -1},
     };
     for (const Row& r : rows) {
         coordinate_manager m;
         for (const char* n : r.names) m.add_datum(Datum(n));
         EXPECT_EQ(m.find_wgs84_datum(r.allow_itrf), r.index) << r.names.back() << " " << r.allow_itrf;
-        EXPECT_EQ(m.wgs84_datum(), m.get_datum(r.index));
+        EXPECT_EQ(m.wgs84_datum(), m.get_datum(r.entry));
     }
 }
 
@@ -100,11 +102,11 @@ TEST(CoordinateManager, NamesTransformationsAndPreparation) {
     EXPECT_EQ(m.vertical_datums()[0].reference_datum_index(), 1);
     EXPECT_EQ(m.angular_unit.name(), "degree") << "from the current datum";
 
-    coordinate_manager_list list;
+    transform_manager list;
     EXPECT_EQ(list.add(m), 0);
     EXPECT_EQ(list.add(m), 1);
-    EXPECT_EQ(list[1].transformation_definitions().size(), 1u);
-    EXPECT_NE(list[1].transformation_definitions()[0].transformation(),
+    EXPECT_EQ(list.get(1)->transformation_definitions().size(), 1u);
+    EXPECT_NE(list.get(1)->transformation_definitions()[0].transformation(),
               m.transformation_definitions()[0].transformation())
         << "copies hold clones";
 }

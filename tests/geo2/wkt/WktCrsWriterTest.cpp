@@ -21,6 +21,7 @@
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
+#include "geo2/manager/TransformManager.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
@@ -310,10 +311,10 @@ TEST(WktCrsWriter, NothingToWrite) {
     EXPECT_EQ(node.to_string(), "");
     EXPECT_EQ(writer.manager_wkt(empty, true), "");
 
-    coordinate_manager_list none;
+    transform_manager none;
     EXPECT_EQ(writer.first_manager_wkt(none), "");
     EXPECT_FALSE(writer.write_first_manager(none, node));
-    coordinate_manager_list two;
+    transform_manager two;
     two.add(corpus::utm_towgs84());
     two.add(corpus::geographic());
     coordinate_manager first = corpus::utm_towgs84();

@@ -18,6 +18,13 @@ namespace {
 
 namespace corpus = OrvTest::wkt_corpus;
 
+// The Helmert to WGS 84 of a built copy, the manager itself left as it is.
+std::unique_ptr<transformation> Wgs84Matrix(const coordinate_manager& m) {
+    coordinate_manager built = m;
+    built.rebuild();
+    return built.wgs84_matrix();
+}
+
 struct corpus_case {
     const char* name;
     std::function<coordinate_manager()> make;
@@ -101,7 +108,7 @@ TEST(WktManagerRoundTrip, MercatorVariantAStaysVariantA) {
 // form's TRANSFORM, with its epochs, and moves a point the same way.
 TEST(WktManagerRoundTrip, TimeDependentHelmertInsideTheDatumReadsBack) {
     coordinate_manager original = corpus::time_dependent_helmert();
-    const std::unique_ptr<transformation> expected = original.transformation_to_wgs84();
+    const std::unique_ptr<transformation> expected = Wgs84Matrix(original);
     const auto* h = dynamic_cast<const transformation_matrix_epoch*>(expected.get());
     ASSERT_NE(h, nullptr);
     std::unique_ptr<transform> expected_transform;
@@ -119,7 +126,7 @@ TEST(WktManagerRoundTrip, TimeDependentHelmertInsideTheDatumReadsBack) {
                 EXPECT_LT(text.find("PARAM_MT["), text.find("PRIMEM[")) << text;
             }
             coordinate_manager back = OrvTest::read_manager(text);
-            const std::unique_ptr<transformation> read = back.transformation_to_wgs84();
+            const std::unique_ptr<transformation> read = Wgs84Matrix(back);
             const auto* r = dynamic_cast<const transformation_matrix_epoch*>(read.get());
             ASSERT_NE(r, nullptr) << text;
             EXPECT_EQ(r->reference_epoch(), h->reference_epoch());

@@ -5,6 +5,7 @@
 #include "geo2/datums/VerticalDatum.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/manager/TransformManager.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/reader/WktReader.h"
@@ -68,14 +69,14 @@ TEST(ReadCoordinateManager, RootRefusals) {
     EXPECT_EQ(reader.message, "Incorrect root WKT object submitted.");
     EXPECT_EQ(manager.datum_count(), 0);
 
-    coordinate_manager_list list;
+    transform_manager list;
     reader.message.clear();
     EXPECT_FALSE(reader.append_coordinate_manager(tree.children().front(), list, false));
     EXPECT_EQ(reader.message, "") << "a root with a keyword: no message";
     EXPECT_TRUE(reader.append_coordinate_manager(geogcs("A"), list, false));
     EXPECT_FALSE(reader.append_coordinate_manager(projcs("P", ""), list, false));
-    ASSERT_EQ(list.size(), 1u) << "only a successful manager is appended";
-    EXPECT_EQ(list[0].name(), "A");
+    ASSERT_EQ(list.count(), 1) << "only a successful manager is appended";
+    EXPECT_EQ(list.get(0)->name(), "A");
 }
 
 // A text the reader cannot take whole is refused with what is wrong in it,
