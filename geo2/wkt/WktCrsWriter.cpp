@@ -87,7 +87,9 @@ bool wkt_writer::write_manager(coordinate_manager& manager, wkt_object& node, bo
             if (write_datum_crs(manager, *entry, nullptr, child, entry != current)) node.add_child(child);
         }
         for (const transformation_definition& definition : manager.transformation_definitions()) {
-            if (definition.is_status_11()) continue;
+            // Its own status: a null transformation read from the text counts
+            // as status 11 too, and is the user's link, not the manager's.
+            if (definition.status() == status_made_link) continue;
             wkt_object child;
             if (write_transformation_definition(manager, definition, child)) node.add_child(child);
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "geo2/operations/Identity.h"
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/wkt/WktWriter.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
@@ -53,6 +54,17 @@ wkt_writer fixed_writer(int option) {
     return writer;
 }
 
+
+// The links the manager makes itself are left out of the text, a null
+// transformation the user gave is not.
+TEST(WktManagerRoundTrip, AGivenNullTransformationIsWritten) {
+    coordinate_manager m = corpus::with_datums({corpus::ed50(), corpus::wgs84()});
+    const null_transformation given(0x1011);
+    m.add_transformation_definition("ED50", "WGS 84", &given, 1);
+    m.rebuild();
+    const std::string text = fixed_writer(0).manager_wkt(m, false);
+    EXPECT_NE(text.find("TRANSFORM["), std::string::npos) << text;
+}
 
 // Three rounds: what the first text holds survives every reading.
 TEST(WktManagerRoundTrip, WrittenReadAndWrittenAgain) {
