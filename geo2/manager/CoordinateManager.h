@@ -47,8 +47,13 @@ public:
     coordinate_manager(const coordinate_manager& other);
     // clear, the same members as the copy, then copy_contents.
     coordinate_manager& operator=(const coordinate_manager& other);
-    coordinate_manager(coordinate_manager&&) noexcept = default;
-    coordinate_manager& operator=(coordinate_manager&&) noexcept = default;
+    // As the copy: a built manager's operations point at their owner and its
+    // lists at its members' operations, which a member-wise move would leave
+    // with the old object. The result is built again on use.
+    coordinate_manager(coordinate_manager&& other) : coordinate_manager(static_cast<const coordinate_manager&>(other)) {}
+    coordinate_manager& operator=(coordinate_manager&& other) {
+        return *this = static_cast<const coordinate_manager&>(other);
+    }
     ~coordinate_manager() override = default;
 
     // Chosen by the kind-word bits 0x8000 and 0x800.

@@ -109,6 +109,34 @@ TEST(CoordinateManagerLifecycle, CopyAndAssignment) {
     ExpectCopyOf(target, "self-assigned");
 }
 
+// A built manager moved elsewhere keeps no operation that answers to the
+// old object; built again, every operation is the new one's.
+TEST(CoordinateManagerLifecycle, AMovedBuiltManagerOwnsItsOperations) {
+    coordinate_manager source = Source();
+    ASSERT_TRUE(source.rebuild());
+    ASSERT_FALSE(source.datum_operations().empty());
+    const auto owned_by = [](const coordinate_manager& m) {
+        for (const auto* list : {&m.datum_operations(), &m.transformation_operations()})
+            for (const operation* op : *list)
+                if (op != nullptr && op->owner() != &m) return false;
+        return true;
+    };
+    const std::int32_t datums = source.datum_count();
+    coordinate_manager moved(std::move(source));
+    EXPECT_TRUE(owned_by(moved)) << "constructed";
+    EXPECT_EQ(moved.datum_count(), datums);
+    EXPECT_EQ(moved.current_datum_name(), "ED50");
+    ASSERT_TRUE(moved.rebuild());
+    EXPECT_FALSE(moved.datum_operations().empty());
+    EXPECT_TRUE(owned_by(moved)) << "built again";
+
+    coordinate_manager assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(owned_by(assigned)) << "assigned";
+    EXPECT_EQ(assigned.datum_count(), datums);
+    EXPECT_EQ(assigned.current_datum_name(), "ED50");
+}
+
 TEST(CoordinateManagerLifecycle, CopyDropsNamesClashingIgnoringCase) {
     coordinate_manager m;
     for (const char* n : {"ED50", "X", "Y"}) m.add_datum(Datum(n));
