@@ -3,6 +3,7 @@
 // clouds and triangle meshes), each with typed attributes and an id.
 
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ class point_3d;
 
 class group : public primitive {
 public:
+    group() = default;
+    // Reads a kgf drawing into a tree; Orv::kgf::read_error (cad/files/
+    // KgfStream.h) when the file cannot be read.
+    explicit group(const std::filesystem::path& file);
+
     // Owned, in order; adding a null pointer throws boost::bad_pointer.
     boost::ptr_vector<primitive> children;
 

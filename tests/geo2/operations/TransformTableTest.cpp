@@ -13,6 +13,7 @@
 #include "geo2/grids/GridFormats.h"
 #include "geo2/grids/GridHeightShift.h"
 #include "geo2/grids/GridPositionShift.h"
+#include "geo2/grids/TinShift.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/GeographicOffset.h"
 #include "geo2/operations/Identity.h"
@@ -115,6 +116,8 @@ TEST(TransformTable, DescriptiveAnswers) {
         {height_shift_without_file(), typeid(grid_height_shift), 0, "", 0x67687374u, 0x00F0, 0x00F0},
         {std::make_shared<grid_position_shift>(grid_2d_loader()), typeid(grid_position_shift), 0, "", 0x67707374u, 0,
          0},
+        {std::make_shared<tin_shift>(), typeid(tin_shift), 0, "", 0x6674696Eu, 0x1014, 0x1014},
+        {std::make_shared<reverse_tin_shift>(), typeid(reverse_tin_shift), 0, "", 0x7274696Eu, 0x1014, 0x1014},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type.name());
