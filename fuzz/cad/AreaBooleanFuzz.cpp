@@ -52,18 +52,6 @@ bool tame(const area& a) {
     return true;
 }
 
-}  // namespace
-
-#define check(ok)                                                          \
-    do {                                                                   \
-        if (!(ok)) {                                                       \
-            std::fprintf(stderr, "broken at line %d: %s\n", __LINE__, #ok); \
-            std::abort();                                                  \
-        }                                                                  \
-    } while (false)
-
-namespace {
-
 // Runs f; true when it finished, false on the malformed-input error.
 template <class F>
 bool result_or_malformed(F&& f) {

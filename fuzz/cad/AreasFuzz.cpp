@@ -30,14 +30,6 @@ bool same(const area& a, const area& b) {
 
 }  // namespace
 
-#define check(ok)                                                          \
-    do {                                                                   \
-        if (!(ok)) {                                                       \
-            std::fprintf(stderr, "broken at line %d: %s\n", __LINE__, #ok); \
-            std::abort();                                                  \
-        }                                                                  \
-    } while (false)
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvFuzz::numbers in(data, size);
     area a;

@@ -7,8 +7,20 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+// A broken promise of the code under test: the line and the condition, and
+// an abort the fuzzer reports.
+#define check(ok)                                                          \
+    do {                                                                   \
+        if (!(ok)) {                                                       \
+            std::fprintf(stderr, "broken at line %d: %s\n", __LINE__, #ok); \
+            std::abort();                                                  \
+        }                                                                  \
+    } while (false)
 
 namespace OrvFuzz {
 

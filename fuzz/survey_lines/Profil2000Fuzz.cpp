@@ -19,6 +19,7 @@
 #include "survey_lines/profil2000/Profil2000.h"
 #include "survey_lines/project/ModuleFolder.h"
 #include "survey_lines/project/TMProjectFile.h"
+#include "tests/survey_lines/project/SixSetsAdf.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ const std::string& Folder() {
         const std::string path = pattern;
         ::setenv("ORV_REGISTRY_PATH", (path + "/registry.db").c_str(), 1);
         Orv::SurveyLines::SetModuleFolder(path);
-        std::ofstream(path + "/LineDatabaseManager.adf", std::ios::binary)
-            << "ORV-ADF 1\n"
-               "set Point buffer 48\nset Line buffer 24\n"
-               "set PointTML\nattr kp double\nattr radius1 double\nattr radius2 double\nattr setrec int\n"
-               "attr attr1 double\nattr attr2 double\nend\n"
-               "set LineTML\nattr kpscalefactor double\nattr radiuspoints int\nend\n"
-               "set Comments\nattr comment1 string 256\nend\n"
-               "set HyperLink\nattr hyperlink string 256\nend\n";
+        std::ofstream(path + "/LineDatabaseManager.adf", std::ios::binary) << OrvTest::kSixSets;
         return path;
     }();
     return folder;

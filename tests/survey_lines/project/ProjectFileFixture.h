@@ -18,19 +18,11 @@
 #include "survey_lines/project/ModuleFolder.h"
 #include "survey_lines/project/TMProjectFile.h"
 #include "tests/support/TestFolder.h"
+#include "tests/survey_lines/project/SixSetsAdf.h"
 
 namespace OrvTest {
 
 namespace Engine = Orv::Platform::CadEngine::Testing;
-
-inline constexpr const char* kSixSets =
-    "ORV-ADF 1\n"
-    "set Point buffer 48\nset Line buffer 24\n"
-    "set PointTML\nattr kp double\nattr radius1 double\nattr radius2 double\nattr setrec int\n"
-    "attr attr1 double\nattr attr2 double\nend\n"
-    "set LineTML\nattr kpscalefactor double\nattr radiuspoints int\nend\n"
-    "set Comments\nattr comment1 string 256\nend\n"
-    "set HyperLink\nattr hyperlink string 256\nend\n";
 
 class ProjectFileTest : public ::testing::Test {
 protected:
