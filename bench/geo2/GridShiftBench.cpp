@@ -24,16 +24,9 @@ namespace {
 
 using namespace Orv::geo2;
 using Orv::vertex;
+using OrvBench::proj_file;
 
 constexpr double kRadians = 0.017453292519943295;
-
-std::string proj_file(const char* name) {
-    for (const char* folder : {"/usr/share/proj", "/usr/local/share/proj"}) {
-        const auto path = std::filesystem::path(folder) / name;
-        if (std::filesystem::is_regular_file(path)) return path.string();
-    }
-    return {};
-}
 
 // Budget in MiB for the loaders made in its scope.
 struct budget_scope {

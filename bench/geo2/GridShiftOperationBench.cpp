@@ -20,16 +20,9 @@ namespace {
 
 using namespace Orv::geo2;
 using Orv::vertex;
+using OrvBench::proj_file;
 
 constexpr double kRadians = 0.017453292519943295;
-
-std::string proj_file(const char* name) {
-    for (const char* folder : {"/usr/share/proj", "/usr/local/share/proj"}) {
-        const auto path = std::filesystem::path(folder) / name;
-        if (std::filesystem::is_regular_file(path)) return path.string();
-    }
-    return {};
-}
 
 std::vector<vertex<double>> random_points(double x0, double x1, double y0, double y1) {
     std::mt19937 random(20261216);

@@ -4,7 +4,19 @@
 
 #include <proj.h>
 
+#include <filesystem>
+#include <string>
+
 namespace OrvBench {
+
+// The path of a file of PROJ's data folders, or empty when none holds it.
+inline std::string proj_file(const char* name) {
+    for (const char* folder : {"/usr/share/proj", "/usr/local/share/proj"}) {
+        const auto path = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(path)) return path.string();
+    }
+    return {};
+}
 
 struct proj_op {
     PJ_CONTEXT* context = proj_context_create();

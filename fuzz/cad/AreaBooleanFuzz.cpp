@@ -13,24 +13,14 @@
 #include "cad/areas/AreaBoolean.h"
 #include "cad/areas/Areas.h"
 #include "fuzz/cad/FuzzNumbers.h"
+#include "fuzz/cad/SameArea.h"
 
 namespace {
 
 using namespace Orv::cg;
+using OrvFuzz::same;
 
 constexpr const char* kMalformed = "malformed area given as input to area binary operation";
-
-// Bitwise, so that NaN coordinates compare equal to themselves.
-bool same(const area& a, const area& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].hole != b[i].hole || a[i].points.size() != b[i].points.size()) return false;
-        if (!a[i].points.empty() &&
-            std::memcmp(a[i].points.data(), b[i].points.data(), a[i].points.size() * sizeof(a[i].points[0])) != 0)
-            return false;
-    }
-    return true;
-}
 
 area read_area(OrvFuzz::numbers& in) {
     area a;
