@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,29 +203,36 @@ TEST(HotineObliqueMercatorEdges, PoleOfTheObliqueCylinderThrows) {
 }
 
 // Within 2e-5 rad of a pole a latitude is projected as it is, not moved to
-// the clamp (which put (−150°, 89.9999°) 120 m off): PROJ's omerc on the
-// points between.
+// the clamp (which put (−150°, 89.9999°) 120 m off): PROJ's omerc on that
+// point and a fixed-seed sample of the bands next to both poles.
 TEST(HotineObliqueMercatorOracle, NextToThePole) {
-    if (!test::HaveTool("cct", "proj-bin")) return;
     const hotine_oblique_mercator p(grs80, {-150 * deg, 60 * deg}, 500000.0, 0.0, 0.9999, 30 * deg, 30 * deg);
-    std::vector<vertex<double>> points;
-    for (double lat : {89.9999, 89.99999, 89.999, 89.9995, 89.998854})
-        for (double lon : {-150.0, -100.0, -30.0, 45.0, 120.0}) points.push_back({lon * deg, lat * deg, 0.0});
-    const std::string definition = "+proj=omerc +lat_0=60 +lonc=-150 +alpha=30 +gamma=30 +k=0.9999 +x_0=500000" +
-                                   test::proj_ellipsoid(grs80);
-    std::string input;
-    for (const auto& g : points) input += test::number(g.x / deg) + " " + test::number(g.y / deg) + " 0 0\n";
-    const auto rows = OrvTest::RunToolOnLines("cct -d 10 " + definition, input);
-    ASSERT_EQ(rows.size(), points.size()) << "cct gave no answer";
+    const std::string omerc =
+        "+proj=omerc +lat_0=60 +lonc=-150 +alpha=30 +gamma=30 +k=0.9999 +x_0=500000" + test::proj_ellipsoid(grs80);
+    std::vector<vertex<double>> points{{-150 * deg, 89.9999 * deg, 0.0}};
+    std::mt19937 rng(118);
+    std::uniform_real_distribution<double> lon(-pi, pi), short_of_pole(0.0, 2e-5);
+    for (int i = 0; i < 300; ++i)
+        points.push_back({lon(rng), (i % 2 == 0 ? 1.0 : -1.0) * (pi / 2 - short_of_pole(rng)), 0.0});
+    const auto grids = test::ProjPipeline(omerc, PJ_FWD, points);
+    ASSERT_EQ(grids.size(), points.size()) << "PROJ could not build " << omerc;
+    double worst_forward = 0.0, worst_reverse = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const vertex<double> grid = forward(p, points[i]);
-        EXPECT_NEAR(grid.x, rows[i][0], 1e-6) << points[i].x / deg << " " << points[i].y / deg;
-        EXPECT_NEAR(grid.y, rows[i][1], 1e-6) << points[i].x / deg << " " << points[i].y / deg;
-        const vertex<double> back = reverse_of(p, {rows[i][0], rows[i][1], 0.0});
-        // The reverse loses up to a millimetre within 1e-4° of the pole.
-        EXPECT_LT(test::ground_distance(grs80, back.x, back.y, points[i].x, points[i].y), 5e-3)
-            << points[i].x / deg << " " << points[i].y / deg;
+        worst_forward = std::max(worst_forward, std::hypot(grid.x - grids[i].x, grid.y - grids[i].y));
+        const vertex<double> back = reverse_of(p, grids[i]);
+        worst_reverse =
+            std::max(worst_reverse, test::ground_distance(grs80, back.x, back.y, points[i].x, points[i].y));
+        if (i == 0) EXPECT_LT(std::hypot(grid.x - grids[i].x, grid.y - grids[i].y), 1e-6) << "(-150°, 89.9999°)";
     }
+    RecordProperty("worst_forward_m", test::number(worst_forward));
+    RecordProperty("worst_reverse_m", test::number(worst_reverse));
+    EXPECT_LT(worst_forward, 1e-6);
+    // The reverse takes the latitude from 1 − U', which cancels next to a
+    // pole: up to 12 mm is lost within 2e-5 rad of it (PROJ's own inverse
+    // puts every |U'| within 1e-10 of 1 on the pole, 0.15 m off at
+    // 89.9999987°).
+    EXPECT_LT(worst_reverse, 2e-2);
 }
 
 // Latitudes at and beyond the poles and a centre at a pole are clamped.

@@ -1,10 +1,12 @@
 #pragma once
-// What the projection tests share when they compare against PROJ's cct and
-// GeographicLib's projection tools: full-precision numbers, fixed-seed
-// point samples in degrees, the ground distance between two nearby
-// geographic points, and a projection against cct over a batch of points.
+// What the projection tests share when they compare against PROJ (its cct
+// and its C API) and GeographicLib's projection tools: full-precision
+// numbers, fixed-seed point samples in degrees, the ground distance between
+// two nearby geographic points, and a projection against cct or PROJ's
+// pipeline over a batch of points.
 
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +120,41 @@ inline cct_comparison CompareWithCct(const transform& projection, const std::str
         const vertex<double> grid = forward(projection, points[i]);
         result.forward = std::max({result.forward, std::fabs(grid.x - rows[i][0]), std::fabs(grid.y - rows[i][1])});
         const vertex<double> back = reverse_of(projection, {rows[i][0], rows[i][1], 0.0});
+        result.reverse = std::max({result.reverse, std::fabs(back.x - points[i].x), std::fabs(back.y - points[i].y)});
+    }
+    return result;
+}
+
+// PROJ's answers through its C API for a batch of points: a pipeline of
+// one projection step run forward (radians in, metres out) or backward.
+// Empty when PROJ cannot build the pipeline; a point PROJ refuses comes
+// back as HUGE_VAL.
+inline std::vector<vertex<double>> ProjPipeline(const std::string& projection, PJ_DIRECTION direction,
+                                                const std::vector<vertex<double>>& points) {
+    PJ* pipeline = proj_create(PJ_DEFAULT_CTX, ("+proj=pipeline +step " + projection).c_str());
+    if (pipeline == nullptr) return {};
+    std::vector<vertex<double>> out;
+    out.reserve(points.size());
+    for (const auto& p : points) {
+        const PJ_COORD c = proj_trans(pipeline, direction, proj_coord(p.x, p.y, p.z, 0.0));
+        out.push_back({c.xyz.x, c.xyz.y, c.xyz.z});
+    }
+    proj_destroy(pipeline);
+    return out;
+}
+
+// CompareWithCct through PROJ's C API: ran is false when PROJ cannot build
+// the pipeline.
+inline cct_comparison CompareWithProj(const transform& projection, const std::string& definition,
+                                      const std::vector<vertex<double>>& points) {
+    const auto grids = ProjPipeline(definition, PJ_FWD, points);
+    cct_comparison result;
+    if (grids.size() != points.size()) return result;
+    result.ran = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> grid = forward(projection, points[i]);
+        result.forward = std::max({result.forward, std::fabs(grid.x - grids[i].x), std::fabs(grid.y - grids[i].y)});
+        const vertex<double> back = reverse_of(projection, grids[i]);
         result.reverse = std::max({result.reverse, std::fabs(back.x - points[i].x), std::fabs(back.y - points[i].y)});
     }
     return result;
