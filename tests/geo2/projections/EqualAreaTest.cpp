@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -215,6 +216,57 @@ TEST(AlbersEqualAreaEdges, PolesComeBackAsPoles) {
     EXPECT_NEAR(back.x, -96 * deg, 1e-15);
     // Beyond rounding a point outside the image still has none.
     EXPECT_TRUE(std::isnan(reverse_of(AlbersCases()[0].p, {0.0, 5885708.4802656248 + 0.01, 0.0}).y));
+}
+
+// PROJ's aea at the poles: its images of both poles are ours, and the
+// inverse of each (EPSG:5070's north pole (0, 5885708.4802656248) among
+// them, where our reverse gave NaN) is the pole in both; a fixed-seed
+// sample within 0.01° of the cone's own pole projects as PROJ's and our
+// reverse of PROJ's grid point projects back onto it. A pole's image is an
+// arc on which ρ is flat in φ, so a grid point 1e-9 m off it is 4e-8 rad
+// off the pole: PROJ's images, and the band's latitudes, are held in the
+// grid or to that.
+TEST(AlbersEqualAreaOracle, PolesAgainstProj) {
+    std::mt19937 rng(9822);
+    std::uniform_real_distribution<double> lon(-pi, pi), short_of_pole(0.0, 0.01 * deg);
+    for (const auto& c : AlbersCases()) {
+        const double own = c.p.cone_constant() > 0 ? 1.0 : -1.0;
+        std::vector<vertex<double>> poles, band;
+        for (double s : {1.0, -1.0})
+            for (double dlon : {0.0, 70.0, -150.0}) poles.push_back({std::remainder(c.p.origin().longitude + dlon * deg, 2 * pi), s * pi / 2, 0.0});
+        for (int i = 0; i < 200; ++i) band.push_back({lon(rng), own * (pi / 2 - short_of_pole(rng)), 0.0});
+        const std::string aea = AlbersDefinition(c.p);
+        const auto pole_grids = test::ProjPipeline(aea, PJ_FWD, poles);
+        const auto band_grids = test::ProjPipeline(aea, PJ_FWD, band);
+        ASSERT_EQ(pole_grids.size(), poles.size()) << "PROJ could not build " << aea;
+        const auto proj_back = test::ProjPipeline(aea, PJ_INV, pole_grids);
+        for (std::size_t i = 0; i < poles.size(); ++i) {
+            const vertex<double> grid = forward(c.p, poles[i]);
+            EXPECT_LT(std::hypot(grid.x - pole_grids[i].x, grid.y - pole_grids[i].y), 1e-6) << c.label << " " << i;
+            const bool near_pole = poles[i].y * own > 0;
+            EXPECT_NEAR(proj_back[i].y, poles[i].y, 1e-7) << c.label << " " << i;
+            EXPECT_NEAR(reverse_of(c.p, pole_grids[i]).y, poles[i].y, 1e-7) << c.label << " " << i;
+            EXPECT_NEAR(reverse_of(c.p, grid).y, poles[i].y, near_pole ? 1e-15 : 1e-7) << c.label << " " << i;
+        }
+        double worst_forward = 0.0, worst_back = 0.0;
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            const vertex<double> grid = forward(c.p, band[i]);
+            worst_forward = std::max(worst_forward, std::hypot(grid.x - band_grids[i].x, grid.y - band_grids[i].y));
+            const vertex<double> again = forward(c.p, reverse_of(c.p, band_grids[i]));
+            worst_back = std::max(worst_back, std::hypot(again.x - band_grids[i].x, again.y - band_grids[i].y));
+        }
+        EXPECT_LT(worst_forward, 1e-6) << c.label;
+        EXPECT_LT(worst_back, 1e-6) << c.label;
+    }
+    const albers_equal_area conus = AlbersCases()[0].p;
+    const vertex<double> image{0.0, 5885708.4802656248, 0.0};
+    const auto proj = test::ProjPipeline(AlbersDefinition(conus), PJ_INV, {image});
+    ASSERT_EQ(proj.size(), 1u);
+    const vertex<double> back = reverse_of(conus, image);
+    RecordProperty("conus_pole_latitude_deg", test::number(back.y / deg));
+    EXPECT_EQ(proj[0].y, pi / 2);
+    EXPECT_NEAR(back.y, proj[0].y, 1e-15);
+    EXPECT_NEAR(back.x, proj[0].x, 1e-15);
 }
 
 TEST(AlbersEqualAreaEdges, VanishingConeThrowsFromEveryApply) {
@@ -444,6 +496,24 @@ TEST(LambertAzimuthalEqualAreaEdges, PoleComesBackAsThePole) {
         for (double s : {1.0, -1.0}) {
             const vertex<double> back = reverse_of(c.p, forward(c.p, c.p.origin().longitude, s * pi / 2));
             EXPECT_NEAR(back.y, s * pi / 2, 1e-15) << c.label << " " << s;
+        }
+    }
+}
+
+// PROJ's laea inverse of the poles' images in the oblique and equatorial
+// aspects: the pole in both (ours came back 89.9999965°, 0.39 m short).
+TEST(LambertAzimuthalEqualAreaOracle, PolesAgainstProj) {
+    for (const auto& c : LaeaCases()) {
+        if (c.p.axis_orientation() != 0) continue;
+        std::vector<vertex<double>> images;
+        for (double s : {1.0, -1.0}) images.push_back(forward(c.p, c.p.origin().longitude, s * pi / 2));
+        const auto proj = test::ProjPipeline(LaeaDefinition(c.p), PJ_INV, images);
+        ASSERT_EQ(proj.size(), images.size()) << c.label;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const vertex<double> back = reverse_of(c.p, images[i]);
+            if (i == 0 && c.p.origin().latitude > 0) RecordProperty("laea_europe_pole_latitude_deg", test::number(back.y / deg));
+            EXPECT_NEAR(proj[i].y, (i == 0 ? 1 : -1) * pi / 2, 1e-15) << c.label << " " << i;
+            EXPECT_NEAR(back.y, proj[i].y, 1e-15) << c.label << " " << i;
         }
     }
 }

@@ -3,8 +3,10 @@
 
 #include "geo2/projections/Geodesic.h"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -219,6 +221,56 @@ TEST(GeodesicOracle, NextToThePoles) {
         const double de = angle_difference(q.longitude, dir[i][1] * deg) * wgs84.a() * std::cos(q.latitude);
         EXPECT_LE(std::hypot(dn, de), micrometre) << i;
     }
+}
+
+// The same next to the poles over a fixed-seed sample, against
+// GeographicLib's own Geodesic: lines from within 2e-5 rad of a pole to a
+// point far off, next to it or on it, and meridional direct lines that end up to 200 m
+// short of it (the 126 m of (89.99°, 5°) north over 990.9 m among them).
+TEST(GeodesicOracle, NextToThePolesAgainstGeographicLib) {
+    const GeographicLib::Geodesic oracle(wgs84.a(), wgs84.f());
+    std::mt19937_64 rng(11107);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double band = 2e-5 / deg;
+    auto near_pole = [&](double s) { return s * (90.0 - band * u(rng)); };
+    double worst_inverse = 0.0, worst_direct = 0.0;
+    for (int i = 0; i < 300; ++i) {
+        const double s = i % 2 == 0 ? 1.0 : -1.0;
+        const double lon1 = 360.0 * u(rng) - 180.0, lon2 = 360.0 * u(rng) - 180.0;
+        const double lat1 = near_pole(s);
+        // Far from the other pole: nearly antipodal lines are not treated specially.
+        const double lat2 = i % 3 == 0 ? s * (150.0 * u(rng) - 60.0) : i % 3 == 1 ? near_pole(s) : s * 90.0;
+        double s12 = 0.0, azi1 = 0.0, azi2 = 0.0;
+        oracle.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
+        const geodesic_line g = geodesic_inverse(wgs84, {lon1 * deg, lat1 * deg}, {lon2 * deg, lat2 * deg});
+        worst_inverse = std::max(worst_inverse, std::fabs(g.distance - s12));
+        // Northwards (southwards) from up to 1° off the pole to short of it.
+        const double start = s * (89.0 + 0.999 * u(rng));
+        double to_pole = 0.0;
+        oracle.Inverse(start, lon1, s * 90.0, lon1, to_pole, azi1, azi2);
+        const double length = i == 0 ? 990.9 : to_pole - 200.0 * u(rng);
+        const double azimuth = s > 0 ? 0.0 : 180.0;
+        const double start_lat = i == 0 ? 89.99 : start, start_lon = i == 0 ? 5.0 : lon1;
+        double lat_end = 0.0, lon_end = 0.0;
+        oracle.Direct(start_lat, start_lon, azimuth, length, lat_end, lon_end);
+        const geodesic_point q = geodesic_direct(wgs84, {start_lon * deg, start_lat * deg}, length, azimuth * deg);
+        const double dn = (q.latitude - lat_end * deg) * wgs84.a();
+        const double de = angle_difference(q.longitude, lon_end * deg) * wgs84.a() * std::cos(q.latitude);
+        worst_direct = std::max(worst_direct, std::hypot(dn, de));
+        if (i == 0) {
+            RecordProperty("direct_990_9_latitude_deg", number(q.latitude / deg));
+            EXPECT_LT(q.latitude, 90 * deg) << "the line ends 126 m short of the pole";
+        }
+    }
+    RecordProperty("worst_inverse_m", number(worst_inverse));
+    RecordProperty("worst_direct_m", number(worst_direct));
+    EXPECT_LT(worst_inverse, micrometre);
+    EXPECT_LT(worst_direct, micrometre);
+    double s12 = 0.0;
+    oracle.Inverse(89.999, 0.0, 89.999, 180.0, s12);
+    const double ours = geodesic_inverse(wgs84, {0.0, 89.999 * deg}, {std::numbers::pi, 89.999 * deg}).distance;
+    RecordProperty("inverse_89_999_m", number(ours));
+    EXPECT_NEAR(ours, s12, micrometre);
 }
 
 TEST(RhumbOracle, InverseAndDirectOnSphere) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iomanip>
@@ -318,38 +319,56 @@ TEST(LambertConicConformalEdges, VanishingConeIsUndefined) {
 
 // The pole on the cone's side, and latitudes beyond it, map to the apex
 // from every longitude (for a southern cone t(−90°) is finite in floating
-// point and left r 0.1 m off it); the apex comes back as that pole.
+// point and left r 0.1 m off it, x varying with λ); PROJ's lcc puts the pole
+// there too, and the apex comes back as that pole.
 TEST(LambertConicConformalEdges, ConesPoleMapsToItsApex) {
-    const std::vector<std::pair<const char*, std::function<lambert_ptr()>>> cases = {
+    struct cone_case {
+        const char* label;
+        std::function<lambert_ptr()> make;
+        const char* proj;
+    };
+    const std::vector<cone_case> cases = {
         {"2SP north",
          [] {
              return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{3 * deg, 46.5 * deg},
                                                                   grid_origin{700000.0, 6600000.0}, 1.0, 44 * deg,
                                                                   49 * deg);
-         }},
+         },
+         "+proj=lcc +lat_1=44 +lat_2=49 +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80"},
         {"2SP south",
          [] {
              return std::make_unique<lambert_conic_conformal_2sp>(grs80, geographic_origin{-60 * deg, -32 * deg},
                                                                   grid_origin{500000.0, 1e7}, 1.0, -20 * deg,
                                                                   -40 * deg);
-         }},
+         },
+         "+proj=lcc +lat_1=-20 +lat_2=-40 +lat_0=-32 +lon_0=-60 +x_0=500000 +y_0=1e7 +ellps=GRS80"},
         {"1SP south, k 0.9999",
          [] {
              return std::make_unique<lambert_conic_conformal_1sp>(intl1924, geographic_origin{140 * deg, -60 * deg},
                                                                   grid_origin{200000.0, 300000.0}, 0.9999);
-         }},
+         },
+         "+proj=lcc +lat_1=-60 +lat_0=-60 +lon_0=140 +k_0=0.9999 +x_0=200000 +y_0=300000 +ellps=intl"},
     };
-    for (const auto& [label, make] : cases) {
+    for (const auto& [label, make, proj] : cases) {
         const lambert_ptr p = make();
         const double s = p->cone_constant() > 0.0 ? 1.0 : -1.0;
         const vertex<double> apex{p->false_origin().easting,
                                   p->false_origin().northing + p->axis_scale().y * p->rho_origin(), 0.0};
-        for (double lat : {s * std::numbers::pi / 2, s * 2.0})
-            for (double dlon : {-100.0, 0.0, 35.0, 179.0}) {
-                const vertex<double> g = forward(*p, p->origin().longitude + dlon * deg, lat);
-                EXPECT_EQ(g.x, apex.x) << label << " " << lat << " " << dlon;
-                EXPECT_NEAR(g.y, apex.y, 1e-9) << label << " " << lat << " " << dlon;
+        std::vector<vertex<double>> poles;
+        for (double dlon : {-100.0, 0.0, 35.0, 179.0})
+            poles.push_back({std::remainder(p->origin().longitude + dlon * deg, 2 * std::numbers::pi), s * std::numbers::pi / 2, 0.0});
+        const auto by_proj = test::ProjPipeline(proj, PJ_FWD, poles);
+        ASSERT_EQ(by_proj.size(), poles.size()) << label;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < poles.size(); ++i) {
+            for (double lat : {poles[i].y, s * 2.0}) {
+                const vertex<double> g = forward(*p, poles[i].x, lat);
+                EXPECT_EQ(g.x, apex.x) << label << " " << lat << " " << poles[i].x;
+                EXPECT_NEAR(g.y, apex.y, 1e-9) << label << " " << lat << " " << poles[i].x;
+                worst = std::max(worst, std::hypot(g.x - by_proj[i].x, g.y - by_proj[i].y));
             }
+        }
+        EXPECT_LT(worst, 1e-6) << label << ": PROJ's image of the pole";
         EXPECT_NEAR(reverse_of(*p, apex).y, s * std::numbers::pi / 2, 1e-15) << label;
     }
 }

@@ -177,7 +177,6 @@ TEST(StereographicOracle, ConvergenceAndScaleAgainstProjFactors) {
 // e·atanh(e), not 0 (which cost 0.67 % of scale). The UPS frame and a
 // southern one, all longitudes, with PROJ's point scale.
 TEST(StereographicOracle, OriginAtAPole) {
-    if (!test::HaveTool("cct", "proj-bin")) return;
     const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
     const std::vector<oblique_case> cases = {
         {"north, k 0.994", stereographic(grs80, geographic_origin{0.0, pi / 2}, grid_origin{2e6, 2e6}, 0.994), 90.0},
@@ -188,8 +187,8 @@ TEST(StereographicOracle, OriginAtAPole) {
         const std::string definition =
             "+proj=sterea +lat_0=" + number(c.lat0) + " +k=" + number(c.p.scale_factor()) + proj_frame(c.p);
         auto points = window(9811, 300, c.lat0, c.p.origin().longitude / deg, 35.0, 0.0, 180.0);
-        const auto result = test::CompareWithCct(c.p, definition, points);
-        ASSERT_TRUE(result.ran) << c.label << ": cct gave no answer";
+        const auto result = test::CompareWithProj(c.p, definition, points);
+        ASSERT_TRUE(result.ran) << c.label << ": PROJ could not build " << definition;
         EXPECT_LT(result.forward, 1e-6) << c.label;
         EXPECT_LT(result.reverse, 2e-11) << c.label;
         PJ* proj = proj_create(PJ_DEFAULT_CTX, definition.c_str());
@@ -202,8 +201,11 @@ TEST(StereographicOracle, OriginAtAPole) {
         proj_destroy(proj);
         EXPECT_LT(worst_k, 1e-8) << c.label;
     }
-    // The figure PROJ gives at (0°, 80°) in the UPS frame.
-    EXPECT_NEAR(forward(cases[0].p, 0.0, 80 * deg).y, 887048.863, 1e-3);
+    // The figure PROJ gives at (0°, 80°) in the UPS frame (879,556.546 with
+    // the offset 0).
+    const double northing = forward(cases[0].p, 0.0, 80 * deg).y;
+    RecordProperty("northing_at_80_m", number(northing));
+    EXPECT_NEAR(northing, 887048.863, 1e-3);
 }
 
 // ---- oblique stereographic edges ----
