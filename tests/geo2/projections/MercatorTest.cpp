@@ -3,14 +3,17 @@
 // examples, and the edge cases of both classes.
 #include "geo2/projections/Mercator.h"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iomanip>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,36 +313,40 @@ TEST(MercatorEdges, PseudoMercatorScales) {
     }
 }
 
-// The scale in a direction, measured: GeographicLib's geodesic of 20 m
+// The scale in a direction, measured: GeographicLib's geodesic of 1 m
 // centred on the point along the azimuth, projected through the forward,
 // is that many metres times the scale on the map (the centred line leaves
-// the scale's gradient out; what remains is below 1e-12). At 30° and 45°
-// the figure is 1.1566534; the weighted mean of the axis scales gave
-// 1.1566497.
+// the scale's gradient out), over a fixed-seed sample. At 30° and 45° the
+// line gives 1.156653402428; the weighted mean of the axis scales gave
+// 1.156649727896, 3 ppm off.
 TEST(MercatorOracle, PseudoMercatorDirectionalScaleAgainstGeodesics) {
-    if (!test::HaveTool("GeodSolve", "geographiclib-tools")) return;
     const pseudo_mercator w(wgs84, geographic_origin{}, grid_origin{}, 1.0);
-    struct probe {
-        double lat, lon, azimuth;  // degrees
+    const GeographicLib::Geodesic oracle(wgs84.a(), wgs84.f());
+    auto measured = [&](double lat, double lon, double azimuth, double from, double to) {
+        double lat1 = 0.0, lon1 = 0.0, lat2 = 0.0, lon2 = 0.0;
+        oracle.Direct(lat, lon, azimuth, from, lat1, lon1);
+        oracle.Direct(lat, lon, azimuth, to, lat2, lon2);
+        const vertex<double> a = forward(w, lon1 * deg, lat1 * deg);
+        const vertex<double> b = forward(w, lon2 * deg, lat2 * deg);
+        return std::hypot(a.x - b.x, a.y - b.y) / (to - from);
     };
-    std::vector<probe> probes;
-    for (double lat : {30.0, -70.0, 60.0, 0.5, 84.0})
-        for (double azimuth : {45.0, 10.0, 120.0, 300.0, 89.0}) probes.push_back({lat, 5.0, azimuth});
-    constexpr double half = 10.0;
-    std::string input;
-    for (const probe& p : probes)
-        for (double turn : {0.0, 180.0})
-            input += number(p.lat) + " " + number(p.lon) + " " + number(p.azimuth + turn) + " " + number(half) + "\n";
-    const auto ends = OrvTest::RunToolOnLines("GeodSolve -p 9" + test::geographiclib_ellipsoid(wgs84), input);
-    ASSERT_EQ(ends.size(), 2 * probes.size()) << "GeodSolve gave no answer";
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-        const vertex<double> a = forward(w, ends[2 * i][1] * deg, ends[2 * i][0] * deg);
-        const vertex<double> b = forward(w, ends[2 * i + 1][1] * deg, ends[2 * i + 1][0] * deg);
-        const double measured = std::hypot(a.x - b.x, a.y - b.y) / (2.0 * half);
-        const vertex<double> p{probes[i].lon * deg, probes[i].lat * deg, 0.0};
-        EXPECT_NEAR(w.directional_scale_factor(p, probes[i].azimuth * deg), measured, 1e-9 * measured)
-            << probes[i].lat << " " << probes[i].azimuth;
+    std::mt19937 rng(1024);
+    std::uniform_real_distribution<double> lat(-84.0, 84.0), lon(-180.0, 180.0), azimuth(0.0, 360.0);
+    double worst = 0.0;
+    for (int i = 0; i < 300; ++i) {
+        const double la = lat(rng), lo = lon(rng), az = azimuth(rng);
+        const double k = measured(la, lo, az, -0.5, 0.5);
+        worst = std::max(worst, std::fabs(w.directional_scale_factor({lo * deg, la * deg, 0.0}, az * deg) / k - 1.0));
     }
+    RecordProperty("worst_relative", number(worst));
+    // Grid coordinates of up to 2e7 m rounded to 4e-9 m, over 1 m.
+    EXPECT_LT(worst, 1e-8);
+    const double centred = measured(30.0, 0.0, 45.0, -0.5, 0.5);
+    const double ours = w.directional_scale_factor({0.0, 30 * deg, 0.0}, 45 * deg);
+    RecordProperty("at_30_45", number(ours));
+    RecordProperty("geodesic_1m_at_30_45", number(centred));
+    EXPECT_NEAR(centred, 1.156653402428, 2e-9);
+    EXPECT_NEAR(ours, 1.156653402428, 2e-9);
 }
 
 TEST(MercatorEdges, ReversesWrapOnlyBeyondTheTolerance) {
