@@ -452,6 +452,9 @@ TEST(LambertAzimuthalEqualAreaOracle, NumericConvergenceAndScalesAgainstProjFact
 // inside 1e-4 give the origin exactly, just outside a point of the
 // projection (its forward comes back to the offset), along both axes and the
 // diagonal, with a scale factor that moves the threshold in grid metres.
+// The offsets 1e-5 of the threshold either side of it tell a rule on the
+// grid distance (k = 0.9996) or on x and y before D (D − 1 is 4e-4 to 1e-3
+// here) from the right one.
 TEST(LambertAzimuthalEqualAreaEdges, OriginAndNearOriginRule) {
     std::vector<laea_case> cases = LaeaCases();
     cases.push_back({"oblique, k = 0.9996",
@@ -470,7 +473,7 @@ TEST(LambertAzimuthalEqualAreaEdges, OriginAndNearOriginRule) {
         // x is divided by D and y multiplied by it.
         const double diagonal = 1.0 / std::hypot(1.0 / d, d);
         for (const auto& [ux, uy] : {std::pair{d, 0.0}, std::pair{0.0, 1.0 / d}, std::pair{-diagonal, diagonal}}) {
-            for (double r : {0.0, 0.5e-4, 0.999e-4, 1.001e-4, 1.5e-4, 4e-4}) {
+            for (double r : {0.0, 0.5e-4, 0.999e-4, 0.99999e-4, 1.00001e-4, 1.001e-4, 1.5e-4, 4e-4}) {
                 const vertex<double> g{f.easting + k * r * ux, f.northing + k * r * uy, 2.0};
                 const vertex<double> back = reverse_of(p, g);
                 EXPECT_EQ(back.z, 2.0) << c.label;

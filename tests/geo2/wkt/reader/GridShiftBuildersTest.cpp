@@ -245,6 +245,10 @@ const std::string tm = R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",
 const std::string lcc = R"(PARAM_MT["Lambert_Conformal_Conic_1SP",PARAMETER["semi_major",6378137],)"
                         R"(PARAMETER["semi_minor",6356752.314245],PARAMETER["latitude_of_origin",46.5]])";
 
+const std::string mercator = R"(PARAM_MT["Mercator_1SP",PARAMETER["semi_major",6378137],)"
+                             R"(PARAMETER["semi_minor",6356752.314245],PARAMETER["central_meridian",3],)"
+                             R"(AUTHORITY["EPSG","3395"]])";
+
 std::string ostn_shift(const char* east, const char* north, const char* extra = "") {
     return std::string(R"(PARAM_MT["grid_shift",PARAMETER["easting_difference_file",")") + east +
            R"("],PARAMETER["northing_difference_file",")" + north + "\"]" + extra + "]";
@@ -315,8 +319,10 @@ TEST(ReadGridTransformation, AccuracyAndAuthorityOfTheShiftAndTheProjectionAutho
     EXPECT_EQ(copy->target_projection()->name(), "Lambert_Conformal_Conic_1SP");
 }
 
-// A third projection is dropped, the first two kept in their order; an
-// accuracy of 0 given by the shift is an accuracy set to 0, not none.
+// A third projection is dropped, the first two kept in their order (the
+// third is of another method, so that one kept in place of the second
+// shows); an accuracy of 0 given by the shift is an accuracy set to 0, not
+// none.
 TEST(ReadGridTransformation, ThreeProjectionsAndAZeroAccuracy) {
     const struct {
         const char* what;
@@ -327,7 +333,7 @@ TEST(ReadGridTransformation, ThreeProjectionsAndAZeroAccuracy) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string text =
-            "CONCAT_MT[" + lcc + "," + ostn_shift("OSTN15_E", "OSTN15_N", row.accuracy) + "," + tm + "," + tm + "]";
+            "CONCAT_MT[" + lcc + "," + ostn_shift("OSTN15_E", "OSTN15_N", row.accuracy) + "," + tm + "," + mercator + "]";
         wkt_reader reader;
         std::unique_ptr<transformation> out;
         ASSERT_TRUE(reader.read_grid_transformation(wkt_object(text), out)) << reader.message;
@@ -338,6 +344,7 @@ TEST(ReadGridTransformation, ThreeProjectionsAndAZeroAccuracy) {
         ASSERT_NE(grid.target_projection(), nullptr);
         EXPECT_EQ(grid.source_projection()->name(), "Lambert_Conformal_Conic_1SP");
         EXPECT_EQ(grid.target_projection()->name(), "Transverse_Mercator");
+        EXPECT_EQ(grid.target_projection()->item_authority(), authority("EPSG", 27700));
         EXPECT_EQ(grid.variant(), 7953);
     }
 }
