@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include "tests/support/ProjWkt.h"
 #include "tests/support/ProjinfoCache.h"
 #include "tests/support/ToolOracle.h"
+#include "tests/geo2/projections/ProjectionOracle.h"
 
 namespace Orv::geo2::wkt {
 namespace {
@@ -87,86 +90,6 @@ TEST(WktCrsWriter, ManagersMatchTheirGoldenTexts) {
             }
 }
 
-// The golden texts are the writer's own: PROJ reads each projected one as
-// well, and projects a fixed-seed sample around its origin from the text's
-// GEOGCS as the reader's projection does. The texts PROJ cannot read are
-// the forms it names otherwise.
-TEST(WktCrsWriter, GoldenProjectedTextsProjectAsProjReadsThem) {
-    if (!OrvTest::ToolAvailable("cs2cs")) return OrvTest::SkipOrFailUnderCi("no cs2cs (package proj-bin)");
-    constexpr double deg = std::numbers::pi / 180.0;
-    struct run {
-        std::string name;
-        coordinate_manager manager;
-        std::vector<std::pair<double, double>> points;  // longitude, latitude in degrees
-    };
-    std::vector<run> runs;
-    Orv::geo2::test::temp_folder folder;
-    std::string script;
-    for (const manager_case& c : golden_managers)
-        // The list forms: in the WGS 84 form of a compound CRS PROJ goes
-        // through WGS 84 in three dimensions, millimetres apart.
-        for (const char* form : {"_option0_list", "_option1_list"}) {
-            run r;
-            r.name = std::string(c.name) + form;
-            const std::string text = read_golden(r.name + ".wkt");
-            wkt_reader reader;
-            ASSERT_TRUE(reader.read_coordinate_manager(text, r.manager, true)) << r.name << ": " << reader.message;
-            const map_projection* p = r.manager.get_map_projection();
-            const wkt_object tree(text);
-            const wkt_object* geogcs = tree.find("GEOGCS");
-            if (p == nullptr || geogcs == nullptr) continue;
-            std::mt19937 random(66);
-            std::uniform_real_distribution<double> spread(-2.0, 2.0);
-            const double lon0 = p->origin().longitude / deg;
-            const double lat0 = std::clamp(p->origin().latitude / deg, -70.0, 70.0);
-            // Without AUTHORITY PROJ takes WKT1's longitude, latitude order,
-            // not that of the EPSG code.
-            wkt_object source = *geogcs;
-            source.remove_all("AUTHORITY");
-            std::ofstream(folder.file(r.name + ".src")) << source.to_string();
-            std::ofstream(folder.file(r.name + ".dst")) << text;
-            std::ofstream in(folder.file(r.name + ".in"));
-            for (int i = 0; i < 30; ++i) {
-                r.points.emplace_back(lon0 + spread(random), lat0 + spread(random));
-                in.precision(17);
-                in << r.points.back().first << " " << r.points.back().second << "\n";
-            }
-            script += "cs2cs -d 10 \"$(cat " + r.name + ".src)\" \"$(cat " + r.name + ".dst)\" < " + r.name +
-                      ".in > " + r.name + ".out 2>/dev/null;";
-            runs.push_back(std::move(r));
-        }
-    ASSERT_FALSE(runs.empty());
-    // The names are the test's own and the folder is private.
-    std::ofstream(folder.file("run.sh")) << script;
-    ASSERT_EQ(std::system(("cd \"" + folder.path() + "\" && sh run.sh").c_str()), 0);
-    std::set<std::string> unread;
-    for (const run& r : runs) {
-        std::ifstream out(folder.file(r.name + ".out"));
-        const map_projection* p = r.manager.get_map_projection();
-        double worst = 0.0;
-        std::size_t answered = 0;
-        for (std::string line; std::getline(out, line) && answered < r.points.size(); ++answered) {
-            std::istringstream words(line);
-            double e = 0.0, n = 0.0;
-            if (!(words >> e >> n)) break;
-            vertex<double> grid{};
-            p->apply(grid, {r.points[answered].first * deg, r.points[answered].second * deg, 0.0});
-            worst = std::max(worst, std::hypot(grid.x - e, grid.y - n));
-        }
-        if (answered < r.points.size()) {
-            unread.insert(r.name.substr(0, r.name.find("_option")));
-            continue;
-        }
-        EXPECT_LT(worst, 1e-3) << r.name;
-    }
-    // PROJ names these methods otherwise ("Mercator_Variant_C",
-    // "Lambert_Conic_Conformal_(West_Orientated)"), reads no false easting
-    // and northing on the south-orientated Transverse Mercator, and reads no
-    // FITTED_CS.
-    EXPECT_EQ(unread,
-              (std::set<std::string>{"engineering_one_point", "mercator_c", "south_orientated", "west_lambert"}));
-}
-
 // The first number after a key of a one-line PROJJSON text, from the given
 // position on; a value with its unit ({"value":...}) too. NaN without one.
 double json_number(const std::string& json, const std::string& key, std::size_t from = 0) {
@@ -175,6 +98,48 @@ double json_number(const std::string& json, const std::string& key, std::size_t 
     std::smatch m;
     const std::string rest = at == std::string::npos ? std::string() : json.substr(at + key.size() + 2, 64);
     return std::regex_search(rest, m, number) ? std::stod(m[2]) : std::nan("");
+}
+
+// PROJ's ellipsoid and prime meridian in a PROJJSON text (the first of
+// each) are the datum's.
+void expect_ellipsoid_and_meridian(const std::string& json, const geodetic_datum& datum) {
+    EXPECT_EQ(json_number(json, "semi_major_axis"), datum.ellipsoid().a()) << json;
+    // EPSG gives some ellipsoids by their semi-minor axis.
+    const double a = json_number(json, "semi_major_axis"), b = json_number(json, "semi_minor_axis");
+    const double rf = std::isnan(b) ? json_number(json, "inverse_flattening") : a / (a - b);
+    EXPECT_NEAR(rf, datum.ellipsoid().inverse_flattening(), 1e-9);
+    const double meridian = json_number(json, "prime_meridian");
+    EXPECT_NEAR(std::isnan(meridian) ? 0.0 : meridian, datum.meridian().longitude() * 180 / std::numbers::pi, 1e-12);
+}
+
+// PROJ's shift to WGS 84 in a PROJJSON text is ours: a TOWGS84 (a BoundCRS
+// with its seven values in PROJ's order) or none. False, checking nothing,
+// for the time-dependent Helmert inside DATUM, which PROJ passes over.
+bool expect_shift_as_proj(const std::string& json, const transformation* shift) {
+    const bool bound = json.find(R"("type":"BoundCRS")") != std::string::npos;
+    if (dynamic_cast<const transformation_matrix_epoch*>(shift) != nullptr) {
+        EXPECT_FALSE(bound) << "PROJ passes over the time-dependent Helmert inside DATUM";
+        return false;
+    }
+    const auto* helmert = dynamic_cast<const transformation_matrix*>(shift);
+    EXPECT_EQ(helmert == nullptr, shift == nullptr) << "a TOWGS84 or nothing";
+    EXPECT_EQ(bound, helmert != nullptr) << json;
+    if (helmert == nullptr || !bound) return true;
+    const std::size_t at = json.find("\"transformation\"");
+    const double ours[7] = {helmert->translations().x, helmert->translations().y, helmert->translations().z,
+                            helmert->rotations().x,    helmert->rotations().y,    helmert->rotations().z,
+                            helmert->scale_difference()};
+    std::size_t from = json.find("\"parameters\"", at);
+    for (const double v : ours) {
+        from = json.find("\"value\"", from);
+        if (from == std::string::npos) {
+            ADD_FAILURE() << json;
+            break;
+        }
+        EXPECT_EQ(json_number(json, "value", from), v);
+        ++from;
+    }
+    return true;
 }
 
 // The golden texts without a map projection, read by PROJ (projinfo) and by
@@ -229,43 +194,153 @@ TEST(WktCrsWriter, GoldenGeographicTextsReadByProjAsByOurs) {
         std::unique_ptr<transformation> shift;
         ASSERT_TRUE(reader.read_geographic_datum(o.node, datum, unit, shift)) << reader.message;
         const std::string& epsg = answers[read_from_text + k];
-        for (const std::string* proj : {&json, &epsg}) {
-            EXPECT_EQ(json_number(*proj, "semi_major_axis"), datum.ellipsoid().a()) << *proj;
-            // EPSG gives some ellipsoids by their semi-minor axis.
-            const double a = json_number(*proj, "semi_major_axis"), b = json_number(*proj, "semi_minor_axis");
-            const double rf = std::isnan(b) ? json_number(*proj, "inverse_flattening") : a / (a - b);
-            EXPECT_NEAR(rf, datum.ellipsoid().inverse_flattening(), 1e-9);
-            const double meridian = json_number(*proj, "prime_meridian");
-            EXPECT_NEAR(std::isnan(meridian) ? 0.0 : meridian,
-                        datum.meridian().longitude() * 180 / std::numbers::pi, 1e-12);
-        }
-        const bool bound = json.find(R"("type":"BoundCRS")") != std::string::npos;
-        if (dynamic_cast<const transformation_matrix_epoch*>(shift.get()) != nullptr) {
-            EXPECT_FALSE(bound) << "PROJ passes over the time-dependent Helmert inside DATUM";
+        expect_ellipsoid_and_meridian(json, datum);
+        expect_ellipsoid_and_meridian(epsg, datum);
+        if (!expect_shift_as_proj(json, shift.get())) {
             EXPECT_NE(o.node.find("PARAM_MT", "time_dependent_position_vector"), nullptr);
             ++shifts_passed_over;
-            continue;
-        }
-        const auto* helmert = dynamic_cast<const transformation_matrix*>(shift.get());
-        ASSERT_EQ(helmert == nullptr, shift == nullptr) << "a TOWGS84 or nothing";
-        ASSERT_EQ(bound, helmert != nullptr) << json;
-        if (helmert == nullptr) continue;
-        // TOWGS84's seven values in PROJ's parameter order.
-        const std::size_t at = json.find("\"transformation\"");
-        const double ours[7] = {helmert->translations().x, helmert->translations().y, helmert->translations().z,
-                                helmert->rotations().x,    helmert->rotations().y,    helmert->rotations().z,
-                                helmert->scale_difference()};
-        std::size_t from = json.find("\"parameters\"", at);
-        for (const double v : ours) {
-            from = json.find("\"value\"", from);
-            ASSERT_NE(from, std::string::npos) << json;
-            EXPECT_EQ(json_number(json, "value", from), v);
-            ++from;
         }
     }
     EXPECT_EQ(read, 18u);
     EXPECT_EQ(shifts_passed_over, 2u) << "the two WGS 84 forms of the time-dependent Helmert";
     EXPECT_EQ(unread, (std::set<std::string>{"METADATA", "TRANSFORM"}));
+}
+
+std::string number_text(double v) { return Orv::geo2::test::number(v); }
+
+// The value of the parameter PROJ read under one of the names, from a
+// PROJJSON text; NaN without one.
+double json_parameter(const std::string& json, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const std::size_t at = json.find("{\"name\":\"" + std::string(name) + "\"");
+        if (at != std::string::npos) return json_number(json, "value", at);
+    }
+    return std::nan("");
+}
+
+// The steps of PROJ's own PROJ string that project: the CRS's datum, grid
+// and height terms left out.
+std::string projection_steps(const std::string& proj) {
+    std::istringstream words(proj);
+    std::string steps;
+    for (std::string w; words >> w;) {
+        bool datum_term = false;
+        for (const char* t : {"+type=", "+towgs84=", "+no_defs", "+nadgrids=", "+geoidgrids=", "+geoid_crs=", "+vunits="})
+            datum_term = datum_term || w.rfind(t, 0) == 0;
+        if (!datum_term) steps += (steps.empty() ? "" : " ") + w;
+    }
+    return steps;
+}
+
+// Every golden text's CRS (the first object; for FITTED_CS the CRS it is
+// fitted to) read by PROJ is the CRS our reader reads: its geographic CRS
+// has the ellipsoid, prime meridian and shift to WGS 84 ours takes, and it
+// projects a fixed-seed sample around the origin as ours does, the WGS 84
+// forms too. PROJ 9.1 builds no PROJ string for Mercator variant C, the
+// west-orientated Lambert and a south-orientated TM with a false origin
+// (its PROJ forms of these apply the false origin before turning the axes):
+// those project as a pipeline of PROJ's steps from the parameters PROJ read
+// (EPSG's W = FE − x, S = FN − y and N = FN + y − y(φF)).
+TEST(WktCrsWriter, GoldenTextsAreTheCrsProjReads) {
+    if (!OrvTest::ProjinfoAvailable()) return OrvTest::SkipOrFailUnderCi("no projinfo (package proj-bin)");
+    constexpr double deg = std::numbers::pi / 180.0;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(golden_path("")))
+        if (entry.path().extension() == ".wkt") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 40u);
+    std::vector<wkt_object> crs;
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const std::string& file : files) {
+        const wkt_object tree(read_golden(file));
+        wkt_object first = tree.is_root() ? tree.children().front() : tree;
+        if (first.keyword() == "FITTED_CS") {
+            const wkt_object* fitted = first.find("PROJCS");
+            ASSERT_NE(fitted, nullptr) << file;
+            first = wkt_object(*fitted);
+        }
+        requests.push_back({"-o PROJJSON --single-line -q @input", first.to_string()});
+        requests.push_back({"-o PROJ -q @input", first.to_string()});
+        crs.push_back(std::move(first));
+    }
+    const std::vector<OrvTest::ProjinfoAnswer> answers = OrvTest::ProjinfoAnswers(requests);
+    std::size_t projected = 0, by_pipeline = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(files[k]);
+        const std::string& json = answers[2 * k].out;
+        ASSERT_NE(json.find("\"type\""), std::string::npos) << "PROJ did not read it: " << answers[2 * k].err;
+        const wkt_object* geogcs = crs[k].keyword() == "GEOGCS" ? &crs[k] : crs[k].find("GEOGCS");
+        ASSERT_NE(geogcs, nullptr);
+        wkt_reader reader;
+        geodetic_datum datum;
+        unit_of_measure unit;
+        std::unique_ptr<transformation> shift;
+        ASSERT_TRUE(reader.read_geographic_datum(*geogcs, datum, unit, shift)) << reader.message;
+        expect_ellipsoid_and_meridian(json, datum);
+        expect_shift_as_proj(json, shift.get());
+
+        coordinate_manager manager;
+        ASSERT_TRUE(reader.read_coordinate_manager(read_golden(files[k]), manager, true)) << reader.message;
+        const map_projection* p = manager.get_map_projection();
+        if (p == nullptr) continue;
+        ++projected;
+        std::mt19937 random(105);
+        std::uniform_real_distribution<double> spread(-2.0, 2.0);
+        std::vector<vertex<double>> points;
+        for (int i = 0; i < 30; ++i)
+            points.push_back({(p->origin().longitude / deg + spread(random)) * deg,
+                              (std::clamp(p->origin().latitude / deg, -70.0, 70.0) + spread(random)) * deg, 0.0});
+        const std::string& proj = answers[2 * k + 1].out;
+        std::vector<vertex<double>> expected;
+        if (proj.rfind("+proj=", 0) == 0) {
+            expected = Orv::geo2::test::ProjPipeline(projection_steps(proj), PJ_FWD, points);
+        } else {
+            // The parameters PROJ read, by the names it keeps for each.
+            auto value = [&](std::initializer_list<const char*> names) {
+                const double v = json_parameter(json, names);
+                EXPECT_FALSE(std::isnan(v)) << *names.begin() << " in " << json;
+                return number_text(v);
+            };
+            const std::string ellps = " +a=" + number_text(datum.ellipsoid().a()) +
+                                      " +rf=" + number_text(datum.ellipsoid().inverse_flattening());
+            const std::string fe = value({"false_easting", "False easting", "Easting at false origin"});
+            const std::string fn = value({"false_northing", "False northing", "Northing at false origin"});
+            const std::string lon0 = value({"central_meridian", "Longitude of natural origin"});
+            std::string steps;
+            if (json.find("\"Transverse Mercator (South Orientated)\"") != std::string::npos)
+                steps = "+proj=tmerc +lat_0=" + value({"Latitude of natural origin"}) + " +lon_0=" + lon0 +
+                        " +k=" + value({"Scale factor at natural origin"}) + ellps +
+                        " +step +proj=axisswap +order=-1,-2 +step +proj=affine +xoff=" + fe + " +yoff=" + fn;
+            else if (json.find("\"Lambert Conformal Conic 1SP West\"") != std::string::npos)
+                steps = "+proj=lcc +lat_1=" + value({"latitude_of_origin"}) + " +lat_0=" +
+                        value({"latitude_of_origin"}) + " +lon_0=" + lon0 + " +k_0=" + value({"scale_factor"}) +
+                        ellps + " +step +proj=axisswap +order=-1,2 +step +proj=affine +xoff=" + fe + " +yoff=" + fn;
+            else if (json.find("\"Mercator (Variant C)\"") != std::string::npos) {
+                const std::string merc = "+proj=merc +lat_ts=" + value({"standard_parallel_1"}) + " +lon_0=" + lon0 + ellps;
+                const double lat_f = json_parameter(json, {"latitude_of_false_origin"});
+                const auto origin = Orv::geo2::test::ProjPipeline(
+                    merc, PJ_FWD, {{std::stod(lon0) * deg, lat_f * deg, 0.0}});
+                ASSERT_EQ(origin.size(), 1u);
+                steps = merc + " +step +proj=affine +xoff=" + fe + " +yoff=" +
+                        number_text(std::stod(fn) - origin[0].y);
+            }
+            ASSERT_FALSE(steps.empty()) << "PROJ builds no PROJ string: " << answers[2 * k + 1].err;
+            expected = Orv::geo2::test::ProjPipeline(steps, PJ_FWD, points);
+            ++by_pipeline;
+        }
+        ASSERT_EQ(expected.size(), points.size()) << proj;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            vertex<double> grid{};
+            p->apply(grid, points[i]);
+            worst = std::max(worst, std::hypot(grid.x - expected[i].x, grid.y - expected[i].y));
+        }
+        EXPECT_LT(worst, 1e-6) << proj;
+    }
+    // Every form of the seven projected managers; the three methods PROJ
+    // writes no PROJ string for, four files each.
+    EXPECT_EQ(projected, 28u);
+    EXPECT_EQ(by_pipeline, 12u);
 }
 
 const std::string wgs84_geogcs =
