@@ -126,6 +126,7 @@ void coordinate_manager::clear() {
     folded_index_.clear();
     links_.clear();
     link_index_.clear();
+    definition_indices_changed();
     vertical_datums_.clear();
     prepared_ = false;
     horizontal_item_ = authorized_alias_item();
@@ -147,6 +148,7 @@ void coordinate_manager::clear_datums() {
     folded_index_.clear();
     links_.clear();
     link_index_.clear();
+    definition_indices_changed();
     prepared_ = false;
 }
 
@@ -199,6 +201,7 @@ void coordinate_manager::reindex_datums() {
 }
 
 void coordinate_manager::reindex_links() {
+    definition_indices_changed();
     link_index_.clear();
     for (std::size_t i = 0; i < links_.size(); ++i)
         link_index_.emplace(std::make_pair(links_[i].source_datum().name(), links_[i].target_datum().name()), i);
@@ -240,6 +243,7 @@ bool coordinate_manager::link_transformation_definitions() {
         if (const auto* grid = dynamic_cast<const transformation_grid*>(l.transformation()))
             add_shift_files(grid->grid_shift());
     }
+    definition_indices_changed();
     add_shift_files(projection_.grid_shift());
     collect_geoid_files(files_);
     return resolved;
@@ -918,16 +922,21 @@ std::int32_t coordinate_manager::add_transformation_definition(transformation_de
     transformation_definition* stored = nullptr;
     const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
     if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
+    const std::int32_t source = datum_index(link.source_datum().name());
+    const std::int32_t target = datum_index(link.target_datum().name());
     if (stored != nullptr) {
         stored->set_transformation(link.transformation());
+        stored->set_datum_indices(source, target);
+        definition_indices_changed();
     } else {
+        link.set_datum_indices(source, target);
         links_.push_back(std::move(link));
-        stored = &links_.back();
         link_index_.emplace(key, links_.size() - 1);
+        // The newest definition is the first of its pair only when no
+        // earlier one holds the pair.
+        if (!pair_index_stale_ && source >= 0 && target >= 0)
+            pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
     }
-    const std::int32_t source = datum_index(stored->source_datum().name());
-    const std::int32_t target = datum_index(stored->target_datum().name());
-    stored->set_datum_indices(source, target);
     return find_transformation_definition_index(source, target);
 }
 
@@ -936,6 +945,8 @@ const transformation_definition* coordinate_manager::get_transformation_definiti
 }
 
 transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) {
+    // The caller may change the definition's indices.
+    definition_indices_changed();
     return const_cast<transformation_definition*>(std::as_const(*this).get_transformation_definition(i));
 }
 
@@ -953,12 +964,18 @@ const geo2::transformation* coordinate_manager::find_transformation(const std::s
 
 std::int32_t coordinate_manager::find_transformation_definition_index(std::int32_t a, std::int32_t b) const {
     if (a < 0 || b < 0) return -1;
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-        const std::int32_t s = links_[i].source_datum().index();
-        const std::int32_t t = links_[i].target_datum().index();
-        if ((s == a && t == b) || (s == b && t == a)) return static_cast<std::int32_t>(i);
+    // A scan per call made reading a catalogue of n definitions cost n².
+    if (pair_index_stale_) {
+        pair_index_.clear();
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            const std::int32_t s = links_[i].source_datum().index();
+            const std::int32_t t = links_[i].target_datum().index();
+            if (s >= 0 && t >= 0) pair_index_.emplace(std::minmax(s, t), static_cast<std::int32_t>(i));
+        }
+        pair_index_stale_ = false;
     }
-    return -1;
+    const auto it = pair_index_.find(std::minmax(a, b));
+    return it != pair_index_.end() ? it->second : -1;
 }
 
 std::int32_t coordinate_manager::find_transformation_definition_by_words(const StringList& words) const {

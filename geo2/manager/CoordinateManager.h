@@ -459,6 +459,12 @@ private:
     // in step with its size.
     std::map<std::string, std::int32_t> folded_index_;
     std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
+    // The first definition between each two datum indices (either order),
+    // for find_transformation_definition_index; refilled on its next use
+    // once any definition's indices may have changed.
+    void definition_indices_changed() const { pair_index_stale_ = true; }
+    mutable std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> pair_index_;
+    mutable bool pair_index_stale_ = true;
 };
 
 }  // namespace Orv::geo2

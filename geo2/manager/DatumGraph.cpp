@@ -50,6 +50,7 @@ bool coordinate_manager::rebuild() {
         if (operation* op = datums_[i].operation()) attach(op, datums_[i].name(), static_cast<std::int32_t>(i), this);
 
     std::vector<bool> attached(links_.size(), false);
+    definition_indices_changed();
     for (std::size_t k = 0; k < links_.size(); ++k) {
         transformation_definition& l = links_[k];
         const std::int32_t s = definition_end_index(l.source_datum().name());

@@ -138,23 +138,47 @@ bool wkt_object::parse(const std::string& text) {
     const std::vector<wkt_token> tokens = lexer.tokenize(text, depth);
     if (lexer.error() == wkt_lexer::kUnclosedBracket || depth > kMaxDepth) return false;
 
+    // Each node's child count first, so that every child list is allocated
+    // once at its size: growing them one child at a time moved whole
+    // subtrees and was much of the reading cost of large texts.
+    std::vector<std::uint32_t> child_counts;
+    std::size_t top_level = 0;
+    {
+        std::vector<std::size_t> pending;
+        for (const wkt_token& t : tokens) {
+            if (t.kind == kind::keyword) {
+                if (pending.empty())
+                    ++top_level;
+                else
+                    ++child_counts[pending.back()];
+                pending.push_back(child_counts.size());
+                child_counts.push_back(0);
+            } else if (t.kind == kind::close_bracket && !pending.empty()) {
+                pending.pop_back();
+            }
+        }
+    }
+    children_.reserve(children_.size() + top_level);
+
     // The nodes being filled, innermost last. Only the innermost node's
     // children grow, so the pointers to its ancestors stay valid.
     std::vector<wkt_object*> open;
+    std::size_t keyword_index = 0;
+    const auto start = [&](std::vector<wkt_object>& list, const wkt_token& t) {
+        wkt_object& added = list.emplace_back();
+        added.keyword_ = std::string(t.text());
+        added.children_.reserve(child_counts[keyword_index++]);
+        open.push_back(&added);
+    };
     for (const wkt_token& t : tokens) {
         if (open.empty()) {
-            if (t.kind != kind::keyword) continue;
-            children_.emplace_back();
-            children_.back().keyword_ = std::string(t.text());
-            open.push_back(&children_.back());
+            if (t.kind == kind::keyword) start(children_, t);
             continue;
         }
         wkt_object& node = *open.back();
         switch (t.kind) {
         case kind::keyword:
-            node.children_.emplace_back();
-            node.children_.back().keyword_ = std::string(t.text());
-            open.push_back(&node.children_.back());
+            start(node.children_, t);
             break;
         case kind::close_bracket:
             open.pop_back();

@@ -473,6 +473,16 @@ TEST(CoordinateManagerRegistry, TransformationDefinitions) {
     // The reverse link between the same two datums is the first one's edge.
     EXPECT_EQ(m.add_transformation_definition("B", "A", &t, 0), 0);
     EXPECT_EQ(m.transformation_definitions().size(), 3u);
+    // The pair look-up follows indices changed after it was last asked:
+    // through the definition itself, and by linking the names again.
+    m.get_transformation_definition(1)->set_datum_indices(0, 2);
+    EXPECT_EQ(m.find_transformation_definition_index(2, 0), 1);
+    EXPECT_EQ(m.find_transformation_definition_index(1, 2), -1);
+    m.rebuild();
+    EXPECT_EQ(m.find_transformation_definition_index(1, 2), 1);
+    EXPECT_EQ(m.find_transformation_definition_index(0, 2), -1);
+    EXPECT_EQ(m.add_transformation_definition("A", "C", &t, 0), 3) << "a new pair: the new definition";
+    EXPECT_EQ(m.find_transformation_definition_index(2, 0), 3);
 }
 
 TEST(CoordinateManagerRegistry, RenamingFollowsEveryReference) {
