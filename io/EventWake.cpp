@@ -22,6 +22,15 @@ void SetWake(WakeFunction wake, void* context)
     wakeContext = context;
 }
 
+void ClearWake(void* context)
+{
+    std::lock_guard lock(wakeMutex);
+    if (wakeContext != context)
+        return;
+    wakeFunction = nullptr;
+    wakeContext = nullptr;
+}
+
 void Arm() { armed.store(true); }
 
 void Disarm() { armed.store(false, std::memory_order_relaxed); }

@@ -20,6 +20,8 @@ using WakeFunction = void (*)(void* context);
 
 // Null clears it; a wake running on an io thread has returned when this returns.
 void SetWake(WakeFunction wake, void* context);
+// Clears the wake when it is still the one of this context.
+void ClearWake(void* context);
 void Arm();
 void Disarm();
 // How many batches of events the providers have queued so far.

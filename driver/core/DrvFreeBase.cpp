@@ -76,7 +76,7 @@ CDrvFreeBase::CDrvFreeBase() : handlerRecord_(kHandlerRecordSize, 0) {
 }
 
 CDrvFreeBase::~CDrvFreeBase() {
-    if (wake_) Orv::IO::EventWake::SetWake(nullptr, nullptr);
+    if (wake_) Orv::IO::EventWake::ClearWake(this);
     hostLink_.reset();
     adjDefs_.RemoveAll();
     obsDefs_.RemoveAll();

@@ -26,6 +26,8 @@
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "foundation/time/OrvTime.h"
+#include "io/DataChunk.h"
+#include "io/Events.h"
 #include "io/IOProviderFactory.h"
 #include "tests/driver/channels/TestMultibeamDecoder.h"
 #include "tests/driver/core/test_driver/TestReport.h"
@@ -163,7 +165,8 @@ private:
             [this](const Orv::IO::Provider::Event::DataReceived& event, Orv::IO::Provider::IIOProvider&) {
                 TestReport& r = report_;
                 std::uint32_t number = 0;
-                const auto& bytes = event.GetData()->bytes;
+                const auto data = event.GetData();
+                const auto& bytes = data->bytes;
                 if (bytes.size() >= sizeof number) std::memcpy(&number, bytes.data(), sizeof number);
                 if (number != static_cast<std::uint32_t>(r.datagrams)) ++r.outOfOrder;
                 if (r.datagrams++ == 0) {
