@@ -19,8 +19,8 @@
 // Quiet spells: a handler whose input all comes through its IO providers and
 // that has no timed work pending says so (IdleWaitAllowed). After 100 ms
 // without new data or any provider event, its loop waits up to the idle wait
-// (100 ms) for "_NEW_SETTINGS" or the first event an IO thread queues, so an
-// idle driver wakes ten times a second instead of two hundred. While it
+// (250 ms) for "_NEW_SETTINGS" or the first event an IO thread queues, so an
+// idle driver wakes four times a second instead of two hundred. While it
 // waits so, the IO threads stamp with the PPS time of the moment
 // (IoStampTime), never with one older than a 5 ms pass would give.
 //
@@ -62,7 +62,7 @@ public:
     static constexpr std::uint32_t kDefaultWaitTimeoutMs = 5;
     // The wait of a quiet spell, and how many passes without data or events
     // make one.
-    static constexpr std::uint32_t kDefaultIdleWaitMs = 100;
+    static constexpr std::uint32_t kDefaultIdleWaitMs = 250;
     static constexpr int kQuietPassesBeforeIdle = 20;
 
     // Creates the lists, installs the crash filter, names the thread and opens
