@@ -50,7 +50,7 @@ constexpr std::size_t kMaxBatchSlots = 64;
 // giving it back after (for large datagrams, new memory the system must map
 // for each one). At most kPooledBytes of buffers are kept, so what chunks
 // hold beyond their bytes stays bounded.
-constexpr std::size_t kPooledBytes = 8u << 20;
+constexpr std::size_t kPooledBytes = 4u << 20;
 // What a device socket asks of the kernel: room for a burst of water column
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
@@ -121,27 +121,23 @@ std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::end
 }
 
 // Shared with the chunks it made, so that a chunk held after its provider
-// is gone still gives its buffer back safely. Buffers of a whole slot are
-// kept apart from the smaller ones: a slot must be refilled to its full
-// size, which costs nothing for a slot-sized buffer that held a large
-// datagram.
+// is gone still gives its buffer back safely.
 class BufferPool : public std::enable_shared_from_this<BufferPool> {
 public:
-    explicit BufferPool(std::size_t slotSize) : m_slotSize(slotSize) {}
+    explicit BufferPool(std::size_t largest) : m_largest(largest) {}
 
-    std::size_t SlotSize() const { return m_slotSize; }
-
-    // A copy of the bytes in a pooled buffer.
     std::shared_ptr<CDataChunk> MakeChunk(const uint8_t* bytes, std::size_t size, const CORVTime& time)
     {
-        std::vector<uint8_t> buffer = Take(m_free);
+        std::vector<uint8_t> buffer;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                buffer = std::move(m_free.back());
+                m_free.pop_back();
+                m_freeBytes -= buffer.capacity();
+            }
+        }
         buffer.assign(bytes, bytes + size);
-        return Wrap(std::move(buffer), time);
-    }
-
-    // The chunk takes the buffer as it is.
-    std::shared_ptr<CDataChunk> Wrap(std::vector<uint8_t>&& buffer, const CORVTime& time)
-    {
         auto chunk = std::make_unique<CDataChunk>(nullptr, 0, time);
         chunk->bytes.swap(buffer);
         return std::shared_ptr<CDataChunk>(chunk.release(), [pool = shared_from_this()](CDataChunk* done) {
@@ -150,44 +146,23 @@ public:
         });
     }
 
-    // A buffer of SlotSize() bytes for the receive to write into.
-    std::vector<uint8_t> TakeSlot()
-    {
-        std::vector<uint8_t> buffer = Take(m_slots);
-        buffer.resize(m_slotSize);
-        return buffer;
-    }
-
 private:
-    std::vector<uint8_t> Take(std::vector<std::vector<uint8_t>>& list)
-    {
-        std::vector<uint8_t> buffer;
-        std::lock_guard lock(m_mutex);
-        if (!list.empty()) {
-            buffer = std::move(list.back());
-            list.pop_back();
-            m_freeBytes -= buffer.capacity();
-        }
-        return buffer;
-    }
-
     void GiveBack(std::vector<uint8_t>&& buffer)
     {
         // A chunk that grew beyond a datagram (appended to) is not kept.
         const std::size_t bytes = buffer.capacity();
-        if (bytes == 0 || bytes > m_slotSize)
+        if (bytes == 0 || bytes > m_largest)
             return;
         std::lock_guard lock(m_mutex);
         if (m_freeBytes + bytes <= kPooledBytes) {
-            (bytes == m_slotSize ? m_slots : m_free).push_back(std::move(buffer));
+            m_free.push_back(std::move(buffer));
             m_freeBytes += bytes;
         }
     }
 
-    const std::size_t m_slotSize;
+    const std::size_t m_largest;
     std::mutex m_mutex;
     std::vector<std::vector<uint8_t>> m_free;
-    std::vector<std::vector<uint8_t>> m_slots;
     std::size_t m_freeBytes = 0;
 };
 
@@ -202,11 +177,8 @@ struct CUdpIOProvider::Impl {
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
-    // A datagram of half a slot or more leaves in its slot's buffer, which a
-    // pooled one replaces; a smaller one is copied out (cheaper than
-    // refilling the slot).
     std::size_t slotSize = 0;
-    std::vector<std::vector<uint8_t>> slots;
+    std::vector<uint8_t> slots;
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
@@ -236,24 +208,12 @@ struct CUdpIOProvider::Impl {
         receiveBufferSize = largestDatagram;
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
-        pool = std::make_shared<BufferPool>(slotSize);
-        slots.clear();
-        for (std::size_t i = 0; i < count; ++i)
-            slots.push_back(pool->TakeSlot());
+        slots.assign(count * slotSize, 0);
         senders.assign(count, sockaddr_in{});
         vectors.assign(count, iovec{});
         headers.assign(count, mmsghdr{});
         batch.reserve(count);
-    }
-
-    std::shared_ptr<CDataChunk> TakeDatagram(std::size_t i, std::size_t size, const CORVTime& time)
-    {
-        if (2 * size < slotSize)
-            return pool->MakeChunk(slots[i].data(), size, time);
-        std::vector<uint8_t> bytes = pool->TakeSlot();
-        bytes.swap(slots[i]);
-        bytes.resize(size);
-        return pool->Wrap(std::move(bytes), time);
+        pool = std::make_shared<BufferPool>(slotSize);
     }
 
     // The socket of a device: sized for a burst, and said when the system
@@ -312,7 +272,7 @@ struct UdpLoop {
         const std::size_t count = io.headers.size();
         for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
             for (std::size_t i = 0; i < count; ++i) {
-                io.vectors[i] = {io.slots[i].data(), io.slotSize};
+                io.vectors[i] = {io.slots.data() + i * io.slotSize, io.slotSize};
                 io.headers[i] = {};
                 io.headers[i].msg_hdr.msg_name = &io.senders[i];
                 io.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -340,6 +300,7 @@ struct UdpLoop {
         auto& io = p.Io();
         const mmsghdr& header = io.headers[i];
         const std::size_t size = header.msg_len;
+        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
         if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
             p.Log(0, (boost::format("%1% %2%") % kReceive %
                       (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
@@ -349,8 +310,8 @@ struct UdpLoop {
                          .str());
             return;
         }
-        io.batch.push_back(
-            std::make_shared<Event::DataReceived>(io.TakeDatagram(i, size, p.Now()), io.SenderDefinition(io.senders[i])));
+        io.batch.push_back(std::make_shared<Event::DataReceived>(io.pool->MakeChunk(bytes, size, p.Now()),
+                                                                 io.SenderDefinition(io.senders[i])));
     }
 
     static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)
