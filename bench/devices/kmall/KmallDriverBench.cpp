@@ -292,21 +292,27 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
     Report(state, best);
 }
 
+// Calls `read` with the /proc folder of each of a process's threads and its id.
+template <typename Read>
+void ForEachTask(pid_t pid, Read read) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') read(tasks + "/" + e->d_name, std::string(e->d_name));
+        closedir(dir);
+    }
+}
+
 // The CPU time of all of a process's threads, in seconds, from the
 // scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
 // coarse for an idle process).
 double ProcessRunSeconds(pid_t pid) {
     double total = 0.0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-            double ns = 0.0;
-            if (in >> ns) total += ns / 1e9;
-        }
-        closedir(dir);
-    }
+    ForEachTask(pid, [&](const std::string& task, const std::string&) {
+        std::ifstream in(task + "/schedstat");
+        double ns = 0.0;
+        if (in >> ns) total += ns / 1e9;
+    });
     return total;
 }
 
@@ -314,17 +320,13 @@ double ProcessRunSeconds(pid_t pid) {
 // or of all of them (tid 0).
 double WakeUps(pid_t pid, pid_t tid) {
     double total = 0.0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.' || (tid != 0 && std::to_string(tid) != e->d_name)) continue;
-            std::ifstream in(tasks + "/" + e->d_name + "/status");
-            std::string line;
-            while (std::getline(in, line))
-                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
-        }
-        closedir(dir);
-    }
+    ForEachTask(pid, [&](const std::string& task, const std::string& id) {
+        if (tid != 0 && std::to_string(tid) != id) return;
+        std::ifstream in(task + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
+    });
     return total;
 }
 
