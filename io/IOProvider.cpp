@@ -3,6 +3,7 @@
 #include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
+#include "io/EventWake.h"
 #include "io/ITimeProvider.h"
 #include "io/detail/BoostSignalsSubscription.h"
 
@@ -174,8 +175,11 @@ void CIOProvider::QueueEvent(std::shared_ptr<Event::IOProviderEvent> event)
     std::size_t bytes = 0;
     if (const auto* received = dynamic_cast<const Event::DataReceived*>(event.get()))
         bytes = received->Size();
-    std::lock_guard lock(m_eventsMutex);
-    Admit(std::move(event), bytes);
+    {
+        std::lock_guard lock(m_eventsMutex);
+        Admit(std::move(event), bytes);
+    }
+    EventWake::Notify();
 }
 
 void CIOProvider::QueueReceived(std::vector<std::shared_ptr<Event::DataReceived>>& events)
@@ -188,6 +192,7 @@ void CIOProvider::QueueReceived(std::vector<std::shared_ptr<Event::DataReceived>
         }
     }
     events.clear();
+    EventWake::Notify();
 }
 
 bool CIOProvider::Admit(std::shared_ptr<Event::IOProviderEvent>&& event, std::size_t bytes)

@@ -101,6 +101,9 @@ public:
     bool HandleData(bool force) override;
     bool OnCmdSettings() override;
     int GetMaxBeams() const override { return kMaxBeams; }
+    // All its input comes through its providers; a TCP sender's wait for the
+    // rest of a stated datagram is timed, so it keeps the loop's pace.
+    bool IdleWaitAllowed() const override { return !framer_.IsWaiting(); }
 
     // ---- the pieces of the settings command, for tests
     // Slot id 1 of the named types (see above), slot id 2 cleared.

@@ -7,10 +7,13 @@
 #include "foundation/logging/KLog.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/threads/ThreadName.h"
+#include "io/EventWake.h"
+#include "platform/NamedEvent.h"
 #include "platform/Pps.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -63,9 +66,17 @@ CDrvFreeBase::CDrvFreeBase() : handlerRecord_(kHandlerRecordSize, 0) {
     hostLink_ = std::make_unique<CChildProcess>(prefix);
     passSystemTime_ = Orv::Platform::GetSystemTime();
     startTime_ = passSystemTime_;
+    try {
+        wake_ = std::make_unique<Orv::Platform::NamedEvent>(Orv::Platform::NamedEvent::CreateOrOpen(
+            prefix + "_DRIVER_WAKE_" + std::to_string(static_cast<long>(getpid()))));
+        Orv::IO::EventWake::SetWake(&CDrvFreeBase::WakeFromIdle, this);
+    } catch (const std::exception&) {
+        wake_.reset();  // no quiet spells: the loop keeps its 5 ms passes
+    }
 }
 
 CDrvFreeBase::~CDrvFreeBase() {
+    if (wake_) Orv::IO::EventWake::ClearWake(this);
     hostLink_.reset();
     adjDefs_.RemoveAll();
     obsDefs_.RemoveAll();
@@ -98,6 +109,52 @@ SYSTEMTIME CDrvFreeBase::LastPpsTime() const {
     return lastPpsTime_;
 }
 
+SYSTEMTIME CDrvFreeBase::IoStampTime() const {
+    {
+        std::lock_guard<std::mutex> lock(cycleTimeMutex_);
+        if (!waitingIdle_) return lastPpsTime_;
+    }
+    // The last pass may be a whole idle wait ago: the time it would read now.
+    return Orv::Platform::GetPpsTime();
+}
+
+void CDrvFreeBase::WakeFromIdle(void* driver) { static_cast<CDrvFreeBase*>(driver)->wake_->Set(); }
+
+bool CDrvFreeBase::WaitForCommand(std::uint32_t& result) {
+    if (wake_ && quietPasses_ >= kQuietPassesBeforeIdle && idleWaitMs_ > waitTimeoutMs_ && IdleWaitAllowed())
+        return WaitIdle(result);
+    return hostLink_->WaitEvent(kNewSettings, waitTimeoutMs_, result);
+}
+
+bool CDrvFreeBase::WaitIdle(std::uint32_t& result) {
+    const Orv::Platform::NamedEvent* command = hostLink_->GetEventHandle(kNewSettings);
+    if (!command) return false;
+    {
+        std::lock_guard<std::mutex> lock(cycleTimeMutex_);
+        waitingIdle_ = true;  // until the next pass has read its PPS time
+    }
+    wake_->Reset();
+    Orv::IO::EventWake::Arm();
+    if (Orv::IO::EventWake::Activity() != activitySeen_) {
+        // An event came since the last pass looked: no wait.
+        Orv::IO::EventWake::Disarm();
+        result = Orv::Platform::WAIT_TIMEOUT;
+        return true;
+    }
+    result = Orv::Platform::WaitForMultipleEvents({command, wake_.get()}, idleWaitMs_);
+    Orv::IO::EventWake::Disarm();
+    // Woken by an event: a pass without a command.
+    if (result == Orv::Platform::WAIT_OBJECT_0 + 1) result = Orv::Platform::WAIT_TIMEOUT;
+    return true;
+}
+
+void CDrvFreeBase::CountQuietPass(bool newData) {
+    const std::uint64_t activity = Orv::IO::EventWake::Activity();
+    const bool quiet = !newData && activity == activitySeen_;
+    activitySeen_ = activity;
+    quietPasses_ = quiet ? std::min(quietPasses_ + 1, kQuietPassesBeforeIdle) : 0;
+}
+
 void CDrvFreeBase::Run() {
     while (RunPass()) {
     }
@@ -120,7 +177,7 @@ bool CDrvFreeBase::RunPass() {
         return false;
     }
     std::uint32_t result = Orv::Platform::WAIT_FAILED;
-    const bool waited = hostLink_->WaitEvent(kNewSettings, waitTimeoutMs_, result);
+    const bool waited = WaitForCommand(result);
     if (waited && result == Orv::Platform::WAIT_OBJECT_0) {
         // Reset before reading: a command sent from here on sets the event
         // again and is read on the next pass.
@@ -139,9 +196,12 @@ bool CDrvFreeBase::RunPass() {
         std::lock_guard<std::mutex> lock(cycleTimeMutex_);
         cycleTime_ = pps;
         lastPpsTime_ = pps;
+        waitingIdle_ = false;
     }
     passSystemTime_ = Orv::Platform::GetSystemTime();
-    if (!HandleData(false)) return true;
+    const bool newData = HandleData(false);
+    CountQuietPass(newData);
+    if (!newData) return true;
     WriteTimeBlock();
     hostLink_->SetEvent(kUpdateReady);
     hostLink_->SetEvent(kTriggerDsp);

@@ -16,6 +16,14 @@
 // while the previous one is being handled stays signalled for the next pass
 // instead of being erased unseen.
 //
+// Quiet spells: a handler whose input all comes through its IO providers and
+// that has no timed work pending says so (IdleWaitAllowed). After 100 ms
+// without new data or any provider event, its loop waits up to the idle wait
+// (250 ms) for "_NEW_SETTINGS" or the first event an IO thread queues, so an
+// idle driver wakes four times a second instead of two hundred. While it
+// waits so, the IO threads stamp with the PPS time of the moment
+// (IoStampTime), never with one older than a 5 ms pass would give.
+//
 // A derived handler implements HandleData (true: (re)initialise and publish;
 // false: poll) and extends the On* operations it needs. Everything read from
 // the host is bounded by its destination; a block the host did not provide
@@ -42,6 +50,9 @@
 
 class CChildProcess;
 class CIpcBuffer;
+namespace Orv::Platform {
+class NamedEvent;
+}
 
 class CDrvFreeBase {
 public:
@@ -49,6 +60,10 @@ public:
     static constexpr int kCrashExitCode = 3;
     // Milliseconds of the wait for "_NEW_SETTINGS".
     static constexpr std::uint32_t kDefaultWaitTimeoutMs = 5;
+    // The wait of a quiet spell, and how many passes without data or events
+    // make one.
+    static constexpr std::uint32_t kDefaultIdleWaitMs = 250;
+    static constexpr int kQuietPassesBeforeIdle = 20;
 
     // Creates the lists, installs the crash filter, names the thread and opens
     // the driver side of the host link on the prefix in "Prefix".
@@ -92,6 +107,11 @@ public:
     // Writes why the loop ends on a signal (SIGTERM, SIGINT) to the log.
     virtual void LogEndSignal(const char* signalName);
 
+    // True when the loop may wait longer than the wait time-out while
+    // nothing comes: all input arrives as IO provider events and nothing
+    // timed is pending. Asked before each wait.
+    virtual bool IdleWaitAllowed() const { return false; }
+
     // Calls the operation of a command code; false for the codes without one.
     bool Dispatch(std::int32_t code);
 
@@ -133,9 +153,15 @@ public:
     // the update step leaves it alone, so the IO threads' clock never drops
     // out while the channels publish.
     SYSTEMTIME LastPpsTime() const;
+    // What the IO threads stamp their events with: the PPS time of the last
+    // pass, or while the loop waits out a quiet spell, the PPS time now.
+    SYSTEMTIME IoStampTime() const;
 
     std::uint32_t WaitTimeoutMs() const { return waitTimeoutMs_; }
     void SetWaitTimeoutMs(std::uint32_t ms) { waitTimeoutMs_ = ms; }
+    // Milliseconds of the wait in a quiet spell (kDefaultIdleWaitMs).
+    std::uint32_t IdleWaitMs() const { return idleWaitMs_; }
+    void SetIdleWaitMs(std::uint32_t ms) { idleWaitMs_ = ms; }
 
     // The driver's crash filter: the first call lets the crash handler write
     // its files and ends the process with kCrashExitCode; a call while that
@@ -164,6 +190,12 @@ private:
     void ReadInitBlocks();
     bool OpenOutputBuffer();
     void WriteTimeBlock();
+    // The wait at the top of a pass: the wait time-out, or in a quiet spell
+    // the idle wait, woken by the first provider event too.
+    bool WaitForCommand(std::uint32_t& result);
+    bool WaitIdle(std::uint32_t& result);
+    void CountQuietPass(bool newData);
+    static void WakeFromIdle(void* driver);
 
     std::uint8_t block33Flag_ = 1;
     std::array<std::string, 7> hostTexts_;
@@ -189,6 +221,12 @@ private:
     mutable std::mutex cycleTimeMutex_;
     SYSTEMTIME cycleTime_{};
     SYSTEMTIME lastPpsTime_{};
+    bool waitingIdle_ = false;  // guarded by cycleTimeMutex_
+    std::uint32_t idleWaitMs_ = kDefaultIdleWaitMs;
+    int quietPasses_ = 0;
+    std::uint64_t activitySeen_ = 0;
+    // Set by an IO thread's first event of a quiet spell; private to this process.
+    std::unique_ptr<Orv::Platform::NamedEvent> wake_;
     SYSTEMTIME startTime_{};
     TimeRecord timeRecord_{};
     int timeBlockNumber_ = 0;

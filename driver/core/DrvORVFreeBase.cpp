@@ -44,7 +44,7 @@ bool ConfiguresFromRegistry(DeviceType type) {
 }  // namespace
 
 void TimeProvider::GetTime(CORVTime& time) {
-    const SYSTEMTIME pps = driver_.LastPpsTime();
+    const SYSTEMTIME pps = driver_.IoStampTime();
     // Year 0 is the PPS library's "no time"; the other fields are not
     // promised to be zero then.
     if (pps.wYear == 0) {

@@ -16,7 +16,8 @@
 //     time they wrote the cycle time of the pass (all zero when none wrote,
 //     so no time block is written in that pass).
 //   - TimeProvider hands the IO providers the PPS time the command loop read
-//     last; the update step never changes what they see.
+//     last (in a quiet spell, the PPS time of the moment: IoStampTime); the
+//     update step never changes what they see.
 //
 // A handler registers a channel with the channel's own OnCmdInit and stores
 // the result in InputResult(...). Several bases share operation names

@@ -1,5 +1,6 @@
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
+#include "io/EventWake.h"
 #include "io/Exceptions.h"
 #include "io/UdpIOProvider.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -161,6 +163,41 @@ TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
     for (std::size_t k = 0; k < held.size(); ++k)
         ASSERT_EQ(held[k]->bytes, sent[2 * k]) << "datagram " << 2 * k;
     held.clear();  // the last holders give their buffers back to a pool whose provider is gone
+}
+
+// The driver's quiet spells: every batch counts as activity, and an armed
+// wake is called by the first batch after the arming only, from the io
+// thread, while nobody hands the events over.
+TEST_F(UdpFixture, AnArmedWakeIsCalledOnceByTheNextBatch)
+{
+    namespace Wake = Orv::IO::EventWake;
+    std::atomic<int> wakes{0};
+    Wake::SetWake([](void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); }, &wakes);
+    auto server = MakeServer(1000);
+    UdpPeer peer;
+    const std::uint64_t before = Wake::Activity();
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(10, 1)));
+    ASSERT_TRUE(WaitUntil([&] { return Wake::Activity() > before; }, [] {}));
+    EXPECT_EQ(wakes.load(), 0) << "woken without being armed";
+
+    Wake::Arm();
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(10, 2)));
+    ASSERT_TRUE(WaitUntil([&] { return wakes.load() == 1; }, [] {}));
+    const std::uint64_t woken = Wake::Activity();
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(10, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return Wake::Activity() > woken; }, [] {}));
+    EXPECT_EQ(wakes.load(), 1) << "one wake per arming";
+
+    Wake::Arm();
+    Wake::Disarm();
+    const std::uint64_t disarmed = Wake::Activity();
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(10, 4)));
+    ASSERT_TRUE(WaitUntil([&] { return Wake::Activity() > disarmed; }, [] {}));
+    server->ProcessEvents();
+    EXPECT_EQ(received.size(), 4u);
+    server.reset();
+    Wake::SetWake(nullptr, nullptr);
+    EXPECT_EQ(wakes.load(), 1);
 }
 
 TEST_F(UdpFixture, DatagramLargerThanTheBufferIsDroppedAndTheNextArrives)

@@ -13,7 +13,7 @@
 // mwc_mb_per_s gives the #MWC bytes per second at it.
 //
 // BM_KmallDriverIdle: the driver set up and listening, with nothing sent:
-// its CPU use in per cent of one core, and per pass of its command loop.
+// its CPU use in per cent of one core, and its wake-ups.
 //
 // Build it without sanitizers for figures worth comparing:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF
@@ -292,30 +292,53 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
     Report(state, best);
 }
 
+// Calls `read` with the /proc folder of each of a process's threads and its id.
+template <typename Read>
+void ForEachTask(pid_t pid, Read read) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') read(tasks + "/" + e->d_name, std::string(e->d_name));
+        closedir(dir);
+    }
+}
+
 // The CPU time of all of a process's threads, in seconds, from the
 // scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
 // coarse for an idle process).
 double ProcessRunSeconds(pid_t pid) {
     double total = 0.0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-            double ns = 0.0;
-            if (in >> ns) total += ns / 1e9;
-        }
-        closedir(dir);
-    }
+    ForEachTask(pid, [&](const std::string& task, const std::string&) {
+        std::ifstream in(task + "/schedstat");
+        double ns = 0.0;
+        if (in >> ns) total += ns / 1e9;
+    });
+    return total;
+}
+
+// The voluntary context switches (wake-ups) of one of a process's threads,
+// or of all of them (tid 0).
+double WakeUps(pid_t pid, pid_t tid) {
+    double total = 0.0;
+    ForEachTask(pid, [&](const std::string& task, const std::string& id) {
+        if (tid != 0 && std::to_string(tid) != id) return;
+        std::ifstream in(task + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
+    });
     return total;
 }
 
 // The driver's cost while no data comes: CPU over kIdleSeconds after it was
-// set up, in per cent of one core and per pass of the command loop (one
-// each CDrvFreeBase::kDefaultWaitTimeoutMs when idle).
+// set up, in per cent of one core and per wake-up of its driver thread (a
+// pass of the command loop), with the wake-ups per second of that thread
+// and of all the process's threads.
 void BM_KmallDriverIdle(benchmark::State& state) {
     constexpr double kIdleSeconds = 5.0;
     double percent = 0.0;
+    double mainWakeUps = 0.0;
+    double allWakeUps = 0.0;
     std::string error;
     for (auto _ : state) {
         try {
@@ -326,17 +349,24 @@ void BM_KmallDriverIdle(benchmark::State& state) {
             const pid_t driver = static_cast<pid_t>(host.Host().Link().GetProcessId());
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the set-up
             const double cpuBefore = ProcessRunSeconds(driver);
+            const double mainBefore = WakeUps(driver, driver);
+            const double allBefore = WakeUps(driver, 0);
             const auto start = Clock::now();
             std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
             const double cpu = ProcessRunSeconds(driver) - cpuBefore;
-            percent = 100.0 * cpu / std::chrono::duration<double>(Clock::now() - start).count();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            percent = 100.0 * cpu / seconds;
+            mainWakeUps = (WakeUps(driver, driver) - mainBefore) / seconds;
+            allWakeUps = (WakeUps(driver, 0) - allBefore) / seconds;
             if (host.Finish(kCommandMs) != 0) error = "orv-driver did not end with 0";
         } catch (const std::exception& e) {
             error = e.what();
         }
     }
     state.counters["driver_cpu_percent"] = percent;
-    state.counters["driver_cpu_us_per_pass"] = percent / 100.0 * 1e6 / (1000.0 / 5.0);
+    state.counters["driver_wakeups_per_s"] = mainWakeUps;
+    state.counters["all_threads_wakeups_per_s"] = allWakeUps;
+    state.counters["driver_cpu_us_per_wakeup"] = mainWakeUps > 0 ? percent / 100.0 * 1e6 / mainWakeUps : 0.0;
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_KmallDriverIdle)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -212,6 +212,12 @@ void StreamFramer::ExpireWaits()
         if (buffer.waiting && now - buffer.waitingSince >= kResyncWait) FrameKept(sender, buffer);
 }
 
+bool StreamFramer::IsWaiting() const
+{
+    if (m_packets) return false;
+    return std::any_of(m_senders.begin(), m_senders.end(), [](const auto& entry) { return entry.second.waiting; });
+}
+
 // What was cut out is gone from the buffer even when the callback throws, so
 // that no datagram is delivered twice and none is lost.
 void StreamFramer::FrameFragment(const std::string& sender, SenderBuffer& buffer, const std::uint8_t* data,

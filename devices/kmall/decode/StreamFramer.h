@@ -65,6 +65,9 @@ public:
     // waited kResyncWait, so that a wrong length is given up also when no
     // more data comes. Call it now and then (the handler's pass).
     void ExpireWaits();
+    // Stream mode: some sender's stated datagram waits, so ExpireWaits has
+    // work coming.
+    bool IsWaiting() const;
 
     // One received-data event; its source endpoint's text names the sender.
     // An event that holds exactly one datagram hands on its own chunk,

@@ -26,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -102,7 +105,7 @@ protected:
         BlockDescription blocks;
         blocks.AddSkeleton(DefaultOutputBufferName(host_->Prefix()));
         DriverSettingsRecord settings{};
-        settings.devicePort = 4100;
+        settings.devicePort = devicePort_;
         settings.timeValue = 250;
         std::strcpy(settings.driverName, driverName_.c_str());
         blocks.Block(2).records[1] = Bytes(settings);
@@ -161,6 +164,7 @@ protected:
     std::string folder_;
     std::filesystem::path projectFolder_;
     std::string driverName_ = "EM 2040";
+    std::uint16_t devicePort_ = 4100;
     std::unique_ptr<HostSession> host_;
 };
 
@@ -628,6 +632,76 @@ TEST_F(DriverProcessTest, TheIoThreadsClockNeverDropsOutWhileUpdatesRun) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(host.WaitForUpdate(kWaitMs));
     ASSERT_TRUE(host.Send(CMD_PAUSE, kWaitMs));
     EXPECT_EQ(Report().sampleValid, 0);
+    ExpectCleanExit();
+}
+
+// A driver whose input all comes through its providers sleeps through a
+// quiet spell (the test driver for up to a minute), yet a command is still
+// taken at once, and the first datagram wakes it: a burst of 3000 sent from
+// this process far faster than the passes run arrives whole and in order.
+// What came during the wait is stamped with the PPS time of its arrival,
+// not with that of the last pass before the spell.
+TEST_F(DriverProcessTest, AnIdleDriverIsWokenByABurstThatArrivesWholeInOrderAndFreshlyStamped) {
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    {
+        // A free port for the driver's server.
+        const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+        socklen_t length = sizeof to;
+        ASSERT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&to), &length), 0);
+        ::close(probe);
+    }
+    devicePort_ = ntohs(to.sin_port);
+
+    pps_.SetFixedTime(kPpsTime);
+    HostSession& host = Start({"KONGSBERG_KMALL_UDP", "TEST_IDLE"});
+    host.WriteBlocks(Blocks());
+    ASSERT_TRUE(host.Send(CMD_INIT, kWaitMs));
+    ASSERT_TRUE(host.Send(CMD_SETTINGS, kWaitMs));
+    const auto waitForQuiet = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        std::int32_t before = Report().passes;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::int32_t now = Report().passes;
+            if (now == before) return true;
+            before = now;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitForQuiet()) << "the passes never stopped";
+    ASSERT_TRUE(host.Send(CMD_PAUSE, kWaitMs)) << "a command waited for the end of the quiet spell";
+    ASSERT_TRUE(waitForQuiet());
+
+    SYSTEMTIME later = kPpsTime;
+    later.wSecond += 2;
+    pps_.SetFixedTime(later);
+    constexpr std::uint32_t kBurst = 3000;
+    for (std::uint32_t i = 0; i < kBurst; ++i) {
+        std::uint8_t datagram[64] = {};
+        std::memcpy(datagram, &i, sizeof i);
+        ASSERT_EQ(::sendto(sender, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(sizeof datagram));
+        // 500 at a time, so that a receive buffer the system keeps small still holds them.
+        if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(sender);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    TestReport r = Report();
+    while (r.datagrams < static_cast<std::int32_t>(kBurst) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        r = Report();
+    }
+    EXPECT_EQ(r.datagrams, static_cast<std::int32_t>(kBurst)) << "not woken, or datagrams lost";
+    EXPECT_EQ(r.outOfOrder, 0);
+    const MjdTime arrival = SystemTimeToMjdTime(later);
+    EXPECT_EQ(r.firstStampValid, 1);
+    EXPECT_EQ(r.firstStampDay, arrival.day);
+    EXPECT_DOUBLE_EQ(r.firstStampSeconds, arrival.seconds) << "stamped with the time of the pass before the spell";
     ExpectCleanExit();
 }
 

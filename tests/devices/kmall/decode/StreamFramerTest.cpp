@@ -442,16 +442,19 @@ TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpAfterTheWaitAndTheDatagram
 {
     Framing f;
     const auto good = ValidDatagrams(150);
+    EXPECT_FALSE(f.framer.IsWaiting());
     f.Feed(BogusHeader());
     for (const Bytes& d : good) f.Feed(d);
     EXPECT_TRUE(f.delivered.empty()) << "within the wait the stated datagram may still complete";
     f.framer.ExpireWaits();
     EXPECT_TRUE(f.delivered.empty());
+    EXPECT_TRUE(f.framer.IsWaiting()) << "the driver's loop must keep its pace for the expiry";
 
     std::this_thread::sleep_for(StreamFramer::kResyncWait + std::chrono::milliseconds(50));
     f.framer.ExpireWaits();
     EXPECT_EQ(f.Delivered(), good);
     EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
+    EXPECT_FALSE(f.framer.IsWaiting());
     EXPECT_EQ(f.logger.Count("Datagram '#SKM' of 16000000 bytes did not complete, a datagram follows within it. "
                              "Discarding " + std::to_string(BogusHeader().size()) + " bytes",
                              kError),

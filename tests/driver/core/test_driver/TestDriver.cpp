@@ -12,6 +12,10 @@
 //   TEST_TIMESTRESS  every pass runs the update step (no channel registered)
 //                    and reports new data; CMD_RECORD starts a thread that reads
 //                    the IO providers' clock without pause, CMD_STOP ends it
+//   TEST_IDLE        may wait out quiet spells (for a minute at most, so that
+//                    only a wake ends one); CMD_SETTINGS opens a UDP server on
+//                    127.0.0.1 at the settings record's port, and every pass
+//                    writes the report
 // Whatever the mode: CMD_FIX_UPDATE logs kTestLogLine (an error) through the
 // driver's logger, CMD_PAUSE reads the IO providers' clock once.
 // After every command the handler writes a TestReport into a block of its own.
@@ -22,6 +26,9 @@
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "foundation/time/OrvTime.h"
+#include "io/DataChunk.h"
+#include "io/Events.h"
+#include "io/IOProviderFactory.h"
 #include "tests/driver/channels/TestMultibeamDecoder.h"
 #include "tests/driver/core/test_driver/TestReport.h"
 
@@ -43,6 +50,7 @@ struct Modes {
     bool crash = false;
     bool apply = false;
     bool timeStress = false;
+    bool idle = false;
 };
 
 class CTestHandler : public CDrvORVFreeBase {
@@ -51,13 +59,22 @@ public:
         : CDrvORVFreeBase(line.type, line.useMessageTime, line.active), modes_(modes) {
         CDrvInputMultibeamX::SetRingMode(modes.ring);
         report_.sampleValid = -1;
+        report_.firstStampValid = -1;
+        if (modes.idle) SetIdleWaitMs(60000);
     }
     ~CTestHandler() override { StopTimeReader(); }
 
     int GetMaxBeams() const override { return 1500; }
+    bool IdleWaitAllowed() const override { return modes_.idle; }
 
     bool HandleData(bool force) override {
         if (force) return false;
+        if (modes_.idle) {
+            ++report_.passes;
+            if (server_) server_->ProcessEvents();
+            WriteReport();
+            return false;
+        }
         if (modes_.newData) return true;
         if (modes_.timeStress) {
             if (!UpdateIpcBlocks()) return false;
@@ -90,6 +107,7 @@ public:
         if (modes_.apply) SetSettingsApplied();
         if (modes_.multibeam)
             report_.multibeamRegistered = CDrvInputMultibeamX::OnCmdInit(ObsDefs(), OutputBuffer(), GetMaxBeams());
+        if (modes_.idle && !server_) OpenServer();
         WriteReport();
         return true;
     }
@@ -140,6 +158,28 @@ public:
     }
 
 private:
+    void OpenServer() {
+        Orv::IO::Provider::CIOProviderFactory factory(&GetTimeProvider(), &Logger());
+        server_ = factory.CreateUdpServer("idle test", SettingsRecord().devicePort, "127.0.0.1", 2048);
+        subscription_ = server_->SubscribeToDataReceivedEvent(
+            [this](const Orv::IO::Provider::Event::DataReceived& event, Orv::IO::Provider::IIOProvider&) {
+                TestReport& r = report_;
+                std::uint32_t number = 0;
+                const auto data = event.GetData();
+                const auto& bytes = data->bytes;
+                if (bytes.size() >= sizeof number) std::memcpy(&number, bytes.data(), sizeof number);
+                if (number != static_cast<std::uint32_t>(r.datagrams)) ++r.outOfOrder;
+                if (r.datagrams++ == 0) {
+                    const CORVTime stamp = event.GetTime();
+                    MjdTime mjd;
+                    stamp.GetMjdTime(mjd);
+                    r.firstStampValid = stamp.IsValid() ? 1 : 0;
+                    r.firstStampDay = mjd.day;
+                    r.firstStampSeconds = mjd.seconds;
+                }
+            });
+    }
+
     // An IO thread's view of the clock while the driver thread runs its passes.
     void StartTimeReader() {
         if (reader_.joinable()) return;
@@ -215,6 +255,9 @@ private:
     int pingBeams_ = 0;
     int pingNumber_ = 0;
 
+    std::unique_ptr<Orv::IO::Provider::IIOProvider> server_;
+    std::unique_ptr<Orv::IO::Subscription> subscription_;
+
     std::thread reader_;
     std::atomic<bool> stopReader_{false};
     std::atomic<std::int64_t> timeReads_{0};
@@ -234,6 +277,7 @@ int main(int argc, char** argv) {
         modes.crash |= word == "TEST_CRASH";
         modes.apply |= word == "TEST_APPLY";
         modes.timeStress |= word == "TEST_TIMESTRESS";
+        modes.idle |= word == "TEST_IDLE";
     }
     return DriverMain(argc, argv, [&](const DriverCommandLine& line) -> std::unique_ptr<CDrvFreeBase> {
         return std::make_unique<CTestHandler>(line, modes);

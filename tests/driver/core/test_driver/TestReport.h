@@ -41,7 +41,16 @@ struct TestReport {
     std::int32_t sampleDay;          // its day (MJD)
     double sampleSeconds;            // its seconds of day
     char hostTexts[3][32];           // host texts 2, 3 and 7, cut to 31 characters
+    // TEST_IDLE: its passes and the datagrams its UDP server took, each
+    // holding its uint32 sequence number from 0.
+    std::int32_t passes;
+    std::int32_t datagrams;
+    std::int32_t outOfOrder;         // datagrams whose number was not the next one
+    std::int32_t firstStampValid;    // the first datagram's stamp: 1 valid, 0 invalid, -1 none yet
+    std::int32_t firstStampDay;
+    std::int32_t padding;
+    double firstStampSeconds;
 };
-static_assert(sizeof(TestReport) == 216, "the test report is 216 bytes");
+static_assert(sizeof(TestReport) == 248, "the test report is 248 bytes");
 static_assert(offsetof(TestReport, timeReads) == 88);
 static_assert(offsetof(TestReport, hostTexts) == 120);
