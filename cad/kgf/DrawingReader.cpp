@@ -410,14 +410,18 @@ void read_area(file_iterator children, cad::area& a) {
     });
 }
 
-void read_icon(file_iterator children, cad::point_3d& p) {
+namespace {
+
+// Icons and labels: a position, a colour under `colour_key`, and for icons
+// two radii.
+void read_point(file_iterator children, cad::point_3d& p, tag colour_key, bool radii) {
     walk(std::move(children), [&](file_iterator& it, const file_iterator&) {
         const tag id = it.header().id;
         if (id == kPos3 || id == kPos2) {
             read_position(it, p, id == kPos3);
         } else if (id == kColr) {
-            p.color_attributes[kLcol] = read_rgba(it);
-        } else if (id == kRad1 || id == kRad2) {
+            p.color_attributes[colour_key] = read_rgba(it);
+        } else if (radii && (id == kRad1 || id == kRad2)) {
             p.double_attributes[id] = read_value<double>(it);
         } else {
             read_attribute(it, p);
@@ -425,18 +429,11 @@ void read_icon(file_iterator children, cad::point_3d& p) {
     });
 }
 
-void read_label(file_iterator children, cad::point_3d& p) {
-    walk(std::move(children), [&](file_iterator& it, const file_iterator&) {
-        const tag id = it.header().id;
-        if (id == kPos3 || id == kPos2) {
-            read_position(it, p, id == kPos3);
-        } else if (id == kColr) {
-            p.color_attributes[kFncl] = read_rgba(it);
-        } else {
-            read_attribute(it, p);
-        }
-    });
-}
+}  // namespace
+
+void read_icon(file_iterator children, cad::point_3d& p) { read_point(std::move(children), p, kLcol, true); }
+
+void read_label(file_iterator children, cad::point_3d& p) { read_point(std::move(children), p, kFncl, false); }
 
 void read_point_cloud(file_iterator children, cad::point_cloud& c, std::uint16_t flags) {
     if ((flags & 0x02u) != 0) c.int_attributes[kCloudFlagKey] = 1;

@@ -35,6 +35,12 @@ const fixed_tag* find_fixed(tag id) {
 
 constexpr unsigned char kSignatureTail[] = {'K', 'G', 'F', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// A file stream drops its buffer at every seek: a stream that already
+// stands at the place keeps it.
+void seek_to(std::istream& stream, std::int64_t position) {
+    if (static_cast<std::int64_t>(stream.tellg()) != position) stream.seekg(position);
+}
+
 }  // namespace
 
 file_iterator::file_iterator(std::istream& stream, std::int64_t start, std::int64_t length, bool signature)
@@ -87,7 +93,7 @@ void file_iterator::cut_short(std::int64_t tag_position) {
 }
 
 void file_iterator::load() {
-    stream_->seekg(position_);
+    seek_to(*stream_, position_);
     if (loaded_) return;
     const std::int64_t tag_position = position_;
     std::uint32_t id = 0;
@@ -131,7 +137,7 @@ std::uint64_t file_iterator::size() { return header().size; }
 void file_iterator::next() {
     load();
     position_ += static_cast<std::int64_t>(header_.size);
-    stream_->seekg(position_);
+    seek_to(*stream_, position_);
     loaded_ = false;
 }
 
