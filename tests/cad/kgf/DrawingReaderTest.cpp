@@ -349,7 +349,9 @@ TEST(KgfDrawingReader, HostileSizesAllocateNothingBeyondTheFile) {
         const allocation_probe probe;
         cad::group g;
         EXPECT_THROW(kgf::read_group_file(path, g), std::runtime_error);
-        if (allocation_probe::measured()) EXPECT_LE(probe.largest(), c.bytes.size() + 65536) << "beside the file streams' buffers";
+        if (allocation_probe::measured()) {
+            EXPECT_LE(probe.largest(), c.bytes.size() + 65536) << "beside the file streams' buffers";
+        }
     }
 }
 
