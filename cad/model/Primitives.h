@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <list>
 #include <memory>
 #include <string>
@@ -61,9 +62,12 @@ class point_3d;
 class group : public primitive {
 public:
     group() = default;
-    // Reads a kgf drawing into a tree; Orv::kgf::read_error (cad/files/
-    // KgfStream.h) when the file cannot be read.
+    // Reads a kgf drawing into a tree (cad/kgf/DrawingReader.h); the
+    // reader's errors pass on.
     explicit group(const std::filesystem::path& file);
+    // The grup chunks of the chunk stream whose signature lies at start
+    // (length 0: up to the stream's end).
+    group(std::istream& stream, std::int32_t start, std::int64_t length);
 
     // Owned, in order; adding a null pointer throws boost::bad_pointer.
     boost::ptr_vector<primitive> children;

@@ -21,23 +21,34 @@ namespace kgf {
 
 void kgf_loader::register_prototype() const { register_if_absent(format_name, kgf_loader()); }
 
+namespace {
+
+// The first mesh of the geoid layer, then every area of the area layer;
+// a missing layer raises (the mesh already delivered stands).
+void take_layers(const cad::group& drawing, const std::string& geoid_layer, const std::string& area_layer,
+                 tin_mesh& mesh, tin_areas& areas, bool& loaded) {
+    loaded = cad::collect_mesh(mesh, drawing, geoid_layer);
+    cad::collect_areas(areas, drawing, area_layer);
+}
+
+}  // namespace
+
 bool kgf_loader::load(tin_mesh& mesh, tin_areas& areas) {
     loaded = false;
     try {
+        const std::string geoid_layer = tin_geoid_layer_name();
+        const std::string area_layer = tin_area_layer_name();
         const cad::group drawing{std::filesystem::path(file_name())};
-        return load(drawing, mesh, areas);
+        take_layers(drawing, geoid_layer, area_layer, mesh, areas, loaded);
     } catch (...) {
-        return loaded;
     }
+    return loaded;
 }
 
 bool kgf_loader::load(const cad::group& drawing, tin_mesh& mesh, tin_areas& areas) {
     loaded = false;
     try {
-        const std::string geoid_layer = tin_geoid_layer_name();
-        const std::string area_layer = tin_area_layer_name();
-        loaded = cad::collect_mesh(mesh, drawing, geoid_layer);
-        cad::collect_areas(areas, drawing, area_layer);
+        take_layers(drawing, tin_geoid_layer_name(), tin_area_layer_name(), mesh, areas, loaded);
     } catch (...) {
     }
     return loaded;
