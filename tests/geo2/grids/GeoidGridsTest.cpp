@@ -278,11 +278,13 @@ TEST(GeoidGrid, CellEdgeGoesToAFreshOperation) {
     geoid_grid_bilinear g(grid_record(files.write("edge.gtx", w.write(nodes)), "bilinear"));
     std::unique_ptr<operation> whole;
     g.new_operation(whole);
-    g.set_cell_edge(3);
+    g.set_cell_edge(7);
     auto* windowed = dynamic_cast<grid_height_operation*>(g.cached_operation());
     ASSERT_NE(windowed, nullptr);
     ASSERT_NE(windowed->height_grid_at(0), nullptr);
-    EXPECT_TRUE(windowed->height_grid_at(0)->is_dynamic());
+    EXPECT_EQ(windowed->height_grid_at(0)->reader()->half_edge, 7);
+    auto* first = dynamic_cast<grid_height_operation&>(*whole).height_grid_at(0);
+    EXPECT_NE(first->reader()->half_edge, 7) << "an operation made before keeps its readers";
     std::mt19937 random(3);
     std::uniform_real_distribution<double> x(0.0, 9.5), y(0.0, 7.0);
     for (int i = 0; i < 200; ++i) {
