@@ -67,9 +67,7 @@ wkt_object geoid_model_transform_wkt(epsg_database& database, const geoid_model_
     transform.set_keyword(std::string(vocab::wkt::transform));
     transform.add_string(model_geoid->name());
 
-    const std::unique_ptr<geoid> unnamed = model_geoid->clone();
-    unnamed->set_name(std::string());
-    const geoid_model model(*unnamed, std::string(), nullptr, kind);
+    const geoid_model model(*model_geoid, std::string(), nullptr, kind);
     const wkt_writer writer(1);
     wkt_object method;
     if (writer.write_geoid_model(model, method)) transform.add_child(method);

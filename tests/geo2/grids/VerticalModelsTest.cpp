@@ -73,7 +73,7 @@ TEST(FixedVerticalOffset, OffsetsInOtherUnitsAreStoredInMetres) {
 }
 
 // equals across the model classes, the datum references and the offsets.
-TEST(VerticalModel, Equality) {
+TEST(VerticalModelItem, Equality) {
     grid_model_parameters p;
     p.set_name("EGM96");
     const geoid_grid_bilinear egm(p);
@@ -111,7 +111,7 @@ TEST(VerticalModel, Equality) {
     for (const Row& r : rows) EXPECT_EQ(r.a->equals(*r.b), r.equal) << r.what;
 }
 
-TEST(VerticalModel, MethodNameAccuracyAndCopies) {
+TEST(VerticalModelItem, MethodNameAccuracyAndCopies) {
     fixed_vertical_offset o(1.5, "WGS 84", 2);
     EXPECT_EQ(o.method_name(), "") << "no stored name and no default";
     o.set_method_name("Vertical Offset");
