@@ -2,37 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
+#include <limits>
+#include <unordered_map>
 
 #include "foundation/files/FileHelpers.h"
 #include "foundation/text/StringUtils.h"
-#include "geo2/grids/GeoError.h"
+#include "geo2/grids/FixedShiftOperation.h"
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/GeoidModelProperties.h"
 #include "geo2/grids/GridSettings.h"
+#include "geo2/grids/OperationType.h"
+#include "geo2/grids/ShiftGrid.h"
 
 namespace Orv::geo2 {
 
 namespace {
 
 constexpr double kLengthTolerance = 1e-4;  // metres
-
-// The operation a height model builds: projected position to height.
-class height_model_operation : public operation {
-public:
-    explicit height_model_operation(std::int32_t type) : operation(kind_projected, kind_height, {}, {}, type) {}
-    void release() override {}
-    void clone(std::unique_ptr<operation>& out) const override {
-        out = std::make_unique<height_model_operation>(*this);
-    }
-    position_item& forward(const position_item&) override { throw undefined_result(); }
-    position_item& reverse(const position_item&) override { throw undefined_result(); }
-};
-
-}  // namespace
-
-namespace {
-
 constexpr double kZeroTolerance = 2.220446049250313e-16;  // the double epsilon
 
 bool near_zero(double v) { return std::fabs(v) < kZeroTolerance; }
@@ -514,12 +500,54 @@ geoid_model_properties grid_model_parameters::parameters() const {
     return list;
 }
 
+// ---- vertical models --------------------------------------------------------------
+
+vertical_model::vertical_model(std::int32_t model_type) : grid_model_item(model_type, std::int32_t{-1}) {}
+
 vertical_model::vertical_model(std::int32_t model_type, const std::string& name, std::int32_t index)
-    : grid_model_item(model_type, std::int32_t{-1}) {
-    set_name(name);
+    : vertical_model(model_type) {
     reference_datum_.set_name(name);
     reference_datum_.set_index(index);
 }
+
+vertical_model::vertical_model(std::int32_t model_type, const datum_ellipsoid& ellipsoid)
+    : grid_model_item(model_type, ellipsoid), reference_datum_(ellipsoid.name()) {}
+
+vertical_model::vertical_model(const vertical_model& other)
+    : operation_builder(other), grid_model_item(other), reference_datum_(other.reference_datum_) {}
+
+vertical_model& vertical_model::operator=(const vertical_model& other) {
+    if (&other == this) return *this;
+    grid_model_item::operator=(other);
+    reference_datum_ = other.reference_datum_;
+    return *this;
+}
+
+vertical_model::~vertical_model() { vertical_model::reset(); }
+
+void vertical_model::reset() {
+    model_type_ = 0;
+    reference_datum_ = authorized_index_item();
+}
+
+bool vertical_model::equals(const vertical_model& other) const {
+    if (model_type() != other.model_type()) return false;
+    const authorized_index_item& a = reference_datum_;
+    const authorized_index_item& b = other.reference_datum_;
+    // Two references without index or name never describe the same datum.
+    if (a.index() != -1 && a.index() == b.index()) return true;
+    return !a.name().empty() && a.name() == b.name();
+}
+
+std::string vertical_model::method_name() const {
+    std::string stored = grid_model_item::method_name();
+    return stored.empty() ? default_method_name() : stored;
+}
+
+double vertical_model::effective_accuracy() const { return accuracy() > 0.0 ? accuracy() : grid_default_accuracy_m; }
+
+fixed_vertical_offset::fixed_vertical_offset()
+    : vertical_model(model_fixed_height_offset), offset_(std::numeric_limits<double>::quiet_NaN()) {}
 
 fixed_vertical_offset::fixed_vertical_offset(double offset_m, const std::string& name, std::int32_t index)
     : vertical_model(model_fixed_height_offset, name, index), offset_(offset_m) {
@@ -532,11 +560,24 @@ fixed_vertical_offset::fixed_vertical_offset(double value, const unit_of_measure
     use_vertical_unit(unit);
 }
 
+fixed_vertical_offset& fixed_vertical_offset::operator=(const fixed_vertical_offset& other) {
+    if (&other == this) return *this;
+    vertical_model::operator=(other);
+    offset_ = other.offset_;
+    return *this;
+}
+
 double fixed_vertical_offset::value() const { return offset_ / value_unit().factor(); }
+
+void fixed_vertical_offset::reset() {
+    offset_ = std::numeric_limits<double>::quiet_NaN();
+    vertical_model::reset();
+}
 
 bool fixed_vertical_offset::equals(const vertical_model& other) const {
     const auto* o = dynamic_cast<const fixed_vertical_offset*>(&other);
-    return o != nullptr && std::fabs(o->offset_ - offset_) < kLengthTolerance;
+    // A NaN offset compares unequal to every offset.
+    return o != nullptr && vertical_model::equals(other) && std::fabs(o->offset_ - offset_) <= kLengthTolerance;
 }
 
 void fixed_vertical_offset::clone(std::unique_ptr<vertical_model>& out) const {
@@ -545,46 +586,85 @@ void fixed_vertical_offset::clone(std::unique_ptr<vertical_model>& out) const {
 
 bool fixed_vertical_offset::is_valid() const { return std::isfinite(offset_); }
 
+std::int32_t fixed_vertical_offset::operation_type() const { return is_valid() ? operation_fixed_shift : 0; }
+
 void fixed_vertical_offset::new_operation(std::unique_ptr<geo2::operation>& out) const {
-    out = std::make_unique<height_model_operation>(operation_type());
+    out.reset();
+    if (!is_valid()) return;
+    const authorized_index_item& r = reference_datum();
+    out = std::make_unique<fixed_shift_operation>(vertex<double>{0.0, 0.0, -offset_}, r.name(), r.index());
 }
 
-namespace {
+// ---- geoids --------------------------------------------------------------------------
 
-struct held_geoids {
-    std::mutex mutex;
-    std::map<std::string, std::shared_ptr<const geoid>> by_name;
-};
+geoid::geoid() = default;
 
-held_geoids& geoids_in_use() {
-    static held_geoids held;
-    return held;
+geoid::geoid(const grid_model_item& definition) : grid_model_item(definition) {}
+
+geoid::geoid(const geoid& other) : operation_builder(other), grid_model_item(other) {}
+
+geoid& geoid::operator=(const geoid& other) {
+    if (&other == this) return *this;
+    shift_.reset();
+    grid_model_item::operator=(other);
+    return *this;
 }
 
-}  // namespace
+geoid::~geoid() = default;
 
-std::shared_ptr<const geoid> geoid_cache::get(const geoid& g) {
-    held_geoids& cache = geoids_in_use();
-    std::lock_guard lock(cache.mutex);
-    auto& held = cache.by_name[g.name()];
-    if (!held) held = g.clone();
-    return held;
+void geoid::release_shift() { shift_.reset(); }
+
+void geoid::rebuild_shift() {
+    shift_ = make_shift();
+    update();
 }
 
-void geoid_cache::release() {
-    held_geoids& cache = geoids_in_use();
-    std::map<std::string, std::shared_ptr<const geoid>> dropped;
-    {
-        std::lock_guard lock(cache.mutex);
-        dropped.swap(cache.by_name);
+void geoid::update() {
+    if (shift_) configure(*shift_);
+}
+
+void geoid::configure(geo2::shift& s) const {
+    switch (file_unit()) {
+        case 0: s.coordinate_kind = 0x0112; break;  // radians
+        case 1:                                     // degrees
+        case 2: s.coordinate_kind = 0x0212; break;  // seconds
+        case 3:                                     // metres
+        case 4: s.coordinate_kind = 0x1014; break;  // units
+        default: s.coordinate_kind = 0; break;
     }
 }
 
-std::unique_ptr<geoid> geoid_cache::get(const grid_model_parameters& p) {
-    if (!p.has_orv_id()) return nullptr;
+void geoid::new_operation(std::unique_ptr<geo2::operation>& out) const {
+    out.reset();
+    if (!shift_) {
+        shift_ = make_shift();
+        if (shift_) configure(*shift_);
+    }
+    if (shift_) shift_->new_operation(out);
+}
+
+std::int32_t geoid::operation_type() const { return shift_ ? shift_->operation_type() : 0; }
+
+bool geoid::equals(const geoid& other) const { return grid_model_item::operator==(other); }
+
+// ---- the registry of geoid kinds --------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kRegistryBuckets = 8;
+
+// Made on first use, destroyed by release.
+std::unique_ptr<geoid_cache>& registry_slot() {
+    static std::unique_ptr<geoid_cache> slot;
+    return slot;
+}
+
+// The prototype name of a definition: its interpolation, else "tin" for a
+// TIN file format or file name.
+std::string prototype_key(const grid_model_parameters& p) {
     std::string key = interpolation_to_name(p.interpolation());
     if (key.empty() && p.has_parameter(grid_model_item::p_file_format)) {
-        const std::string format = Orv::to_lower(file_format_to_name(p.file_format()));
+        const std::string format = Orv::to_lower(p.file_format_name());
         if (Orv::string_contains(format, "kgf", false) || Orv::string_contains(format, "pro", false)) key = "tin";
     }
     if (key.empty() && p.has_parameter(grid_model_item::p_file_name)) {
@@ -594,51 +674,160 @@ std::unique_ptr<geoid> geoid_cache::get(const grid_model_parameters& p) {
             key = "tin";
     }
     key = Orv::to_lower(key);
-    if (key == "pro") key = "tin";
-    // The prototypes of the geoid kinds: grids read bilinear or by spline, and TINs.
-    if (key != "bilinear" && key != "spline" && key != "tin") return nullptr;
-    auto g = std::make_unique<geoid>(p);
-    auto& q = g->parameters();
-    if (Orv::string_contains(q.file_name(), ".pro", true)) {
-        const auto dot = q.file_name().rfind('.');
-        q.set_file_name(q.file_name().substr(0, dot) + ".kgfvom");
-        q.set_folder(std::string());
+    return key == "pro" ? "tin" : key;
+}
+
+}  // namespace
+
+geoid_cache::geoid_cache() : prototypes_(kRegistryBuckets) {}
+
+geoid_cache::~geoid_cache() = default;
+
+geoid_cache& geoid_cache::instance() {
+    std::unique_ptr<geoid_cache>& slot = registry_slot();
+    if (!slot) {
+        slot.reset(new geoid_cache());
+        register_defaults();
     }
-    if (q.has_parameter(grid_model_item::p_file_name) && q.folder().empty()) {
-        const std::string folder = settings::locate(q.file_name(), settings::geoid);
-        if (!folder.empty()) q.set_folder(folder);
+    return *slot;
+}
+
+std::unique_ptr<geoid> geoid_cache::get(const grid_model_parameters& p) {
+    if (!p.has_orv_id()) return nullptr;
+    const geoid* prototype = find(prototype_key(p));
+    if (prototype == nullptr) return nullptr;
+    std::unique_ptr<geoid> g = prototype->clone();
+    static_cast<grid_model_item&>(*g) = p;
+    bool search = g->has_parameter(grid_model_item::p_file_name) && !g->has_parameter(grid_model_item::p_folder);
+    // Engine projects of old are read from their kgf vertical-model export,
+    // wherever a geoid folder holds it.
+    const std::string file = g->file_name();
+    if (Orv::string_contains(file, ".pro", true)) {
+        g->set_file_name(file.substr(0, file.rfind('.')) + ".kgfvom", false);
+        g->set_folder(std::string(), false);
+        search = true;
     }
+    if (search) {
+        const std::string folder = settings::locate(g->file_name(), settings::geoid);
+        if (!folder.empty()) g->set_folder(folder, false);
+    }
+    g->rebuild_shift();
     return g;
 }
 
-geoid_model::geoid_model(const geoid& g, const std::string& name, const wkt::const_wkt_object_interface*,
-                         std::int32_t kind)
-    : vertical_model(kind, name, -1) {
-    geoid_ = g.clone();
+void geoid_cache::register_prototype(const std::string& name, const geoid& g) {
+    instance().prototypes_[name] = g.clone();
+}
+
+geoid* geoid_cache::find(const std::string& name) {
+    const auto& prototypes = instance().prototypes_;
+    const auto it = prototypes.find(name);
+    return it == prototypes.end() ? nullptr : it->second.get();
+}
+
+void geoid_cache::clear() { instance().prototypes_ = prototype_map(kRegistryBuckets); }
+
+void geoid_cache::release() { registry_slot().reset(); }
+
+void geoid_cache::register_defaults() {
+    clear();
+    register_prototype("bilinear", geoid_grid_bilinear());
+    register_prototype("spline", geoid_grid_spline());
+    register_prototype("tin", geoid_tin());
+}
+
+// ---- geoid models ----------------------------------------------------------------------
+
+geoid_model::geoid_model() : vertical_model(model_geoid) {}
+
+geoid_model::geoid_model(const grid_model_parameters& p, const std::string& name, std::int32_t index,
+                         std::int32_t model_type)
+    : vertical_model(model_type, name, index), geoid_(geoid_cache::get(p)) {
+    use_vertical_unit(unit_of_measure::meter());
 }
 
 geoid_model::geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index,
                          std::int32_t model_type)
-    : vertical_model(model_type, name, index) {
-    if (g) geoid_ = geoid_cache::get(*g);
+    : vertical_model(model_type, name, index), geoid_(std::move(g)) {
+    use_vertical_unit(unit_of_measure::meter());
 }
 
 geoid_model::geoid_model(const geoid* g, const std::string& name, std::int32_t index, std::int32_t model_type)
-    : vertical_model(model_type, name, index) {
-    if (g != nullptr) geoid_ = g->clone();
+    : vertical_model(model_type, name, index), geoid_(g != nullptr ? g->clone() : nullptr) {
+    use_vertical_unit(unit_of_measure::meter());
+}
+
+geoid_model::geoid_model(const geoid& g, const std::string& name, const wkt::const_wkt_object_interface*,
+                         std::int32_t kind)
+    : geoid_model(&g, name, -1, kind) {}
+
+geoid_model::geoid_model(const geoid_model& other)
+    : vertical_model(other), geoid_(other.geoid_ ? other.geoid_->clone() : nullptr) {}
+
+geoid_model& geoid_model::operator=(const geoid_model& other) {
+    if (&other == this) return *this;
+    geoid_.reset();
+    vertical_model::reset();
+    vertical_model::operator=(other);
+    if (other.geoid_) geoid_ = other.geoid_->clone();
+    return *this;
+}
+
+geoid_model::~geoid_model() = default;
+
+void geoid_model::set_geoid(std::unique_ptr<geoid> g) { geoid_ = std::move(g); }
+
+void geoid_model::set_geoid(const geoid* g, bool force) {
+    if (!force && g == geoid_.get()) return;
+    geoid_ = g != nullptr ? g->clone() : nullptr;
+}
+
+void geoid_model::set_parameters(const grid_model_parameters& p) {
+    if (geoid_ && geoid_->orv_id() == p.orv_id()) return;
+    geoid_ = geoid_cache::get(p);
+}
+
+void geoid_model::set_reference_name(const std::string& name) { reference_datum().set_name(name); }
+
+bool geoid_model::has_orv_id() const { return geoid_ && geoid_->orv_id() >= 0; }
+
+std::int32_t geoid_model::orv_id() const { return has_orv_id() ? geoid_->orv_id() : -1; }
+
+bool geoid_model::has_file_name() const { return geoid_ && !geoid_->file_name().empty(); }
+
+std::string geoid_model::file_name() const { return has_file_name() ? geoid_->file_name() : std::string(); }
+
+std::string geoid_model::display_name() const {
+    return geoid_ && !geoid_->name().empty() ? geoid_->name() : reference_datum().name();
+}
+
+double geoid_model::accuracy() const {
+    return geoid_ && geoid_->accuracy() > 0.0 ? geoid_->accuracy() : grid_model_item::accuracy();
+}
+
+void geoid_model::reset() {
+    geoid_.reset();
+    vertical_model::reset();
 }
 
 bool geoid_model::equals(const vertical_model& other) const {
     const auto* o = dynamic_cast<const geoid_model*>(&other);
-    if (o == nullptr) return false;
-    if (!geoid_ || !o->geoid_) return !geoid_ && !o->geoid_;
-    return geoid_->name() == o->geoid_->name();
+    if (o == nullptr || !vertical_model::equals(other)) return false;
+    return geoid_ && o->geoid_ ? geoid_->equals(*o->geoid_) : true;
 }
 
 void geoid_model::clone(std::unique_ptr<vertical_model>& out) const { out = std::make_unique<geoid_model>(*this); }
 
 void geoid_model::new_operation(std::unique_ptr<geo2::operation>& out) const {
-    out = std::make_unique<height_model_operation>(operation_type());
+    out.reset();
+    if (!geoid_) return;
+    geoid_->new_operation(out);
+    if (!out) return;
+    const authorized_index_item& r = reference_datum();
+    out->set_crs_names(r.name(), r.name(), false);
+    out->set_crs_ids(r.index(), r.index(), false);
 }
+
+std::int32_t geoid_model::operation_type() const { return geoid_ ? geoid_->operation_type() : 0; }
 
 }  // namespace Orv::geo2

@@ -1,13 +1,13 @@
 #pragma once
 // The height models of the vertical datums: a file-backed model definition,
-// the vertical model base with its reference datum, the fixed height offset
-// and the geoid model. The models build their operations; the height
-// computations come with the grid readers, and until then those operations
-// give no result (geo_error).
+// the vertical model base with its reference datum, the fixed height offset,
+// the geoid with the registry its kinds are made from, and the geoid model.
+// The concrete geoids are in GeoidGrids.h.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "geo2/grids/GeoidModelProperties.h"
 #include "geo2/items/DatumEllipsoid.h"
@@ -21,6 +21,8 @@ namespace Orv::geo2 {
 namespace wkt {
 class const_wkt_object_interface;
 }
+
+class shift;
 
 // Model type codes.
 inline constexpr std::int32_t model_geoid = 1;               // "Geoid Model"
@@ -261,30 +263,60 @@ public:
     void update() override {}
 };
 
+// The height model of a vertical datum: a model definition that builds the
+// datum's height operation, and the datum it refers to, whose name and index
+// become the CRS name and id on both sides of every operation it builds.
 class vertical_model : public operation_builder, public grid_model_item {
 public:
+    // The model type and shift method -1; the default datum reference.
+    explicit vertical_model(std::int32_t model_type);
+    // As above, with the reference's name and index.
     vertical_model(std::int32_t model_type, const std::string& name, std::int32_t index);
+    // The model type and ellipsoid; the reference is named after the ellipsoid.
+    vertical_model(std::int32_t model_type, const datum_ellipsoid& ellipsoid);
+    // The definition and the reference; no operation.
+    vertical_model(const vertical_model& other);
+    // The definition (ending with the change hook) and the reference.
+    vertical_model& operator=(const vertical_model& other);
+    ~vertical_model() override;
 
-    // Both describe the same model.
-    virtual bool equals(const vertical_model& other) const = 0;
+    // Model type 0 (no bit, no hook) and the default reference.
+    virtual void reset();
+    // Same model type, and the same reference: equal indices other than -1,
+    // or this reference's name not empty and equal.
+    virtual bool equals(const vertical_model& other) const;
     virtual void clone(std::unique_ptr<vertical_model>& out) const = 0;
     virtual bool is_valid() const = 0;
+    // No vertical model of this library uses it.
+    virtual bool extra_flag() const { return false; }
+    virtual std::string default_method_name() const { return std::string(); }
+    // The stored method name, else default_method_name.
+    std::string method_name() const override;
+    // The accuracy when above 0, else the grid_default_accuracy_m setting.
+    double effective_accuracy() const;
 
     // The datum the heights refer to: name and index.
     const authorized_index_item& reference_datum() const { return reference_datum_; }
     authorized_index_item& reference_datum() { return reference_datum_; }
 
-    void update() override {}
+    void update() override = 0;
 
 private:
     authorized_index_item reference_datum_;
 };
 
+// A constant height offset: heights of the reference become h minus the
+// offset. NaN means no offset.
 class fixed_vertical_offset : public vertical_model {
 public:
+    fixed_vertical_offset();
+    // The vertical unit is metre.
     fixed_vertical_offset(double offset_m, const std::string& name, std::int32_t index);
-    // value x the unit's factor.
+    // value x the unit's factor; the unit stays the vertical unit, so that
+    // the writers give the offset back in it.
     fixed_vertical_offset(double value, const unit_of_measure& unit, const std::string& name, std::int32_t index);
+    fixed_vertical_offset(const fixed_vertical_offset&) = default;
+    fixed_vertical_offset& operator=(const fixed_vertical_offset& other);
 
     // Metres.
     double offset() const { return offset_; }
@@ -296,50 +328,109 @@ public:
     // A copy of the name of the datum the offset refers to.
     std::string datum_name() const { return reference_datum().name(); }
 
+    // Offset NaN, then the model's reset.
+    void reset() override;
+    // Another fixed offset of the same reference within 1e-4 m.
     bool equals(const vertical_model& other) const override;
     void clone(std::unique_ptr<vertical_model>& out) const override;
+    // A finite offset: an infinite one would make every height infinite.
     bool is_valid() const override;
+    // A fixed shift of (0, 0, -offset) in the reference's CRS, or none.
     void new_operation(std::unique_ptr<geo2::operation>& out) const override;
-    std::int32_t operation_type() const override { return 13; }  // "operation_fixed_shift"
+    std::int32_t operation_type() const override;
+    void update() override {}
 
 private:
     double offset_;
 };
 
-// A geoid: its definition; the height computation comes with the grid readers.
-class geoid : public named_item {
+// A geoid: a model definition read from a grid or TIN file, with the shift
+// definition built from it. Its operation is that shift's height operation.
+class geoid : public operation_builder, public grid_model_item {
 public:
-    explicit geoid(const std::string& name) : named_item(name) {}
-    // Named after the definition, which it copies.
-    explicit geoid(const grid_model_parameters& p) : named_item(p.name()), parameters_(p) {}
-    virtual ~geoid() = default;
-    virtual std::unique_ptr<geoid> clone() const { return std::make_unique<geoid>(*this); }
+    geoid();
+    // The definition copied; no shift.
+    explicit geoid(const grid_model_item& definition);
+    geoid(const geoid& other);
+    // The shift goes, then the definition is assigned (its hook finds no shift).
+    geoid& operator=(const geoid& other);
+    ~geoid() override;
 
-    const grid_model_parameters& parameters() const { return parameters_; }
-    grid_model_parameters& parameters() { return parameters_; }
-    void set_linear_unit(const unit_of_measure& unit) { parameters_.use_vertical_unit(unit); }
+    // A new height operation of the shift, which is made first when there
+    // is none; none when no shift can be made.
+    void new_operation(std::unique_ptr<geo2::operation>& out) const override;
+    // The shift's; 0 without one.
+    std::int32_t operation_type() const override;
+    // The definitions are equal.
+    virtual bool equals(const geoid& other) const;
+    virtual std::unique_ptr<geoid> clone() const = 0;
+    // A new, empty shift of this geoid's kind.
+    virtual std::unique_ptr<geo2::shift> make_shift() const = 0;
+
+    geo2::shift* shift() const { return shift_.get(); }
+    void release_shift();
+    // A new shift from make_shift, configured from the definition.
+    void rebuild_shift();
+    // Configures the shift from the definition, when there is one.
+    void update() override;
+
+    // The definition part.
+    const grid_model_item& parameters() const { return *this; }
+    grid_model_item& parameters() { return *this; }
+
+protected:
+    // What the hook writes into the shift: here the coordinate kind of the
+    // file unit.
+    virtual void configure(geo2::shift& s) const;
 
 private:
-    grid_model_parameters parameters_;
+    // Made on the first operation request when the geoid has none yet.
+    mutable std::unique_ptr<geo2::shift> shift_;
 };
 
-// The geoids in use, shared by name.
+// The geoid prototypes, one per interpolation ("bilinear", "spline",
+// "tin"), from which new geoids are made for model definitions. Made on
+// first use; callers use it from one thread at a time.
 class geoid_cache {
 public:
-    // The cached geoid of g's name; g is copied in when there is none yet.
-    static std::shared_ptr<const geoid> get(const geoid& g);
-    // A new geoid for the definition, or none: no ORV id, or no geoid kind
-    // for its interpolation (else for its file format or file name).
+    // A new geoid for the definition, owned by the caller, with its file
+    // found and its shift built; none without an ORV id or without a
+    // prototype for its interpolation (else for its file format or name).
     static std::unique_ptr<geoid> get(const grid_model_parameters& p);
-    // Drops every cached geoid; the models holding one keep theirs, and the
-    // next `get` of that name caches a new copy.
+    // Stores a clone under the name as given (so only lower-case names are
+    // found by get), replacing an earlier entry of that name.
+    static void register_prototype(const std::string& name, const geoid& g);
+    // The stored prototype of the exact name, or null.
+    static geoid* find(const std::string& name);
+    // No prototypes: get makes none until some are registered again.
+    static void clear();
+    // Destroys the registry; the next use makes it anew with the defaults.
     static void release();
+    // Only the three default prototypes.
+    static void register_defaults();
+    // The registry, made with the default prototypes on first use.
+    static geoid_cache& instance();
+
+    geoid_cache(const geoid_cache&) = delete;
+    geoid_cache& operator=(const geoid_cache&) = delete;
+    ~geoid_cache();
+
+private:
+    using prototype_map = std::unordered_map<std::string, std::unique_ptr<geoid>>;
+    geoid_cache();
+    prototype_map prototypes_;
 };
 
+// The geoid model of a vertical datum: one geoid, whose operations it
+// places in the datum's reference CRS.
 class geoid_model : public vertical_model {
 public:
-    // Holds the cache's geoid for g instead of g, which is deleted. The
-    // model type is one of the geoid types (1, 11, 12).
+    // Model type 1, no geoid.
+    geoid_model();
+    // The geoid geoid_cache::get makes of the definition, possibly none.
+    geoid_model(const grid_model_parameters& p, const std::string& name, std::int32_t index,
+                std::int32_t model_type = model_geoid);
+    // Takes g over. The model type is one of the geoid types (1, 11, 12).
     geoid_model(std::unique_ptr<geoid> g, const std::string& name, std::int32_t index,
                 std::int32_t model_type = model_geoid);
     // A clone of g; none when g is null.
@@ -347,19 +438,45 @@ public:
     // A clone of g; the node it was read from is not kept yet. Kind 11 or 12.
     geoid_model(const geoid& g, const std::string& name, const wkt::const_wkt_object_interface* node,
                 std::int32_t kind);
+    geoid_model(const geoid_model& other);
+    geoid_model& operator=(const geoid_model& other);
+    ~geoid_model() override;
 
     const geoid* held_geoid() const { return geoid_.get(); }
-    // Holds g from now on; the geoid held before is released.
-    void set_geoid(std::unique_ptr<geoid> g) { geoid_ = std::move(g); }
+    // Holds g from now on; the geoid held before is deleted.
+    void set_geoid(std::unique_ptr<geoid> g);
+    // A clone of g replaces the held geoid; null deletes it. Without force
+    // the geoid already held stays as it is.
+    void set_geoid(const geoid* g, bool force);
+    // Keeps the held geoid when it has the definition's ORV id; else the
+    // geoid geoid_cache::get makes of it.
+    void set_parameters(const grid_model_parameters& p);
+    virtual void set_reference_name(const std::string& name);
 
+    // Of the held geoid.
+    bool has_orv_id() const;
+    std::int32_t orv_id() const;
+    bool has_file_name() const;
+    std::string file_name() const;
+    // The geoid's name, else the reference's.
+    std::string display_name() const;
+    // The geoid's accuracy when above 0, else the model's own.
+    double accuracy() const;
+
+    // Deletes the geoid, then the model's reset.
+    void reset() override;
+    // Another geoid model of the same type and reference whose geoid, when
+    // both hold one, is equal.
     bool equals(const vertical_model& other) const override;
     void clone(std::unique_ptr<vertical_model>& out) const override;
     bool is_valid() const override { return geoid_ != nullptr; }
+    // The geoid's operation in the reference's CRS on both sides.
     void new_operation(std::unique_ptr<geo2::operation>& out) const override;
-    std::int32_t operation_type() const override { return 10; }  // "operation_grid_height"
+    std::int32_t operation_type() const override;
+    void update() override {}
 
 private:
-    std::shared_ptr<const geoid> geoid_;
+    std::unique_ptr<geoid> geoid_;
 };
 
 }  // namespace Orv::geo2

@@ -61,15 +61,13 @@ wkt_object geoid_model_transform_wkt(epsg_database& database, const geoid_model_
     if (!model_geoid) return wkt_object();
     const std::int32_t kind = entry.id() < kFirstLevelModelId ? model_geoid_height : model_height_correction;
     if (!parameters.has_parameter(grid_model_item::p_vertical_unit_factor))
-        model_geoid->set_linear_unit(unit_of_measure::meter());
+        model_geoid->use_vertical_unit(unit_of_measure::meter());
 
     wkt_object transform;
     transform.set_keyword(std::string(vocab::wkt::transform));
     transform.add_string(model_geoid->name());
 
-    geoid unnamed(*model_geoid);
-    unnamed.set_name(std::string());
-    const geoid_model model(unnamed, std::string(), nullptr, kind);
+    const geoid_model model(*model_geoid, std::string(), nullptr, kind);
     const wkt_writer writer(1);
     wkt_object method;
     if (writer.write_geoid_model(model, method)) transform.add_child(method);

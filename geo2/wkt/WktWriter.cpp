@@ -243,7 +243,7 @@ bool wkt_writer::write_geoid_model(const geoid_model& model, wkt_object& node) c
     namespace grid = vocab::grid;
     node.clear();
     if (!model.is_valid()) return false;
-    const grid_model_parameters& g = model.held_geoid()->parameters();
+    const grid_model_item& g = model.held_geoid()->parameters();
     // The model's own settings stand over its grid's: the reader puts the
     // accuracy and authority on the model, the grid keeps the file's.
     const grid_model_item& own = model;

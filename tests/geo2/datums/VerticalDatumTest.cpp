@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/operations/DatumOperations.h"
 
 namespace {
@@ -13,8 +14,14 @@ using namespace Orv::geo2;
 
 const std::string wgs = "WGS 84";
 
+geoid_grid_bilinear named(const std::string& geoid_name) {
+    grid_model_parameters p;
+    p.set_name(geoid_name);
+    return geoid_grid_bilinear(p);
+}
+
 geoid_model egm(const std::string& geoid_name, const std::string& reference = wgs, std::int32_t index = 0) {
-    const geoid g(geoid_name);
+    const geoid_grid_bilinear g = named(geoid_name);
     return geoid_model(&g, reference, index);
 }
 
@@ -71,12 +78,12 @@ TEST(VerticalDatum, AddersRefuseInvalidAndDuplicateModels) {
     vertical_model* first = d.add_vertical_model(egm("EGM2008"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(d.add_vertical_model(egm("EGM2008")), nullptr);
-    EXPECT_EQ(d.add_geoid_model(std::make_unique<geoid>("EGM2008"), wgs, 0, model_geoid), nullptr);
+    EXPECT_EQ(d.add_geoid_model(std::make_unique<geoid_grid_bilinear>(named("EGM2008")), wgs, 0, model_geoid), nullptr);
     const geoid* none = nullptr;
     EXPECT_EQ(d.add_geoid_model(none, wgs, 0, model_geoid), nullptr);  // invalid: no geoid
     EXPECT_NE(d.add_fixed_vertical_offset(0.5, wgs, 0), nullptr);
     EXPECT_NE(d.add_fixed_vertical_offset(0.5, wgs, 0), nullptr);
-    const geoid hc("NKG2016LAT");
+    const geoid_grid_bilinear hc = named("NKG2016LAT");
     vertical_model* correction = d.add_geoid_model(&hc, wgs, 0, model_height_correction);
     ASSERT_NE(correction, nullptr);
     EXPECT_EQ(types(d), (std::vector<std::int32_t>{1, 2, 2, 12}));

@@ -11,16 +11,23 @@
 #include <vector>
 
 #include "geo2/grids/GeoError.h"
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/GridDataLoader.h"
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/ShiftGrid.h"
-#include "tests/geo2/grids/QuietFail.h"
 #include "geo2/grids/VerticalModels.h"
+#include "tests/geo2/grids/QuietFail.h"
 
 namespace {
 
 using namespace Orv::geo2;
+
+geoid_grid_bilinear named(const std::string& name) {
+    grid_model_parameters p;
+    p.set_name(name);
+    return geoid_grid_bilinear(p);
+}
 
 // A grid of int32 records whose value is 100 * file row + file column.
 class test_loader : public grid_data_loader<std::int32_t, data_record_2d<std::int32_t>> {
@@ -226,7 +233,8 @@ TEST(VerticalModels, FixedOffsetAndModelItem) {
     EXPECT_EQ(metres.reference_datum().index(), 3);
     const fixed_vertical_offset feet(10.0, unit_of_measure::foot(), "offset", 3);
     EXPECT_DOUBLE_EQ(feet.offset(), 3.048);
-    EXPECT_TRUE(feet.equals(fixed_vertical_offset(3.048, "other", 1)));
+    EXPECT_TRUE(feet.equals(fixed_vertical_offset(3.048, "offset", 1)));
+    EXPECT_FALSE(feet.equals(fixed_vertical_offset(3.048, "other", 1))) << "another datum";
     EXPECT_FALSE(feet.equals(metres));
     EXPECT_FALSE(feet.equals(geoid_model(static_cast<const geoid*>(nullptr), "g", 0)));
 
@@ -247,18 +255,19 @@ TEST(VerticalModels, FixedOffsetAndModelItem) {
     base.set_status(static_cast<status_type_t>(11));
     EXPECT_TRUE(m.is_status_11());
     EXPECT_EQ(base.operation()->type(), 13);
-    EXPECT_EQ(base.cached_operation()->target().kind, 0x1024);
+    EXPECT_EQ(base.cached_operation()->target().kind, kind_any);
 }
 
-TEST(VerticalModels, GeoidModelHoldsTheCachedOrAClonedGeoid) {
-    const geoid_model a(std::make_unique<geoid>("EGM2008"), "a", 0);
-    const geoid_model b(std::make_unique<geoid>("EGM2008"), "b", 1);
-    ASSERT_NE(a.held_geoid(), nullptr);
-    EXPECT_EQ(a.held_geoid(), b.held_geoid()) << "one cached geoid per name";
+TEST(VerticalModels, GeoidModelTakesOverOrClonesItsGeoid) {
+    auto given = std::make_unique<geoid_grid_bilinear>(named("EGM2008"));
+    const geoid* taken = given.get();
+    const geoid_model a(std::move(given), "a", 0);
+    EXPECT_EQ(a.held_geoid(), taken) << "taken over";
     EXPECT_EQ(a.held_geoid()->name(), "EGM2008");
-    EXPECT_TRUE(a.equals(b));
+    const geoid_model b(std::make_unique<geoid_grid_bilinear>(named("EGM2008")), "a", 1);
+    EXPECT_TRUE(a.equals(b)) << "the same reference name and equal geoids";
 
-    const geoid own("EGM2008");
+    const geoid_grid_bilinear own = named("EGM2008");
     const geoid_model c(&own, "c", 2);
     EXPECT_NE(c.held_geoid(), &own);
     EXPECT_NE(c.held_geoid(), a.held_geoid());
@@ -268,7 +277,7 @@ TEST(VerticalModels, GeoidModelHoldsTheCachedOrAClonedGeoid) {
     const geoid_model none(static_cast<const geoid*>(nullptr), "n", 0);
     EXPECT_EQ(none.held_geoid(), nullptr);
     EXPECT_FALSE(none.is_valid());
-    EXPECT_FALSE(none.equals(a));
+    EXPECT_TRUE(none.equals(a)) << "the same reference index; one geoid missing decides nothing";
     const geoid_model taken_null(std::unique_ptr<geoid>(), "n", 0);
     EXPECT_EQ(taken_null.held_geoid(), nullptr);
 }
@@ -293,10 +302,10 @@ TEST(VerticalModels, OffsetValueInItsUnit) {
 TEST(VerticalModels, SetGeoidReplacesTheHeldOne) {
     geoid_model model(static_cast<const geoid*>(nullptr), "m", 0);
     EXPECT_FALSE(model.is_valid());
-    model.set_geoid(std::make_unique<geoid>("first"));
+    model.set_geoid(std::make_unique<geoid_grid_bilinear>(named("first")));
     ASSERT_TRUE(model.is_valid());
     EXPECT_EQ(model.held_geoid()->name(), "first");
-    model.set_geoid(std::make_unique<geoid>("second"));
+    model.set_geoid(std::make_unique<geoid_grid_bilinear>(named("second")));
     EXPECT_EQ(model.held_geoid()->name(), "second");
     // A copy shares nothing that a later set_geoid changes.
     const geoid_model copy(model);

@@ -366,18 +366,18 @@ TEST(GeoidCache, NoneWithoutIdOrGeoidKind) {
     }
 }
 
-TEST(GeoidCache, ReleaseDropsTheSharedGeoidsButNotTheirHolders) {
+TEST(GeoidCache, EachGetMakesANewGeoidThatOutlivesARelease) {
     grid_model_parameters p;
     p.set_name("release-test");
     p.set_interpolation_by_name("bilinear");
-    const auto g = geoid_cache::get(p);
-    ASSERT_NE(g, nullptr);
-    const std::shared_ptr<const geoid> first = geoid_cache::get(*g);
-    EXPECT_EQ(geoid_cache::get(*g), first) << "shared by name";
+    const auto first = geoid_cache::get(p);
+    const auto second = geoid_cache::get(p);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get()) << "the registry keeps only its prototypes";
     geoid_cache::release();
-    const std::shared_ptr<const geoid> second = geoid_cache::get(*g);
-    EXPECT_NE(second, first) << "a new copy after the release";
-    EXPECT_EQ(first->name(), "release-test") << "the holder keeps its geoid";
+    EXPECT_EQ(first->name(), "release-test") << "the caller owns its geoid";
+    EXPECT_NE(geoid_cache::get(p), nullptr) << "the defaults are made again";
 }
 
 TEST(GeoidCache, OldTinFileNamesAndTheModel) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
@@ -258,7 +259,7 @@ TEST(CoordinateManagerAccessors, RebuildListsTheModelFiles) {
     m.add_transformation_definition("A", "B", &grid, 0);
     grid_model_parameters p;
     p.set_file_name("geoid.gtx");
-    const geoid g(p);
+    const geoid_grid_bilinear g(p);
     vertical_datum v = Vertical("Heights", "A");
     ASSERT_NE(v.add_geoid_model(&g, "model", 0, model_geoid_height), nullptr);
     m.add_vertical_datum(v);

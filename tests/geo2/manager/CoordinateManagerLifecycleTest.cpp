@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
@@ -311,7 +312,7 @@ TEST(CoordinateManagerLifecycle, LinkTransformationDefinitionsListsTheFiles) {
     m.set_projection_grid_shift(std::make_unique<shift_grid>(projection_shift));
     grid_model_parameters p;
     p.set_file_name("geoid.gtx");
-    const geoid g(p);
+    const geoid_grid_bilinear g(p);
     vertical_datum v = Vertical("Heights", "A");
     ASSERT_NE(v.add_geoid_model(&g, "model", 0, model_geoid), nullptr);
     ASSERT_NE(v.add_fixed_vertical_offset(1.0, "A", 0), nullptr);

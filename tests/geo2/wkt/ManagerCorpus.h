@@ -9,6 +9,7 @@
 #include "geo2/datums/EngineeringDatum.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/operations/LocalGrid.h"
@@ -90,7 +91,7 @@ inline coordinate_manager projected_with_geoid() {
     p.set_interpolation_by_name("bilinear");
     p.set_orv_id(2008);
     p.use_vertical_unit(unit_of_measure::meter());
-    const geoid g(p);
+    const geoid_grid_bilinear g(p);
     vertical_datum v("EGM2008 height");
     v.datum().set_name("EGM2008 geoid");
     v.datum().set_authority(authority("EPSG", 1027));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/wkt/WktWriter.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
 
@@ -147,7 +148,7 @@ TEST(WktDatumWriter, SixParameterGridLeavesTheCurrentCrsOut) {
 const std::string metre = R"(UNIT["meter",1,AUTHORITY["EPSG","9001"]])";
 const std::string foot = R"(UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]])";
 
-geoid geoid_grid(const std::string& name, const char* format) {
+geoid_grid_bilinear grid_geoid(const std::string& name, const char* format) {
     grid_model_parameters p;
     p.set_name(name);
     p.set_file_name(name + ".bin");
@@ -155,7 +156,7 @@ geoid geoid_grid(const std::string& name, const char* format) {
     p.set_interpolation_by_name("bilinear");
     p.set_orv_id(5);
     p.use_vertical_unit(unit_of_measure::meter());
-    return geoid(p);
+    return geoid_grid_bilinear(p);
 }
 
 vertical_datum heights(const std::string& reference) {
@@ -187,7 +188,7 @@ const std::string ed50_geogcs =
 // into a CONCAT_MT; then the CRS of the models' datum, the VERT_CS and the
 // transformation's AUTHORITY.
 TEST(WktDatumWriter, VerticalDatums) {
-    const geoid egm = geoid_grid("EGM", "gtx");
+    const geoid_grid_bilinear egm = grid_geoid("EGM", "gtx");
     const std::string offset_mt = R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",-12.5,)" + foot + "]," +
                                   foot + R"(,AUTHORITY["EPSG","9616"]])";
     const std::string tail = "," + vert_cs + R"(,AUTHORITY["ORV","9"]])";
@@ -221,7 +222,7 @@ TEST(WktDatumWriter, VerticalDatums) {
          R"(TRANSFORM["T",)" + offset_mt + "," + ed50_geogcs + tail},
         {"a grid in metres lies on the projected plane",
          [&](vertical_datum& v) {
-             const geoid local = geoid_grid("Local", "eednnd");
+             const geoid_grid_bilinear local = grid_geoid("Local", "eednnd");
              v.add_geoid_model(&local, "ED50", 0, model_geoid_height);
          },
          R"(TRANSFORM["T",)" + geoid_param_mt("Geoid_Height_Model", "Local", "ED50", "EEDNND", metre) + "," +

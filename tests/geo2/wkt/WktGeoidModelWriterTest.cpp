@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/wkt/WktWriter.h"
 
@@ -27,7 +28,7 @@ TEST(WktGeoidModelWriter, KindsNameTheParamMt) {
                  {model_geoid_height, "Geoid_Height_Model"},
                  {model_height_correction, "Height_Correction_Model"}};
     for (const auto& c : cases) {
-        const geoid g(grid("G"));
+        const geoid_grid_bilinear g(grid("G"));
         const geoid_model model(&g, "Datum", -1, c.kind);
         wkt_object node;
         ASSERT_TRUE(writer.write_geoid_model(model, node));
@@ -44,7 +45,7 @@ TEST(WktGeoidModelWriter, OptionalParametersAndAuthority) {
     p.set_accuracy(0.25);
     p.set_method_authority(authority("EPSG", 9665));
     p.use_vertical_unit(unit_of_measure::meter());
-    const geoid g(p);
+    const geoid_grid_bilinear g(p);
     EXPECT_EQ(writer.geoid_model_wkt(geoid_model(&g, "Datum", -1, model_geoid_height)),
               "PARAM_MT[\"Geoid_Height_Model\",PARAMETER[\"geoid_model_name\",\"G\"],"
               "PARAMETER[\"geoid_model_file\",\"g.bin\"],PARAMETER[\"model_datum_name\",\"Datum\"],"
@@ -57,7 +58,7 @@ TEST(WktGeoidModelWriter, OptionalParametersAndAuthority) {
 
     // A negative accuracy writes no accuracy parameter at all.
     p.set_accuracy(-1.0);
-    const geoid negative(p);
+    const geoid_grid_bilinear negative(p);
     EXPECT_EQ(writer.geoid_model_wkt(geoid_model(&negative, "Datum", -1)).find("transformation_accuracy"),
               std::string::npos);
 }
@@ -71,7 +72,7 @@ TEST(WktGeoidModelWriter, ModelSettingsStandOverTheGrids) {
     p.set_data_mask(-88.0);
     p.set_method_authority(authority("EPSG", 9665));
     p.use_vertical_unit(unit_of_measure::meter());
-    const geoid g(p);
+    const geoid_grid_bilinear g(p);
     geoid_model model(&g, "Datum", -1, model_geoid_height);
     model.set_accuracy(0.5);
     model.set_method_authority(authority("ORV", 3));

@@ -12,6 +12,7 @@
 #include "foundation/text/StringUtils.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/GeoidGrids.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/items/Uint128.h"
 #include "geo2/grids/VerticalModels.h"
@@ -449,11 +450,11 @@ TEST(AssignGeoidModelIds, FromTheRegistryByFile) {
         p.set_name(file);
         p.set_file_name(file);
         if (id != 0) p.set_orv_id(id);
-        return geoid(p);
+        return geoid_grid_bilinear(p);
     };
     vertical_datum heights("Heights");
     heights.set_reference_datum_name("A");
-    const geoid known = model_of("egm08_25.gtx", 0), numbered = model_of("EGM08_25.GTX", 33),
+    const geoid_grid_bilinear known = model_of("egm08_25.gtx", 0), numbered = model_of("EGM08_25.GTX", 33),
                 unknown = model_of("other.gtx", 0);
     for (const geoid* g : {&known, &numbered, &unknown})
         ASSERT_NE(heights.add_geoid_model(g, g->name(), 0, model_geoid), nullptr);
