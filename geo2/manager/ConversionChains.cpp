@@ -103,25 +103,7 @@ bool coordinate_manager::apply_datum_path(position_item& p, std::int32_t datum, 
     if (!leaves_datum && !leaves_kind) return false;
     datum_transformation* path = datum_paths_.find(p.crs_id, datum);
     if (path == nullptr) return false;
-    // The walk of the path; the datum operations after a grid store clean
-    // points, so the marks of every step are gathered on the way.
-    const std::uint16_t stop_kind = (kind & kind_bit_geocentric) ? kind : kind_geographic;
-    std::uint16_t marks = 0;
-    for (operation* op : path->operations()) {
-        if (op == nullptr) continue;
-        const position_item& converted = op->convert(p);
-        if (&converted != &p) p.assign_values(converted);
-        marks |= p.set_mask & mask_marks;
-        if (op->has_result(datum, kind)) {
-            p.assign_values(op->valid_result(datum, kind));
-            break;
-        }
-        if (stop_kind != kind && op->has_result(datum, stop_kind)) {
-            p.assign_values(op->valid_result(datum, stop_kind));
-            break;
-        }
-    }
-    p.set_mask |= marks;
+    path->run(p, datum, kind);
     return true;
 }
 
