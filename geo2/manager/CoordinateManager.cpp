@@ -1065,7 +1065,12 @@ const local_grid_base* coordinate_manager::local_grid_for_datum(std::int32_t ind
 
 // ---- epochs ------------------------------------------------------------------
 
-std::int32_t coordinate_manager::set_observation_epoch(double epoch) { return set_coordinate_epoch(links_, epoch); }
+std::int32_t coordinate_manager::set_observation_epoch(double epoch) {
+    const std::int32_t changed = set_coordinate_epoch(links_, epoch);
+    // The operations were made from the parameters of the old epoch.
+    if (changed > 0) rebuild_if_built();
+    return changed;
+}
 
 double coordinate_manager::observation_epoch(std::size_t index) const { return coordinate_epoch(links_, index); }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo2/datums/EngineeringDatum.h"
@@ -24,10 +25,20 @@
 #include "geo2/operations/PositionItem.h"
 #include "geo2/operations/Transformation.h"
 #include "geo2/operations/TransformationDefinition.h"
+#include "geo2/projections/Geodesic.h"
 #include "geo2/projections/MapProjection.h"
 #include "geo2/projections/ModelFileList.h"
 
 namespace Orv::geo2 {
+
+// A conversion prepared once for many points: both positions carry the
+// datum index and the kind in internal units, the unit bits the caller's.
+struct conversion_request {
+    position_item source;
+    position_item target;
+    std::uint16_t source_units = 0;
+    std::uint16_t target_units = 0;
+};
 
 class coordinate_manager : public authorized_alias_item, public operation_owner {
 public:
@@ -336,19 +347,90 @@ public:
     // The grid and height-model files of the definitions.
     const model_file_list& referenced_files() const { return files_; }
 
-    // ---- operation_owner: no chains are built yet, so nothing is found ------
-    operation* find_operation(std::int32_t, std::uint16_t, std::int32_t) override { return nullptr; }
-    operation* find_operation(std::int32_t, std::uint16_t, const std::string&) override { return nullptr; }
-    operation* find_operation(std::uint16_t, std::int32_t) override { return nullptr; }
-    operation* find_operation(std::uint16_t, const std::string&) override { return nullptr; }
-    operation* find_operation_of_type(std::int32_t, std::int32_t) override { return nullptr; }
-    operation* find_operation_of_type(std::int32_t, const std::string&) override { return nullptr; }
-    bool convert_to(position_item&, std::int32_t, std::uint16_t) override { return false; }
-    bool convert_to(position_item&, const std::string&, std::uint16_t) override { return false; }
+    // ---- operation_owner ---------------------------------------------------
+    // Types 0, 4-7 and 14 among the transformation operations, 1 among the
+    // datum operations, others among the datum's conversion; null for a
+    // negative datum or when none has a side of (datum, kind).
+    operation* find_operation(std::int32_t type, std::uint16_t kind, std::int32_t datum_index) override;
+    operation* find_operation(std::int32_t type, std::uint16_t kind, const std::string& datum_name) override;
+    // Any type: datum operations, transformation operations, then the conversion.
+    operation* find_operation(std::uint16_t kind, std::int32_t datum_index) override;
+    operation* find_operation(std::uint16_t kind, const std::string& datum_name) override;
+    // By the operation's source datum (its target's when it has none).
+    operation* find_operation_of_type(std::int32_t type, std::int32_t datum_index) override;
+    operation* find_operation_of_type(std::int32_t type, const std::string& datum_name) override;
+    // Within the position's datum, along the stored path, then within the
+    // datum reached; the kind in internal units. A position left in another
+    // datum than asked (no path) keeps its point and datum and is marked
+    // 0x0100. Whether it reached the datum with a valid result.
+    bool convert_to(position_item& p, std::int32_t datum_index, std::uint16_t kind) override;
+    bool convert_to(position_item& p, const std::string& datum_name, std::uint16_t kind) override;
     void set_coverage_policy(std::int32_t mode) override { coverage_policy_.set_mode(mode); }
     error_policy& coverage_policy() override { return coverage_policy_; }
     void set_input_policy(std::int32_t mode) override { input_policy_.set_mode(mode); }
     error_policy& input_policy() override { return input_policy_; }
+
+    // ---- conversions through the source and result positions ---------------
+    // The point in the units of kind; an unchanged source (within its
+    // tolerance, same datum and kind) keeps the last result.
+    void set_source(const vertex<double>& point, std::int32_t datum_index, std::uint16_t kind);
+    void set_source(const vertex<double>& point, const std::string& datum_name, std::uint16_t kind);
+    void set_source_position(const position_item& p);
+    // The kind in internal units; nothing while the result stands.
+    void compute_result(std::int32_t datum_index, std::uint16_t kind);
+    void convert_within_datum(const vertex<double>& point, std::int32_t datum_index, std::uint16_t kind_in,
+                              std::uint16_t kind_out);
+    // The result in the units of kind; whether it is valid (state 1 to 255).
+    bool get_result(vertex<double>& out, std::int32_t datum_index, std::uint16_t kind);
+    bool get_result(vertex<double>& out, std::int32_t datum_index, std::uint16_t kind, std::uint16_t& state);
+    bool get_result(vertex<double>& out, const std::string& datum_name, std::uint16_t kind);
+    // The result for the position's datum and kind into its point; the state
+    // word is ORed into its own.
+    bool get_result_into(position_item& p);
+    // Both positions with datum and kind in internal units, the caller's
+    // unit bits apart; whether both datums are known.
+    bool prepare_conversion(const std::string& source_name, std::int32_t source_datum, std::uint16_t source_kind,
+                            const std::string& target_name, std::int32_t target_datum, std::uint16_t target_kind,
+                            conversion_request& request) const;
+    bool prepare_conversion(const std::string& source_name, std::uint16_t source_kind, const std::string& target_name,
+                            std::uint16_t target_kind, conversion_request& request) const;
+    bool prepare_conversion(std::int32_t source_code, std::uint16_t source_kind, std::int32_t target_code,
+                            std::uint16_t target_kind, conversion_request& request) const;
+    // The point from the request's source to its target, in the caller's units.
+    bool convert(vertex<double>& out, const vertex<double>& point, const conversion_request& request);
+    // The stored path run on the position when it is to leave its datum or
+    // kind class; false when no path was run.
+    bool apply_datum_path(position_item& p, std::int32_t datum_index, std::uint16_t kind);
+
+    // ---- geometry at a point -------------------------------------------------
+    // Cached at the last point: reused within a million times the source
+    // tolerance; 0, and (1, 1), when unavailable.
+    double convergence(const vertex<double>& point, std::uint16_t kind);
+    std::pair<double, double> scale_factors(const vertex<double>& point, std::uint16_t kind);
+    double cached_convergence() const;
+    std::pair<double, double> cached_scale_factors() const;
+    // Geographic points in radians. The map projection's convergence plus
+    // the local grid's rotation in [-pi, pi); 0 without a map projection.
+    double grid_convergence(const vertex<double>& geographic) const;
+    // The convergence of the line from a to b.
+    double grid_convergence(const vertex<double>& a, const vertex<double>& b) const;
+    // The map projection's (k, h) times the local grid's scales; (1, 1) without one.
+    std::pair<double, double> scale_pair(const vertex<double>& geographic) const;
+    // The scale of the line from a to b times the local grid's; 1 without one.
+    double point_scale(const vertex<double>& a, const vertex<double>& b) const;
+    // On the current datum's ellipsoid after converting to its geographic
+    // radians; not-a-numbers when a conversion fails or there is no datum.
+    geodesic_point geodesic_direct(const vertex<double>& point, std::uint16_t kind, double distance, double azimuth);
+    geodesic_point geodesic_direct(const vertex<double>& geographic, double distance, double azimuth) const;
+    geodesic_line geodesic_inverse(const vertex<double>& a, const vertex<double>& b, std::uint16_t kind);
+    geodesic_line geodesic_inverse(const vertex<double>& a, const vertex<double>& b) const;
+    geodesic_line geodesic_inverse(const vertex<double>& a, const vertex<double>& b, std::int32_t datum_index) const;
+    // The false origin, the local grid's origin or the natural origin by
+    // the kind, in its units; z is 0.
+    vertex<double> origin(std::uint16_t kind) const;
+    // A UTM zone on the current datum's ellipsoid becomes the projection
+    // (zones outside 1 to 60 on meridian 0); the map projection.
+    const map_projection* set_utm_zone(std::int32_t zone, bool north);
 
     // ---- life cycle --------------------------------------------------------
     // Appends the other's datums (names clashing ignoring case dropped),
@@ -414,6 +496,13 @@ private:
     void drop_operations();
     void add_shift_files(const shift_grid* shift);
     void invalidate_convergence();
+    // The source step with the point in internal units.
+    void set_internal_source(const vertex<double>& point, std::int32_t datum_index, std::uint16_t kind);
+    // Recomputes the convergence cache at the point; whether it holds.
+    bool refresh_convergence(const vertex<double>& point, std::uint16_t kind);
+    bool convergence_cache_hit(const vertex<double>& point, std::uint16_t kind);
+    template <class Test>
+    operation* find_in_lists(std::int32_t type, std::int32_t datum_index, Test&& test) const;
     vertical_datum* current_vertical_datum_entry();
     void copy_settings(const coordinate_manager& other);
     // A definition's end: the exact name, else by its words; -1 otherwise.

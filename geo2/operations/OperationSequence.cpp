@@ -180,19 +180,24 @@ bool datum_conversion::prepare() {
 }
 
 void datum_transformation::run(position_item& p, std::int32_t crs_id, std::uint16_t kind) {
+    // The operations after a grid store clean points: the marks of every
+    // step are gathered on the way and kept on the result.
+    std::uint16_t marks = 0;
     for (operation* op : operations_) {
         if (op == nullptr) continue;
         const position_item& converted = op->convert(p);
         if (&converted != &p) p.assign_values(converted);
+        marks = static_cast<std::uint16_t>(marks | (p.set_mask & mask_marks));
         if (op->has_result(crs_id, kind)) {
             p.assign_values(op->valid_result(crs_id, kind));
-            return;
+            break;
         }
         if (!(kind & kind_bit_geocentric) && op->has_result(crs_id, kind_geographic)) {
             p.assign_values(op->valid_result(crs_id, kind_geographic));
-            return;
+            break;
         }
     }
+    p.set_mask = static_cast<std::uint16_t>(p.set_mask | marks);
 }
 
 position_item datum_transformation::position_at(const vertex<double>& point, std::uint16_t kind,

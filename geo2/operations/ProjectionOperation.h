@@ -3,6 +3,7 @@
 // coordinates through its own copies of the projection and its inverse,
 // with an optional grid operation that corrects the projected side.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,17 +20,32 @@ public:
     projection_operation(const projection_operation& other);
     ~projection_operation() override;
 
-    void release() override {}
+    // Nothing for the projection held already; else both transforms go and,
+    // for a given projection, its clone and inverse take their place.
+    void set_map_projection(const map_projection* projection);
+
+    // Drops both transforms and the grid operation.
+    void release() override;
     void clone(std::unique_ptr<operation>& out) const override;
-    // The projection, then the grid operation.
+    // The projection, then the grid operation on the whole projected side.
+    // Without the transform of the direction: invalid_transformation.
     position_item& forward(const position_item& p) override;
     // The grid operation, then the inverse projection.
     position_item& reverse(const position_item& p) override;
-    // Passed on to the grid operation.
+    // The operation, then the grid operation.
+    void set_owner(operation_owner* owner) override;
+    std::int32_t assign_nodes(std::int32_t first) override;
+    void clear_points() override;
     void set_crs_name(const std::string& name) override;
+    void set_crs_id(std::int32_t id) override;
+    // Geographic (projected) by the kind's bit on the same system; units and
+    // the other bits are not compared.
+    bool matches_source(const position_item& p) const override;
+    bool matches_target(const position_item& p) const override;
 
-    const transform& forward_transform() const { return *forward_; }
-    const transform& reverse_transform() const { return *reverse_; }
+    // Null once released.
+    const transform* forward_transform() const { return forward_.get(); }
+    const transform* reverse_transform() const { return reverse_.get(); }
     const operation* grid_operation() const { return grid_.get(); }
 
 private:

@@ -30,7 +30,7 @@ using grid_ptr = std::unique_ptr<transformation_grid>;
 const test::sphere_lambert national_grid(6371000.0, 0.9);
 
 const map_projection& projection_of(const operation& op) {
-    return dynamic_cast<const map_projection&>(dynamic_cast<const projection_operation&>(op).forward_transform());
+    return dynamic_cast<const map_projection&>(*dynamic_cast<const projection_operation&>(op).forward_transform());
 }
 
 std::unique_ptr<operation> operation_of(const transformation& t) {
@@ -308,7 +308,8 @@ TEST(TransformationGridOperation, GeographicFormWithAndWithoutAMatrix) {
         std::unique_ptr<operation> copy;
         grid.clone(copy);
         EXPECT_NE(dynamic_cast<const transformation_grid_operation&>(*copy).shift_operation(), grid.shift_operation());
-        EXPECT_THROW(op->forward(position_item(std::string(), 5, 0x1011, {1, 2, 3})), undefined_result);
+        // Without an owner no datum operation brings the point to the grid.
+        EXPECT_THROW(op->forward(position_item(std::string(), 5, 0x1011, {1, 2, 3})), invalid_transformation);
     }
 }
 
