@@ -3,7 +3,7 @@
 set -euo pipefail
 
 ORV_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config lld
   libboost1.81-dev libboost-filesystem1.81-dev libboost-regex1.81-dev
   libboost-thread1.81-dev libboost-date-time1.81-dev libboost-system1.81-dev
   libboost-program-options1.81-dev

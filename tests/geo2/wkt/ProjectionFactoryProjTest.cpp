@@ -1,8 +1,10 @@
 // PROJ's own WKT 1 texts of EPSG projected CRSs, chosen from proj.db by
 // method, read through the WKT tree into a parameter list and built by the
 // projection factory: the forward over each CRS's area of use matches
-// PROJ's conversion (cs2cs from the base geographic CRS) within 1 mm.
+// PROJ's conversion (from the base geographic CRS, as cs2cs makes it)
+// within 1 mm.
 #include <gtest/gtest.h>
+#include <proj.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -169,8 +171,24 @@ struct outcome {
     double worst = 0.0;   // metres
 };
 
+// PROJ's conversion of the case's points (longitude, latitude in degrees)
+// as cs2cs from the base CRS makes it: both CRSs in their own axis order, so
+// latitude first and the projected axes as EPSG orders them. In the library,
+// so that the whole sample costs no process; empty when PROJ refuses the pair.
+std::vector<PJ_COORD> ProjConversion(PJ_CONTEXT* context, const crs_case& c,
+                                     const std::vector<std::pair<double, double>>& points) {
+    PJ* op = proj_create_crs_to_crs(context, ("EPSG:" + std::to_string(c.base)).c_str(),
+                                    ("EPSG:" + std::to_string(c.code)).c_str(), nullptr);
+    if (op == nullptr) return {};
+    std::vector<PJ_COORD> coords;
+    for (const auto& [lon, lat] : points) coords.push_back(proj_coord(lat, lon, 0.0, HUGE_VAL));
+    proj_trans_array(op, PJ_FWD, coords.size(), coords.data());
+    proj_destroy(op);
+    return coords;
+}
+
 // `text` is projinfo's one-line WKT 1 of the case's CRS.
-outcome CompareOne(const crs_case& c, std::string text) {
+outcome CompareOne(PJ_CONTEXT* context, const crs_case& c, std::string text) {
     outcome result;
     OrvTest::TrimLineBreaks(text);
     const wkt_object tree(text);
@@ -189,13 +207,11 @@ outcome CompareOne(const crs_case& c, std::string text) {
     if (p == nullptr) return {"no projection for " + method->name()};
 
     const auto points = AreaGrid(c);
-    std::string input;
-    for (const auto& [lon, lat] : points) input += number(lat) + " " + number(lon) + "\n";
-    const auto rows = OrvTest::RunToolOnLines(
-        "cs2cs -d 7 EPSG:" + std::to_string(c.base) + " EPSG:" + std::to_string(c.code), input);
-    if (rows.size() != points.size()) return {"cs2cs gave " + std::to_string(rows.size()) + " rows"};
+    const std::vector<PJ_COORD> rows = ProjConversion(context, c, points);
+    if (rows.size() != points.size()) return {"PROJ has no conversion from EPSG:" + std::to_string(c.base)};
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (rows[i].size() < 2) return {"cs2cs row without two numbers"};
+        if (!std::isfinite(rows[i].xy.x) || !std::isfinite(rows[i].xy.y))
+            return {"PROJ did not convert " + number(points[i].first) + " " + number(points[i].second)};
         vertex<double> grid{};
         try {
             p->apply(grid, {points[i].first * deg, points[i].second * deg, 0.0});
@@ -203,8 +219,8 @@ outcome CompareOne(const crs_case& c, std::string text) {
             return {std::string("forward threw ") + ex.what() + " at " + number(points[i].first) + " " +
                     number(points[i].second)};
         }
-        const double x = c.northing_first ? rows[i][1] : rows[i][0];
-        const double y = c.northing_first ? rows[i][0] : rows[i][1];
+        const double x = c.northing_first ? rows[i].xy.y : rows[i].xy.x;
+        const double y = c.northing_first ? rows[i].xy.x : rows[i].xy.y;
         const double d = std::max(std::fabs(grid.x - x * linear.factor()), std::fabs(grid.y - y * linear.factor()));
         if (!(d <= result.worst)) result.worst = d;
         if (!(d <= c.tolerance) && result.failure.empty())
@@ -215,7 +231,7 @@ outcome CompareOne(const crs_case& c, std::string text) {
 }
 
 TEST(ProjectionFactoryProj, EpsgCrssAgreeWithCs2cs) {
-    if (!HaveTool("projinfo", "proj-bin") || !HaveTool("cs2cs", "proj-bin")) return;
+    if (!HaveTool("projinfo", "proj-bin")) return;
     const auto path = OrvTest::find_proj_db();
     if (!path) return OrvTest::SkipOrFailUnderCi("no proj.db (Debian package proj-data)");
     database db(nullptr, &sqlite3_close);
@@ -238,9 +254,11 @@ TEST(ProjectionFactoryProj, EpsgCrssAgreeWithCs2cs) {
     for (const crs_case& c : chosen)
         requests.push_back({"-o WKT1_GDAL --single-line -q EPSG:" + std::to_string(c.code), ""});
     const std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    const std::unique_ptr<PJ_CONTEXT, decltype(&proj_context_destroy)> context(proj_context_create(),
+                                                                               &proj_context_destroy);
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const crs_case& c = chosen[k];
-        const outcome o = CompareOne(c, texts[k]);
+        const outcome o = CompareOne(context.get(), c, texts[k]);
         EXPECT_EQ(o.failure, "") << "EPSG:" << c.code << " (method " << c.method << ")";
         RecordProperty("EPSG_" + std::to_string(c.code), number(o.worst));
     }
