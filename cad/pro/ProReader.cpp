@@ -365,7 +365,8 @@ void reader::convert_surface(CTMProjectFile& project, const TMLayerInfo& info, i
     std::unordered_map<int, std::uint32_t> index;
     index.reserve(graph.size());
     mesh.vertices.reserve(graph.size());
-    for (const auto& [key, list] : graph) {
+    for (const auto& entry : graph) {
+        const int key = entry.first;
         index.emplace(key, static_cast<std::uint32_t>(mesh.vertices.size()));
         int record = 0;
         TM_PtNum2PtRec(key, &record);
@@ -405,7 +406,7 @@ void reader::convert_records(CTMProjectFile& project, const std::vector<group*>&
         if (std::binary_search(consumed.begin(), consumed.end(), r)) continue;
         TMRecordInfo info;
         if (!project.GetRecord(r, info)) continue;
-        // Value 5 set: the engine's hidden records.
+        // A record with its fifth value set is left out.
         if (!accepts(info.layer) || info.values[4] != 0) continue;
         if (info.layer < 0 || std::size_t(info.layer) >= layer_groups.size()) continue;
         group& g = *layer_groups[std::size_t(info.layer)];

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <unistd.h>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cad/model/Primitives.h"
 #include "cad/pro/ProReader.h"
