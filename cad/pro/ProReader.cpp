@@ -176,8 +176,8 @@ private:
     }
     void drop_last() {
         buffer_.points.pop_back();
-        for (auto& [key, values] : buffer_.double_values) {
-            if (!values.empty()) values.pop_back();
+        for (auto& entry : buffer_.double_values) {
+            if (!entry.second.empty()) entry.second.pop_back();
         }
     }
     void flush() {

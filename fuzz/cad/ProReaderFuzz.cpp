@@ -95,12 +95,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 1; i < file.size() && at + i - 1 < mutated.size(); ++i) mutated[at + i - 1] ^= file[i];
         file = std::move(mutated);
     }
+
+    Testing::Reset();
+    static const bool sample_converts = [] {
+        // The sample reaches the surface walk and the segment walk.
+        std::ofstream(project_path(), std::ios::binary | std::ios::trunc) << sample;
+        Orv::cad::pro::reader r;
+        r.link_distance = 100;
+        Orv::cad::group tree;
+        r.convert(project_path(), tree, Orv::geo2::identity(), {});
+        const auto& terrain = dynamic_cast<const Orv::cad::group&>(tree.children.at(1));
+        const auto& lines = dynamic_cast<const Orv::cad::group&>(tree.children.at(2));
+        if (dynamic_cast<const Orv::cad::triangle_mesh*>(&terrain.children.at(0)) == nullptr) std::abort();
+        if (lines.children.size() < 2) std::abort();
+        Testing::Reset();
+        return true;
+    }();
+    (void)sample_converts;
     {
         std::ofstream out(project_path(), std::ios::binary | std::ios::trunc);
         out.write(file.data(), std::streamsize(file.size()));
     }
-
-    Testing::Reset();
     Orv::cad::pro::reader reader;
     reader.link_distance = (link & 0x7F) * 2.0;
     if (filter != 0xFF) reader.layer_filter = [filter](int i) { return i >= 0 && (filter >> (i % 8) & 1) != 0; };
