@@ -46,11 +46,17 @@ arc_3d::arc_3d(const vertex3d<double, double>& p0, const vertex3d<double, double
     : radius(std::fabs(r)), counter_clockwise(r <= 0.0), start_point(p0), end_point(p1) {
     constexpr double quarter = std::numbers::pi / 2;
     const double dx = p1.x - p0.x, dy = p1.y - p0.y;
-    const double h = std::sqrt(dx * dx + dy * dy) * 0.5;
-    const double alpha = std::acos(std::clamp(h / radius, -1.0, 1.0));
-    const double bearing = quarter - std::atan2(dy, dx);
-    const double to_centre = r > 0.0 ? bearing + alpha : bearing - alpha;
-    centre = {p0.x + radius * std::sin(to_centre), p0.y + radius * std::cos(to_centre), (p0.z + p1.z) * 0.5};
+    const double chord = std::sqrt(dx * dx + dy * dy);
+    // The bearing from p0 to the centre is the chord's bearing turned by
+    // acos(half the chord / radius), right for r > 0; taken through sines
+    // and cosines so that a chord along an axis puts the centre exactly on it.
+    const double c = std::clamp(chord * 0.5 / radius, -1.0, 1.0);
+    const double s = std::sqrt(1.0 - c * c);
+    const double sin_bearing = chord > 0 ? dx / chord : 1.0, cos_bearing = chord > 0 ? dy / chord : 0.0;
+    const double turn = r > 0.0 ? s : -s;
+    const double sin_centre = sin_bearing * c + cos_bearing * turn;
+    const double cos_centre = cos_bearing * c - sin_bearing * turn;
+    centre = {p0.x + radius * sin_centre, p0.y + radius * cos_centre, (p0.z + p1.z) * 0.5};
     start_angle = quarter - std::atan2(p0.y - centre.y, p0.x - centre.x);
     end_angle = quarter - std::atan2(p1.y - centre.y, p1.x - centre.x);
 }

@@ -406,6 +406,13 @@ TEST(CadGeometryParts, Arc3dFromChord) {
         // A chord longer than the diameter: the centre on it, the radius from p0.
         {{0, 0, 0}, {30, 0, 0}, 5, {5, 0, 0}, -pi / 2, pi / 2, false},
     };
+    // The chord along the x axis gives these angles exactly.
+    for (const double r : {5.0, -5.0}) {
+        const geom::arc_3d a({0, 0, 0}, {10, 0, 0}, r);
+        EXPECT_EQ(a.centre, (V3{5, 0, 0}));
+        EXPECT_EQ(a.start_angle, -pi / 2);
+        EXPECT_EQ(a.end_angle, pi / 2);
+    }
     for (const auto& c : cases) {
         const geom::arc_3d a(c.p0, c.p1, c.r);
         EXPECT_EQ(a.radius, std::fabs(c.r));
@@ -415,8 +422,9 @@ TEST(CadGeometryParts, Arc3dFromChord) {
         EXPECT_NEAR(a.centre.x, c.centre.x, 1e-12) << c.r;
         EXPECT_NEAR(a.centre.y, c.centre.y, 1e-12) << c.r;
         EXPECT_EQ(a.centre.z, c.centre.z);
-        EXPECT_NEAR(a.start_angle, c.start, 1e-12) << c.r;
-        EXPECT_NEAR(a.end_angle, c.end, 1e-12) << c.r;
+        // Bearings: the same angle up to whole turns.
+        EXPECT_NEAR(std::remainder(a.start_angle - c.start, 2 * pi), 0.0, 1e-12) << c.r;
+        EXPECT_NEAR(std::remainder(a.end_angle - c.end, 2 * pi), 0.0, 1e-12) << c.r;
     }
 }
 
