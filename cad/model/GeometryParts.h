@@ -100,6 +100,14 @@ public:
 
 class arc_3d : public curve3_i {
 public:
+    arc_3d() = default;
+    // The arc over the chord p0-p1 with the signed radius r: its magnitude is
+    // the radius, r <= 0 turns counter-clockwise, and r > 0 puts the centre
+    // to the right of the chord's bearing (r < 0 to its left); the centre's
+    // height is the chord's middle. A chord longer than the diameter puts the
+    // centre on the chord, the radius away from p0.
+    arc_3d(const vertex3d<double, double>& p0, const vertex3d<double, double>& p1, double r);
+
     double start_angle = 0.0;
     double end_angle = 0.0;
     vertex3d<double, double> centre;

@@ -3,6 +3,7 @@
 // models: areas of contours and triangle meshes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,12 @@ using triangle = std::array<std::uint32_t, 3>;
 struct triangle_mesh {
     std::vector<vertex3d<double, double>> vertices;
     std::vector<triangle> triangles;
+
+    // Appends the triangle of three vertex indices; its index.
+    std::size_t add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        triangles.push_back({a, b, c});
+        return triangles.size() - 1;
+    }
 };
 
 // One contour per edge, the points of its parts concatenated. Only 2-D

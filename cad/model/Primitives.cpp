@@ -25,11 +25,21 @@ void group::accept(modifying_visitor& v) {
     v.leave(*this);
 }
 
-point_3d& group::add_point_3d() {
-    auto* p = new point_3d;
+namespace {
+
+template <class Child>
+Child& append_child(boost::ptr_vector<primitive>& children) {
+    auto* p = new Child;
     children.push_back(p);
     return *p;
 }
+
+}  // namespace
+
+point_3d& group::add_point_3d() { return append_child<point_3d>(children); }
+group& group::add_group() { return append_child<group>(children); }
+line& group::add_line() { return append_child<line>(children); }
+triangle_mesh& group::add_triangle_mesh() { return append_child<triangle_mesh>(children); }
 
 std::unique_ptr<primitive> point_3d::clone() const { return std::make_unique<point_3d>(*this); }
 void point_3d::accept(visitor& v) const { v.visit(*this); }

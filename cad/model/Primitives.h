@@ -58,6 +58,8 @@ protected:
 inline primitive* new_clone(const primitive& p) { return p.clone().release(); }
 
 class point_3d;
+class line;
+class triangle_mesh;
 
 class group : public primitive {
 public:
@@ -78,7 +80,11 @@ public:
     void accept(modifying_visitor& v) override;
     int type_id() const override { return 1; }
 
+    // Each appends a new empty child and returns it.
     point_3d& add_point_3d();
+    group& add_group();
+    line& add_line();
+    triangle_mesh& add_triangle_mesh();
 };
 
 class point_3d : public primitive {

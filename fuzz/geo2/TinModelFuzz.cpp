@@ -1,10 +1,10 @@
 // TIN height models as their files bring them: points (not-a-number,
 // infinite and coincident ones among them) and triangle indices from the
 // input, handed over as the mesh of a kgf drawing's layer (a tree built in
-// memory, with outlines from the input on the area layer) or of an engine
-// project read by the project reader, into the model, then triangulated
+// memory, with outlines from the input on the area layer) or by a loader
+// that delivers them as they are, into the model, then triangulated
 // when they came as bare points, searched and evaluated at points from the
-// input; the project also through the TIN height operation, both
+// input; the loader's model also through the TIN height operation, both
 // directions; and the points alone through the Delaunay triangulation.
 // No index of a kept triangle lies past the points, a triangle found holds
 // its point, a height of moderate inputs is finite, and the only error is
@@ -22,8 +22,8 @@
 #include "fuzz/geo2/FuzzInput.h"
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridLoader.h"
+#include "geo2/grids/TinLoader.h"
 #include "geo2/grids/TinShift.h"
-#include "platform/cad_pro/ProReader.h"
 #include "platform/delaunay/Delaunay.h"
 
 namespace {
@@ -77,6 +77,18 @@ void query(tin_shift& m, const std::vector<Orv::vertex<double>>& queries) {
     }
 }
 
+// Delivers the mesh of the input as it came, as a file's loader would.
+class input_loader : public tin_loader {
+public:
+    static inline tin_mesh mesh;
+    void register_prototype() const override { register_if_absent("fuzz_input", input_loader()); }
+    std::unique_ptr<tin_loader> clone() const override { return std::make_unique<input_loader>(*this); }
+    bool load(tin_mesh& m, tin_areas&) override {
+        m = mesh;
+        return loaded = true;
+    }
+};
+
 const OrvFuzz::scratch_file& project_file() {
     static const OrvFuzz::scratch_file file("orv_fuzz_tin_model_");
     return file;
@@ -87,7 +99,7 @@ const OrvFuzz::scratch_file& project_file() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = [] {
         loader::set_quiet_fail(1);
-        pro::pro_loader().register_prototype();
+        input_loader().register_prototype();
         return true;
     }();
     (void)registered;
@@ -126,12 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         if (pick & 0x08) {
-            // As an engine project, through the height operation.
-            Orv::cad::pro::project p;
-            p.layers.push_back({"GEOIDPOINTS", mesh.vertices, mesh.triangles});
+            // Through the height operation.
+            input_loader::mesh = mesh;
             const std::string& path = project_file().write(data, 0);
-            Orv::cad::pro::stand_in::add_project(path, p);
-            tin_height_operation op(0x1014, "pro", {1, 1, 1}, 0.0, path);
+            tin_height_operation op(0x1014, "fuzz_input", {1, 1, 1}, 0.0, path);
             check_model(op.model);
             for (const auto& q : queries) {
                 const position_item& f = op.forward(position_item(std::string(), kind_projected, q));

@@ -4,6 +4,7 @@
 
 #include <boost/ptr_container/exception.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -301,6 +302,19 @@ TEST(CadPrimitive, Builders) {
     EXPECT_EQ(geom::as_vertex_attributes(&a), &a);
     EXPECT_EQ(geom::as_vertex_attributes(nullptr), nullptr);
 
+    // The group's appenders: a new empty child at the end, returned.
+    auto& sub = g.add_group();
+    auto& ln = g.add_line();
+    auto& mesh = g.add_triangle_mesh();
+    ASSERT_EQ(g.children.size(), 5u);
+    EXPECT_EQ(&g.children[2], &sub);
+    EXPECT_EQ(&g.children[3], &ln);
+    EXPECT_EQ(&g.children[4], &mesh);
+    EXPECT_TRUE(sub.children.empty() && ln.parts.empty() && mesh.vertices.empty());
+    EXPECT_EQ(mesh.add_triangle(0, 1, 2), 0u);
+    EXPECT_EQ(mesh.add_triangle(2, 1, 3), 1u);
+    EXPECT_EQ(mesh.triangles[1], (Orv::cg::triangle{2, 1, 3}));
+
     EXPECT_TRUE(empty_group().children.empty());
     EXPECT_TRUE(empty_area().edges.empty());
     EXPECT_TRUE(empty_triangle_mesh().vertices.empty());
@@ -371,6 +385,47 @@ TEST(CadGeometryParts, AcceptCallsTheOperationOfItsClass) {
     for (const auto& p : parts) p.accept(static_cast<geom::geometry_visitor&>(r));
     for (auto& p : parts) p.accept(static_cast<geom::modifying_geometry_visitor&>(r));
     EXPECT_EQ(r.trace, "seAaLlSE3RPp");
+}
+
+// The arc over a chord with a signed radius: positive turns clockwise with
+// the centre right of the chord, negative counter-clockwise with it left.
+TEST(CadGeometryParts, Arc3dFromChord) {
+    constexpr double pi = 3.14159265358979323846;
+    const struct {
+        V3 p0, p1;
+        double r;
+        V3 centre;
+        double start, end;
+        bool ccw;
+    } cases[] = {
+        {{0, 0, 0}, {10, 0, 0}, 5, {5, 0, 0}, -pi / 2, pi / 2, false},
+        {{0, 0, 0}, {10, 0, 0}, -5, {5, 0, 0}, -pi / 2, pi / 2, true},
+        // A quarter circle about (10, 0): the centre right of the chord north-east.
+        {{0, 0, 2}, {10, 10, 4}, 10, {10, 0, 3}, -pi / 2, 0, false},
+        {{0, 0, 2}, {10, 10, 4}, -10, {0, 10, 3}, pi, pi / 2, true},
+        // A chord longer than the diameter: the centre on it, the radius from p0.
+        {{0, 0, 0}, {30, 0, 0}, 5, {5, 0, 0}, -pi / 2, pi / 2, false},
+    };
+    // The chord along the x axis gives these angles exactly.
+    for (const double r : {5.0, -5.0}) {
+        const geom::arc_3d a({0, 0, 0}, {10, 0, 0}, r);
+        EXPECT_EQ(a.centre, (V3{5, 0, 0}));
+        EXPECT_EQ(a.start_angle, -pi / 2);
+        EXPECT_EQ(a.end_angle, pi / 2);
+    }
+    for (const auto& c : cases) {
+        const geom::arc_3d a(c.p0, c.p1, c.r);
+        EXPECT_EQ(a.radius, std::fabs(c.r));
+        EXPECT_EQ(a.counter_clockwise, c.ccw);
+        EXPECT_EQ(a.start_point, c.p0);
+        EXPECT_EQ(a.end_point, c.p1);
+        EXPECT_NEAR(a.centre.x, c.centre.x, 1e-12) << c.r;
+        EXPECT_NEAR(a.centre.y, c.centre.y, 1e-12) << c.r;
+        EXPECT_EQ(a.centre.z, c.centre.z);
+        // Bearings: the same angle up to whole turns.
+        EXPECT_NEAR(std::remainder(a.start_angle - c.start, 2 * pi), 0.0, 1e-12) << c.r;
+        EXPECT_NEAR(std::remainder(a.end_angle - c.end, 2 * pi), 0.0, 1e-12) << c.r;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #pragma once
-// Helpers of the TIN tests: meshes from point and triangle lists, outlines,
-// a scoped text setting, and engine projects on disk for the ".pro" reader.
+// Helpers of the TIN tests: meshes from point and triangle lists, outlines
+// and a scoped text setting.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "foundation/text/Utf.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/TinLoader.h"
-#include "platform/cad_pro/ProReader.h"
 
 namespace OrvTinTest {
 
@@ -46,23 +43,6 @@ public:
 private:
     std::string key_;
     std::u16string saved_;
-};
-
-// An engine project that the reader serves: a file on disk (the loaders
-// check that it exists) registered with the reader under its path.
-class ScopedProject {
-public:
-    ScopedProject(const std::filesystem::path& path, Orv::cad::pro::project p) : path_(path) {
-        std::ofstream(path_) << "project";
-        Orv::cad::pro::stand_in::add_project(path_, std::move(p));
-    }
-    ~ScopedProject() { Orv::cad::pro::stand_in::remove_project(path_); }
-    ScopedProject(const ScopedProject&) = delete;
-    ScopedProject& operator=(const ScopedProject&) = delete;
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace OrvTinTest

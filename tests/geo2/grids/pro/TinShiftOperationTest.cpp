@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "geo2/grids/GeoError.h"
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/TinShift.h"
+#include "geo2/grids/pro/ProLoader.h"
+#include "platform/cad_engine/Surface.h"
+#include "tests/cad/pro/EngineProject.h"
 #include "tests/geo2/grids/QuietFail.h"
 #include "tests/geo2/grids/TinModel.h"
 #include "tests/support/TestFolder.h"
@@ -16,20 +20,9 @@ namespace {
 
 using namespace Orv::geo2;
 using Orv::vertex;
-using OrvTinTest::ScopedProject;
 
 // z = 40 + 0.001 x - 0.002 y over 0..1000 x 0..1000.
 double Plane(double x, double y) { return 40.0 + 0.001 * x - 0.002 * y; }
-
-Orv::cad::pro::project_layer Geoid(std::vector<OrvTinTest::point3> points, std::vector<Orv::cg::triangle> triangles) {
-    return {"GEOIDPOINTS", std::move(points), std::move(triangles)};
-}
-
-Orv::cad::pro::project SquareProject() {
-    return {{Geoid({{0, 0, Plane(0, 0)}, {1000, 0, Plane(1000, 0)}, {1000, 1000, Plane(1000, 1000)},
-                    {0, 1000, Plane(0, 1000)}},
-                   {{0, 1, 2}, {0, 2, 3}})}};
-}
 
 position_item At(double x, double y, double z) { return position_item(std::string(), kind_projected, {x, y, z}); }
 
@@ -42,6 +35,16 @@ protected:
     }
     void TearDown() override { grid_loader_registry::register_builtin(); }
 
+    // An engine project whose geoid layer holds the square's corners at the
+    // plane's heights; the reader links it into two triangles.
+    std::string SquareProject(const std::string& name) {
+        OrvProTest::ProjectBuilder b(folder_.File(name));
+        const int layer = b.Layer("GEOIDPOINTS");
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {1000.0, 0.0}, {1000.0, 1000.0}, {0.0, 1000.0}})
+            b.AddPoint(layer, x, y, Plane(x, y));
+        return b.Write();
+    }
+
     std::unique_ptr<operation> Make(const std::string& path) {
         shift_pro s;
         s.set_file_name(path);
@@ -50,6 +53,9 @@ protected:
         return op;
     }
     OrvTest::TestFolder folder_{"tin_operation"};
+    OrvProTest::EngineScope engine_{folder_};
+    // The square's diagonal is longer than the default link distance.
+    OrvTinTest::ScopedSetting link_{"tin_link_distance_m", "5000"};
 };
 
 TEST_F(TinOperation, DefinitionsMakeTheHeightOperation) {
@@ -94,8 +100,7 @@ TEST_F(TinOperation, DefinitionsMakeTheHeightOperation) {
 }
 
 TEST_F(TinOperation, InsideOutsideAndInsideAgain) {
-    const ScopedProject project(folder_.File("square.pro"), SquareProject());
-    auto op = Make(project.Path());
+    auto op = Make(SquareProject("square.pro"));
     auto& tin = dynamic_cast<tin_height_operation&>(*op);
     ASSERT_EQ(tin.model.triangles.size(), 2u);
     ASSERT_NE(tin.loader, nullptr);
@@ -117,8 +122,7 @@ TEST_F(TinOperation, InsideOutsideAndInsideAgain) {
 }
 
 TEST_F(TinOperation, ThePolicyDecidesForPointsOutside) {
-    const ScopedProject project(folder_.File("square.pro"), SquareProject());
-    auto op = Make(project.Path());
+    auto op = Make(SquareProject("square.pro"));
     op->failure_policy().set_mode(error_policy::policy_null);
     const position_item& out = op->forward(At(2000, 2000, 10.0));
     EXPECT_EQ(out.set_mask & 0x0FFF, 0x020F);
@@ -136,8 +140,7 @@ TEST_F(TinOperation, ThePolicyDecidesForPointsOutside) {
 }
 
 TEST_F(TinOperation, ReverseGivesTheHeightBack) {
-    const ScopedProject project(folder_.File("square.pro"), SquareProject());
-    auto op = Make(project.Path());
+    auto op = Make(SquareProject("square.pro"));
     for (const auto& [x, y] : {std::pair{100.0, 800.0}, {900.0, 50.0}, {500.0, 500.0}, {0.0, 0.0}}) {
         const vertex<double> shifted = op->forward(At(x, y, 55.5)).point;
         // A fresh copy: no cached pair answers for it.
@@ -168,7 +171,7 @@ public:
 
 TEST_F(TinOperation, TheModelAsTheLoaderDeliversIt) {
     FixedLoader().register_prototype();
-    const ScopedProject project(folder_.File("any.pro"), SquareProject());
+    const std::string any = SquareProject("any.pro");
     std::vector<OrvTinTest::point3> grid;
     for (int i = 0; i < 9; ++i) {
         grid.push_back({500.0 * (i % 3), 500.0 * (i / 3), Plane(500.0 * (i % 3), 500.0 * (i / 3))});
@@ -178,7 +181,7 @@ TEST_F(TinOperation, TheModelAsTheLoaderDeliversIt) {
         // Bare points: triangulated, the outlines dropped.
         FixedLoader::mesh = OrvTinTest::Mesh(grid);
         FixedLoader::areas = {left, {}};
-        tin_height_operation op(0x1014, "fixed", {1, 1, 1}, 0.0, project.Path());
+        tin_height_operation op(0x1014, "fixed", {1, 1, 1}, 0.0, any);
         EXPECT_EQ(op.model.triangles.size(), 8u);
         EXPECT_TRUE(op.model.areas.empty());
         EXPECT_NEAR(op.forward(At(821, 654, 0)).point.z, -Plane(821, 654), 1e-9);
@@ -188,7 +191,7 @@ TEST_F(TinOperation, TheModelAsTheLoaderDeliversIt) {
         // ring goes.
         FixedLoader::mesh = OrvTinTest::Mesh(grid, {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}});
         FixedLoader::areas = {{}, left};
-        tin_height_operation op(0x1014, "fixed", {1, 1, 1}, 0.0, project.Path());
+        tin_height_operation op(0x1014, "fixed", {1, 1, 1}, 0.0, any);
         EXPECT_EQ(op.model.triangles.size(), 4u);
         EXPECT_EQ(op.model.areas.size(), 1u);
         EXPECT_EQ(op.forward(At(321, 254, 0)).set_mask & 0x0FFF, 0x000F);
@@ -197,8 +200,7 @@ TEST_F(TinOperation, TheModelAsTheLoaderDeliversIt) {
 }
 
 TEST_F(TinOperation, CopiesLoadTheModelAgain) {
-    const ScopedProject project(folder_.File("square.pro"), SquareProject());
-    auto op = Make(project.Path());
+    auto op = Make(SquareProject("square.pro"));
     std::unique_ptr<operation> copy;
     op->clone(copy);
     auto& tin = dynamic_cast<tin_height_operation&>(*copy);
@@ -215,7 +217,7 @@ TEST_F(TinOperation, CopiesLoadTheModelAgain) {
 
 TEST_F(TinOperation, WithoutAModelEveryPointIsOutside) {
     const QuietFail quiet(1);
-    const ScopedProject project(folder_.File("square.pro"), SquareProject());
+    const std::string square = SquareProject("square.pro");
     std::string unreadable = folder_.File("unknown.pro");
     std::ofstream(unreadable) << "x";
     struct Case {
@@ -224,11 +226,11 @@ TEST_F(TinOperation, WithoutAModelEveryPointIsOutside) {
     };
     Case cases[] = {
         {"no loader for the format",
-         std::make_unique<tin_height_operation>(0x1014, "lldlld", std::array<double, 3>{1, 1, 1}, 0.0, project.Path())},
+         std::make_unique<tin_height_operation>(0x1014, "lldlld", std::array<double, 3>{1, 1, 1}, 0.0, square)},
         {"a missing file", Make(folder_.File("absent.pro"))},
         {"an unreadable project", Make(unreadable)},
         {"a kgf file", std::make_unique<tin_height_operation>(0x1014, "kgf", std::array<double, 3>{1, 1, 1}, 0.0,
-                                                              project.Path())},
+                                                              square)},
     };
     for (auto& c : cases) {
         EXPECT_EQ(c.op->forward(At(10, 10, 3)).set_mask & 0x0FFF, 0x020F) << c.name;
@@ -240,27 +242,57 @@ TEST_F(TinOperation, WithoutAModelEveryPointIsOutside) {
     EXPECT_THROW(Make(folder_.File("absent.pro")), file_not_found);
 }
 
-// Mended: triangles of a project with indices past its points, a vertical
+// Mended: triangles of a model with indices past its points, a vertical
 // triangle and a non-finite vertex neither read outside the points nor
-// give a height.
-TEST_F(TinOperation, BadTrianglesOfAProject) {
-    Orv::cad::pro::project p = SquareProject();
-    auto& layer = p.layers[0];
-    layer.points.push_back({2000, 0, 0});
-    layer.points.push_back({2000, 0, 50});
-    layer.points.push_back({1500, 0, 7});
-    layer.points.push_back({3000, 500, std::nan("")});
-    layer.triangles.push_back({1, 4, 5});   // vertical over the x axis
-    layer.triangles.push_back({4, 6, 5});   // vertical too
-    layer.triangles.push_back({1, 2, 77});  // past the points
-    layer.triangles.push_back({1, 2, 7});   // a NaN height
-    const ScopedProject project(folder_.File("bad.pro"), p);
-    auto op = Make(project.Path());
-    auto& tin = dynamic_cast<tin_height_operation&>(*op);
-    EXPECT_EQ(tin.model.triangles.size(), 4u);
-    EXPECT_EQ(op->forward(At(1700, 0, 1)).set_mask & 0x0FFF, 0x020F) << "vertical: no plane";
-    EXPECT_EQ(op->forward(At(1100, 300, 1)).set_mask & 0x0FFF, 0x020F);
-    EXPECT_EQ(op->forward(At(600, 300, 1)).set_mask & 0x0FFF, 0x000F);
+// give a height. (Engine projects deliver the engine's own triangulation.)
+TEST_F(TinOperation, BadTrianglesOfAModel) {
+    FixedLoader().register_prototype();
+    FixedLoader::mesh = OrvTinTest::Mesh({{0, 0, Plane(0, 0)}, {1000, 0, Plane(1000, 0)},
+                                          {1000, 1000, Plane(1000, 1000)}, {0, 1000, Plane(0, 1000)},
+                                          {2000, 0, 0}, {2000, 0, 50}, {1500, 0, 7}, {3000, 500, std::nan("")}},
+                                         {{0, 1, 2}, {0, 2, 3}});
+    FixedLoader::areas = {};
+    auto& triangles = FixedLoader::mesh.triangles;
+    triangles.push_back({1, 4, 5});   // vertical over the x axis
+    triangles.push_back({4, 6, 5});   // vertical too
+    triangles.push_back({1, 2, 77});  // past the points
+    triangles.push_back({1, 2, 7});   // a NaN height
+    tin_height_operation op(0x1014, "fixed", {1, 1, 1}, 0.0, SquareProject("bad.pro"));
+    EXPECT_EQ(op.model.triangles.size(), 4u);
+    EXPECT_EQ(op.forward(At(1700, 0, 1)).set_mask & 0x0FFF, 0x020F) << "vertical: no plane";
+    EXPECT_EQ(op.forward(At(1100, 300, 1)).set_mask & 0x0FFF, 0x020F);
+    EXPECT_EQ(op.forward(At(600, 300, 1)).set_mask & 0x0FFF, 0x000F);
+}
+
+// Over an engine project, the height is the one of the engine's own surface
+// of the geoid layer (linked with the loader's settings) at the point.
+TEST_F(TinOperation, HeightsOfTheEngineSurface) {
+    std::mt19937 random(142);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    OrvProTest::ProjectBuilder b(folder_.File("random.pro"));
+    const int layer = b.Layer("GEOIDPOINTS");
+    std::vector<Orv::Platform::CadEngine::SurfacePoint> points;
+    for (int i = 0; i < 60; ++i) {
+        const double x = coordinate(random), y = coordinate(random), z = coordinate(random) / 20;
+        points.push_back({b.AddPoint(layer, x, y, z).number, x, y, z});
+    }
+    auto op = Make(b.Write());
+    const auto surface = Orv::Platform::CadEngine::Surface::Build(points, tin_link_angle_deg, 5000.0);
+    ASSERT_TRUE(surface);
+    int inside = 0;
+    for (int k = 0; k < 300; ++k) {
+        const double x = coordinate(random), y = coordinate(random);
+        const auto hit = surface->Locate(x, y);
+        const position_item& out = op->forward(At(x, y, 100.0));
+        if (!hit) {
+            EXPECT_EQ(out.set_mask & 0x0FFF, 0x020F) << x << ", " << y;
+            continue;
+        }
+        ++inside;
+        EXPECT_EQ(out.set_mask & 0x0FFF, 0x000F) << x << ", " << y;
+        EXPECT_NEAR(out.point.z, 100.0 - hit->z, 1e-9) << x << ", " << y;
+    }
+    EXPECT_GT(inside, 200);
 }
 
 }  // namespace
