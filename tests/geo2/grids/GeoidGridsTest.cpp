@@ -17,9 +17,12 @@
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/grids/TinShift.h"
 #include "tests/geo2/support/GridWriter.h"
+#include "tests/geo2/grids/ProjGridOracle.h"
 #include "tests/support/MissingFixture.h"
 
 namespace {
+
+using OrvGridOracle::through_proj;
 
 using namespace Orv::geo2;
 using Orv::vertex;
@@ -48,17 +51,6 @@ std::unique_ptr<operation> model_operation(const grid_model_parameters& p) {
 
 position_item at(double lon, double lat, double h) {
     return position_item(wgs, 0, kind_geographic, {lon * kRadians, lat * kRadians, h});
-}
-
-std::vector<PJ_COORD> through_proj(const std::string& path, std::vector<PJ_COORD> points, PJ_DIRECTION d) {
-    setenv("PROJ_NETWORK", "OFF", 1);
-    const std::string definition = "+proj=vgridshift +grids=" + path;
-    PJ* p = proj_create(PJ_DEFAULT_CTX, definition.c_str());
-    EXPECT_NE(p, nullptr) << definition;
-    if (p == nullptr) return {};
-    proj_trans_array(p, d, points.size(), points.data());
-    proj_destroy(p);
-    return points;
 }
 
 const shift_grid& grid_shift_of(const geoid& g) {
@@ -181,7 +173,7 @@ TEST_F(MaskedGeoid, NoDataNodesNeverMixIntoHeights) {
         p.lpz.lam *= kRadians;
         p.lpz.phi *= kRadians;
     }
-    const std::vector<PJ_COORD> proj = through_proj(gtx_path_, radians, PJ_FWD);
+    const std::vector<PJ_COORD> proj = through_proj("+proj=vgridshift +grids=" + gtx_path_, radians, PJ_FWD, false);
     ASSERT_EQ(proj.size(), points.size());
 
     for (const std::string& path : {gtx_path_, ngs_path_}) {
@@ -304,15 +296,9 @@ TEST(GeoidModelOracle, Egm96AgainstVgridshift) {
     p.set_file_unit_by_name("degrees");
     const std::unique_ptr<operation> op = model_operation(p);
     ASSERT_NE(op, nullptr);
-    std::mt19937 random(20261219);
-    std::uniform_real_distribution<double> lon(-180, 180), lat(-89.9, 89.9), strip(179.75, 180), h(-100, 3000);
-    std::vector<PJ_COORD> points;
-    for (int i = 0; i < 9000; ++i)
-        points.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, h(random), 0));
-    for (int i = 0; i < 1000; ++i)
-        points.push_back(proj_coord(strip(random) * kRadians, lat(random) * kRadians, h(random), 0));
-    const std::vector<PJ_COORD> fwd = through_proj(path, points, PJ_FWD);
-    const std::vector<PJ_COORD> inv = through_proj(path, points, PJ_INV);
+    const std::vector<PJ_COORD> points = OrvGridOracle::egm96_sample(20261219);
+    const std::vector<PJ_COORD> fwd = through_proj("+proj=vgridshift +grids=" + path, points, PJ_FWD, false);
+    const std::vector<PJ_COORD> inv = through_proj("+proj=vgridshift +grids=" + path, points, PJ_INV, false);
     ASSERT_EQ(fwd.size(), points.size());
     ASSERT_EQ(inv.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {

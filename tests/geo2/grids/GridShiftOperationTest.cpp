@@ -18,9 +18,12 @@
 #include "tests/geo2/grids/QuietFail.h"
 #include "tests/geo2/support/GridWriter.h"
 #include "tests/geo2/support/TestOwner.h"
+#include "tests/geo2/grids/ProjGridOracle.h"
 #include "tests/support/MissingFixture.h"
 
 namespace {
+
+using OrvGridOracle::through_proj;
 
 using namespace Orv::geo2;
 using Orv::vertex;
@@ -56,15 +59,6 @@ std::unique_ptr<operation> with_budget(std::unique_ptr<operation>& whole, std::i
 }
 
 position_item radians(const vertex<double>& p) { return position_item(std::string(), kind_geographic, p); }
-
-std::vector<PJ_COORD> through_proj(const std::string& definition, std::vector<PJ_COORD> points, PJ_DIRECTION d) {
-    PJ* p = proj_create(PJ_DEFAULT_CTX, definition.c_str());
-    EXPECT_NE(p, nullptr) << definition;
-    if (p == nullptr) return {};
-    EXPECT_EQ(proj_trans_array(p, d, points.size(), points.data()), 0);
-    proj_destroy(p);
-    return points;
-}
 
 // Forward against PROJ's horizontal grid shift and reverse against its
 // inverse, each within what the two iterations stop at; windowed and in a
@@ -139,13 +133,7 @@ TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
     std::unique_ptr<operation> op = make(s);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->type(), 10);
-    std::mt19937 random(20261218);
-    std::uniform_real_distribution<double> lon(-180, 180), lat(-89.9, 89.9), strip(179.75, 180), h(-100, 3000);
-    std::vector<PJ_COORD> points;
-    for (int i = 0; i < 9000; ++i)
-        points.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, h(random), 0));
-    for (int i = 0; i < 1000; ++i)
-        points.push_back(proj_coord(strip(random) * kRadians, lat(random) * kRadians, h(random), 0));
+    const std::vector<PJ_COORD> points = OrvGridOracle::egm96_sample(20261218);
     const std::string pipeline = "+proj=vgridshift +grids=" + path;
     const auto fwd = through_proj(pipeline, points, PJ_FWD);
     const auto inv = through_proj(pipeline, points, PJ_INV);
