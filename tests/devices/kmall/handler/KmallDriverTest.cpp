@@ -434,12 +434,21 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     ASSERT_TRUE(unit.Send(Build(skm), static_cast<std::uint16_t>(port + 2)));
     ASSERT_TRUE(WaitForRecords(40, 1));
     ASSERT_TRUE(WaitForRecords(11, 1));
-    WithOutput([&](CIpcBuffer& output) {
-        const int index = BlockIndex(output, 11);
-        NavObsRecord r{};
-        std::memcpy(&r, output.Buffer().GetRecordPointer(index, 0), sizeof r);
-        EXPECT_NEAR(r.value, skm.samples.back().heading, 1e-3);
-    });
+    // The samples of one datagram reach the record one after another: the
+    // last one's heading is the one that stays.
+    double heading = 0.0;
+    EXPECT_TRUE(OrvTest::WaitUntil(
+        [&] {
+            WithOutput([&](CIpcBuffer& output) {
+                const int index = BlockIndex(output, 11);
+                NavObsRecord r{};
+                std::memcpy(&r, output.Buffer().GetRecordPointer(index, 0), sizeof r);
+                heading = r.value;
+            });
+            return std::abs(heading - skm.samples.back().heading) <= 1e-3;
+        },
+        std::chrono::milliseconds(kWaitMs)))
+        << heading << " against " << skm.samples.back().heading;
     EXPECT_FALSE(host_->Link().IsEventSignalled(kUpdateReady, 200));
     // The samples' delayed heave goes to the text log of the import folder.
     EXPECT_TRUE(OrvTest::WaitUntil([&] { return !FindFiles("EM 2040 (", ".txt").empty(); },
