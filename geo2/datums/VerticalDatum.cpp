@@ -67,10 +67,7 @@ void vertical_datum::new_operation(std::unique_ptr<geo2::operation>& out) const 
     // operation refers to: it follows them.
     vertical_datum_operation* cached = cached_vertical_operation();
     if (cached != nullptr) drop_all(*cached);
-    std::vector<operation_builder*> builders;
-    builders.reserve(models_.size());
-    for (const auto& m : models_) builders.push_back(m.get());
-    out = std::make_unique<vertical_datum_operation>(builders);
+    out = std::make_unique<vertical_datum_operation>(*this);
     if (cached == nullptr) return;
     for (const auto& m : models_) {
         if (m) cached->add_operation(m->cached_operation());

@@ -1,6 +1,7 @@
 #include "geo2/manager/CoordinateManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -278,15 +279,225 @@ void coordinate_manager::link_vertical_datum(vertical_datum& datum) const {
     }
 }
 
-void coordinate_manager::add_vertical_datum(const vertical_datum& datum) {
-    for (auto& held : vertical_datums_)
-        if (held.name() == datum.name()) {
-            held = datum;
-            link_vertical_datum(held);
-            return;
+vertical_datum* coordinate_manager::add_vertical_datum(const std::string& name, const std::string& datum_name) {
+    const std::int32_t index = datum_index(datum_name);
+    if (vertical_datum* held = vertical_datum_entry(index)) return held;
+    // The chains refer to the operations of the vertical datums, which a
+    // growing list moves: they are built again.
+    const bool was_built = built();
+    if (was_built) drop_operations();
+    vertical_datum& added = vertical_datums_.emplace_back(name);
+    added.set_reference_datum_name(datum_name);
+    added.set_reference_datum_index(index);
+    const map_projection* map = projection_.get_map_projection();
+    if (index >= 0 && index == current_index_ && map != nullptr) added.set_unit(map->linear_unit());
+    if (was_built) rebuild();
+    return &vertical_datums_.back();
+}
+
+vertical_datum* coordinate_manager::add_vertical_datum(const vertical_datum& datum) {
+    vertical_datum* r = add_vertical_datum(datum.name(), datum.reference_datum_name());
+    // The assignment replaces the cached operation that the chains hold.
+    const bool was_built = built();
+    if (was_built) drop_operations();
+    r->clear();
+    *r = datum;
+    link_vertical_datum(*r);
+    if (was_built) rebuild();
+    return r;
+}
+
+const vertical_datum::model_list* coordinate_manager::vertical_models(const std::string& datum_name) const {
+    return vertical_models(datum_index(datum_name));
+}
+
+const vertical_datum::model_list* coordinate_manager::vertical_models(std::int32_t index) const {
+    const vertical_datum* v = find_vertical_datum(index);
+    return v == nullptr || v->models().empty() ? nullptr : &v->models();
+}
+
+double coordinate_manager::fixed_height_offset(std::int32_t index, int i) const {
+    const vertical_datum* v = find_vertical_datum(index == -1 ? current_index_ : index);
+    return v == nullptr || v->models().empty() ? 0.0 : v->fixed_vertical_offset(i);
+}
+
+double coordinate_manager::fixed_height_offset_in_unit(std::int32_t index, int i, const unit_of_measure& unit) const {
+    return fixed_height_offset(index, i) / unit.factor();
+}
+
+vertical_model* coordinate_manager::find_vertical_model(const std::string& datum_name, std::int32_t type,
+                                                        const std::string& model_name,
+                                                        const std::string& model_datum_name) {
+    const vertical_datum* v = find_vertical_datum(datum_index(datum_name));
+    const std::int32_t model_datum = find_datum_index(model_datum_name);
+    if (v == nullptr || model_datum == -1) return nullptr;
+    return v->find_model(type, model_name, datums_[static_cast<std::size_t>(model_datum)].name(), model_datum);
+}
+
+vertical_model* coordinate_manager::find_vertical_model(const std::string& datum_name, std::int32_t type,
+                                                        const std::string& model_name, std::int32_t model_datum_code) {
+    const std::int32_t model_datum = resolve_datum_index(model_datum_code);
+    if (get_datum(model_datum) == nullptr) return nullptr;
+    return find_vertical_model(datum_name, type, model_name, this->datum_name(model_datum));
+}
+
+vertical_model* coordinate_manager::find_fixed_height_offset(const std::string& datum_name, double offset_m) {
+    if (offset_m == 0.0) return nullptr;
+    const std::int32_t index = find_datum_index(datum_name);
+    const vertical_datum* v = find_vertical_datum(index);
+    return v == nullptr ? nullptr : v->find_fixed_vertical_offset(offset_m, this->datum_name(index), index);
+}
+
+vertical_model* coordinate_manager::find_fixed_height_offset(const std::string& datum_name, double value,
+                                                             const unit_of_measure& unit) {
+    if (std::fabs(value) <= std::numeric_limits<double>::epsilon()) return nullptr;
+    const std::int32_t index = find_datum_index(datum_name);
+    const vertical_datum* v = find_vertical_datum(index);
+    return v == nullptr ? nullptr : v->find_fixed_vertical_offset(value, unit, this->datum_name(index), index);
+}
+
+vertical_model* coordinate_manager::add_geoid_model(const std::string& datum_name, const geoid* g,
+                                                    const std::string& model_datum_name, std::int32_t model_type) {
+    // Checked first, so that a refused model leaves no empty vertical datum.
+    const std::int32_t model_datum = find_datum_index(model_datum_name);
+    if (model_datum == -1) return nullptr;
+    vertical_datum* v = add_vertical_datum(std::string(), datum_name);
+    return v->add_geoid_model(g, this->datum_name(model_datum), model_datum, model_type);
+}
+
+vertical_model* coordinate_manager::add_geoid_model(const std::string& datum_name, const geoid* g,
+                                                    std::int32_t model_datum_code, std::int32_t model_type) {
+    const std::int32_t model_datum = resolve_datum_index(model_datum_code);
+    if (get_datum(model_datum) == nullptr) return nullptr;
+    return add_geoid_model(datum_name, g, this->datum_name(model_datum), model_type);
+}
+
+vertical_datum* coordinate_manager::add_fixed_height_offset(const std::string& datum_name, double offset_m) {
+    const std::int32_t index = find_datum_index(datum_name);
+    if (offset_m == 0.0 || index == -1) return nullptr;
+    vertical_datum* v = add_vertical_datum(std::string(), datum_name);
+    v->add_fixed_vertical_offset(offset_m, this->datum_name(index), index);
+    return v;
+}
+
+vertical_datum* coordinate_manager::add_fixed_height_offset(const std::string& datum_name, double value,
+                                                            const unit_of_measure& unit) {
+    const std::int32_t index = find_datum_index(datum_name);
+    if (std::fabs(value) <= std::numeric_limits<double>::epsilon() || index == -1) return nullptr;
+    vertical_datum* v = add_vertical_datum(std::string(), datum_name);
+    v->add_fixed_vertical_offset(value, unit, this->datum_name(index), index);
+    return v;
+}
+
+bool coordinate_manager::replace_fixed_height_offset(const std::string& datum_name, double new_offset_m,
+                                                     double old_offset_m) {
+    const std::int32_t index = find_datum_index(datum_name);
+    vertical_datum* v = vertical_datum_entry(index);
+    if (v == nullptr) return false;
+    return v->replace_fixed_vertical_offset(new_offset_m, old_offset_m, this->datum_name(index), index) != nullptr ||
+           new_offset_m == 0.0;
+}
+
+bool coordinate_manager::replace_fixed_height_offset(const std::string& datum_name, double new_value,
+                                                     double old_value, const unit_of_measure& unit) {
+    const std::int32_t index = find_datum_index(datum_name);
+    vertical_datum* v = vertical_datum_entry(index);
+    if (v == nullptr) return false;
+    return v->replace_fixed_vertical_offset(new_value, old_value, unit, this->datum_name(index), index) != nullptr ||
+           new_value == 0.0;
+}
+
+bool coordinate_manager::set_fixed_height_offset(const std::string& datum_name, double offset_m) {
+    const std::int32_t index = find_datum_index(datum_name);
+    vertical_datum* v = vertical_datum_entry(index);
+    if (v == nullptr) return false;
+    return v->set_fixed_vertical_offset(offset_m, this->datum_name(index), index) != nullptr || offset_m == 0.0;
+}
+
+bool coordinate_manager::set_fixed_height_offset(const std::string& datum_name, double value,
+                                                 const unit_of_measure& unit) {
+    const std::int32_t index = find_datum_index(datum_name);
+    vertical_datum* v = vertical_datum_entry(index);
+    if (v == nullptr) return false;
+    return v->set_fixed_vertical_offset(value, unit, this->datum_name(index), index) != nullptr || value == 0.0;
+}
+
+double coordinate_manager::height_separation(const vertex<double>& point, const std::string& datum_name,
+                                             std::uint16_t kind, bool flag) {
+    const std::int32_t index = datum_index(datum_name);
+    if (index < 0) return 0.0;
+    return height_separation(position_item(datum_name, index, kind, point), flag);
+}
+
+double coordinate_manager::height_separation(const position_item& position, bool flag) {
+    build_if_needed();
+    operation* op = find_operation_of_type(operation_vertical_datum, position.crs_id);
+    if (op == nullptr) return 0.0;
+    position_item q = position;
+    q.kind = adjust_kind(position.crs_id, position.kind);
+    q.tolerance = position_item::default_tolerance(q.kind);
+    q.kind = to_internal_units(q.kind, q.point);
+    q.tolerance = position_item::default_tolerance(q.kind);
+    position_item result = op->convert(q);
+    // A height the models could not give has no separation: the input
+    // height kept would read as none.
+    if (!result.holds_point()) return std::numeric_limits<double>::quiet_NaN();
+    from_internal_units(position.kind, result.point);
+    if (flag && (position.kind & kind_bit_height) != 0) return result.point.z - position.point.z;
+    return position.point.z - result.point.z;
+}
+
+bool coordinate_manager::last_model_corrections(const std::string& datum_name, double& geoid, double& correction,
+                                                double& offset) const {
+    return last_model_corrections(datum_index(datum_name), geoid, correction, offset);
+}
+
+bool coordinate_manager::last_model_corrections(std::int32_t index, double& geoid, double& correction,
+                                                double& offset) const {
+    geoid = correction = offset = 0.0;
+    const vertical_datum* v = find_vertical_datum(index);
+    if (v == nullptr) return false;
+    bool any = false;
+    for (const auto& model : v->models()) {
+        const operation* op = model ? model->cached_operation() : nullptr;
+        if (op == nullptr) continue;
+        any = true;
+        const double d = op->source().point.z - op->target().point.z;
+        switch (model->model_type()) {
+            case model_geoid_height: geoid += d; break;
+            case model_height_correction: correction += d; break;
+            case model_fixed_height_offset: offset += d; break;
+            default: break;
         }
-    vertical_datums_.push_back(datum);
-    link_vertical_datum(vertical_datums_.back());
+    }
+    return any;
+}
+
+bool coordinate_manager::geoid_model_names(const std::string& datum_name, std::string& geoid,
+                                           std::string& correction) const {
+    return geoid_model_names(datum_index(datum_name), geoid, correction);
+}
+
+bool coordinate_manager::geoid_model_names(std::int32_t index, std::string& geoid, std::string& correction) const {
+    const vertical_datum* v = find_vertical_datum(index);
+    if (v == nullptr) return false;
+    bool written = false;
+    for (const auto& model : v->models()) {
+        if (!model) continue;
+        // A geoid model unnamed itself goes by its geoid's name.
+        std::string name = model->name();
+        if (const auto* g = dynamic_cast<const geoid_model*>(model.get()); name.empty() && g != nullptr)
+            name = g->held_geoid() != nullptr ? g->held_geoid()->name() : std::string();
+        if (name.empty()) continue;
+        if (model->model_type() == model_geoid_height) {
+            geoid = name;
+            written = true;
+        } else if (model->model_type() == model_height_correction) {
+            correction = name;
+            written = true;
+        }
+    }
+    return written;
 }
 
 // ---- names and authorities ------------------------------------------------------

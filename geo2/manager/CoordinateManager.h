@@ -268,8 +268,15 @@ public:
     std::unique_ptr<geo2::transformation> wgs84_matrix();
 
     // ---- vertical datums ---------------------------------------------------
-    // Stores a copy, replacing one of the same name, linked to its reference datum.
-    void add_vertical_datum(const vertical_datum& datum);
+    // A geodetic datum has at most one vertical datum. The pointers returned
+    // into the list hold until the next vertical datum is added.
+    // The vertical datum of datum_index(datum_name), else a new one of that
+    // name and reference; for the current datum of a projected manager it
+    // takes the projection's linear unit.
+    vertical_datum* add_vertical_datum(const std::string& name, const std::string& datum_name);
+    // The vertical datum of its reference datum takes the datum's contents
+    // and is linked.
+    vertical_datum* add_vertical_datum(const vertical_datum& datum);
     const std::vector<vertical_datum>& vertical_datums() const { return vertical_datums_; }
     // The reference datum's index, and each model's datum (the current
     // datum's name when it has none).
@@ -278,6 +285,65 @@ public:
     // The vertical datum that refers to the datum, null when none.
     const vertical_datum* find_vertical_datum(std::int32_t datum_index) const;
     const vertical_datum* find_vertical_datum_by_datum_name(const std::string& datum_name) const;
+    // The models of the datum's vertical datum; null without models.
+    const vertical_datum::model_list* vertical_models(const std::string& datum_name) const;
+    const vertical_datum::model_list* vertical_models(std::int32_t datum_index) const;
+    const vertical_datum::model_list* vertical_models() const { return vertical_models(current_index_); }
+    // Datum -1: the current one. i = -1: the sum of the fixed height offsets,
+    // else the i-th of them (0 when fewer); metres, 0 without models.
+    double fixed_height_offset(std::int32_t datum_index, int i) const;
+    double fixed_height_offset_in_unit(std::int32_t datum_index, int i, const unit_of_measure& unit) const;
+    // The vertical datum's model search; null for a model datum unknown
+    // (ignoring case) or a datum without vertical datum.
+    vertical_model* find_vertical_model(const std::string& datum_name, std::int32_t type,
+                                        const std::string& model_name, const std::string& model_datum_name);
+    vertical_model* find_vertical_model(const std::string& datum_name, std::int32_t type,
+                                        const std::string& model_name, std::int32_t model_datum_code);
+    // Null for a zero offset.
+    vertical_model* find_fixed_height_offset(const std::string& datum_name, double offset_m);
+    vertical_model* find_fixed_height_offset(const std::string& datum_name, double value,
+                                             const unit_of_measure& unit);
+    // Into the datum's vertical datum, made when there is none; the stored
+    // model, null when refused or for a model datum unknown (ignoring case).
+    vertical_model* add_geoid_model(const std::string& datum_name, const geoid* g,
+                                    const std::string& model_datum_name, std::int32_t model_type);
+    vertical_model* add_geoid_model(const std::string& datum_name, const geoid* g, std::int32_t model_datum_code,
+                                    std::int32_t model_type);
+    // The vertical datum that holds the offset; null for a zero offset or a
+    // datum unknown (ignoring case).
+    vertical_datum* add_fixed_height_offset(const std::string& datum_name, double offset_m);
+    vertical_datum* add_fixed_height_offset(const std::string& datum_name, double value, const unit_of_measure& unit);
+    // True when the new offset was stored or is 0; false without a vertical
+    // datum or for an unknown datum.
+    bool replace_fixed_height_offset(const std::string& datum_name, double new_offset_m, double old_offset_m);
+    bool replace_fixed_height_offset(const std::string& datum_name, double new_value, double old_value,
+                                     const unit_of_measure& unit);
+    // Every fixed height offset of the datum replaced by this one; true as above.
+    bool set_fixed_height_offset(const std::string& datum_name, double offset_m);
+    bool set_fixed_height_offset(const std::string& datum_name, double value, const unit_of_measure& unit);
+    // Ellipsoidal minus gravity-related height at the point, through the
+    // datum's vertical datum operation; with flag and a gravity-related
+    // kind (0x20) the height given is the gravity-related one. 0 for a
+    // datum without that operation; NaN when the conversion has no valid
+    // result.
+    double height_separation(const vertex<double>& point, const std::string& datum_name, std::uint16_t kind,
+                             bool flag);
+    double height_separation(const position_item& position, bool flag);
+    // Per model type (11, 12, 2) the sum of source minus target height of
+    // the models' last conversions; whether any model had an operation.
+    bool last_model_corrections(const std::string& datum_name, double& geoid, double& correction,
+                                double& offset) const;
+    bool last_model_corrections(std::int32_t datum_index, double& geoid, double& correction, double& offset) const;
+    bool last_model_corrections(double& geoid, double& correction, double& offset) const {
+        return last_model_corrections(current_index_, geoid, correction, offset);
+    }
+    // The names of the geoid height (11) and height correction (12) models;
+    // whether either was written.
+    bool geoid_model_names(const std::string& datum_name, std::string& geoid, std::string& correction) const;
+    bool geoid_model_names(std::int32_t datum_index, std::string& geoid, std::string& correction) const;
+    bool geoid_model_names(std::string& geoid, std::string& correction) const {
+        return geoid_model_names(current_index_, geoid, correction);
+    }
 
     // ---- transformation definitions -------------------------------------------
     // Between two datums of different names; the index of the stored link
@@ -504,6 +570,9 @@ private:
     template <class Test>
     operation* find_in_lists(std::int32_t type, std::int32_t datum_index, Test&& test) const;
     vertical_datum* current_vertical_datum_entry();
+    vertical_datum* vertical_datum_entry(std::int32_t datum_index) {
+        return const_cast<vertical_datum*>(find_vertical_datum(datum_index));
+    }
     void copy_settings(const coordinate_manager& other);
     // A definition's end: the exact name, else by its words; -1 otherwise.
     std::int32_t definition_end_index(const std::string& name) const;
