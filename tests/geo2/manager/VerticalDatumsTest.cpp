@@ -173,6 +173,25 @@ TEST(ManagerVerticalDatums, FixedHeightOffsets) {
     EXPECT_EQ(m.vertical_models()->size(), 1u);
 }
 
+// A built manager's chains hold the vertical datums' operations: adding a
+// vertical datum moves the list, and the chains are built again on it.
+TEST(ManagerVerticalDatums, AddedToABuiltManager) {
+    coordinate_manager m = Manager();
+    ASSERT_TRUE(m.rebuild());
+    ASSERT_NE(m.add_fixed_height_offset("WGS 84", 1.5), nullptr);
+    for (const char* datum : {"ED50", "WGS 84"}) {
+        SCOPED_TRACE(datum);
+        ASSERT_NE(m.add_fixed_height_offset(datum, 2.0), nullptr);
+        EXPECT_FALSE(m.datum_operations().empty()) << "built again";
+    }
+    const vertex<double> p{0.1, 0.8, 100.0};
+    EXPECT_DOUBLE_EQ(m.height_separation(p, "WGS 84", kGeographic, true), 3.5);
+    EXPECT_DOUBLE_EQ(m.height_separation(p, "ED50", kGeographic, true), 2.0);
+    m.add_vertical_datum(Vertical("Replaced", "ED50"));
+    EXPECT_EQ(m.height_separation(p, "ED50", kGeographic, true), 0.0) << "no models left";
+    EXPECT_DOUBLE_EQ(m.height_separation(p, "WGS 84", kGeographic, true), 3.5);
+}
+
 TEST(ManagerVerticalDatums, PrepareNamesTheModelsDatum) {
     coordinate_manager m;
     m.add_datum(Datum("ED50"));
