@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/text/StringUtils.h"
+#include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
@@ -331,7 +332,19 @@ vertical_model* coordinate_manager::find_vertical_model(const std::string& datum
     const vertical_datum* v = find_vertical_datum(datum_index(datum_name));
     const std::int32_t model_datum = find_datum_index(model_datum_name);
     if (v == nullptr || model_datum == -1) return nullptr;
-    return v->find_model(type, model_name, datums_[static_cast<std::size_t>(model_datum)].name(), model_datum);
+    const std::string& reference = datums_[static_cast<std::size_t>(model_datum)].name();
+    // A TIN model by its file, any other by its model type; both of the
+    // model datum. (The datum's own search compares ORV ids, which a type
+    // never matches.)
+    for (const auto& m : v->models()) {
+        if (!m) continue;
+        const auto* g = dynamic_cast<const geoid_model*>(m.get());
+        const std::string file = g != nullptr ? g->file_name() : m->file_name();
+        const bool same = is_tin_model_file(file) ? file == model_name : m->model_type() == type;
+        if (same && m->reference_datum().index() == model_datum && m->reference_datum().name() == reference)
+            return m.get();
+    }
+    return nullptr;
 }
 
 vertical_model* coordinate_manager::find_vertical_model(const std::string& datum_name, std::int32_t type,

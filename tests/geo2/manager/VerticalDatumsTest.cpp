@@ -278,6 +278,27 @@ TEST_F(SmallGeoid, HeightSeparation) {
     EXPECT_EQ(correction_name, "-") << "no height correction model";
     EXPECT_FALSE(m.geoid_model_names("ED50", geoid_name, correction_name));
 
+    // The models by type (a grid file is no TIN file) and model datum.
+    const struct {
+        const char* name;
+        std::int32_t type;
+        const char* model_datum;
+        bool found;
+    } searches[] = {
+        {"geoid height model", model_geoid_height, "wgs 84", true},
+        {"fixed offset", model_fixed_height_offset, "WGS 84", true},
+        {"height correction", model_height_correction, "WGS 84", false},
+        {"another model datum", model_geoid_height, "ED50", false},
+        {"unknown model datum", model_geoid_height, "NAD27", false},
+    };
+    for (const auto& c : searches) {
+        vertical_model* found = m.find_vertical_model("WGS 84", c.type, "small.gtx", c.model_datum);
+        EXPECT_EQ(found != nullptr, c.found) << c.name;
+        if (found != nullptr) EXPECT_EQ(found->model_type(), c.type) << c.name;
+    }
+    EXPECT_NE(m.find_vertical_model("WGS 84", model_geoid_height, "", 0), nullptr) << "by datum code";
+    EXPECT_EQ(m.find_vertical_model("ED50", model_geoid_height, "", 0), nullptr) << "no vertical datum";
+
     // A second geoid model of the same kind and datum is refused; an
     // unknown model datum adds nothing.
     EXPECT_EQ(m.add_geoid_model("WGS 84", geoid_.get(), "WGS 84", model_geoid_height), nullptr);
