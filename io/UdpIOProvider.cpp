@@ -47,14 +47,16 @@ constexpr std::size_t kMaxBatchSlots = 64;
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
 // Datagrams are handed over in chunks that the io thread takes back once no
-// one else holds them: a pass's datagrams then copy into chunks already in
+// one else holds them: a pass's datagrams then land in chunks already in
 // use, with neither an allocation nor a lock per datagram (a new chunk of a
 // large datagram would otherwise be memory the system maps anew each time).
-// The chunks kept hold at most what the kernel may keep for the socket
-// (twice what it was asked for), so that a burst it held is taken into them
-// too; past that a datagram gets a chunk of its own. They are made as bursts
-// need them, not before.
-constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
+// The chunks of whole slots kept hold at most what the kernel may keep for
+// the socket (twice what it was asked for), so that a burst of large
+// datagrams it held is taken into them too; the copies of small datagrams,
+// which come at lower rates, a quarter of that. Past that a datagram gets a
+// chunk of its own. They are made as bursts need them, not before.
+constexpr std::size_t kPooledSlotBytes = 2 * kBurstReceiveBuffer;
+constexpr std::size_t kPooledCopyBytes = kPooledSlotBytes / 4;
 constexpr std::size_t kMaxPooledChunks = 32768;
 // Chunks looked at for a free one before a datagram gets a new chunk.
 constexpr std::size_t kPoolProbes = 8;
@@ -131,8 +133,9 @@ std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::end
 // Take: its bytes may then be written again.
 class ChunkRing {
 public:
-    // largest: the most bytes a kept chunk may hold on to.
-    explicit ChunkRing(std::size_t largest) : m_largest(largest) {}
+    // largest: the most bytes a kept chunk may hold on to; budget: the most
+    // bytes all kept chunks may hold.
+    ChunkRing(std::size_t largest, std::size_t budget) : m_largest(largest), m_budget(budget) {}
 
     // A free chunk or a new one, after `fill` has set its bytes.
     template <typename Fill>
@@ -156,7 +159,7 @@ public:
         }
         auto chunk = std::make_shared<CDataChunk>(nullptr, 0, CORVTime());
         fill(*chunk);
-        if (m_ring.size() < kMaxPooledChunks && m_bytes + chunk->bytes.capacity() <= kPooledBytes) {
+        if (m_ring.size() < kMaxPooledChunks && m_bytes + chunk->bytes.capacity() <= m_budget) {
             m_ring.push_back(chunk);
             m_bytes += chunk->bytes.capacity();
         }
@@ -165,6 +168,7 @@ public:
 
 private:
     std::size_t m_largest;
+    std::size_t m_budget;
     std::vector<std::shared_ptr<CDataChunk>> m_ring;
     std::size_t m_next = 0;
     std::size_t m_bytes = 0;
@@ -192,8 +196,9 @@ struct CUdpIOProvider::Impl {
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
-    ChunkRing wholeSlots{0};  // io thread only, as the two below
-    ChunkRing copies{0};
+    // Both used by the io thread only.
+    ChunkRing wholeSlots{0, 0};
+    ChunkRing copies{0, 0};
     std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
     bool sending = false;
     std::atomic<bool> stopping{false};
@@ -218,8 +223,8 @@ struct CUdpIOProvider::Impl {
         receiveBufferSize = largestDatagram;
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
-        wholeSlots = ChunkRing(slotSize);
-        copies = ChunkRing(slotSize);
+        wholeSlots = ChunkRing(slotSize, kPooledSlotBytes);
+        copies = ChunkRing(slotSize, kPooledCopyBytes);
         slots.clear();
         for (std::size_t i = 0; i < count; ++i)
             slots.push_back(NewSlot());
