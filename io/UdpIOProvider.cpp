@@ -50,13 +50,11 @@ constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
 // one else holds them: a pass's datagrams then land in chunks already in
 // use, with neither an allocation nor a lock per datagram (a new chunk of a
 // large datagram would otherwise be memory the system maps anew each time).
-// The chunks of whole slots kept hold at most what the kernel may keep for
-// the socket (twice what it was asked for), so that a burst of large
-// datagrams it held is taken into them too; the copies of small datagrams,
-// which come at lower rates, a quarter of that. Past that a datagram gets a
-// chunk of its own. They are made as bursts need them, not before.
-constexpr std::size_t kPooledSlotBytes = 2 * kBurstReceiveBuffer;
-constexpr std::size_t kPooledCopyBytes = kPooledSlotBytes / 4;
+// The chunks kept hold at most what the kernel may keep for the socket
+// (twice what it was asked for), so that a burst it held is taken into them
+// too; past that a datagram gets a chunk of its own. They are made as bursts
+// need them, not before.
+constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
 constexpr std::size_t kMaxPooledChunks = 32768;
 // Chunks looked at for a free one before a datagram gets a new chunk.
 constexpr std::size_t kPoolProbes = 8;
@@ -185,20 +183,16 @@ struct CUdpIOProvider::Impl {
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
-    // Each slot is a chunk the kernel writes into: a datagram that fills at
-    // least half of it is handed over in it, without a copy (the copy into
-    // memory that the previous pass's datagrams left cold cost more than the
-    // kernel's own), and the slot takes a free chunk. A smaller datagram is
-    // copied into a chunk of its size.
+    // The kernel writes into the same slots at every read, so they stay in
+    // the cache; receiving into the chunks handed over instead (no copy)
+    // measured slower, the kernel then writing into memory a pass left cold.
     std::size_t slotSize = 0;
-    std::vector<std::shared_ptr<CDataChunk>> slots;
+    std::vector<uint8_t> slots;
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
-    // Both used by the io thread only.
-    ChunkRing wholeSlots{0, 0};
-    ChunkRing copies{0, 0};
+    ChunkRing chunks{0, 0};  // io thread only
     std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
     bool sending = false;
     std::atomic<bool> stopping{false};
@@ -223,20 +217,12 @@ struct CUdpIOProvider::Impl {
         receiveBufferSize = largestDatagram;
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
-        wholeSlots = ChunkRing(slotSize, kPooledSlotBytes);
-        copies = ChunkRing(slotSize, kPooledCopyBytes);
-        slots.clear();
-        for (std::size_t i = 0; i < count; ++i)
-            slots.push_back(NewSlot());
+        slots.assign(count * slotSize, 0);
+        chunks = ChunkRing(slotSize, kPooledBytes);
         senders.assign(count, sockaddr_in{});
         vectors.assign(count, iovec{});
         headers.assign(count, mmsghdr{});
         batch.reserve(count);
-    }
-
-    std::shared_ptr<CDataChunk> NewSlot()
-    {
-        return wholeSlots.Take([this](CDataChunk& chunk) { chunk.bytes.resize(slotSize); });
     }
 
     // The socket of a device: sized for a burst, and said when the system
@@ -295,7 +281,7 @@ struct UdpLoop {
         const std::size_t count = io.headers.size();
         for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
             for (std::size_t i = 0; i < count; ++i) {
-                io.vectors[i] = {io.slots[i]->bytes.data(), io.slotSize};
+                io.vectors[i] = {io.slots.data() + i * io.slotSize, io.slotSize};
                 io.headers[i] = {};
                 io.headers[i].msg_hdr.msg_name = &io.senders[i];
                 io.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -333,19 +319,11 @@ struct UdpLoop {
             return;
         }
         const CORVTime time = p.Now();
-        std::shared_ptr<CDataChunk> chunk;
-        if (2 * size >= io.slotSize) {
-            chunk = std::move(io.slots[i]);
-            chunk->bytes.resize(size);
-            chunk->time = time;
-            io.slots[i] = io.NewSlot();
-        } else {
-            const uint8_t* bytes = io.slots[i]->bytes.data();
-            chunk = io.copies.Take([&](CDataChunk& c) {
-                c.bytes.assign(bytes, bytes + size);
-                c.time = time;
-            });
-        }
+        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
+        auto chunk = io.chunks.Take([&](CDataChunk& c) {
+            c.bytes.assign(bytes, bytes + size);
+            c.time = time;
+        });
         io.batch.push_back(std::make_shared<Event::DataReceived>(std::move(chunk), io.SenderDefinition(io.senders[i])));
     }
 

@@ -169,7 +169,7 @@ TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
 // A subscriber may change the chunk it was given (cut it, append to it, give
 // it a time per byte) and let go of it: the datagrams that later land in its
 // memory still arrive whole, of their own size, and without that time per
-// byte. Sizes on both sides of half the largest datagram take both ways in.
+// byte. Sizes vary, so that reused memory is both larger and smaller.
 TEST_F(UdpFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
 {
     using Chunk = Orv::IO::CDataChunk;
