@@ -83,6 +83,7 @@ struct Trial {
     std::uint32_t mwcReceived = 0;
     double mwcBytes = 0.0;             // of the #MWC received
     std::uint32_t readerOverruns = 0;  // reads that found the whole ring new: pings may have passed unread
+    double kernelDrops = 0.0;          // UDP datagrams the host's kernel dropped for a full receive buffer
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
     double playSeconds = 0.0;
@@ -96,6 +97,22 @@ struct Trial {
                readerOverruns == 0;
     }
 };
+
+// The host's count of UDP datagrams dropped for a full socket receive buffer
+// (RcvbufErrors of /proc/net/snmp): over a trial, the losses that happened
+// before the driver read. Host-wide, so other UDP traffic counts too.
+double KernelUdpReceiveDrops() {
+    std::ifstream in("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(in, names)) {
+        if (names.rfind("Udp:", 0) != 0 || !std::getline(in, values)) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value)
+            if (name == "RcvbufErrors") return std::stod(value);
+    }
+    return 0.0;
+}
 
 // The ping numbers of block 55 that were not seen before.
 class PingReader {
@@ -176,6 +193,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         play.mwcSamples = mwcSamples;
         play.delay = 0.2;
         const double cpuBefore = ProcessCpuSeconds(driver);
+        const double dropsBefore = KernelUdpReceiveDrops();
         const auto start = Clock::now();
         {
             Subprocess sim(DeviceSimCommand(DeviceSimExe(), host.Port(), play), true);
@@ -202,6 +220,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         }
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.cpuSeconds = ProcessCpuSeconds(driver) - cpuBefore;
+        trial.kernelDrops = KernelUdpReceiveDrops() - dropsBefore;
         trial.received = reader.Count();
         trial.mwcReceived = reader.MwcCount();
         trial.mwcBytes = reader.MwcBytes();
@@ -220,6 +239,7 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["pings"] = t.pings;
     state.counters["lost"] = static_cast<double>(t.pings) - t.received;
     state.counters["reader_overruns"] = t.readerOverruns;
+    state.counters["kernel_udp_receive_drops"] = t.kernelDrops;
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
     state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
     if (t.mwcExpected) {
@@ -239,6 +259,17 @@ void BM_KmallPingsAtRate(benchmark::State& state) {
     Report(state, t);
 }
 BENCHMARK(BM_KmallPingsAtRate)->Arg(20)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One trial with water column at the rate of the argument: where a search
+// stops, its losses say which side lost (the kernel's drops, the pings and
+// #MWC missing from the rings, reads that found a ring overrun). 1300 pings a
+// second are about 210 MB/s of #MWC.
+void BM_KmallWaterColumnAtRate(benchmark::State& state) {
+    Trial t;
+    for (auto _ : state) t = RunTrial(static_cast<double>(state.range(0)), kMwcSamples);
+    Report(state, t);
+}
+BENCHMARK(BM_KmallWaterColumnAtRate)->Arg(200)->Arg(400)->Arg(1300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The highest rate without loss: doubling from 50 pings per second until a
 // trial loses pings, then halving the step between the last rate without
