@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 
 #include "fuzz/geo2/EpsgFuzzDataset.h"
@@ -42,7 +41,7 @@ void rename_tree(const std::uint8_t* data, std::size_t size) {
         const std::string text = authority != nullptr ? authority->value_string(1) : std::string();
         check(std::strtoll(text.c_str(), nullptr, 10) != 0, "the first GEOGCS has no EPSG code");
     }
-    std::map<std::string, std::string> renames;
+    geo2::epsg_renames renames;
     fixture_reader().collect_epsg_renames(&root, renames);
     check(geo2::epsg_database::add_authorities(&root, renames), "add_authorities refused a tree");
     root.to_string();

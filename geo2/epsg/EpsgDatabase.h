@@ -9,6 +9,7 @@
 // insert defaults), so every operation takes one recursive mutex; `lock`
 // lets a caller hold it across several calls.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -125,6 +126,21 @@ struct wkt_epsg_codes {
         if (!identified) return 0;
         return compound_crs != 0 ? compound_crs : projected_crs != 0 ? projected_crs : geographic_crs;
     }
+};
+
+// The renames of the dataset names, old name -> new name, one table per CRS
+// kind in the order "GEOGCS", "PROJCS", "COMPD_CS", "VERT_CS": a projected
+// CRS and its base may share an old name, and the copies of each then take
+// their own kind's new name.
+struct epsg_renames {
+    std::array<std::map<std::string, std::string>, 4> by_kind;
+
+    // The table of the node's kind; null for a node of none of the four.
+    const std::map<std::string, std::string>* table_for(std::string_view keyword) const;
+    // Every kind's entries, a later kind's replacing an earlier one's: for
+    // the nodes of no kind of their own (other CRSs, a model's datum name).
+    std::map<std::string, std::string> merged() const;
+    bool operator==(const epsg_renames&) const = default;
 };
 
 // (from, to) links that a CRS relation walk passed.
@@ -345,9 +361,13 @@ public:
     static bool set_epsg_authorities(wkt::wkt_object* root, const wkt_epsg_codes& codes);
     bool rename_to_epsg_name(wkt::wkt_object* root, std::string_view keyword, std::string& old_name,
                              std::string& new_name) const;
-    bool collect_epsg_renames(wkt::wkt_object* root, std::map<std::string, std::string>& renames) const;
+    // Empties the tables, then enters each kind's rename in that kind's table.
+    bool collect_epsg_renames(wkt::wkt_object* root, epsg_renames& renames) const;
     // The table applied to the root and every node below it.
     static bool add_authorities(wkt::wkt_object* root, const std::map<std::string, std::string>& renames);
+    // Each kind's table applied to the nodes of that kind, the merged table
+    // to every other node.
+    static bool add_authorities(wkt::wkt_object* root, const epsg_renames& renames);
 
     // The coordinate-system directory file: the dataset's CRSs by kind and
     // area. False without a connection, and when the file cannot be opened,

@@ -88,12 +88,25 @@ bool epsg_database::rename_to_epsg_name(wkt_object* root, std::string_view keywo
     return node->set_string(0, new_name);
 }
 
-bool epsg_database::collect_epsg_renames(wkt_object* root, std::map<std::string, std::string>& renames) const {
-    renames.clear();
-    for (std::string_view keyword : crs_keywords) {
+const std::map<std::string, std::string>* epsg_renames::table_for(std::string_view keyword) const {
+    for (std::size_t k = 0; k < crs_keywords.size(); ++k)
+        if (keyword == crs_keywords[k]) return &by_kind[k];
+    return nullptr;
+}
+
+std::map<std::string, std::string> epsg_renames::merged() const {
+    std::map<std::string, std::string> all;
+    for (const auto& table : by_kind)
+        for (const auto& [old_name, new_name] : table) all[old_name] = new_name;
+    return all;
+}
+
+bool epsg_database::collect_epsg_renames(wkt_object* root, epsg_renames& renames) const {
+    for (auto& table : renames.by_kind) table.clear();
+    for (std::size_t k = 0; k < crs_keywords.size(); ++k) {
         std::string old_name;
         std::string new_name;
-        if (rename_to_epsg_name(root, keyword, old_name, new_name)) renames[old_name] = new_name;
+        if (rename_to_epsg_name(root, crs_keywords[k], old_name, new_name)) renames.by_kind[k][old_name] = new_name;
     }
     return true;
 }
@@ -102,6 +115,34 @@ bool epsg_database::add_authorities(wkt_object* root, const std::map<std::string
     if (root == nullptr) return false;
     rename_node(root, renames);
     for (wkt_object& child : root->children()) add_authorities(&child, renames);
+    return true;
+}
+
+namespace {
+
+struct kind_tables {
+    const epsg_renames& renames;
+    std::map<std::string, std::string> merged;
+    // A model records its datum by the name of a geographic or vertical CRS
+    // (the geographic first), never of a projected or compound one.
+    std::map<std::string, std::string> datum_names;
+};
+
+void rename_by_kind(wkt_object& node, const kind_tables& tables) {
+    const std::map<std::string, std::string>* table = tables.renames.table_for(node.keyword());
+    if (table == nullptr) table = node.keyword_is("PARAMETER") ? &tables.datum_names : &tables.merged;
+    rename_node(&node, *table);
+    for (wkt_object& child : node.children()) rename_by_kind(child, tables);
+}
+
+}  // namespace
+
+bool epsg_database::add_authorities(wkt_object* root, const epsg_renames& renames) {
+    if (root == nullptr) return false;
+    kind_tables tables{renames, renames.merged(), {}};
+    tables.datum_names = renames.by_kind[0];
+    tables.datum_names.insert(renames.by_kind[3].begin(), renames.by_kind[3].end());
+    rename_by_kind(*root, tables);
     return true;
 }
 

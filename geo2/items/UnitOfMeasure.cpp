@@ -94,40 +94,101 @@ unit_of_measure unit_of_measure::predefined(const char* name, const char* alias,
     return u;
 }
 
-// Aliases are UTF-8: "\xC2\xB0" is the degree sign, "\xC2\xB5" the micro sign.
-unit_of_measure unit_of_measure::meter() { return predefined("meter", "m", 1.0, 1, 9001); }
-unit_of_measure unit_of_measure::millimeter() { return predefined("millimeter", "mm", 0.001, 1, 1025); }
-unit_of_measure unit_of_measure::foot() { return predefined("foot", "ft", 0.3048, 1, 9002); }
+// Each unit is built once, on first use, and handed out as a copy: readers
+// ask for the same few units for every definition they read. Aliases are
+// UTF-8: "\xC2\xB0" is the degree sign, "\xC2\xB5" the micro sign.
+unit_of_measure unit_of_measure::meter() {
+    static const unit_of_measure held = predefined("meter", "m", 1.0, 1, 9001);
+    return held;
+}
+unit_of_measure unit_of_measure::millimeter() {
+    static const unit_of_measure held = predefined("millimeter", "mm", 0.001, 1, 1025);
+    return held;
+}
+unit_of_measure unit_of_measure::foot() {
+    static const unit_of_measure held = predefined("foot", "ft", 0.3048, 1, 9002);
+    return held;
+}
 unit_of_measure unit_of_measure::us_survey_foot() {
-    return predefined("US survey foot", "ftUS", kUsSurveyFoot, 1, kUsSurveyFootCode);
+    static const unit_of_measure held = predefined("US survey foot", "ftUS", kUsSurveyFoot, 1, kUsSurveyFootCode);
+    return held;
 }
-unit_of_measure unit_of_measure::nautical_mile() { return predefined("nautical mile", "NM", 1852.0, 1, 9030); }
+unit_of_measure unit_of_measure::nautical_mile() {
+    static const unit_of_measure held = predefined("nautical mile", "NM", 1852.0, 1, 9030);
+    return held;
+}
 // Code 1033 is 0.01 m, but the catalogue names it "unknown".
-unit_of_measure unit_of_measure::unknown() { return predefined("unknown", "??", 0.01, 1, 1033); }
-unit_of_measure unit_of_measure::fathom() { return predefined("fathom", "fm", 1.8288, 1, 9014); }
-unit_of_measure unit_of_measure::yard() { return predefined("yard", "yd", 0.9144, 1, 9096); }
-unit_of_measure unit_of_measure::link() { return predefined("link", "lk", 0.201168, 1, 9098); }
-unit_of_measure unit_of_measure::radian() { return predefined("radian", "rad", 1.0, 2, 9101); }
-unit_of_measure unit_of_measure::microradian() { return predefined("microradian", "\xC2\xB5rad", 1e-6, 2, 9109); }
-unit_of_measure unit_of_measure::degree() { return predefined("degree", "\xC2\xB0", kPi / 180.0, 2, 9102); }
-unit_of_measure unit_of_measure::arcminute() { return predefined("arcminute", "'", kPi / 10800.0, 2, 9103); }
-unit_of_measure unit_of_measure::arcsecond() { return predefined("arcsecond", "\"", kPi / 648000.0, 2, 9104); }
+unit_of_measure unit_of_measure::unknown() {
+    static const unit_of_measure held = predefined("unknown", "??", 0.01, 1, 1033);
+    return held;
+}
+unit_of_measure unit_of_measure::fathom() {
+    static const unit_of_measure held = predefined("fathom", "fm", 1.8288, 1, 9014);
+    return held;
+}
+unit_of_measure unit_of_measure::yard() {
+    static const unit_of_measure held = predefined("yard", "yd", 0.9144, 1, 9096);
+    return held;
+}
+unit_of_measure unit_of_measure::link() {
+    static const unit_of_measure held = predefined("link", "lk", 0.201168, 1, 9098);
+    return held;
+}
+unit_of_measure unit_of_measure::radian() {
+    static const unit_of_measure held = predefined("radian", "rad", 1.0, 2, 9101);
+    return held;
+}
+unit_of_measure unit_of_measure::microradian() {
+    static const unit_of_measure held = predefined("microradian", "\xC2\xB5rad", 1e-6, 2, 9109);
+    return held;
+}
+unit_of_measure unit_of_measure::degree() {
+    static const unit_of_measure held = predefined("degree", "\xC2\xB0", kPi / 180.0, 2, 9102);
+    return held;
+}
+unit_of_measure unit_of_measure::arcminute() {
+    static const unit_of_measure held = predefined("arcminute", "'", kPi / 10800.0, 2, 9103);
+    return held;
+}
+unit_of_measure unit_of_measure::arcsecond() {
+    static const unit_of_measure held = predefined("arcsecond", "\"", kPi / 648000.0, 2, 9104);
+    return held;
+}
 unit_of_measure unit_of_measure::milliarcsecond() {
-    return predefined("milliarcsecond", "mas", kPi / 648000000.0, 2, 1031);
+    static const unit_of_measure held = predefined("milliarcsecond", "mas", kPi / 648000000.0, 2, 1031);
+    return held;
 }
-unit_of_measure unit_of_measure::grad() { return predefined("grad", "gon", kPi / 200.0, 2, 9105); }
+unit_of_measure unit_of_measure::grad() {
+    static const unit_of_measure held = predefined("grad", "gon", kPi / 200.0, 2, 9105);
+    return held;
+}
 unit_of_measure unit_of_measure::sexagesimal_dms() {
-    return predefined("sexagesimal dms", "dms", kPi / 180.0, 2, 9110);
+    static const unit_of_measure held = predefined("sexagesimal dms", "dms", kPi / 180.0, 2, 9110);
+    return held;
 }
-unit_of_measure unit_of_measure::unity() { return predefined("unity", " ", 1.0, 3, 9201); }
-unit_of_measure unit_of_measure::part_per_million() { return predefined("part per million", "ppm", 1e-6, 3, 9202); }
-unit_of_measure unit_of_measure::part_per_billion() { return predefined("part per billion", "ppb", 1e-9, 3, 1028); }
-unit_of_measure unit_of_measure::second() { return predefined("second", "s", 1.0, 4, 1040); }
-unit_of_measure unit_of_measure::year() { return predefined("year", "yr", 31556925.445, 4, 1029); }
+unit_of_measure unit_of_measure::unity() {
+    static const unit_of_measure held = predefined("unity", " ", 1.0, 3, 9201);
+    return held;
+}
+unit_of_measure unit_of_measure::part_per_million() {
+    static const unit_of_measure held = predefined("part per million", "ppm", 1e-6, 3, 9202);
+    return held;
+}
+unit_of_measure unit_of_measure::part_per_billion() {
+    static const unit_of_measure held = predefined("part per billion", "ppb", 1e-9, 3, 1028);
+    return held;
+}
+unit_of_measure unit_of_measure::second() {
+    static const unit_of_measure held = predefined("second", "s", 1.0, 4, 1040);
+    return held;
+}
+unit_of_measure unit_of_measure::year() {
+    static const unit_of_measure held = predefined("year", "yr", 31556925.445, 4, 1029);
+    return held;
+}
 
 unit_of_measure unit_of_measure::find_predefined(const unit_of_measure& u, std::int32_t kind) {
     if (!(u.factor_ > factor_tolerance)) return u;
-    // The catalogue is rebuilt on each look-up; nothing is shared.
     for (factory make : search_list(kind)) {
         unit_of_measure p = make();
         const bool match = p.authority_code() == kUsSurveyFootCode

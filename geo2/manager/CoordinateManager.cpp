@@ -771,13 +771,16 @@ void coordinate_manager::adopt_linear_unit() {
 
 // ---- datum registry ------------------------------------------------------------
 
-std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) {
+std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) { return add_datum(geodetic_datum(datum)); }
+
+std::int32_t coordinate_manager::add_datum(geodetic_datum&& datum) {
     if (find_datum(datum.name()) != nullptr) return -1;
     datum_operations_.clear();
-    datums_.push_back(datum);
+    datums_.push_back(std::move(datum));
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
-    name_index_[datum.name()] = index;
-    folded_index_.emplace(lowered(datum.name()), index);
+    const std::string& name = datums_.back().name();
+    name_index_[name] = index;
+    folded_index_.emplace(lowered(name), index);
     return index;
 }
 

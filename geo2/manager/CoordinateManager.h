@@ -113,6 +113,8 @@ public:
     // ---- datum registry ---------------------------------------------------------
     // The new index; -1, nothing added, when a datum of that name exists (ignoring case).
     std::int32_t add_datum(const geodetic_datum& datum);
+    // The same, taking the datum over (left as it was when nothing is added).
+    std::int32_t add_datum(geodetic_datum&& datum);
     // Its index once current; -1 for an unnamed datum.
     std::int32_t add_datum_as_current(const geodetic_datum& datum);
     // Its index once secondary; -1 when it resolves to none or to the current one.

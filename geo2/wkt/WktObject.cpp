@@ -138,23 +138,39 @@ bool wkt_object::parse(const std::string& text) {
     const std::vector<wkt_token> tokens = lexer.tokenize(text, depth);
     if (lexer.error() == wkt_lexer::kUnclosedBracket || depth > kMaxDepth) return false;
 
-    // Each node's child count first, so that every child list is allocated
-    // once at its size: growing them one child at a time moved whole
-    // subtrees and was much of the reading cost of large texts.
-    std::vector<std::uint32_t> child_counts;
+    // Each node's child and value counts first, so that every list is
+    // allocated once at its size: growing them one entry at a time moved
+    // whole subtrees and was much of the reading cost of large texts.
+    struct counts {
+        std::uint32_t children = 0;
+        std::uint32_t values = 0;
+    };
+    std::vector<counts> node_counts;
     std::size_t top_level = 0;
     {
         std::vector<std::size_t> pending;
         for (const wkt_token& t : tokens) {
-            if (t.kind == kind::keyword) {
+            switch (t.kind) {
+            case kind::keyword:
                 if (pending.empty())
                     ++top_level;
                 else
-                    ++child_counts[pending.back()];
-                pending.push_back(child_counts.size());
-                child_counts.push_back(0);
-            } else if (t.kind == kind::close_bracket && !pending.empty()) {
-                pending.pop_back();
+                    ++node_counts[pending.back()].children;
+                pending.push_back(node_counts.size());
+                node_counts.emplace_back();
+                break;
+            case kind::close_bracket:
+                if (!pending.empty()) pending.pop_back();
+                break;
+            case kind::quoted_text:
+            case kind::integer:
+            case kind::decimal:
+            case kind::exponent:
+            case kind::identifier:
+                if (!pending.empty()) ++node_counts[pending.back()].values;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -167,7 +183,9 @@ bool wkt_object::parse(const std::string& text) {
     const auto start = [&](std::vector<wkt_object>& list, const wkt_token& t) {
         wkt_object& added = list.emplace_back();
         added.keyword_ = std::string(t.text());
-        added.children_.reserve(child_counts[keyword_index++]);
+        const counts& c = node_counts[keyword_index++];
+        added.children_.reserve(c.children);
+        added.values_.reserve(c.values);
         open.push_back(&added);
     };
     for (const wkt_token& t : tokens) {

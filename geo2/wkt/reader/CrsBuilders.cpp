@@ -68,6 +68,8 @@ bool is_bad_number(const std::string& text) {
     };
     if (is("nan") || is("inf") || is("infinity")) return true;
     if (t.empty() || ((t.front() < '0' || t.front() > '9') && t.front() != '.')) return false;
+    // Without an exponent only more than 308 digits overflow.
+    if (t.size() < 300 && t.find_first_of("eE") == std::string_view::npos) return false;
     double x = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
     if (ec != std::errc::result_out_of_range) return false;
@@ -318,8 +320,8 @@ bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geograp
     std::unique_ptr<transformation> to_wgs84;
     if (!read_geographic_datum(node, datum, angular_unit, to_wgs84))
         return add_error_message("Could not construct Geographic CRS.");
-    manager.add_datum(datum);
     geographic_crs_name = datum.name();
+    manager.add_datum(std::move(datum));
     manager.angular_unit = unit_of_measure::resolve(angular_unit, 2);
 
     if (to_wgs84) {
@@ -333,7 +335,7 @@ bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geograp
         } else if (const geodetic_datum* held = manager.wgs84_datum()) {
             wgs84_name = held->name();
         }
-        manager.add_transformation_definition(datum.name(), wgs84_name, std::move(to_wgs84));
+        manager.add_transformation_definition(geographic_crs_name, wgs84_name, std::move(to_wgs84));
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "geo2/epsg/EpsgDatabase.h"
 #include "geo2/wkt/WktObject.h"
@@ -116,10 +118,13 @@ TEST_F(EpsgRenamingTest, CatalogueCallingOrderEndToEnd) {
     codes.projected_crs = 32631;
     codes.vertical_crs = 5714;
     ASSERT_TRUE(epsg_database::set_epsg_authorities(&root, codes));
-    rename_table renames = {{"stale", "entry"}};
+    epsg_renames renames;
+    renames.by_kind[2] = {{"stale", "entry"}};
     ASSERT_TRUE(reader().collect_epsg_renames(&root, renames));
-    EXPECT_EQ(renames, (rename_table{{"my wgs", "WGS 84"}, {"my utm", "WGS 84 / UTM zone 31N"},
-                                     {"my height", "MSL height"}}));
+    EXPECT_EQ(renames.by_kind, (std::array<rename_table, 4>{rename_table{{"my wgs", "WGS 84"}},
+                                                            rename_table{{"my utm", "WGS 84 / UTM zone 31N"}},
+                                                            rename_table{},
+                                                            rename_table{{"my height", "MSL height"}}}));
     ASSERT_TRUE(epsg_database::add_authorities(&root, renames));
 
     const wkt_object& projected = root.children()[0];
@@ -139,28 +144,59 @@ TEST_F(EpsgRenamingTest, CatalogueCallingOrderEndToEnd) {
     EXPECT_EQ(epsg_database::authority_code(transformation.child("VERT_CS")), 5714);
 }
 
-// A projected CRS and its base named alike: each node takes the name of its
-// own code in the first pass, and the table keeps one entry for the old
-// name, the later kind's (PROJCS after GEOGCS).
+// A projected CRS and its base named alike, the base copied into a
+// transformation and recorded by a height model: each kind's nodes take the
+// name of their own kind's code, or keep theirs when that kind has none.
 TEST_F(EpsgRenamingTest, TwoKindsSharingAnOldName) {
-    wkt_object root;
-    ASSERT_TRUE(root.parse(
+    const std::string projected =
         "PROJCS[\"same\",GEOGCS[\"same\",DATUM[\"d\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
         "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
-        "UNIT[\"metre\",1]]"));
-    wkt_epsg_codes codes;
-    codes.geographic_crs = 4326;
-    codes.projected_crs = 32631;
-    ASSERT_TRUE(epsg_database::set_epsg_authorities(&root, codes));
-    rename_table renames;
-    ASSERT_TRUE(reader().collect_epsg_renames(&root, renames));
-    EXPECT_EQ(renames, (rename_table{{"same", "WGS 84 / UTM zone 31N"}}));
-    ASSERT_TRUE(epsg_database::add_authorities(&root, renames));
-    const wkt_object& projected = root.children()[0];
-    EXPECT_EQ(projected.name(), "WGS 84 / UTM zone 31N");
-    EXPECT_EQ(projected.child("GEOGCS")->name(), "WGS 84");
-    EXPECT_EQ(epsg_database::authority_code(projected.child("GEOGCS")), 4326);
-    EXPECT_EQ(projected.child("GEOGCS")->child("DATUM")->name(), "d");
+        "UNIT[\"metre\",1]]";
+    const std::string transformation =
+        "TRANSFORM[\"to wgs\",PARAM_MT[\"Geoid_Height_Model\",PARAMETER[\"model_datum_name\",\"same\"]],"
+        "GEOGCS[\"same\",DATUM[\"d\",SPHEROID[\"WGS 84\",6378137,298.257223563]]],"
+        "VERT_CS[\"h\",VERT_DATUM[\"msl\",2005]]]";
+    struct row {
+        bool with_transformation;
+        epsg_code geographic;
+        epsg_code projected;
+        const char* projected_name;
+        const char* geographic_name;  // in the PROJCS and, when there, in the TRANSFORM
+        const char* model_datum_name;
+    };
+    const row rows[] = {
+        {false, 4326, 32631, "WGS 84 / UTM zone 31N", "WGS 84", nullptr},
+        {true, 4326, 32631, "WGS 84 / UTM zone 31N", "WGS 84", "WGS 84"},
+        // One kind identified: the other kind's nodes keep the shared name.
+        {true, 0, 32631, "WGS 84 / UTM zone 31N", "same", "same"},
+        {true, 4326, 0, "same", "WGS 84", "WGS 84"},
+    };
+    for (const row& r : rows) {
+        const std::string text = r.with_transformation ? projected + transformation : projected;
+        SCOPED_TRACE(text + " " + std::to_string(r.geographic) + " " + std::to_string(r.projected));
+        wkt_object root;
+        ASSERT_TRUE(root.parse(text));
+        wkt_epsg_codes codes;
+        codes.geographic_crs = r.geographic;
+        codes.projected_crs = r.projected;
+        ASSERT_TRUE(epsg_database::set_epsg_authorities(&root, codes));
+        epsg_renames renames;
+        ASSERT_TRUE(reader().collect_epsg_renames(&root, renames));
+        ASSERT_TRUE(epsg_database::add_authorities(&root, renames));
+
+        const wkt_object& projcs = root.children()[0];
+        EXPECT_EQ(projcs.name(), r.projected_name);
+        std::vector<const wkt_object*> geographic = {projcs.child("GEOGCS")};
+        if (r.with_transformation) geographic.push_back(root.children()[1].child("GEOGCS"));
+        for (const wkt_object* g : geographic) {
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->name(), r.geographic_name);
+            EXPECT_EQ(epsg_database::authority_code(g), r.geographic);
+            EXPECT_EQ(g->child("DATUM")->name(), "d");
+        }
+        if (r.model_datum_name != nullptr)
+            EXPECT_EQ(root.children()[1].find("PARAMETER")->value_string(1), r.model_datum_name);
+    }
 }
 
 TEST_F(EpsgRenamingTest, ProjectedCodeZeroLeavesProjectedNodes) {
@@ -175,9 +211,9 @@ TEST_F(EpsgRenamingTest, ProjectedCodeZeroLeavesProjectedNodes) {
     EXPECT_EQ(epsg_database::authority_code(root.children()[1].child("GEOGCS")), 4326);
     EXPECT_EQ(root.children()[1].child("VERT_CS")->child("AUTHORITY"), nullptr);
 
-    rename_table renames;
+    epsg_renames renames;
     ASSERT_TRUE(reader().collect_epsg_renames(&root, renames));
-    EXPECT_EQ(renames, (rename_table{{"my wgs", "WGS 84"}}));
+    EXPECT_EQ(renames.merged(), (rename_table{{"my wgs", "WGS 84"}}));
     ASSERT_TRUE(epsg_database::add_authorities(&root, renames));
     EXPECT_EQ(projected.name(), "my utm");
     EXPECT_EQ(root.children()[1].child("GEOGCS")->name(), "WGS 84");
@@ -210,14 +246,16 @@ TEST_F(EpsgRenamingTest, RenameNode) {
 }
 
 TEST_F(EpsgRenamingTest, AddAuthoritiesEdges) {
-    EXPECT_FALSE(epsg_database::add_authorities(nullptr, {{"a", "b"}}));
+    EXPECT_FALSE(epsg_database::add_authorities(nullptr, rename_table{{"a", "b"}}));
+    EXPECT_FALSE(epsg_database::add_authorities(nullptr, epsg_renames{}));
     wkt_object root;
     ASSERT_TRUE(root.parse(projected_and_transformation));
     const std::string before = root.to_string();
-    EXPECT_TRUE(epsg_database::add_authorities(&root, {}));
+    EXPECT_TRUE(epsg_database::add_authorities(&root, rename_table{}));
+    EXPECT_TRUE(epsg_database::add_authorities(&root, epsg_renames{}));
     EXPECT_EQ(root.to_string(), before);
     // Renaming adds no AUTHORITY element.
-    EXPECT_TRUE(epsg_database::add_authorities(&root, {{"my utm", "x"}}));
+    EXPECT_TRUE(epsg_database::add_authorities(&root, rename_table{{"my utm", "x"}}));
     EXPECT_EQ(root.children()[0].name(), "x");
     EXPECT_EQ(root.count("AUTHORITY"), 0U);
 }
