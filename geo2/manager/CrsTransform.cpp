@@ -10,6 +10,7 @@
 #include "geo2/items/AreaOfUse.h"
 #include "geo2/operations/AffineCompositions.h"
 #include "geo2/operations/TransformationDefinition.h"
+#include "geo2/operations/TransformationGrid.h"
 #include "geo2/operations/TransformationMatrix.h"
 #include "geo2/wkt/reader/WktReader.h"
 
@@ -364,8 +365,13 @@ bool CrsTransform::build_datum_step(const transformation& t, const coordinate_ma
     if (!manager_has_no_shift(&manager)) return false;
     if (t.transformation_class() == 2) {
         if (!forward) return false;
+        // A grid transformation's operation wraps the grid operation of its shift.
         std::unique_ptr<operation> op;
-        t.new_operation(op);
+        const auto* grids = dynamic_cast<const transformation_grid*>(&t);
+        if (grids != nullptr && grids->grid_shift() != nullptr)
+            grids->grid_shift()->new_operation(op);
+        else
+            t.new_operation(op);
         auto* grid = dynamic_cast<grid_position_operation*>(op.get());
         if (grid == nullptr) return false;
         op.release();
@@ -650,8 +656,11 @@ void CrsTransform::apply_pipeline_2d(double& x, double& y) {
                 if (current_grid_ != nullptr && current_grid_->contains(g)) {
                     vertex<double> at = g;
                     if (current_grid_->prepare(at)) {
+                        // The preparation may wrap or snap the point: the
+                        // shift goes back onto the given one.
                         vertex<double> q;
                         current_grid_->apply(q, at);
+                        q = {q.x + (g.x - at.x), q.y + (g.y - at.y), g.z};
                         const double none_x = current_grid_->missing_value.x;
                         const double none_y = current_grid_->missing_value.y;
                         if (!(g.x - q.x == none_x && g.y - q.y == none_y)) {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "geo2/grids/GridSettings.h"
 #include "geo2/manager/CrsTransform.h"
 #include "tests/geo2/manager/CrsTransformFixture.h"
 #include "tests/geo2/support/GridWriter.h"
@@ -94,10 +93,9 @@ protected:
     void SetUp() override {
         setenv("PROJ_NETWORK", "OFF", 1);
         path_ = files_.write(grid_name, nad27_grid().write());
-        settings::set_data_folder(settings::shift, std::filesystem::path(path_).parent_path().string());
-        data_ = std::make_unique<test_reader>(nad27_dataset(grid_name));
+        // The NTv2 loader opens the file as the dataset names it.
+        data_ = std::make_unique<test_reader>(nad27_dataset(path_));
     }
-    void TearDown() override { settings::clear_folders(); }
 
     // The points through PROJ's pipeline, degrees in and out.
     std::vector<PJ_COORD> proj(const std::string& steps, std::vector<PJ_COORD> points) {

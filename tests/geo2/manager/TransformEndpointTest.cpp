@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "geo2/grids/GridSettings.h"
 #include "geo2/manager/TransformEndpoint.h"
 #include "geo2/predefined/ModelRegistries.h"
 #include "tests/geo2/manager/CrsTransformFixture.h"
@@ -163,10 +162,8 @@ public:
         gtx.header = OrvTest::gtx_header({4, 4, 0.0, 40.0, 1.0, 1.0}, true);
         gtx.big_endian = true;
         path_ = files_.write("orv_test_egm.gtx", gtx.write(nodes));
-        settings::set_data_folder(settings::geoid, std::filesystem::path(path_).parent_path().string());
         registry_.load();
     }
-    ~GeoidRegistryFixture() { settings::clear_folders(); }
     const geoid_model_registry& registry() const { return registry_; }
 
 private:
@@ -174,7 +171,8 @@ private:
         auto record = std::make_shared<wkt::geoid_model_info>();
         const std::string text =
             R"(TRANSFORM["Test EGM",PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","Test EGM"],)"
-            R"(PARAMETER["geoid_model_file","orv_test_egm.gtx"]],GEOGCS["WGS 84",AUTHORITY["EPSG","4326"]],)"
+            R"(PARAMETER["geoid_model_file",")" + path_ + R"("],PARAMETER["file_format","gtx"],)"
+            R"(PARAMETER["interpolation_method","bilinear"]],GEOGCS["WGS 84",AUTHORITY["EPSG","4326"]],)"
             R"(VERT_CS["EGM2008 height",AUTHORITY["EPSG","3855"]],AUTHORITY["ORV","15"]])";
         EXPECT_TRUE(record->read(text));
         return {record};
