@@ -197,11 +197,15 @@ bool CrsTransform::set_vertical_mode(int mode) {
     return equivalent_;
 }
 
+bool CrsTransform::same_ids() const {
+    // Two definitions that were not recognised share id 0 and are not the same CRS.
+    return source_->id() != 0 && source_->id() == target_->id();
+}
+
 bool CrsTransform::is_equivalent(bool by_code) const {
     if (!source_ || !target_) return false;
     if (source_->is_hub && target_->is_hub) return true;
-    // Two definitions that were not recognised share id 0 and are not the same CRS.
-    if (source_->id() != 0 && source_->id() == target_->id()) return true;
+    if (same_ids()) return true;
     if (by_code && source_->horizontal_code() != 0 && source_->horizontal_code() == target_->horizontal_code())
         return true;
     const epsg_code a = geographic_of(*source_), b = geographic_of(*target_);
@@ -723,7 +727,7 @@ void CrsTransform::apply_2d(double& x, double& y) {
         return;
     }
     status_ = status_ok;
-    if (source_->id() == target_->id()) return;
+    if (same_ids()) return;
     if (pipeline_) {
         apply_pipeline_2d(x, y);
     } else {
@@ -740,7 +744,7 @@ void CrsTransform::apply_3d(double& x, double& y, double& z) {
         return;
     }
     status_ = status_ok;
-    if (source_->id() == target_->id()) return;
+    if (same_ids()) return;
     if (pipeline_) {
         apply_2d(x, y);
         if (std::isnan(x)) {

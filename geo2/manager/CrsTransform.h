@@ -149,6 +149,8 @@ private:
     void set_up(std::int64_t code, int mode, bool forward);
     // 2 when both ends are identified, else 3.
     void compute_identification();
+    // Equal ids of recognised CRSs: nothing to do.
+    bool same_ids() const;
     // The stored transformation read into a fresh manager and built as the
     // datum step; skipped (false, skipped set) for a grid asked in reverse.
     bool build_from_code(std::int64_t code, bool forward, bool& grid, bool& skipped);

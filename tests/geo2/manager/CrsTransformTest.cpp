@@ -179,6 +179,22 @@ TEST_F(CrsTransformApplication, SameIdsAndFailedSetUpLeaveThePoint) {
     }
 }
 
+// Definitions the dataset does not recognise all have id 0: that says
+// nothing about their being the same CRS.
+TEST_F(CrsTransformApplication, UnrecognisedEndsAreTransformed) {
+    const auto zone31 = Definition(tm_projcs("Test zone A", 3.5, 400000.0));
+    const auto zone32 = Definition(tm_projcs("Test zone B", 9.5, 400000.0));
+    ASSERT_EQ(zone31->id(), 0);
+    ASSERT_EQ(zone32->id(), 0);
+    CrsTransform t(&reader(), nullptr, zone31.get(), zone32.get(), 0);
+    ASSERT_TRUE(t.valid());
+    EXPECT_FALSE(t.is_equivalent(false));
+    double x = 400000.0, y = 5500000.0;
+    t.transform_2d(x, y);
+    EXPECT_EQ(t.status(), 0);
+    EXPECT_LT(x, 0.0);
+}
+
 TEST_F(CrsTransformApplication, UsFootHeightOnBothPaths) {
     const auto wgs84 = Epsg(4326);
     const auto geographic_feet = Definition(wgs84_geogcs + "," + us_foot_vdatum);
@@ -415,6 +431,67 @@ TEST_F(CrsTransformApplication, EpochOfATimeDependentEnd) {
     EXPECT_FALSE(plain.time_dependent());
     plain.set_epoch(2025.0);
     EXPECT_EQ(plain.source()->wkt()->find("PARAMETER", "t"), nullptr);
+}
+
+TEST_F(CrsTransformSetUp, QueriesOfTheEnds) {
+    const auto wgs84 = Epsg(4326);
+    const auto etrs89 = Epsg(4258);
+    const auto ed50 = Epsg(4230);
+    const auto feet = Definition(wgs84_geogcs + "," + us_foot_vdatum);
+    const std::string ed50_text =
+        R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297]],)"
+        R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    const auto with_helmert = Definition(
+        ed50_text + R"(,TRANSFORM["ED50_to_WGS84",)" + ed50_text + "," + wgs84_geogcs +
+        R"(,PARAM_MT["position_vector",PARAMETER["dx",-87],PARAMETER["dy",-98],PARAMETER["dz",-121],)"
+        R"(PARAMETER["ex",0.5],PARAMETER["ey",-0.3],PARAMETER["ez",1.2],PARAMETER["ppm",2.5]]])");
+    CrsTransform to_wgs84(&reader(), nullptr, ed50.get(), wgs84.get(), 0);
+    CrsTransform between_equivalents(&reader(), nullptr, etrs89.get(), wgs84.get(), 0);
+    CrsTransform from_feet(&reader(), nullptr, feet.get(), wgs84.get(), 0);
+    CrsTransform helmert(&reader(), nullptr, with_helmert.get(), wgs84.get(), 0);
+    ASSERT_TRUE(to_wgs84.valid());
+    EXPECT_TRUE(to_wgs84.needs_datum_shift());
+    EXPECT_FALSE(between_equivalents.needs_datum_shift());
+    EXPECT_TRUE(CrsTransform::manager_has_no_shift(ed50->manager()));
+    EXPECT_FALSE(CrsTransform::manager_has_no_shift(nullptr));
+    EXPECT_DOUBLE_EQ(from_feet.vertical_scale(), 1.0 / 0.3048006096012192);
+    EXPECT_DOUBLE_EQ(CrsTransform(&reader(), nullptr).vertical_scale(), 1.0);
+    // The target is the hub: the source's text.
+    ASSERT_TRUE(helmert.target()->is_hub);
+    EXPECT_EQ(helmert.non_hub_wkt(), helmert.source()->wkt_text());
+    double parameters[7] = {};
+    ASSERT_TRUE(helmert.source_helmert(parameters));
+    const double expected[7] = {-87.0, -98.0, -121.0, -0.5, 0.3, -1.2, 2.5};
+    for (int i = 0; i < 7; ++i) EXPECT_NEAR(parameters[i], expected[i], 1e-9) << i;
+    EXPECT_FALSE(between_equivalents.source_helmert(parameters));
+}
+
+TEST_F(CrsTransformApplication, PolylinesAndRebuildGiveThePointResults) {
+    const auto utm = Epsg(32631);
+    const auto wgs84 = Epsg(4326);
+    CrsTransform t(&reader(), nullptr, utm.get(), wgs84.get(), 0);
+    crs_polylines lines{{{500000.0, 5000000.0}, {510000.0, 5100000.0}}, {}, {{450000.0, 100000.0}}};
+    crs_polylines expected = lines;
+    for (crs_polyline& line : expected)
+        for (crs_point_2d& p : line) t.transform_2d(p.x, p.y);
+    t.transform_polylines(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), expected[i].size());
+        for (std::size_t k = 0; k < lines[i].size(); ++k) {
+            EXPECT_EQ(lines[i][k].x, expected[i][k].x);
+            EXPECT_EQ(lines[i][k].y, expected[i][k].y);
+        }
+    }
+    // The mode goes to the new set-up; the released transform's own is 0.
+    t.set_vertical_mode(2);
+    t.rebuild();
+    EXPECT_TRUE(t.valid());
+    EXPECT_EQ(t.vertical_mode(), 0);
+    EXPECT_EQ(t.source()->from, utm.get());
+    double x = 500000.0, y = 5000000.0;
+    t.transform_2d(x, y);
+    EXPECT_EQ(x, expected[0][0].x);
+    EXPECT_EQ(y, expected[0][0].y);
 }
 
 // Four threads through one transform give what one thread gives.

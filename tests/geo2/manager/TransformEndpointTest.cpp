@@ -59,6 +59,16 @@ TEST_F(TransformEndpointSuite, PreferredTransformations) {
     }
 }
 
+// The box stands for area 100000: over France both ED50 to ETRS89
+// transformations cover it and the better one is found.
+TEST_F(TransformEndpointSuite, SearchInABox) {
+    const double france[4] = {-4.0, 8.0, 43.0, 50.0};
+    EXPECT_EQ(TransformEndpoint::find_transformation_in_box(reader(), france, 4230, 4258), ed50_to_etrs89);
+    // Stored the other way round: not found.
+    EXPECT_EQ(TransformEndpoint::find_transformation_in_box(reader(), france, 4258, 4230), 0);
+    EXPECT_EQ(TransformEndpoint::find_transformation_in_box(reader(), nullptr, 4230, 4258), 0);
+}
+
 TEST_F(TransformEndpointSuite, GeoidModelIds) {
     const struct {
         epsg_code vertical;
