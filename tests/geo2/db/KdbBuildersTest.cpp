@@ -11,6 +11,10 @@
 
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/manager/CoordinateManager.h"
+#include "geo2/operations/Identity.h"
+#include "geo2/operations/TransformationDefinition.h"
+#include "geo2/operations/TransformationGeographic.h"
+#include "geo2/operations/TransformationMatrix.h"
 #include "geo2/predefined/ModelRegistries.h"
 #include "tests/geo2/support/KdbWriter.h"
 
@@ -46,6 +50,7 @@ Orv::geo2::shift_model_ptr shift_model(std::int32_t id, std::int32_t method, con
     model->orv_id = Orv::geo2::uint128_from_int(id);
     model->method_code = method;
     model->grid_file = file;
+    model->transform_code = -1;
     return model;
 }
 
@@ -341,6 +346,233 @@ TEST(KdbInit, WarnsOfEmptyRegistriesAndBuildsTheDatums) {
     db::init(index_of({}), nullptr, true, {&models.registry, nullptr});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Orv::geo2::db::init: Encountered empty geoid_model_list object.\n");
+}
+
+}  // namespace
+
+namespace {
+
+using Orv::geo2::transformation_matrix;
+using Orv::geo2::transformation_matrix_epoch;
+
+kdb::record transformation_record(const db::kdb_datum_transformation& t) {
+    return {db::key_datum_transformation, payload_of(t)};
+}
+
+// The datums ED50 (1) and WGS 84 (2), then the given records built.
+coordinate_manager built(std::vector<kdb::record> records, const db::model_registries& registries = {},
+                         std::vector<std::string> names = {"ED50", "WGS 84"}) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        records.push_back(datum_record(kdb::datum(static_cast<std::int32_t>(i + 1), names[i])));
+    const auto index = index_of(records);
+    coordinate_manager manager;
+    db::build_datums(index, &manager, registries);
+    db::build_transformation(index, &manager, registries);
+    return manager;
+}
+
+TEST(KdbBuildTransformation, RecordChoice) {
+    auto first = kdb::datum_transformation();
+    first.source = 0;
+    auto second = kdb::datum_transformation();
+    second.tx = 5.0;
+    auto past = kdb::datum_transformation();
+    past.target = 7;
+    const struct {
+        const char* what;
+        std::vector<db::kdb_datum_transformation> records;
+        std::optional<double> tx;  // of the definition ED50 -> WGS 84
+    } cases[] = {
+        {"datum number 0 skipped for the next", {first, second}, 5.0},
+        {"a number past the list gives ?? and is skipped", {past}, std::nullopt},
+        {"past the list, then a good one", {past, second}, 5.0},
+        {"only the first usable record counts", {kdb::datum_transformation(), second}, -87.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<kdb::record> records;
+        for (const auto& r : c.records) records.push_back(transformation_record(r));
+        const coordinate_manager manager = built(records);
+        const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+        ASSERT_EQ(link != nullptr, c.tx.has_value());
+        if (!c.tx) {
+            EXPECT_TRUE(manager.transformation_definitions().empty());
+            continue;
+        }
+        const auto* m = dynamic_cast<const transformation_matrix*>(link->transformation());
+        ASSERT_NE(m, nullptr);
+        EXPECT_DOUBLE_EQ(m->translations().x, *c.tx);
+    }
+}
+
+// Which matrix the rotation point and the epochs give.
+TEST(KdbBuildTransformation, MatrixKinds) {
+    auto absent_point = kdb::rotation_point();
+    absent_point.present = 0;
+    auto early = kdb::transformation_epochs();
+    early.reference_epoch = 1899.5;
+    auto mode3 = kdb::transformation_epochs();
+    mode3.mode = 3;
+    auto mode4 = kdb::transformation_epochs();
+    mode4.mode = 4;
+    auto other_pair = kdb::transformation_epochs();
+    other_pair.target = 3;
+    const kdb::record point{db::key_rotation_point, payload_of(kdb::rotation_point())};
+    const kdb::record no_point{db::key_rotation_point, payload_of(absent_point)};
+    const kdb::record rates{db::key_transformation_rates, payload_of(kdb::transformation_rates())};
+    const auto epochs = [](const db::kdb_transformation_epochs& e) {
+        return kdb::record{db::key_transformation_epochs, payload_of(e)};
+    };
+    const Orv::vertex<double> origin{};
+    const Orv::vertex<double> p{3904000.0, 300000.0, 5014000.0};
+    const struct {
+        const char* what;
+        std::vector<kdb::record> records;
+        bool time_dependent;
+        Orv::vertex<double> point;
+        std::int32_t mode;
+        double reference_epoch;
+        double coordinate_epoch;
+        double rate_tz;
+    } cases[] = {
+        {"plain", {}, false, origin, 0, 0, 0, 0},
+        {"point present", {point}, false, p, 0, 0, 0, 0},
+        {"point not present", {no_point}, false, origin, 0, 0, 0, 0},
+        {"epochs and rates", {epochs(kdb::transformation_epochs()), rates}, true, origin, 1, 2010.0, 2020.5, -1.9},
+        // The point stays with the epochs: rotating about the origin instead is metres off.
+        {"point with epochs", {point, epochs(kdb::transformation_epochs()), rates}, true, p, 1, 2010.0, 2020.5, -1.9},
+        {"first epoch before 1900", {epochs(early), rates}, true, origin, 0, 0, 0, 0},
+        {"mode 3 repeats the first epoch", {epochs(mode3), rates}, true, origin, 3, 2010.0, 2010.0, -1.9},
+        {"epochs without rates are not read", {epochs(kdb::transformation_epochs())}, false, origin, 0, 0, 0, 0},
+        {"mode 4 is ignored", {epochs(mode4), rates}, false, origin, 0, 0, 0, 0},
+        {"epochs of another pair", {epochs(other_pair), rates}, false, origin, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<kdb::record> records = c.records;
+        records.push_back(transformation_record(kdb::datum_transformation()));
+        const coordinate_manager manager = built(records);
+        const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+        ASSERT_NE(link, nullptr);
+        const auto* m = dynamic_cast<const transformation_matrix*>(link->transformation());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->is_time_dependent(), c.time_dependent);
+        EXPECT_EQ(m->evaluation_point(), c.point);
+        EXPECT_EQ(link->authority_code(), -1);
+        if (const auto* e = dynamic_cast<const transformation_matrix_epoch*>(m)) {
+            EXPECT_EQ(e->epoch_mode(), c.mode);
+            EXPECT_DOUBLE_EQ(e->reference_epoch(), c.reference_epoch);
+            EXPECT_DOUBLE_EQ(e->coordinate_epoch(), c.coordinate_epoch);
+            EXPECT_DOUBLE_EQ(e->translation_rate().z, c.rate_tz);
+        }
+    }
+}
+
+TEST(KdbBuildTransformation, RotationUnits) {
+    const struct {
+        std::int32_t code;
+        double factor;
+        std::int32_t authority_code;
+    } cases[] = {{0, 4.84813681109536e-06, 9104},
+                 {1, 1e-6, 9109},
+                 // An untyped unit of factor 1, which the matrix's unit check takes as the radian.
+                 {2, 1.0, 9101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto t = kdb::datum_transformation();
+        t.rotation_unit = c.code;
+        t.rx = 1.0;
+        const coordinate_manager manager = built({transformation_record(t)});
+        const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+        ASSERT_NE(link, nullptr);
+        const auto* m = dynamic_cast<const transformation_matrix*>(link->transformation());
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(std::fabs(m->angular_unit().factor()), c.factor, c.factor * 1e-12);
+        EXPECT_EQ(m->angular_unit().authority_code(), c.authority_code);
+    }
+}
+
+TEST(KdbBuildTransformation, IdentityOnlyBetweenUnjoinedDatums) {
+    auto zero = kdb::datum_transformation();
+    zero.tx = zero.ty = zero.tz = 0.0;
+    {
+        const coordinate_manager manager = built({transformation_record(zero)});
+        EXPECT_NE(manager.find_transformation_definition("ED50", "WGS 84"), nullptr);
+    }
+    // Joined already: the HARN datum's null definition from WGS 84 to its base.
+    auto harn = kdb::datum(1, "NAD83", "GRS 1980");
+    harn.reference_kind = 3;
+    std::vector<kdb::record> records{datum_record(harn), datum_record(kdb::datum(2, "WGS 84"))};
+    auto back = zero;
+    back.source = 2;
+    back.target = 1;
+    records.push_back(transformation_record(back));
+    const auto index = index_of(records);
+    coordinate_manager manager;
+    db::build_datums(index, &manager, {});
+    db::build_harn_datums(index, &manager, {});
+    manager.add_transformation_definition("WGS 84", "NAD83 (HARN)",
+                                          std::make_unique<Orv::geo2::null_transformation>(0x1011));
+    const std::size_t before = manager.transformation_definitions().size();
+    db::build_transformation(index, &manager, {});
+    EXPECT_EQ(manager.transformation_definitions().size(), before);
+}
+
+TEST(KdbBuildTransformation, NadconAndHarnRules) {
+    const shift_models models({shift_model(30, 9613, "conus"), shift_model(31, 9613, "flhpgn")});
+    const db::model_registries registries{&models.registry, nullptr};
+    auto nadcon = kdb::datum_transformation();
+    nadcon.shift_model_id = 30;
+    auto harn = kdb::datum_transformation();
+    harn.shift_model_id = 31;
+    const struct {
+        const char* what;
+        db::kdb_datum_transformation record;
+        std::vector<std::string> names;
+        std::string source;
+        std::string target;
+    } cases[] = {
+        {"NAD83 to NAD27 swapped", nadcon, {"NAD83", "NAD27"}, "NAD27", "NAD83"},
+        {"to NAD83 (1986) when held", nadcon, {"NAD83", "NAD27", "NAD83 (1986)"}, "NAD27", "NAD83 (1986)"},
+        {"HARN from its base", harn, {"NAD83", "NAD83 (HARN)"}, "NAD83", "NAD83 (HARN)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const coordinate_manager manager = built({transformation_record(c.record)}, registries, c.names);
+        const auto* link = manager.find_transformation_definition(c.source, c.target);
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(link->transformation(), nullptr);
+        EXPECT_EQ(link->transformation()->method_code(), 9613);
+        if (c.record.shift_model_id == 31) {
+            EXPECT_EQ(manager.datums().size(), 3U);  // NAD83 exists, WGS 84 added
+            const auto* null_link = manager.find_transformation_definition("WGS 84", "NAD83");
+            ASSERT_NE(null_link, nullptr);
+            EXPECT_TRUE(null_link->transformation()->is_null());
+        }
+    }
+}
+
+TEST(KdbBuildTransformation, NorwayVariantsAndMolodensky) {
+    const shift_models models({shift_model(1, 1450, ""), shift_model(101, 8653, ""), shift_model(201, 1612, "")});
+    const db::model_registries registries{&models.registry, nullptr};
+    for (const std::int32_t id : {1, 101, 201}) {
+        SCOPED_TRACE(id);
+        auto t = kdb::datum_transformation();
+        t.shift_model_id = id;
+        const coordinate_manager manager = built({transformation_record(t)}, registries);
+        const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+        ASSERT_NE(link, nullptr);
+        const Orv::geo2::norway_offshore_transformation expected(id == 1 ? 0 : id == 101 ? 1 : 2);
+        EXPECT_EQ(link->transformation()->method_name(), expected.method_name());
+        EXPECT_EQ(link->authority_name(), "ORV");
+        EXPECT_EQ(link->authority_code(), id);
+    }
+    auto molodensky = kdb::datum_transformation();
+    molodensky.shift_type = 11;
+    const coordinate_manager manager = built({transformation_record(molodensky)});
+    const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(dynamic_cast<const Orv::geo2::transformation_geographic*>(link->transformation()), nullptr);
 }
 
 }  // namespace
