@@ -19,6 +19,20 @@
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/grids/ShiftGrid.h"
+#include "geo2/projections/AlbersEqualArea.h"
+#include "geo2/projections/AmericanPolyconic.h"
+#include "geo2/projections/CassiniSoldner.h"
+#include "geo2/projections/EquidistantCylindrical.h"
+#include "geo2/projections/HotineObliqueMercator.h"
+#include "geo2/projections/LambertAzimuthalEqualArea.h"
+#include "geo2/projections/LambertConicConformal.h"
+#include "geo2/projections/MapProjection.h"
+#include "geo2/projections/Mercator.h"
+#include "geo2/projections/NewZealandMapGrid.h"
+#include "geo2/projections/Stereographic.h"
+#include "geo2/projections/TangentPlane.h"
+#include "geo2/projections/TransverseMercator.h"
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/operations/TransformationGrid.h"
 #include "geo2/predefined/GeodesySingletons.h"
@@ -183,6 +197,179 @@ void build_datums(const record_index& index, coordinate_manager* manager, const 
     for (std::size_t k = 0; k < datums.size() && filled[k]; ++k) manager->add_datum(datums[k]);
     if (!current_name.empty()) manager->select_current_datum(current_name);
     if (!secondary_name.empty()) manager->set_secondary_datum(secondary_name, false);
+}
+
+namespace {
+
+constexpr double epsilon = 2.220446049250313e-16;
+constexpr double degrees_per_radian = 57.29577951308232;
+
+// The values of a parameter record that every projection takes.
+struct projection_values {
+    geographic_origin origin;
+    grid_origin false_origin;
+    double scale = 1.0;
+};
+
+template <class Layout>
+projection_values values_of(const Layout& r, const sDmsAngle& latitude, const sDmsAngle& longitude, double length) {
+    return {read_origin(latitude, longitude), {r.false_easting * length, r.false_northing * length}, r.scale_factor};
+}
+
+template <class Layout>
+std::optional<Layout> parameters(const record_index& index, std::uint32_t key) {
+    const auto first = first_record(index, key);
+    if (!first) return std::nullopt;
+    return payload_as<Layout>(index, *first);
+}
+
+std::unique_ptr<map_projection> make_projection(const record_index& index, std::int32_t type,
+                                                const datum_ellipsoid& e, double length) {
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 23: {
+        const auto r = parameters<kdb_transverse_mercator>(index, key_transverse_mercator);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->central_meridian, length);
+        if (type == 23) return std::make_unique<transverse_mercator_south>(e, v.origin, v.false_origin, v.scale);
+        return std::make_unique<transverse_mercator>(e, v.origin, v.false_origin, v.scale);
+    }
+    case 5:
+    case 20:
+    case 8:
+    case 6:
+    case 21:
+    case 22:
+    case 19: {
+        const auto r = parameters<kdb_conic>(index, key_conic);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->longitude_origin, length);
+        const double phi1 = DmsToRadians(r->standard_parallel_1);
+        const double phi2 = DmsToRadians(r->standard_parallel_2);
+        switch (type) {
+        case 5: return std::make_unique<lambert_conic_conformal_1sp>(e, v.origin, v.false_origin, v.scale);
+        case 20: return std::make_unique<lambert_conic_conformal_1sp_west>(e, v.origin, v.false_origin, v.scale);
+        case 8: return std::make_unique<cassini_soldner>(e, v.origin, v.false_origin, v.scale);
+        case 6:
+            return std::make_unique<lambert_conic_conformal_2sp>(e, v.origin, v.false_origin, v.scale, phi1, phi2);
+        case 21:
+            return std::make_unique<lambert_conic_conformal_2sp_belgium>(e, v.origin, v.false_origin, v.scale, phi1,
+                                                                         phi2);
+        case 22:
+            return std::make_unique<lambert_conic_conformal_2sp_michigan>(e, v.origin, v.false_origin, v.scale, phi1,
+                                                                          phi2);
+        default: return std::make_unique<albers_equal_area>(e, v.origin, v.false_origin, v.scale, phi1, phi2);
+        }
+    }
+    case 7:
+    case 11:
+    case 17: {
+        const auto r = parameters<kdb_single_origin>(index, key_single_origin);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->longitude_origin, length);
+        if (type == 11) return std::make_unique<new_zealand_map_grid>(e, v.origin, v.false_origin, v.scale);
+        if (type == 17) return std::make_unique<american_polyconic>(e, v.origin, v.false_origin, v.scale);
+        if (v.origin.latitude == 0.0 || std::fabs(1.0 - v.scale) <= epsilon)
+            return std::make_unique<mercator>(e, v.origin, v.false_origin, v.scale);
+        return std::make_unique<mercator>(e, v.origin.longitude, v.origin.latitude, v.false_origin, v.scale);
+    }
+    case 18:
+    case 10:
+    case 14: {
+        const auto r = parameters<kdb_azimuthal>(index, key_azimuthal);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->longitude_origin, length);
+        if (type == 18) return std::make_unique<lambert_azimuthal_equal_area>(e, v.origin, v.false_origin, v.scale);
+        const double parallel = DmsToRadians(r->standard_parallel);
+        if (type == 14 || parallel == 0.0) return std::make_unique<stereographic>(e, v.origin, v.false_origin, v.scale);
+        if (std::fabs(1.0 - v.scale) <= epsilon)
+            return std::make_unique<polar_stereographic>(e, v.origin.longitude, parallel, v.false_origin);
+        return std::make_unique<polar_stereographic>(e, v.origin, v.false_origin, v.scale);
+    }
+    case 13:
+    case 9: {
+        const auto r = parameters<kdb_oblique_mercator>(index, key_oblique_mercator);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_centre, r->longitude_centre, length);
+        const double azimuth = r->azimuth / degrees_per_radian;
+        const double rectified = r->rectified_angle / degrees_per_radian;
+        if (type == 13)
+            return std::make_unique<hotine_oblique_mercator>(e, v.origin, v.false_origin, v.scale, azimuth, rectified);
+        return std::make_unique<hotine_oblique_mercator>(e, v.origin, v.false_origin.easting, v.false_origin.northing,
+                                                         v.scale, azimuth, rectified);
+    }
+    case 12: {
+        const auto r = parameters<kdb_tangent_plane>(index, key_tangent_plane);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->longitude_origin, length);
+        return std::make_unique<tangent_plane>(e, v.origin, v.false_origin, v.scale, r->origin_height * length,
+                                               r->rotation / degrees_per_radian);
+    }
+    case 15:
+    case 16: {
+        const auto r = parameters<kdb_equidistant_cylindrical>(index, key_equidistant_cylindrical);
+        if (!r) return nullptr;
+        const auto v = values_of(*r, r->latitude_origin, r->longitude_origin, length);
+        auto p = std::make_unique<equidistant_cylindrical_spherical>(e, v.origin, DmsToRadians(r->standard_parallel),
+                                                                     v.false_origin, v.scale);
+        // The sphere of the record, unless the datum's ellipsoid is that sphere already.
+        const double radius = r->sphere_radius * length;
+        const bool datum_sphere = e.f() == 0.0 && e.a() > 0.0 && std::fabs(e.a() - radius) <= 1e-4;
+        if (!datum_sphere) p->set_auxiliary_sphere_radius(radius, true);
+        return p;
+    }
+    case 1000: return std::make_unique<plate_carree>(e);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void build_projection(const record_index& index, coordinate_manager* manager, const model_registries& registries) {
+    if (manager == nullptr) return;
+    const geodetic_datum* datum = manager->current_datum();
+    const auto first = first_record(index, key_projection);
+    if (datum == nullptr || !first) return;
+    const auto record = payload_as<kdb_projection>(index, *first);
+    const unit_of_measure& manager_angular = manager->angular_unit;
+    const unit_of_measure angular = manager_angular.factor() > factor_tolerance && !manager_angular.name().empty()
+                                        ? unit_of_measure::resolve(manager_angular, angle_kind)
+                                        : unit_of_measure::degree();
+    const unit_of_measure manager_linear = manager->resolved_linear_unit();
+    unit_of_measure length(record.length_unit, 0);
+    if (std::fabs(record.length_unit) <= epsilon || length.equals(manager_linear, factor_tolerance))
+        length = manager_linear;
+
+    std::unique_ptr<map_projection> projection =
+        make_projection(index, record.type, datum->ellipsoid(), length.factor());
+    if (!projection) return;
+    projection->set_authority(authority("EPSG", projection->method_code()));
+    projection->set_name(trimmed_text(index, *first, offsetof(kdb_projection, name), sizeof record.name));
+    projection->set_linear_unit(length);
+    projection->set_angular_unit(angular);
+
+    std::unique_ptr<shift_grid> shift;
+    if (record.type == 14) {
+        auto rd = std::make_unique<shift_rdnaptrans>();
+        rd->first_file = "RDNAPTRANSX2C.grd";
+        rd->second_file = "RDNAPTRANSY2C.grd";
+        shift = std::move(rd);
+    } else if (record.grid_shift_id >= 1 && record.grid_shift_switch > 0 && registries.shifts != nullptr) {
+        const std::string file = registries.shifts->grid_file_of(uint128_from_int(record.grid_shift_id));
+        if (!file.empty()) {
+            auto projected = std::make_unique<shift_projected>();
+            projected->first_file = file + "E.BIN";
+            projected->second_file = file + "N.BIN";
+            shift = std::move(projected);
+        }
+    }
+    const std::string name = projection->name();
+    manager->set_map_projection(std::move(projection));
+    manager->set_projection_grid_shift(std::move(shift));
+    manager->set_name(coordinate_manager::component_projection, name);
 }
 
 void build_engineering_datum(const record_index& index, coordinate_manager* manager) {
@@ -531,6 +718,7 @@ void init(const record_index& index, coordinate_manager* manager, bool rebuild, 
     build_linear_unit(index, manager);
     build_angular_unit(index, manager);
     build_datums(index, manager, registries);
+    build_projection(index, manager, registries);
     build_harn_datums(index, manager, registries);
     build_transformation(index, manager, registries);
     build_engineering_datum(index, manager);

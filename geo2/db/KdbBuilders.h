@@ -35,6 +35,8 @@ void init(const record_index& index, coordinate_manager* manager, bool rebuild, 
 void build_linear_unit(const record_index& index, coordinate_manager* manager);
 void build_angular_unit(const record_index& index, coordinate_manager* manager);
 void build_datums(const record_index& index, coordinate_manager* manager, const model_registries& registries);
+// The map projection on the current datum, with its projected grid shift.
+void build_projection(const record_index& index, coordinate_manager* manager, const model_registries& registries);
 // For each datum of the HARN kind, its base datum, the NADCON-type
 // definition from the base to it, and a null definition from WGS 84.
 void build_harn_datums(const record_index& index, coordinate_manager* manager, const model_registries& registries);

@@ -15,6 +15,7 @@
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/projections/MapProjection.h"
 #include "geo2/predefined/ModelRegistries.h"
 #include "tests/geo2/support/KdbWriter.h"
 
@@ -573,6 +574,119 @@ TEST(KdbBuildTransformation, NorwayVariantsAndMolodensky) {
     const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
     ASSERT_NE(link, nullptr);
     EXPECT_NE(dynamic_cast<const Orv::geo2::transformation_geographic*>(link->transformation()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter records of every projection family, as the writer makes them.
+std::vector<kdb::record> parameter_records() {
+    return {
+        {db::key_transverse_mercator, payload_of(kdb::transverse_mercator())},
+        {db::key_single_origin, payload_of(kdb::single_origin())},
+        {db::key_conic, payload_of(kdb::conic())},
+        {db::key_oblique_mercator, payload_of(kdb::oblique_mercator())},
+        {db::key_tangent_plane, payload_of(kdb::tangent_plane())},
+        {db::key_azimuthal, payload_of(kdb::azimuthal())},
+        {db::key_equidistant_cylindrical, payload_of(kdb::equidistant_cylindrical())},
+    };
+}
+
+coordinate_manager with_projection(std::int32_t type, std::vector<kdb::record> records,
+                                   const db::kdb_geodetic_datum& datum = kdb::datum(1, "WGS 84")) {
+    records.push_back({db::key_projection, payload_of(kdb::projection(type, "Grid  "))});
+    records.push_back(datum_record(datum));
+    const auto index = index_of(records);
+    coordinate_manager manager;
+    db::build_angular_unit(index, &manager);
+    db::build_datums(index, &manager, {});
+    db::build_projection(index, &manager, {});
+    return manager;
+}
+
+TEST(KdbBuildProjection, EveryTypeWithItsMethod) {
+    const struct {
+        std::int32_t type;
+        std::int32_t method;
+    } cases[] = {
+        {1, 9807},  {2, 9807},  {3, 9807},  {4, 9807},  {23, 9808},  {5, 9801},   {20, 9826},
+        {8, 9806},  {6, 9802},  {21, 9803}, {22, 1051}, {19, 9822},  {7, 1044},   {11, 9811},
+        {17, 9818}, {18, 9820}, {10, 9810}, {14, 9809}, {13, 9812},  {9, 9815},   {12, 9995},
+        {15, 1029}, {16, 1029}, {1000, 9825},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const coordinate_manager manager = with_projection(c.type, parameter_records());
+        const Orv::geo2::map_projection* p = manager.get_map_projection();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->method_code(), c.method);
+        EXPECT_EQ(p->authority_name(), "EPSG");
+        EXPECT_EQ(p->authority_code(), c.method);
+        EXPECT_EQ(p->name(), "Grid");
+        EXPECT_EQ(manager.get_name(coordinate_manager::component_projection, false), "Grid");
+    }
+}
+
+TEST(KdbBuildProjection, VariantsAndMissingRecords) {
+    auto mercator_a = kdb::single_origin();
+    mercator_a.latitude_origin = kdb::dms(0, 0, 0.0F, 'N');
+    mercator_a.scale_factor = 0.9996;
+    auto mercator_unit_scale = kdb::single_origin();
+    mercator_unit_scale.scale_factor = 1.0;
+    auto stereo = kdb::azimuthal();
+    stereo.standard_parallel = kdb::dms(0, 0, 0.0F, 'N');
+    auto polar_b = kdb::azimuthal();
+    polar_b.scale_factor = 1.0;
+    auto hotine_90 = kdb::oblique_mercator();
+    hotine_90.azimuth = 90.0;
+    const struct {
+        const char* what;
+        std::int32_t type;
+        std::vector<kdb::record> records;
+        std::optional<std::int32_t> method;
+    } cases[] = {
+        {"Mercator at latitude 0 is variant A", 7, {{db::key_single_origin, payload_of(mercator_a)}}, 9804},
+        {"Mercator of scale 1 is variant A", 7, {{db::key_single_origin, payload_of(mercator_unit_scale)}}, 9804},
+        {"standard parallel 0 is stereographic", 10, {{db::key_azimuthal, payload_of(stereo)}}, 9809},
+        {"polar of scale 1 is variant B", 10, {{db::key_azimuthal, payload_of(polar_b)}}, 9829},
+        {"Hotine B at azimuth 90", 9, {{db::key_oblique_mercator, payload_of(hotine_90)}}, 9814},
+        {"plate carree needs no record", 1000, {}, 9825},
+        {"type 5 without its record", 5, {{db::key_single_origin, payload_of(kdb::single_origin())}}, std::nullopt},
+        {"unknown type", 24, parameter_records(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const coordinate_manager manager = with_projection(c.type, c.records);
+        const Orv::geo2::map_projection* p = manager.get_map_projection();
+        ASSERT_EQ(p != nullptr, c.method.has_value());
+        if (p) EXPECT_EQ(p->method_code(), *c.method);
+    }
+}
+
+TEST(KdbBuildProjection, SphereRule) {
+    auto sphere = kdb::datum(1, "Sphere");
+    // Within 1e-4 of the record's radius: the datum's own sphere is kept.
+    sphere.semi_major_axis = 6371007.00005;
+    sphere.inverse_flattening = 0.0;
+    auto other_sphere = sphere;
+    other_sphere.semi_major_axis = 6370997.0;
+    const struct {
+        const char* what;
+        db::kdb_geodetic_datum datum;
+        double radius;  // the projection's sphere radius parameter
+    } cases[] = {
+        {"on an ellipsoid the record's radius", kdb::datum(1, "WGS 84"), 6371007.0},
+        {"on that sphere nothing is set", sphere, 6371007.00005},
+        {"on another sphere the record's radius", other_sphere, 6371007.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const coordinate_manager manager = with_projection(15, parameter_records(), c.datum);
+        const Orv::geo2::map_projection* p = manager.get_map_projection();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->auxiliary_sphere_radius(), c.radius);
+    }
 }
 
 }  // namespace
