@@ -19,7 +19,9 @@
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/datums/VerticalDatum.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "geo2/grids/VerticalModels.h"
 #include "geo2/projections/AlbersEqualArea.h"
 #include "geo2/projections/AmericanPolyconic.h"
 #include "geo2/projections/CassiniSoldner.h"
@@ -372,6 +374,58 @@ void build_projection(const record_index& index, coordinate_manager* manager, co
     manager->set_name(coordinate_manager::component_projection, name);
 }
 
+namespace {
+
+// Selectors of a model's datum that stand for a reference datum the manager provides.
+constexpr std::int32_t selector_wgs84 = -2;
+constexpr std::int32_t selector_grs80 = -3;
+
+// A geoid or level model of the registry added to the datum's vertical datum.
+void add_height_model(coordinate_manager& manager, const model_registries& registries, const std::string& datum_name,
+                      std::int32_t code, const std::string& file, std::int32_t selector, std::int32_t model_type) {
+    if (registries.geoids == nullptr) return;
+    if (selector == selector_wgs84) manager.resolve_wgs84(false);
+    if (selector == selector_grs80) manager.ensure_grs80_datum(false);
+    const geoid_model_ptr info =
+        registries.geoids->parse_model_info_wkt(uint128_from_int(code), file, [] { return epsg_database_instance(); });
+    if (!info) return;
+    const std::unique_ptr<geoid> model = geoid_cache::get(info->to_grid_model_parameters());
+    if (!model) return;
+    vertical_model* added = manager.add_geoid_model(datum_name, model.get(), selector, model_type);
+    if (added == nullptr) return;
+    if (selector == selector_wgs84) added->set_ellipsoid(datum_ellipsoid::wgs_84());
+    if (selector == selector_grs80) added->set_ellipsoid(datum_ellipsoid::grs_1980());
+}
+
+}  // namespace
+
+vertical_datum* build_vertical_datum(const VerticalReference& settings, coordinate_manager* manager,
+                                     const model_registries& registries) {
+    if (manager == nullptr) return nullptr;
+    VerticalReference record;
+    CopyGeoidModelRecord(record, settings, false);
+    const bool geoid_wanted = IsGeoidModelCode(record.geoidModelCode);
+    const bool level_wanted = IsLevelModelCode(record.levelModelCode);
+    const bool offset_wanted = std::fabs(record.verticalOffset) > epsilon;
+    if (!geoid_wanted && !level_wanted && !offset_wanted) return nullptr;
+    const std::string datum_name = manager->datum_name(record.heightDatum);
+    if (manager->find_datum(datum_name) == nullptr) return nullptr;
+    vertical_datum* vertical = manager->add_vertical_datum("", datum_name);
+    if (vertical == nullptr) return nullptr;
+    if (geoid_wanted)
+        add_height_model(*manager, registries, datum_name, record.geoidModelCode,
+                         ModelFileNameText(record.geoidFileName), record.geoidDatum, 11);
+    if (level_wanted)
+        add_height_model(*manager, registries, datum_name, record.levelModelCode,
+                         ModelFileNameText(record.levelFileName), record.levelDatum, 12);
+    if (offset_wanted)
+        manager->add_fixed_height_offset(datum_name, record.verticalOffset, manager->resolved_linear_unit());
+    // Adding models may have moved the vertical datums: ask for the datum's again.
+    vertical_datum* result = manager->add_vertical_datum("", datum_name);
+    if (result != nullptr) result->make_names();
+    return result;
+}
+
 void build_engineering_datum(const record_index& index, coordinate_manager* manager) {
     if (manager == nullptr) return;
     // A vertical datum of the current datum gives the heights; the grid's then are 0.
@@ -721,6 +775,16 @@ void init(const record_index& index, coordinate_manager* manager, bool rebuild, 
     build_projection(index, manager, registries);
     build_harn_datums(index, manager, registries);
     build_transformation(index, manager, registries);
+    if (manager != nullptr) {
+        if (const auto first = first_record(index, key_vertical_datum)) {
+            const auto record = payload_as<kdb_vertical_datum>(index, *first);
+            if (const vertical_datum* vertical = build_vertical_datum(record.settings, manager, registries)) {
+                std::string name = vertical->name();
+                wkt::trim_right(name);
+                manager->set_name(coordinate_manager::component_vertical, name);
+            }
+        }
+    }
     build_engineering_datum(index, manager);
     if (rebuild && manager != nullptr) manager->rebuild();
 }

@@ -9,10 +9,12 @@
 #include "foundation/geometry/LatLonFormats.h"
 #include "geo2/db/KdbParser.h"
 #include "geo2/projections/ProjectionItem.h"
+#include "legacy_geodesy/geoid/GeoidModelCodes.h"
 #include "geo2/wkt/ShiftModelInfo.h"
 
 namespace Orv::geo2 {
 class coordinate_manager;
+class vertical_datum;
 class geoid_model_registry;
 class shift_model_registry;
 }  // namespace Orv::geo2
@@ -42,6 +44,11 @@ void build_projection(const record_index& index, coordinate_manager* manager, co
 void build_harn_datums(const record_index& index, coordinate_manager* manager, const model_registries& registries);
 // The file's one datum transformation between two of the manager's datums.
 void build_transformation(const record_index& index, coordinate_manager* manager, const model_registries& registries);
+// The vertical datum of the settings record's datum with its geoid model,
+// level model and fixed offset; none when the record wants none of them or
+// names no datum of the manager.
+vertical_datum* build_vertical_datum(const VerticalReference& settings, coordinate_manager* manager,
+                                     const model_registries& registries);
 // A local engineering grid, named after the current datum and the
 // projection when it is the generic "Local Construction Grid".
 void build_engineering_datum(const record_index& index, coordinate_manager* manager);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geo2/datums/GeodeticDatum.h"
+#include "geo2/datums/VerticalDatum.h"
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/operations/Identity.h"
 #include "geo2/operations/TransformationDefinition.h"
@@ -686,6 +687,44 @@ TEST(KdbBuildProjection, SphereRule) {
         const Orv::geo2::map_projection* p = manager.get_map_projection();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->auxiliary_sphere_radius(), c.radius);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KdbBuildVerticalDatum, FixedOffsetAndWhatEndsIt) {
+    auto offset = kdb::vertical_datum(0, "");
+    auto nothing = offset;
+    nothing.settings.verticalOffset = 0.0;
+    auto unknown_datum = offset;
+    unknown_datum.settings.heightDatum = 7;
+    const struct {
+        const char* what;
+        db::kdb_vertical_datum record;
+        bool built;
+    } cases[] = {
+        {"a fixed offset", offset, true},
+        {"no model and no offset", nothing, false},
+        {"a datum the manager does not hold", unknown_datum, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        coordinate_manager manager;
+        db::init(index_of({datum_record(kdb::datum(1, "ED50")), {db::key_vertical_datum, payload_of(c.record)}}),
+                 &manager, false, {});
+        const Orv::geo2::vertical_datum* vertical = manager.find_vertical_datum_by_datum_name("ED50");
+        ASSERT_EQ(vertical != nullptr, c.built);
+        const std::string component = manager.get_name(coordinate_manager::component_vertical, false);
+        if (!vertical) {
+            EXPECT_EQ(component, "");
+            continue;
+        }
+        EXPECT_NE(manager.find_fixed_height_offset("ED50", 0.25), nullptr);
+        std::string name = vertical->name();
+        name.erase(name.find_last_not_of(" \t") + 1);
+        EXPECT_EQ(component, name);
     }
 }
 
