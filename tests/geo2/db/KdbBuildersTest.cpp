@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,9 +18,13 @@
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/TransverseMercator.h"
 #include "geo2/predefined/ModelRegistries.h"
 #include "tests/geo2/support/KdbWriter.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 
 namespace {
 
@@ -726,6 +732,91 @@ TEST(KdbBuildVerticalDatum, FixedOffsetAndWhatEndsIt) {
         name.erase(name.find_last_not_of(" \t") + 1);
         EXPECT_EQ(component, name);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string degrees_text(double degrees) {
+    std::ostringstream out;
+    out.precision(17);
+    out << degrees;
+    return out.str();
+}
+
+// Projections built from records against the same projection made by hand
+// (exactly) and against cs2cs on the equivalent PROJ definition (to 1 mm),
+// over a fixed-seed sample inside the projection's zone.
+TEST(KdbBuildProjection, AgreesWithHandBuiltAndCs2cs) {
+    using Orv::geo2::datum_ellipsoid;
+    using Orv::geo2::geographic_origin;
+    using Orv::geo2::grid_origin;
+    const auto tm = kdb::transverse_mercator();
+    const auto lcc = kdb::conic();
+    const datum_ellipsoid wgs84("WGS 84", 6378137.0, 298.257223563);
+    const geographic_origin tm_origin = db::read_origin(tm.latitude_origin, tm.central_meridian);
+    const geographic_origin lcc_origin = db::read_origin(lcc.latitude_origin, lcc.longitude_origin);
+    const Orv::geo2::transverse_mercator tm_by_hand(wgs84, tm_origin, {tm.false_easting, tm.false_northing},
+                                                    tm.scale_factor);
+    const Orv::geo2::lambert_conic_conformal_2sp lcc_by_hand(
+        wgs84, lcc_origin, {lcc.false_easting, lcc.false_northing}, lcc.scale_factor,
+        DmsToRadians(lcc.standard_parallel_1), DmsToRadians(lcc.standard_parallel_2));
+    const struct {
+        const char* what;
+        std::int32_t type;
+        const Orv::geo2::map_projection* by_hand;
+        std::string proj;
+        double lon0, lon1, lat0, lat1;  // degrees
+    } cases[] = {
+        {"transverse Mercator", 1, &tm_by_hand,
+         "+proj=tmerc +lat_0=" + degrees_text(DmsToDegrees(tm.latitude_origin)) +
+             " +lon_0=" + degrees_text(DmsToDegrees(tm.central_meridian)) + " +k=0.9996 +x_0=500000 +y_0=0",
+         0.0, 6.0, -80.0, 84.0},
+        {"two-parallel Lambert", 6, &lcc_by_hand,
+         "+proj=lcc +lat_1=" + degrees_text(DmsToDegrees(lcc.standard_parallel_1)) +
+             " +lat_2=" + degrees_text(DmsToDegrees(lcc.standard_parallel_2)) +
+             " +lat_0=" + degrees_text(DmsToDegrees(lcc.latitude_origin)) +
+             " +lon_0=" + degrees_text(DmsToDegrees(lcc.longitude_origin)) + " +x_0=649328 +y_0=5400088.438",
+         2.5, 6.5, 49.4, 51.6},
+    };
+    const bool have_cs2cs = OrvTest::ToolAvailable("cs2cs");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const coordinate_manager manager = with_projection(c.type, parameter_records());
+        const Orv::geo2::map_projection* built_projection = manager.get_map_projection();
+        ASSERT_NE(built_projection, nullptr);
+        std::mt19937 random(123);
+        std::uniform_real_distribution<double> lon(c.lon0, c.lon1);
+        std::uniform_real_distribution<double> lat(c.lat0, c.lat1);
+        std::vector<Orv::vertex<double>> grid;
+        std::ostringstream input;
+        input.precision(15);
+        for (int i = 0; i < 300; ++i) {
+            const double x = lon(random);
+            const double y = lat(random);
+            input << x << ' ' << y << " 0\n";
+            const Orv::vertex<double> p{x * M_PI / 180.0, y * M_PI / 180.0, 0.0};
+            Orv::vertex<double> out{};
+            Orv::vertex<double> expected{};
+            built_projection->apply(out, p);
+            c.by_hand->apply(expected, p);
+            EXPECT_EQ(out, expected) << x << " " << y;
+            grid.push_back(out);
+        }
+        if (!have_cs2cs) continue;
+        const auto rows = OrvTest::RunToolOnLines(
+            "cs2cs -f %.6f +proj=longlat +datum=WGS84 +no_defs +to " + c.proj + " +datum=WGS84 +units=m +no_defs",
+            input.str());
+        ASSERT_EQ(rows.size(), grid.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_GE(rows[i].size(), 2U);
+            worst = std::max({worst, std::fabs(rows[i][0] - grid[i].x), std::fabs(rows[i][1] - grid[i].y)});
+        }
+        EXPECT_LT(worst, 1e-3);
+    }
+    if (!have_cs2cs) OrvTest::SkipOrFailUnderCi("no cs2cs (package proj-bin)");
 }
 
 }  // namespace
