@@ -19,6 +19,7 @@
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/operations/TransformationPolynomial.h"
 #include "geo2/datums/VerticalDatum.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/grids/VerticalModels.h"
@@ -742,9 +743,18 @@ void build_transformation(const record_index& index, coordinate_manager* manager
         add_definition(*manager, name_a, name_b, grid.get(), model, true);
         return;
     }
-    case 7:
+    case 7: {
+        // The Irish grid polynomial runs from the TM65/TM75 side; the matrix turns with it.
+        if (holds_words(name_b, "TM", "75") || holds_words(name_b, "TM", "65")) {
+            std::swap(name_a, name_b);
+            if (matrix) matrix->invert_parameters();
+        }
+        const auto polynomial = transformation_polynomial::make_osi_osni_polynomial(std::move(matrix));
+        add_definition(*manager, name_a, name_b, polynomial.get(), model, true);
+        return;
+    }
     case 19:
-        // No polynomial or pseudo-RD factory over a seven-parameter matrix exists yet.
+        // No pseudo-RD factory exists: nothing is added.
         return;
     default: break;
     }

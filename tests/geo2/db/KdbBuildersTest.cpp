@@ -18,6 +18,7 @@
 #include "geo2/operations/TransformationDefinition.h"
 #include "geo2/operations/TransformationGeographic.h"
 #include "geo2/operations/TransformationMatrix.h"
+#include "geo2/operations/TransformationPolynomial.h"
 #include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/MapProjection.h"
 #include "geo2/projections/TransverseMercator.h"
@@ -817,6 +818,38 @@ TEST(KdbBuildProjection, AgreesWithHandBuiltAndCs2cs) {
         EXPECT_LT(worst, 1e-3);
     }
     if (!have_cs2cs) OrvTest::SkipOrFailUnderCi("no cs2cs (package proj-bin)");
+}
+
+}  // namespace
+
+namespace {
+
+// The Irish polynomial goes from the TM65/TM75 side, the matrix turned with it.
+TEST(KdbBuildTransformation, IrishPolynomialSwap) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;  // datums 1 and 2
+        std::string source;
+        std::string target;
+        double tx;  // of the polynomial's matrix
+    } cases[] = {
+        {"towards TM75: swapped and inverted", {"ETRS89", "TM75"}, "TM75", "ETRS89", 87.0},
+        {"towards tm65 in any case", {"ETRS89", "tm65"}, "tm65", "ETRS89", 87.0},
+        {"from TM75 as given", {"TM75", "ETRS89"}, "TM75", "ETRS89", -87.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = kdb::datum_transformation();
+        t.shift_type = 7;
+        const coordinate_manager manager = built({transformation_record(t)}, {}, c.names);
+        const auto* link = manager.find_transformation_definition(c.source, c.target);
+        ASSERT_NE(link, nullptr);
+        const auto* polynomial = dynamic_cast<const Orv::geo2::transformation_polynomial*>(link->transformation());
+        ASSERT_NE(polynomial, nullptr);
+        const transformation_matrix* helmert = polynomial->helmert();
+        ASSERT_NE(helmert, nullptr);
+        EXPECT_NEAR(helmert->translations().x, c.tx, 1e-9);
+    }
 }
 
 }  // namespace
