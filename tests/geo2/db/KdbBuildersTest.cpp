@@ -13,6 +13,7 @@
 
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/datums/VerticalDatum.h"
+#include "geo2/grids/ShiftGrid.h"
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/operations/Identity.h"
 #include "geo2/operations/TransformationDefinition.h"
@@ -849,6 +850,47 @@ TEST(KdbBuildTransformation, IrishPolynomialSwap) {
         const transformation_matrix* helmert = polynomial->helmert();
         ASSERT_NE(helmert, nullptr);
         EXPECT_NEAR(helmert->translations().x, c.tx, 1e-9);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KdbBuildProjection, ProjectedGridShift) {
+    const shift_models models({shift_model(5, 0, "BD72LB72")});
+    const db::model_registries registries{&models.registry, nullptr};
+    const struct {
+        const char* what;
+        std::int32_t type;
+        std::int16_t id;
+        std::int16_t on;
+        const char* first;  // null: no shift
+        const char* second;
+    } cases[] = {
+        {"the model's grid files", 6, 5, 1, "BD72LB72E.BIN", "BD72LB72N.BIN"},
+        {"switched off", 6, 5, 0, nullptr, nullptr},
+        {"an unknown model", 6, 6, 1, nullptr, nullptr},
+        {"stereographic 14 takes the RD grids", 14, 0, 0, "RDNAPTRANSX2C.grd", "RDNAPTRANSY2C.grd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto projection = kdb::projection(c.type, "Grid");
+        projection.grid_shift_id = c.id;
+        projection.grid_shift_switch = c.on;
+        std::vector<kdb::record> records = parameter_records();
+        records.push_back({db::key_projection, payload_of(projection)});
+        records.push_back(datum_record(kdb::datum(1, "WGS 84")));
+        const auto index = index_of(records);
+        coordinate_manager manager;
+        db::build_datums(index, &manager, registries);
+        db::build_projection(index, &manager, registries);
+        ASSERT_NE(manager.get_map_projection(), nullptr);
+        const Orv::geo2::shift_grid* shift = manager.get_projection_grid_shift();
+        ASSERT_EQ(shift != nullptr, c.first != nullptr);
+        if (!shift) continue;
+        EXPECT_EQ(shift->first_file, c.first);
+        EXPECT_EQ(shift->second_file, c.second);
     }
 }
 
