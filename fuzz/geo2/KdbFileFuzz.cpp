@@ -1,5 +1,6 @@
 // The kdb readers on arbitrary bytes: the stream parser and its record
-// index, and the record tables read from the same bytes as a file. Each
+// index, the record builders on that index over registries of a few
+// models, and the record tables read from the same bytes as a file. Each
 // reads or refuses with one of its own errors, indexes only payloads inside
 // section 33, and never holds more payload bytes than the input has.
 #include <cstddef>
@@ -10,10 +11,13 @@
 #include "foundation/bytes/CheckedBuffer.h"
 #include "foundation/text/Utf.h"
 #include "fuzz/geo2/FuzzInput.h"
+#include "geo2/db/KdbBuilders.h"
 #include "geo2/db/KdbParser.h"
 #include "geo2/db/KdbRecords.h"
 #include "geo2/db/KdbRecordTables.h"
 #include "geo2/grids/GeoError.h"
+#include "geo2/manager/CoordinateManager.h"
+#include "geo2/predefined/ModelRegistries.h"
 
 namespace {
 
@@ -22,6 +26,32 @@ constexpr const char* kTarget = "fuzz_geo2_kdb_file";
 const OrvFuzz::scratch_file& kdb_file() {
     static const OrvFuzz::scratch_file file("orv_fuzz_kdb_");
     return file;
+}
+
+Orv::geo2::shift_model_ptr shift_model(std::int32_t id, std::int32_t method, const std::string& file) {
+    auto model = std::make_shared<Orv::geo2::wkt::shift_model_info>();
+    model->orv_id = Orv::geo2::uint128_from_int(id);
+    model->orv_id_is_number = true;
+    model->method_code = method;
+    model->transform_code = -1;
+    model->grid_file = file;
+    return model;
+}
+
+// Models the datum, projection and transformation records may name: NADCON,
+// HARN, NTv2, the North Sea and a projected grid.
+const Orv::geo2::db::model_registries& registries() {
+    static Orv::geo2::shift_model_list shifts([] {
+        return Orv::geo2::shift_model_list::list_type{shift_model(1, 1450, ""), shift_model(2, 9613, "conus"),
+                                                      shift_model(3, 9613, "flhpgn"), shift_model(4, 9615, "a.gsb"),
+                                                      shift_model(101, 8653, ""), shift_model(5, 0, "grid")};
+    });
+    static Orv::geo2::shift_model_registry shift_registry(&shifts);
+    static const Orv::geo2::db::model_registries both = [] {
+        shift_registry.load();
+        return Orv::geo2::db::model_registries{&shift_registry, nullptr};
+    }();
+    return both;
 }
 
 void parse_stream(const std::string& text) {
@@ -43,6 +73,8 @@ void parse_stream(const std::string& text) {
                 (void)db::payload_as<db::kdb_vertical_datum>(index, r);
             }
         }
+        Orv::geo2::coordinate_manager manager;
+        db::init(index, &manager, false, registries());
         std::istringstream again(text);
         db::read_stream second(again, text.size());
         const auto parser = db::kdb_parser::read_records(second, false);

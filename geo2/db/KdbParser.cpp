@@ -8,6 +8,8 @@
 #include "foundation/files/WidePath.h"
 #include "foundation/records/DefinitionRecords.h"
 #include "foundation/text/Utf.h"
+#include "geo2/db/KdbBuilders.h"
+#include "geo2/db/KdbRecords.h"
 #include "geo2/grids/GeoError.h"
 
 namespace Orv::geo2::db {
@@ -130,12 +132,10 @@ std::unique_ptr<kdb_parser> kdb_parser::read_file(const std::u16string& path, bo
     return read_records(stream, rebuild);
 }
 
-std::unique_ptr<kdb_parser> kdb_parser::read_records(read_stream& stream, bool /*rebuild*/) {
+std::unique_ptr<kdb_parser> kdb_parser::read_records(read_stream& stream, bool rebuild) {
     const record_index index = read_record_index(stream);
     coordinate_manager manager;
-    // The record builders that fill the manager from a key-13 record are
-    // not part of this reader yet: until they are, the manager stays empty.
-    (void)index;
+    if (index.contains(key_geodetic_datum)) init(index, &manager, rebuild);
     return std::unique_ptr<kdb_parser>(new kdb_parser(std::move(manager)));
 }
 
