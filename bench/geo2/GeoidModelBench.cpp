@@ -73,25 +73,7 @@ void GeoidModelEgm96(benchmark::State& state) {
 }
 BENCHMARK(GeoidModelEgm96)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void ProjVgridshiftEgm96Model(benchmark::State& state) {
-    const std::string path = proj_file("egm96_15.gtx");
-    if (path.empty()) return state.SkipWithError("no egm96_15.gtx (package proj-data)");
-    setenv("PROJ_NETWORK", "OFF", 1);
-    const std::string definition = "+proj=vgridshift +grids=" + path;
-    OrvBench::proj_op op(definition.c_str());
-    if (op.op == nullptr) return state.SkipWithError("PROJ pipeline not made");
-    std::vector<PJ_COORD> coords(points().size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (std::size_t i = 0; i < coords.size(); ++i)
-            coords[i] = proj_coord(points()[i].x, points()[i].y, points()[i].z, 0);
-        state.ResumeTiming();
-        for (PJ_COORD& c : coords) c = proj_trans(op.op, PJ_FWD, c);
-        benchmark::DoNotOptimize(coords.data());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(coords.size()));
-    state.SetLabel("proj_trans per point");
-}
+void ProjVgridshiftEgm96Model(benchmark::State& state) { OrvBench::proj_vgridshift_egm96(state, points()); }
 BENCHMARK(ProjVgridshiftEgm96Model)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -73,25 +73,7 @@ void ManagerGravityHeightsEgm96(benchmark::State& state) {
 }
 BENCHMARK(ManagerGravityHeightsEgm96)->Unit(benchmark::kMillisecond);
 
-void ProjVgridshiftEgm96Heights(benchmark::State& state) {
-    const std::string path = proj_file("egm96_15.gtx");
-    if (path.empty()) return state.SkipWithError("no egm96_15.gtx (package proj-data)");
-    setenv("PROJ_NETWORK", "OFF", 1);
-    const std::string definition = "+proj=vgridshift +grids=" + path;
-    OrvBench::proj_op op(definition.c_str());
-    if (op.op == nullptr) return state.SkipWithError("PROJ pipeline not made");
-    std::vector<PJ_COORD> coords(height_points().size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (std::size_t i = 0; i < coords.size(); ++i)
-            coords[i] = proj_coord(height_points()[i].x, height_points()[i].y, height_points()[i].z, 0);
-        state.ResumeTiming();
-        for (PJ_COORD& c : coords) c = proj_trans(op.op, PJ_FWD, c);
-        benchmark::DoNotOptimize(coords.data());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(coords.size()));
-    state.SetLabel("proj_trans per point");
-}
+void ProjVgridshiftEgm96Heights(benchmark::State& state) { OrvBench::proj_vgridshift_egm96(state, height_points()); }
 BENCHMARK(ProjVgridshiftEgm96Heights)->Unit(benchmark::kMillisecond);
 
 }  // namespace
