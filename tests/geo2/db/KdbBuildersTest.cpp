@@ -920,7 +920,8 @@ struct geoid_models {
         : wkt_list([] {
               Orv::geo2::geoid_model_list::list_type list;
               for (const auto& [id, method, file] :
-                   {std::tuple{5, "Geoid_Height_Model", "geoid.kgf"}, std::tuple{1005, "Height_Correction_Model", "level.kgf"}}) {
+                   {std::tuple{5, "Geoid_Height_Model", "geoid.kgf"},
+                    std::tuple{1005, "Height_Correction_Model", "level.kgf"}}) {
                   auto info = std::make_shared<Orv::geo2::wkt::geoid_model_info>();
                   EXPECT_TRUE(info->read(height_model_wkt(id, method, file)));
                   list.push_back(info);
