@@ -948,12 +948,14 @@ TEST(KdbBuildVerticalDatum, GeoidAndLevelModels) {
         double offset;
         bool with_registry;
         bool built;
-        std::vector<std::pair<std::int32_t, std::int32_t>> models;  // {model type, ORV id} of the geoid models
+        // {model type, ORV id, ellipsoid} of the geoid models. Both are given on WGS 84, which the
+        // copied record moves to GRS 80 for the geoid code.
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> models;
         bool fixed_offset;
     } cases[] = {
-        {"a geoid model alone", 5, kNoLevelModel, 0.0, true, true, {{11, 5}}, false},
-        {"a level model alone", 1, 1005, 0.0, true, true, {{12, 1005}}, false},
-        {"both and the offset", 5, 1005, 0.25, true, true, {{11, 5}, {12, 1005}}, true},
+        {"a geoid model alone", 5, kNoLevelModel, 0.0, true, true, {{11, 5, "GRS 1980"}}, false},
+        {"a level model alone", 1, 1005, 0.0, true, true, {{12, 1005, "WGS 84"}}, false},
+        {"both and the offset", 5, 1005, 0.25, true, true, {{11, 5, "GRS 1980"}, {12, 1005, "WGS 84"}}, true},
         {"a model the registry lacks", 6, kNoLevelModel, 0.25, true, true, {}, true},
         {"no registry: the offset alone", 5, 1005, 0.25, false, true, {}, true},
         {"codes out of range are not models", 999, 1999, 0.0, true, false, {}, false},
@@ -970,11 +972,11 @@ TEST(KdbBuildVerticalDatum, GeoidAndLevelModels) {
         const Orv::geo2::vertical_datum* vertical = manager.find_vertical_datum_by_datum_name("ED50");
         ASSERT_EQ(vertical != nullptr, c.built);
         if (!vertical) continue;
-        std::vector<std::pair<std::int32_t, std::int32_t>> models;
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> models;
         bool fixed_offset = false;
         for (const auto& m : vertical->models()) {
             if (const auto* g = dynamic_cast<const Orv::geo2::geoid_model*>(m.get()))
-                models.emplace_back(g->model_type(), g->orv_id());
+                models.emplace_back(g->model_type(), g->orv_id(), g->model_ellipsoid().name());
             else if (dynamic_cast<const Orv::geo2::fixed_vertical_offset*>(m.get()))
                 fixed_offset = true;
         }
