@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/datums/VerticalDatum.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "geo2/grids/VerticalModels.h"
 #include "geo2/manager/CoordinateManager.h"
 #include "geo2/operations/Identity.h"
 #include "geo2/operations/TransformationDefinition.h"
@@ -468,6 +471,7 @@ TEST(KdbBuildTransformation, MatrixKinds) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->is_time_dependent(), c.time_dependent);
         EXPECT_EQ(m->evaluation_point(), c.point);
+        EXPECT_EQ(link->authority_name(), "");
         EXPECT_EQ(link->authority_code(), -1);
         if (const auto* e = dynamic_cast<const transformation_matrix_epoch*>(m)) {
             EXPECT_EQ(e->epoch_mode(), c.mode);
@@ -507,7 +511,12 @@ TEST(KdbBuildTransformation, IdentityOnlyBetweenUnjoinedDatums) {
     zero.tx = zero.ty = zero.tz = 0.0;
     {
         const coordinate_manager manager = built({transformation_record(zero)});
-        EXPECT_NE(manager.find_transformation_definition("ED50", "WGS 84"), nullptr);
+        const auto* link = manager.find_transformation_definition("ED50", "WGS 84");
+        ASSERT_NE(link, nullptr);
+        const auto* m = dynamic_cast<const transformation_matrix*>(link->transformation());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->translations(), (Orv::vertex<double>{}));
+        EXPECT_EQ(link->authority_code(), -1);
     }
     // Joined already: the HARN datum's null definition from WGS 84 to its base.
     auto harn = kdb::datum(1, "NAD83", "GRS 1980");
@@ -891,6 +900,176 @@ TEST(KdbBuildProjection, ProjectedGridShift) {
         if (!shift) continue;
         EXPECT_EQ(shift->first_file, c.first);
         EXPECT_EQ(shift->second_file, c.second);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A registered geoid model (5) and level model (1005) for the vertical datum.
+std::string height_model_wkt(std::int32_t id, const std::string& method, const std::string& file) {
+    return "TRANSFORM[\"Model " + std::to_string(id) + "\",PARAM_MT[\"" + method +
+           "\",PARAMETER[\"geoid_model_name\",\"M\"],PARAMETER[\"geoid_model_file\",\"" + file +
+           "\"]],GEOGCS[\"WGS 84\",AUTHORITY[\"EPSG\",\"4326\"]],VERT_CS[\"MSL height\",AUTHORITY[\"EPSG\",\"5714\"]],"
+           "AUTHORITY[\"ORV\",\"" + std::to_string(id) + "\"]]";
+}
+
+struct geoid_models {
+    geoid_models()
+        : wkt_list([] {
+              Orv::geo2::geoid_model_list::list_type list;
+              for (const auto& [id, method, file] :
+                   {std::tuple{5, "Geoid_Height_Model", "geoid.kgf"},
+                    std::tuple{1005, "Height_Correction_Model", "level.kgf"}}) {
+                  auto info = std::make_shared<Orv::geo2::wkt::geoid_model_info>();
+                  EXPECT_TRUE(info->read(height_model_wkt(id, method, file)));
+                  list.push_back(info);
+              }
+              return list;
+          }),
+          xml_list([] { return Orv::geo2::geoid_model_list::list_type{}; }),
+          registry(&wkt_list, &xml_list) {
+        registry.load();
+    }
+    Orv::geo2::geoid_model_list wkt_list;
+    Orv::geo2::geoid_model_list xml_list;
+    Orv::geo2::geoid_model_registry registry;
+};
+
+// The geoid and level models of the settings record, each with its type, and
+// the fixed offset after them.
+TEST(KdbBuildVerticalDatum, GeoidAndLevelModels) {
+    const geoid_models geoids;
+    const struct {
+        const char* what;
+        std::int32_t geoid_code;
+        std::int32_t level_code;
+        double offset;
+        bool with_registry;
+        bool built;
+        // {model type, ORV id, ellipsoid} of the geoid models. Both are given on WGS 84, which the
+        // copied record moves to GRS 80 for the geoid code.
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> models;
+        bool fixed_offset;
+    } cases[] = {
+        {"a geoid model alone", 5, kNoLevelModel, 0.0, true, true, {{11, 5, "GRS 1980"}}, false},
+        {"a level model alone", 1, 1005, 0.0, true, true, {{12, 1005, "WGS 84"}}, false},
+        {"both and the offset", 5, 1005, 0.25, true, true, {{11, 5, "GRS 1980"}, {12, 1005, "WGS 84"}}, true},
+        {"a model the registry lacks", 6, kNoLevelModel, 0.25, true, true, {}, true},
+        {"no registry: the offset alone", 5, 1005, 0.25, false, true, {}, true},
+        {"codes out of range are not models", 999, 1999, 0.0, true, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = kdb::vertical_datum(c.geoid_code, "geoid.kgf");
+        record.settings.levelModelCode = c.level_code;
+        SetModelFileNameText(record.settings.levelFileName, "level.kgf");
+        record.settings.verticalOffset = c.offset;
+        coordinate_manager manager;
+        db::init(index_of({datum_record(kdb::datum(1, "ED50")), {db::key_vertical_datum, payload_of(record)}}),
+                 &manager, false, {nullptr, c.with_registry ? &geoids.registry : nullptr});
+        const Orv::geo2::vertical_datum* vertical = manager.find_vertical_datum_by_datum_name("ED50");
+        ASSERT_EQ(vertical != nullptr, c.built);
+        if (!vertical) continue;
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> models;
+        bool fixed_offset = false;
+        for (const auto& m : vertical->models()) {
+            if (const auto* g = dynamic_cast<const Orv::geo2::geoid_model*>(m.get()))
+                models.emplace_back(g->model_type(), g->orv_id(), g->model_ellipsoid().name());
+            else if (dynamic_cast<const Orv::geo2::fixed_vertical_offset*>(m.get()))
+                fixed_offset = true;
+        }
+        EXPECT_EQ(models, c.models);
+        EXPECT_EQ(fixed_offset, c.fixed_offset);
+        std::string name = vertical->name();
+        name.erase(name.find_last_not_of(" \t") + 1);
+        EXPECT_EQ(manager.get_name(coordinate_manager::component_vertical, false), name);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint16_t kGridMetres = 0x1014;
+constexpr std::uint16_t kGeographicDegrees = 0x0212;
+
+// A whole manager read from a kdb file (ED50 on the International 1924
+// ellipsoid with its projection, WGS 84, the three-translation shift) converts
+// exactly as the same contents put together by hand, both ways.
+TEST(KdbInit, ConvertsAsTheHandBuiltManager) {
+    using Orv::geo2::datum_ellipsoid;
+    using Orv::geo2::geodetic_datum;
+    const datum_ellipsoid international = datum_ellipsoid::international_1924();
+    const auto tm = kdb::transverse_mercator();
+    const auto lcc = kdb::conic();
+    const auto tm_by_hand = [&] {
+        return std::make_unique<Orv::geo2::transverse_mercator>(
+            international, db::read_origin(tm.latitude_origin, tm.central_meridian),
+            Orv::geo2::grid_origin{tm.false_easting, tm.false_northing}, tm.scale_factor);
+    };
+    const auto lcc_by_hand = [&] {
+        return std::make_unique<Orv::geo2::lambert_conic_conformal_2sp>(
+            international, db::read_origin(lcc.latitude_origin, lcc.longitude_origin),
+            Orv::geo2::grid_origin{lcc.false_easting, lcc.false_northing}, lcc.scale_factor,
+            DmsToRadians(lcc.standard_parallel_1), DmsToRadians(lcc.standard_parallel_2));
+    };
+    const struct {
+        const char* what;
+        std::int32_t type;
+        std::function<std::unique_ptr<Orv::geo2::map_projection>()> by_hand;
+        double lon0, lon1, lat0, lat1;  // degrees
+    } cases[] = {
+        {"transverse Mercator", 1, tm_by_hand, 0.0, 6.0, -80.0, 84.0},
+        {"two-parallel Lambert", 6, lcc_by_hand, 2.5, 6.5, 49.4, 51.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ed50 = kdb::datum(1, "ED50", "International 1924");
+        ed50.semi_major_axis = international.a();
+        ed50.inverse_flattening = international.inverse_flattening();
+        std::vector<kdb::record> records = parameter_records();
+        records.push_back({db::key_projection, payload_of(kdb::projection(c.type, "Grid"))});
+        records.push_back(datum_record(ed50));
+        records.push_back(datum_record(kdb::datum(2, "WGS 84")));
+        records.push_back(transformation_record(kdb::datum_transformation()));
+        coordinate_manager from_file;
+        db::init(index_of(records), &from_file, true, {});
+
+        coordinate_manager by_hand;
+        by_hand.add_datum_as_current(geodetic_datum("ED50", international, Orv::geo2::datum_meridian()));
+        by_hand.add_datum(geodetic_datum());
+        const transformation_matrix helmert(-87.0, -98.0, -121.0, Orv::geo2::unit_of_measure::meter());
+        by_hand.add_transformation_definition("ED50", "WGS 84", &helmert, 0);
+        by_hand.set_map_projection(c.by_hand());
+        by_hand.rebuild();
+
+        Orv::geo2::conversion_request to_grid_built, to_grid_hand, to_geographic_built, to_geographic_hand;
+        ASSERT_TRUE(from_file.prepare_conversion("WGS 84", kGeographicDegrees, "ED50", kGridMetres, to_grid_built));
+        ASSERT_TRUE(by_hand.prepare_conversion("WGS 84", kGeographicDegrees, "ED50", kGridMetres, to_grid_hand));
+        ASSERT_TRUE(
+            from_file.prepare_conversion("ED50", kGridMetres, "WGS 84", kGeographicDegrees, to_geographic_built));
+        ASSERT_TRUE(by_hand.prepare_conversion("ED50", kGridMetres, "WGS 84", kGeographicDegrees, to_geographic_hand));
+        std::mt19937 random(2026);
+        std::uniform_real_distribution<double> lon(c.lon0, c.lon1);
+        std::uniform_real_distribution<double> lat(c.lat0, c.lat1);
+        std::uniform_real_distribution<double> height(-100.0, 3000.0);
+        double moved = 0.0;  // from the projection of the unshifted point: the datums were crossed
+        for (int i = 0; i < 300; ++i) {
+            const Orv::vertex<double> p{lon(random), lat(random), height(random)};
+            Orv::vertex<double> grid_built{}, grid_hand{}, back_built{}, back_hand{};
+            ASSERT_TRUE(from_file.convert(grid_built, p, to_grid_built));
+            ASSERT_TRUE(by_hand.convert(grid_hand, p, to_grid_hand));
+            EXPECT_EQ(grid_built, grid_hand) << p.x << " " << p.y;
+            ASSERT_TRUE(from_file.convert(back_built, grid_built, to_geographic_built));
+            ASSERT_TRUE(by_hand.convert(back_hand, grid_hand, to_geographic_hand));
+            EXPECT_EQ(back_built, back_hand) << p.x << " " << p.y;
+            Orv::vertex<double> unshifted{};
+            c.by_hand()->apply(unshifted, {p.x * M_PI / 180.0, p.y * M_PI / 180.0, 0.0});
+            moved = std::max(moved, std::hypot(grid_built.x - unshifted.x, grid_built.y - unshifted.y));
+        }
+        EXPECT_GT(moved, 1.0);
     }
 }
 
