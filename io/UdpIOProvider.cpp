@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <vector>
 
@@ -43,21 +44,16 @@ constexpr std::size_t kLargestDatagram = 65507;
 constexpr std::size_t kBatchBytes = 1u << 20;
 constexpr std::size_t kMinBatchSlots = 8;
 constexpr std::size_t kMaxBatchSlots = 64;
+// Datagrams take their bytes from a pool of buffers that the chunks give
+// back when their last holder lets go: the datagrams of a pass then copy
+// into memory already in use, instead of growing the heap for each pass and
+// giving it back after (for large datagrams, new memory the system must map
+// for each one). At most kPooledBytes of buffers are kept, so what chunks
+// hold beyond their bytes stays bounded.
+constexpr std::size_t kPooledBytes = 4u << 20;
 // What a device socket asks of the kernel: room for a burst of water column
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
-// Datagrams are handed over in chunks that the io thread takes back once no
-// one else holds them: a pass's datagrams then land in chunks already in
-// use, with neither an allocation nor a lock per datagram (a new chunk of a
-// large datagram would otherwise be memory the system maps anew each time).
-// The chunks kept hold at most what the kernel may keep for the socket
-// (twice what it was asked for), so that a burst it held is taken into them
-// too; past that a datagram gets a chunk of its own. They are made as bursts
-// need them, not before.
-constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
-constexpr std::size_t kMaxPooledChunks = 32768;
-// Chunks looked at for a free one before a datagram gets a new chunk.
-constexpr std::size_t kPoolProbes = 8;
 
 [[noreturn]] void ThrowCreationFailed(const char* step, const error_code& error)
 {
@@ -124,52 +120,50 @@ std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::end
     return socket;
 }
 
-// Owned and used by the io thread alone. The chunks are handed over in
-// order and mostly let go in that order, so the next one in the ring is
-// usually free again. A chunk whose only holder is the ring was let go by
-// every other holder, whose release of it is ordered before the fence in
-// Take: its bytes may then be written again.
-class ChunkRing {
+// Shared with the chunks it made, so that a chunk held after its provider
+// is gone still gives its buffer back safely.
+class BufferPool : public std::enable_shared_from_this<BufferPool> {
 public:
-    // largest: the most bytes a kept chunk may hold on to; budget: the most
-    // bytes all kept chunks may hold.
-    ChunkRing(std::size_t largest, std::size_t budget) : m_largest(largest), m_budget(budget) {}
+    explicit BufferPool(std::size_t largest) : m_largest(largest) {}
 
-    // A free chunk or a new one, after `fill` has set its bytes.
-    template <typename Fill>
-    std::shared_ptr<CDataChunk> Take(Fill&& fill)
+    std::shared_ptr<CDataChunk> MakeChunk(const uint8_t* bytes, std::size_t size, const CORVTime& time)
     {
-        for (std::size_t probe = 0; probe < kPoolProbes && probe < m_ring.size(); ++probe) {
-            std::shared_ptr<CDataChunk>& candidate = m_ring[m_next];
-            m_next = m_next + 1 == m_ring.size() ? 0 : m_next + 1;
-            if (candidate.use_count() != 1)
-                continue;
-            std::atomic_thread_fence(std::memory_order_acquire);
-            CDataChunk& chunk = *candidate;
-            const std::size_t before = chunk.bytes.capacity();
-            if (before > m_largest)
-                std::vector<uint8_t>().swap(chunk.bytes);  // grown by a holder: not kept at that size
-            chunk.timePerByte = 0.0;
-            chunk.hasTimePerByte = false;
-            fill(chunk);
-            m_bytes = m_bytes - before + chunk.bytes.capacity();
-            return candidate;
+        std::vector<uint8_t> buffer;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                buffer = std::move(m_free.back());
+                m_free.pop_back();
+                m_freeBytes -= buffer.capacity();
+            }
         }
-        auto chunk = std::make_shared<CDataChunk>(nullptr, 0, CORVTime());
-        fill(*chunk);
-        if (m_ring.size() < kMaxPooledChunks && m_bytes + chunk->bytes.capacity() <= m_budget) {
-            m_ring.push_back(chunk);
-            m_bytes += chunk->bytes.capacity();
-        }
-        return chunk;
+        buffer.assign(bytes, bytes + size);
+        auto chunk = std::make_unique<CDataChunk>(nullptr, 0, time);
+        chunk->bytes.swap(buffer);
+        return std::shared_ptr<CDataChunk>(chunk.release(), [pool = shared_from_this()](CDataChunk* done) {
+            pool->GiveBack(std::move(done->bytes));
+            delete done;
+        });
     }
 
 private:
-    std::size_t m_largest;
-    std::size_t m_budget;
-    std::vector<std::shared_ptr<CDataChunk>> m_ring;
-    std::size_t m_next = 0;
-    std::size_t m_bytes = 0;
+    void GiveBack(std::vector<uint8_t>&& buffer)
+    {
+        // A chunk that grew beyond a datagram (appended to) is not kept.
+        const std::size_t bytes = buffer.capacity();
+        if (bytes == 0 || bytes > m_largest)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_freeBytes + bytes <= kPooledBytes) {
+            m_free.push_back(std::move(buffer));
+            m_freeBytes += bytes;
+        }
+    }
+
+    const std::size_t m_largest;
+    std::mutex m_mutex;
+    std::vector<std::vector<uint8_t>> m_free;
+    std::size_t m_freeBytes = 0;
 };
 
 }  // namespace
@@ -183,16 +177,13 @@ struct CUdpIOProvider::Impl {
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
-    // The kernel writes into the same slots at every read, so they stay in
-    // the cache; receiving into the chunks handed over instead (no copy)
-    // measured slower, the kernel then writing into memory a pass left cold.
     std::size_t slotSize = 0;
     std::vector<uint8_t> slots;
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
-    ChunkRing chunks{0, 0};  // io thread only
+    std::shared_ptr<BufferPool> pool;
     std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
     bool sending = false;
     std::atomic<bool> stopping{false};
@@ -218,11 +209,11 @@ struct CUdpIOProvider::Impl {
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
         slots.assign(count * slotSize, 0);
-        chunks = ChunkRing(slotSize, kPooledBytes);
         senders.assign(count, sockaddr_in{});
         vectors.assign(count, iovec{});
         headers.assign(count, mmsghdr{});
         batch.reserve(count);
+        pool = std::make_shared<BufferPool>(slotSize);
     }
 
     // The socket of a device: sized for a burst, and said when the system
@@ -309,6 +300,7 @@ struct UdpLoop {
         auto& io = p.Io();
         const mmsghdr& header = io.headers[i];
         const std::size_t size = header.msg_len;
+        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
         if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
             p.Log(0, (boost::format("%1% %2%") % kReceive %
                       (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
@@ -318,13 +310,8 @@ struct UdpLoop {
                          .str());
             return;
         }
-        const CORVTime time = p.Now();
-        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
-        auto chunk = io.chunks.Take([&](CDataChunk& c) {
-            c.bytes.assign(bytes, bytes + size);
-            c.time = time;
-        });
-        io.batch.push_back(std::make_shared<Event::DataReceived>(std::move(chunk), io.SenderDefinition(io.senders[i])));
+        io.batch.push_back(std::make_shared<Event::DataReceived>(io.pool->MakeChunk(bytes, size, p.Now()),
+                                                                 io.SenderDefinition(io.senders[i])));
     }
 
     static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)
