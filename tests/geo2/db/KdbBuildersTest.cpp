@@ -952,13 +952,15 @@ TEST(KdbBuildVerticalDatum, GeoidAndLevelModels) {
         // copied record moves to GRS 80 for the geoid code.
         std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> models;
         bool fixed_offset;
+        bool wgs84_datum, grs80_datum;  // the reference datums the manager holds afterwards
     } cases[] = {
-        {"a geoid model alone", 5, kNoLevelModel, 0.0, true, true, {{11, 5, "GRS 1980"}}, false},
-        {"a level model alone", 1, 1005, 0.0, true, true, {{12, 1005, "WGS 84"}}, false},
-        {"both and the offset", 5, 1005, 0.25, true, true, {{11, 5, "GRS 1980"}, {12, 1005, "WGS 84"}}, true},
-        {"a model the registry lacks", 6, kNoLevelModel, 0.25, true, true, {}, true},
-        {"no registry: the offset alone", 5, 1005, 0.25, false, true, {}, true},
-        {"codes out of range are not models", 999, 1999, 0.0, true, false, {}, false},
+        {"a geoid model alone", 5, kNoLevelModel, 0.0, true, true, {{11, 5, "GRS 1980"}}, false, false, true},
+        {"a level model alone", 1, 1005, 0.0, true, true, {{12, 1005, "WGS 84"}}, false, true, false},
+        {"both and the offset", 5, 1005, 0.25, true, true, {{11, 5, "GRS 1980"}, {12, 1005, "WGS 84"}}, true, true,
+         true},
+        {"a model the registry lacks", 6, kNoLevelModel, 0.25, true, true, {}, true, false, true},
+        {"no registry: the offset alone", 5, 1005, 0.25, false, true, {}, true, false, false},
+        {"codes out of range are not models", 999, 1999, 0.0, true, false, {}, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -982,6 +984,10 @@ TEST(KdbBuildVerticalDatum, GeoidAndLevelModels) {
         }
         EXPECT_EQ(models, c.models);
         EXPECT_EQ(fixed_offset, c.fixed_offset);
+        // The manager held ED50 alone: a model's selector -2 finds or adds the WGS 84 datum and -3 a
+        // GRS 80 datum, before the registry is asked for the model.
+        EXPECT_EQ(manager.find_wgs84_datum_index(false) >= 0, c.wgs84_datum);
+        EXPECT_EQ(manager.find_grs80_datum(false) >= 0, c.grs80_datum);
         std::string name = vertical->name();
         name.erase(name.find_last_not_of(" \t") + 1);
         EXPECT_EQ(manager.get_name(coordinate_manager::component_vertical, false), name);
