@@ -250,6 +250,10 @@ std::string FindShiftFile(const std::string& path) {
     return found != name && HasStatus(found) ? found : std::string();
 }
 
+std::string FindFileInFolder(const std::string& folder, const std::string& name) {
+    return EntryInFolder(folder, name);
+}
+
 std::string GetProjectGeoidFileExt() { return ReadCoreText("ProjectGeoidFileExt", "kgfvom"); }
 
 std::string GetProjectShiftFileExt() { return ReadCoreText("ProjectShiftFileExt", "kgfhom"); }

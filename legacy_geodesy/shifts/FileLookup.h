@@ -46,6 +46,10 @@ std::string FindShiftFileInSearchPaths(const std::string& name, const std::strin
 // The path found as above, "" when it does not exist.
 std::string FindShiftFile(const std::string& name);
 
+// The entry of the folder ("": the current directory) named exactly so,
+// else the first in name order named so without regard to case; "" when none.
+std::string FindFileInFolder(const std::string& folder, const std::string& name);
+
 // "ProjectGeoidFileExt" (default "kgfvom") and "ProjectShiftFileExt"
 // (default "kgfhom") of the current user's core settings.
 std::string GetProjectGeoidFileExt();

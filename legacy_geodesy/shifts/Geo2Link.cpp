@@ -58,19 +58,20 @@ Geo2Link* SetGeo2Link(Geo2Link* link) {
 
 void EnsureGeo2Initialized() {
     Geo2Link& link = CurrentGeo2Link();
-    if (g_started || link.IsUp()) return;
+    // Also when this layer started it and other code has stopped it since:
+    // the layer's users still need it.
+    if (link.IsUp()) return;
     if (Guarded("start-up", [&link] { link.Initialize(); })) g_started = true;
 }
 
 void ReleaseGeo2() {
     Geo2Link& link = CurrentGeo2Link();
-    if (!g_started || !link.IsUp()) return;
-    Guarded("shut-down", [&link] { link.Shutdown(); });
+    if (g_started && link.IsUp()) Guarded("shut-down", [&link] { link.Shutdown(); });
     g_started = false;
 }
 
 void RefreshGeo2() {
-    if (!g_started) {
+    if (!g_started || !CurrentGeo2Link().IsUp()) {
         EnsureGeo2Initialized();
         return;
     }

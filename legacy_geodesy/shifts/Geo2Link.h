@@ -34,12 +34,14 @@ Geo2Link* SetGeo2Link(Geo2Link* link);
 // per process. geo2 is stopped only by the layer when the layer started it,
 // so a geo2 that other code started is never stopped here.
 //
-// Starts geo2 when this layer has not and geo2 is not up.
+// Starts geo2 when it is not up (also when other code stopped the geo2 that
+// this layer started).
 void EnsureGeo2Initialized();
-// Stops geo2 when this layer started it and it is up.
+// Stops geo2 when this layer started it and it is up; the layer's record of
+// having started it ends either way.
 void ReleaseGeo2();
-// When this layer started geo2: its resource folders and catalogues read
-// again; otherwise as EnsureGeo2Initialized.
+// When this layer started geo2 and it is up: its resource folders and
+// catalogues read again; otherwise as EnsureGeo2Initialized.
 void RefreshGeo2();
 // Whether the process-wide geoid (shift) model registry holds entries.
 bool IsGeoidModelRegistryLoaded();

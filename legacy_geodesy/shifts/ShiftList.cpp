@@ -137,6 +137,9 @@ void MakeMeridianShiftInfo(CShiftInfo& entry, int code) {
     entry.Reset();
     if (!IsPrimeMeridianCode(code)) return;
     const Orv::geo2::datum_meridian meridian(static_cast<std::int32_t>(code));
+    // A code the catalogue does not know has no longitude (geo2 marks it
+    // 2 pi): no definition rather than a shift of 360 degrees.
+    if (meridian.longitude() == Orv::geo2::undefined_meridian_longitude) return;
     entry.code_ = code;
     entry.type_ = kMeridianShiftType;
     entry.source_ = 1;
@@ -199,6 +202,7 @@ CShiftInfo* CShiftList::CreateEntry(int code) {
     auto entry = std::make_unique<CShiftInfo>();
     if (IsPrimeMeridianCode(code)) {
         MakeMeridianShiftInfo(*entry, code);
+        if (entry->GetCode() != code) return nullptr;
     } else if (const BuiltInShift* builtIn = FindBuiltInShift(code)) {
         entry->SetFromBuiltIn(*builtIn);
     } else {

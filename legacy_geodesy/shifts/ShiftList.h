@@ -80,9 +80,9 @@ private:
     double accuracy_;
 };
 
-// Resets the entry and, for a prime meridian code, gives it the meridian's
-// definition from geo2's catalogue (type 8900, the name, the longitude in
-// degrees as accuracy).
+// Resets the entry and, for a prime meridian code that geo2's catalogue
+// knows, gives it the meridian's definition (type 8900, the name, the
+// longitude in degrees as accuracy).
 void MakeMeridianShiftInfo(CShiftInfo& entry, int code);
 
 class CShiftList {
@@ -96,9 +96,9 @@ public:
     bool Load();
     // The first entry with the code, else CreateEntry.
     CShiftInfo* Find(int code);
-    // A new entry for a prime meridian or built-in code, else from geo2's
-    // shift model of that id; appended and returned. Null, nothing added,
-    // for an unknown code.
+    // A new entry for a prime meridian (one geo2 knows) or built-in code,
+    // else from geo2's shift model of that id; appended and returned. Null,
+    // nothing added, for an unknown code.
     CShiftInfo* CreateEntry(int code);
     // The fields of Find; -1 (and 7 parameters) and false when it finds nothing.
     bool GetCodeAndType(int code, int& outCode, int& outType);

@@ -7,8 +7,6 @@
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -55,11 +53,6 @@ std::vector<std::string> Fields(const std::string& line) {
 const std::string& FieldAt(const std::vector<std::string>& fields, std::size_t index) {
     static const std::string kMissing;
     return index < fields.size() ? fields[index] : kMissing;
-}
-
-bool HasStatus(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
 }
 
 // The spheroid file was missed and not found since: the warning is given.
@@ -159,7 +152,7 @@ const CSpheroidInfo* CSpheroidList::FindByParameters(double a, double inverseFla
 std::string FindSpheroidFile() {
     const std::string found = FindShiftFile(kSpheroidFileName);
     if (!found.empty()) return found;
-    return HasStatus(kSpheroidFileName) ? kSpheroidFileName : std::string();
+    return FindFileInFolder("", kSpheroidFileName);
 }
 
 bool SpheroidFileExists() { return !FindSpheroidFile().empty(); }
