@@ -241,7 +241,6 @@ TEST(ShiftList, KdbMethodMappingAgreesWithTheBuiltInTable) {
         {1053, ""}, {1056, ""}, {1066, ""}, {15740, ""}, {4831, ""}, {9282, ""},       {9281, ""}, {7952, ""},
         {7953, ""}, {9633, ""}, {1450, ""}, {8653, ""},  {1612, ""}, {9633, "OSTN02"}, {9605, ""},
     };
-    std::vector<int> named;
     for (const MethodFile& m : methods) {
         SCOPED_TRACE(std::to_string(m.method) + " \"" + m.file + "\"");
         const int code = Orv::geo2::db::shift_type_from_method(m.method, m.file, false);
@@ -253,7 +252,6 @@ TEST(ShiftList, KdbMethodMappingAgreesWithTheBuiltInTable) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetType(), type);
         EXPECT_EQ(info->GetDescription(), builtIn->description);
-        named.push_back(code);
     }
     for (const BuiltInShift& entry : BuiltInShifts()) EXPECT_EQ(list.Find(entry.code)->GetType(), entry.type);
     EXPECT_EQ(BuiltInShifts().size(), std::size(kBuiltIn));
