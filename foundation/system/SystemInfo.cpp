@@ -383,6 +383,13 @@ std::string GetCommonProgramFilesFolder() {
     return folder.empty() ? "/usr/local/share" : folder;
 }
 
+std::string GetPlugInFolder() {
+    std::string folder = AbsoluteEnvironmentFolder("ORV_PLUGIN_FOLDER");
+    if (folder.empty()) folder = GetExePath(true);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string GetCommonDocumentsFolder() {
     std::string folder = AbsoluteEnvironmentFolder("ORV_COMMON_DOCUMENTS");
     return folder.empty() ? GetLocalAppDataFolder() + "/Common Documents" : folder;

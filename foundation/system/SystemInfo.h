@@ -113,6 +113,9 @@ std::string GetCommonProgramFilesFolder();
 std::string GetDocumentsFolder();
 std::string GetCommonDocumentsFolder();
 std::string GetLocalAppDataFolder(bool withMakerFolder = false);
+// Where plug-in libraries named by catalogue data are loaded from:
+// $ORV_PLUGIN_FOLDER, else the program's own folder. Without a trailing '/'.
+std::string GetPlugInFolder();
 
 bool OpenMakerWebSite();
 bool OpenSupportDesk();

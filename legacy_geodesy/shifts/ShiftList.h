@@ -1,36 +1,120 @@
 #pragma once
-// The older layer's datum-shift descriptions: a shift info pairs its number
-// with the kind of computation it needs (the legacy shift type) and a
-// display text. The list holds the predefined shift infos.
+// The datum-shift definitions of the legacy layer, chosen by the shift code
+// of a project's datum records: the shift type (the datum shift factory's
+// numbering), its parameter count, the spheroids it joins, its grid file,
+// display name and accuracy. Definitions come from the built-in table
+// (BuiltInShifts.h), the EPSG prime meridians and geo2's shift model
+// registry, and are made on first request.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace Orv::geo2 {
+class grid_model_item;
+}  // namespace Orv::geo2
+
+struct BuiltInShift;
+
+// Shift type names and parameter counts ("" and 7 for a type not listed).
+std::string GetShiftTypeName(int type);
+int GetShiftTypeParameterCount(int type);
+bool IsHarnOrMeridianType(int type);      // 3 or 8900
+bool IsKnownShiftType(int type);          // 0, 1, 2, 4 to 14, 16, 19, 20, 30
+bool IsProjectedGridShiftType(int type);  // 15
+bool IsMeridianShiftType(int type);       // 8900
+bool IsTimeDependentShiftType(int type);  // 20 or 30
+bool IsGreenwichMeridianShift(int type, int code);
+bool IsPrimeMeridianCode(int code);  // 8901 to 8920, or 1026
+
+inline constexpr int kMeridianShiftType = 8900;
+
+// Where the shift definitions come from: 1 the built-in table with geo2's
+// registry (the source in force), 0 the shift definition file; any other
+// value gives none. Read at each list operation.
+int ShiftDefinitionSource();
+
 class CShiftInfo {
 public:
-    // Empty values: number and type -1, no description.
+    // The empty values: codes, source and spheroids -1, no parameters.
     CShiftInfo();
-    CShiftInfo(int number, int type, std::string description);
+    CShiftInfo(const CShiftInfo&) = default;
+    CShiftInfo& operator=(const CShiftInfo&) = default;
+    virtual ~CShiftInfo() = default;
 
-    int GetNumber() const { return number_; }
+    void Reset();
+    // The definition of a built-in entry.
+    void SetFromBuiltIn(const BuiltInShift& entry);
+    // From a geo2 grid shift model: a built-in or prime meridian id takes that
+    // definition; any other the model's method, ellipsoids, file (as found in
+    // the search folders), name and accuracy.
+    void SetFromGeo2Model(const Orv::geo2::grid_model_item& model);
+    // Both spheroids among a and b, and the code equal.
+    bool Matches(int spheroidA, int spheroidB, int code) const;
+
+    int GetCode() const { return code_; }
     int GetType() const { return type_; }
+    int GetSource() const { return source_; }
+    int GetParameterCount() const { return parameterCount_; }
+    int GetLocalSpheroid() const { return localSpheroid_; }
+    int GetGlobalSpheroid() const { return globalSpheroid_; }
+    int GetGridProjection() const { return gridProjection_; }
+    const std::string& GetFile() const { return file_; }
     const std::string& GetDescription() const { return description_; }
+    // Metres; for a prime meridian its longitude in degrees.
+    double GetAccuracy() const { return accuracy_; }
 
 private:
-    int number_;
-    int type_;
+    friend void MakeMeridianShiftInfo(CShiftInfo& entry, int code);
+
+    std::int32_t code_;
+    std::int32_t type_;
+    std::int32_t source_;
+    std::int32_t parameterCount_;
+    std::int32_t localSpheroid_;
+    std::int32_t globalSpheroid_;
+    std::int32_t gridProjection_;
+    std::string file_;
     std::string description_;
+    double accuracy_;
 };
+
+// Resets the entry and, for a prime meridian code that geo2's catalogue
+// knows, gives it the meridian's definition (type 8900, the name, the
+// longitude in degrees as accuracy).
+void MakeMeridianShiftInfo(CShiftInfo& entry, int code);
 
 class CShiftList {
 public:
-    // A list of the predefined shift infos, in number order.
-    CShiftList();
+    CShiftList() = default;
+    CShiftList(const CShiftList&) = delete;
+    CShiftList& operator=(const CShiftList&) = delete;
 
-    const std::vector<CShiftInfo>& GetEntries() const { return entries_; }
-    // The entry of that number, or null.
-    const CShiftInfo* Find(int number) const;
+    // Starts geo2; true when its shift model registry holds entries. The
+    // list itself fills only through Find.
+    bool Load();
+    // The first entry with the code, else CreateEntry.
+    CShiftInfo* Find(int code);
+    // A new entry for a prime meridian (one geo2 knows) or built-in code,
+    // else from geo2's shift model of that id; appended and returned. Null,
+    // nothing added, for an unknown code.
+    CShiftInfo* CreateEntry(int code);
+    // The fields of Find; -1 (and 7 parameters) and false when it finds nothing.
+    bool GetCodeAndType(int code, int& outCode, int& outType);
+    bool GetCodeAndType(int code, std::int16_t& outCode, std::int16_t& outType);
+    bool GetShiftInfo(int code, int& outCode, int& outType, int& outSource, int& outParameterCount);
+    bool GetShiftInfo(int code, std::int16_t& outCode, std::int16_t& outType, std::int16_t& outSource,
+                      std::int16_t& outParameterCount);
+    void RemoveAll() { entries_.clear(); }
+
+    std::size_t GetCount() const { return entries_.size(); }
+    const CShiftInfo& GetAt(std::size_t index) const { return *entries_.at(index); }
 
 private:
-    std::vector<CShiftInfo> entries_;
+    std::vector<std::unique_ptr<CShiftInfo>> entries_;
 };
+
+// Whether the source in force has definitions: geo2's shift model registry
+// holds entries.
+bool ShiftDefinitionsAvailable();

@@ -171,6 +171,21 @@ TEST(Environment, LocalAppDataFolderCreatesMakerFolder) {
     std::filesystem::remove_all(base);
 }
 
+// Beside the program unless the setting names an absolute folder.
+TEST(Environment, PlugInFolder) {
+    const char* old = std::getenv("ORV_PLUGIN_FOLDER");
+    const std::string saved = old ? old : "";
+    std::string program = GetExePath(true);
+    while (program.size() > 1 && program.back() == '/') program.pop_back();
+    ::unsetenv("ORV_PLUGIN_FOLDER");
+    EXPECT_EQ(GetPlugInFolder(), program);
+    ::setenv("ORV_PLUGIN_FOLDER", "relative/plugins", 1);
+    EXPECT_EQ(GetPlugInFolder(), program);
+    ::setenv("ORV_PLUGIN_FOLDER", "/opt/orv/plugins/", 1);
+    EXPECT_EQ(GetPlugInFolder(), "/opt/orv/plugins");
+    if (old) ::setenv("ORV_PLUGIN_FOLDER", saved.c_str(), 1); else ::unsetenv("ORV_PLUGIN_FOLDER");
+}
+
 TEST(ErrorText, SystemTexts) {
     EXPECT_EQ(GetErrorText(ENOENT), "No such file or directory");
     errno = 0;

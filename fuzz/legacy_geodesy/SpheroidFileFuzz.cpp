@@ -1,0 +1,64 @@
+// The spheroid file reader on arbitrary bytes: one entry for every line after
+// the first that is neither empty nor a comment, each with the derived axis
+// and the limits the reader promises, and look-ups that find the entries
+// again. Never a read past the input, never a crash.
+#include "legacy_geodesy/shifts/SpheroidList.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The lines as the reader splits them: at '\n', a trailing '\r' dropped.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(text);
+    CSpheroidList list;
+    Check(list.Load(in));
+
+    const std::vector<std::string> lines = Lines(text);
+    std::size_t records = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i].front() != '#') ++records;
+    Check(list.GetCount() == records);
+
+    for (std::size_t i = 0; i < list.GetCount(); ++i) {
+        const CSpheroidInfo& entry = list.GetAt(i);
+        const double a = entry.GetSemiMajorAxis();
+        const double invf = entry.GetInverseFlattening();
+        Check(std::isfinite(a) && std::isfinite(invf));
+        Check(invf <= 1000.0);
+        Check(entry.GetUnitFactor() == 1.0);
+        Check(entry.GetSemiMinorAxis() == (invf == 0.0 ? a : (1.0 - 1.0 / invf) * a));
+        Check(entry.GetName().find('*') == std::string::npos);
+        Check(list.FindById(entry.GetNumber()) != nullptr);
+        Check(list.FindByName(entry.GetName()) != nullptr);
+        list.FindByParameters(a, invf);
+    }
+    return 0;
+}

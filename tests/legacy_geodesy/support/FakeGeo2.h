@@ -1,0 +1,52 @@
+#pragma once
+// A stand-in for the geo2 library behind the legacy layer's link: its own
+// set-up flag, a record of the calls made, and a shift model registry over
+// records the test gives. Put in while the object lives.
+
+#include "geo2/predefined/ModelRegistries.h"
+#include "legacy_geodesy/shifts/Geo2Link.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LegacyTest {
+
+class FakeGeo2 : public Geo2Link {
+public:
+    explicit FakeGeo2(bool up = false, std::vector<std::shared_ptr<Orv::geo2::wkt::shift_model_info>> models = {})
+        : up_(up), models_(std::make_unique<Orv::geo2::shift_model_list>([models] { return models; })),
+          registry_(models_.get()), previous_(SetGeo2Link(this)) {
+        models_->load();
+    }
+    ~FakeGeo2() override { SetGeo2Link(previous_); }
+    FakeGeo2(const FakeGeo2&) = delete;
+    FakeGeo2& operator=(const FakeGeo2&) = delete;
+
+    bool IsUp() override { return up_; }
+    void Initialize() override {
+        calls.push_back("initialize");
+        up_ = true;
+    }
+    void Shutdown() override {
+        calls.push_back("shutdown");
+        up_ = false;
+    }
+    void ReloadResourceFolders() override { calls.push_back("reload_resource_folders"); }
+    void ReloadCatalogues() override { calls.push_back("reload_catalogues"); }
+    Orv::geo2::shift_model_registry* ShiftModels() override { return &registry_; }
+    Orv::geo2::geoid_model_registry* GeoidModels() override { return nullptr; }
+
+    // Other code starting or stopping geo2.
+    void SetUp(bool up) { up_ = up; }
+
+    std::vector<std::string> calls;
+
+private:
+    bool up_;
+    std::unique_ptr<Orv::geo2::shift_model_list> models_;
+    Orv::geo2::shift_model_registry registry_;
+    Geo2Link* previous_;
+};
+
+}  // namespace LegacyTest
