@@ -18,6 +18,7 @@
 #include "geo2/grids/GridSettings.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/items/Vocabulary.h"
+#include "geo2/manager/CrsDefinition.h"
 #include "geo2/predefined/GeodesySingletons.h"
 #include "geo2/wkt/WktObject.h"
 
@@ -409,11 +410,10 @@ void CrsCatalogue::complete_entry(CrsEntry* entry) {
         std::string notes;
         const std::string text = compose_epsg(entry->epsg_code, 0, notes);
         entry->notes = std::move(notes);
-        // The canonical rewriting of the composed text is not in place yet:
-        // the text is stored as the database composes it. Without a text the
-        // entry keeps its own and stays incomplete.
-        if (!text.empty()) {
-            entry->wkt = text;
+        // Without a text the entry keeps its own and stays incomplete.
+        if (std::string canonical = text; !canonical.empty()) {
+            canonical_wkt(canonical);
+            entry->wkt = std::move(canonical);
             entry->complete = true;
         }
     }
@@ -524,16 +524,20 @@ std::string CrsCatalogue::crs_name_of_text(const std::string& text) {
     return tree.children().empty() ? std::string() : tree.children().front().name();
 }
 
-bool CrsCatalogue::is_trivial_crs(const std::string& text) {
-    if (text.find("DATUM") == std::string::npos) return true;
+bool CrsCatalogue::is_crs_keyword_text(const std::string& text) {
     const std::size_t bracket = text.find('[');
-    if (bracket == std::string::npos) return true;
+    if (bracket == std::string::npos) return false;
     std::string_view keyword(text.data(), bracket);
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     while (!keyword.empty() && space(keyword.front())) keyword.remove_prefix(1);
     while (!keyword.empty() && space(keyword.back())) keyword.remove_suffix(1);
     const auto& roots = vocab::crs_catalogue::wkt1_roots;
-    if (std::find(roots.begin(), roots.end(), keyword) == roots.end()) return true;
+    return std::find(roots.begin(), roots.end(), keyword) != roots.end();
+}
+
+bool CrsCatalogue::is_trivial_crs(const std::string& text) {
+    if (text.find("DATUM") == std::string::npos) return true;
+    if (!is_crs_keyword_text(text)) return true;
     const std::string name = crs_name_of_text(text);
     if (is_generic_projection_name(name)) return true;
     return name.find("Unnamed Vert CS") != std::string::npos || name.find("Unnamed_Vert_CS") != std::string::npos;
@@ -768,27 +772,162 @@ CrsEntry* CrsCatalogue::add_user_wkt(const std::string& text) {
     return user_defined_ == nullptr ? nullptr : add_entry(text, user_defined_, true, false);
 }
 
-// ---- normalisation (least form) ------------------------------------------------
+// ---- normalisation and registration --------------------------------------------
 
-std::string CrsCatalogue::normalise_wkt(const std::string& text, int /*flags*/) {
-    if (const auto it = wkt_cache_.find(text); it != wkt_cache_.end()) return it->second;
+std::string CrsCatalogue::remember(const std::string& input, const std::string& output) {
+    wkt_cache_.insert_or_assign(input, output);
+    return output;
+}
+
+CrsEntry* CrsCatalogue::user_defined_by_name(const std::string& name) {
+    if (user_defined_ == nullptr) return nullptr;
+    const std::string wanted = strip_known_prefix(name);
+    for (CrsEntry* e : user_defined_->entries)
+        if (e->name == wanted) return e;
+    return nullptr;
+}
+
+CrsEntry* CrsCatalogue::find_geodetic_match(const wkt_epsg_codes& codes, const wkt::wkt_object& tree) {
+    const bool own_shift = tree.find("TOWGS84") != nullptr && !has_known_prefix(crs_name_of_tree(tree));
+    if (own_shift || tree.find("TRANSFORM") != nullptr || !codes.identified || tree.find("FITTED_CS") != nullptr ||
+        has_engineering_transform(tree))
+        return nullptr;
+    const epsg_code best = codes.best_code();
+    if (best < INT32_MIN || best > INT32_MAX) return nullptr;
+    return find_by_code(static_cast<std::int32_t>(best), root_);
+}
+
+std::string CrsCatalogue::normalise_wkt(const std::string& input, int flags) {
+    if (const auto it = wkt_cache_.find(input); it != wkt_cache_.end()) return it->second;
     // A text that is already an answer stays as it is.
-    for (const auto& [input, output] : wkt_cache_)
-        if (!output.empty() && output == text) return text;
+    for (const auto& [key, output] : wkt_cache_)
+        if (!output.empty() && output == input) return input;
+
+    std::string text = compact_wkt(input);
+    if (text.empty()) return remember(input, {});
+    if (std::string geographic; geocentric_to_geographic3d(text, geographic)) text = std::move(geographic);
 
     wkt::wkt_object tree;
-    std::string result;
-    if (tree.parse(text) && !tree.children().empty()) {
-        result = text;
-    } else {
+    if (!tree.parse(text)) tree.clear();
+    if (tree.keyword().empty() && tree.value_count() == 0 && tree.children().empty()) {
         message_ = parse_failure_message;
+        return remember(input, {});
     }
-    wkt_cache_.emplace(text, result);
-    return result;
+    rename_projection(tree);
+    replace_wkt2(tree);
+    update_geoid_transforms(tree);
+    tree.rename("VERT_CS", "", "Unnamed Vert CS");
+    text = tree.to_string();
+
+    wkt_epsg_codes codes;
+    const bool identified = database_ != nullptr && database_->identify_codes(tree, codes);
+    const auto best_code = [&codes] {
+        const epsg_code best = codes.best_code();
+        return best >= INT32_MIN && best <= INT32_MAX ? static_cast<std::int32_t>(best) : 0;
+    };
+    // The catalogue's EPSG entry of the identified code takes a text the
+    // database recognises as that code.
+    const auto give_epsg_entry = [&](const std::string& wkt) {
+        if (!ready(true)) return;
+        if (CrsEntry* e = find_in_tree_by_code(root_, best_code()); e != nullptr) {
+            e->wkt = wkt;
+            e->complete = true;
+            complete_entry(e);
+        }
+    };
+
+    CrsEntry* match = find_geodetic_match(codes, tree);
+    bool from_user = false;
+    if (match == nullptr && user_defined_ != nullptr) {
+        for (CrsEntry* e : user_defined_->entries) {
+            wkt::wkt_object stored;
+            if (!stored.parse(e->wkt)) continue;
+            if (stored.equals(tree, true)) {
+                match = e;
+                from_user = true;
+            }
+        }
+    }
+
+    CrsEntry* added = nullptr;
+    if (match != nullptr) {
+        const CrsDefinition definition(database_, text);
+        if (definition.is_identified()) {
+            if ((flags & flag_prefer_stored) != 0) text = match->wkt;
+            if (identified && from_user) give_epsg_entry(match->wkt);
+            return text;
+        }
+        // Only a user-defined entry takes the text, and the matched one
+        // before any other: by name over the whole catalogue an EPSG entry
+        // of the same name, and by name alone a user-defined namesake
+        // (names are unique only with the save bit), would be overwritten by
+        // a definition that is not theirs.
+        added = from_user ? match : user_defined_by_name(definition.name());
+        if (added == nullptr) added = find_user_defined_by_wkt(match->wkt);
+        if (added == nullptr) {
+            message_ = std::string(add_failure_message) + definition.error_text();
+            text.clear();
+        } else {
+            added->wkt = text;
+            if ((flags & flag_save) != 0) save_user_file();
+        }
+    } else {
+        apply_codes(codes, tree);
+        text = tree.to_string();
+        canonical_wkt(text);
+        if (const CrsEntry* u = find_user_defined_by_wkt(text); u != nullptr) {
+            if (identified) give_epsg_entry(u->wkt);
+            return remember(input, u->wkt);
+        }
+        wkt::wkt_object named;
+        if (!named.parse(text)) named.clear();
+        if ((flags & flag_save) != 0) {
+            const std::string name = crs_name_of_tree(named);
+            const std::string unique = unique_name(name, true);
+            if (unique != name) rename_in_tree(named, name, unique);
+        }
+        const CrsDefinition definition(database_, text);
+        if (!definition.valid()) {
+            message_ = std::string(add_failure_message) + definition.error_text();
+            text.clear();
+        } else if (const CrsEntry* u = find_user_defined_by_wkt(text); u != nullptr) {
+            if (identified) give_epsg_entry(u->wkt);
+            return remember(input, u->wkt);
+        } else {
+            text = named.to_string();
+            added = add_entry(text, user_defined_, (flags & flag_save) != 0, true);
+            if ((flags & flag_save) != 0) save_user_file();
+        }
+    }
+    complete_entry(added);
+    return remember(input, text);
 }
 
 std::string CrsCatalogue::normalise_and_register(const std::string& text, int flags) {
     return normalise_wkt(text, flags | flag_prefer_stored);
+}
+
+std::string CrsCatalogue::add_crs(const std::string& input, bool save) {
+    if (const auto it = wkt_cache_.find(input); it != wkt_cache_.end()) return it->second;
+    const CrsDefinition definition(database_, input);
+    if (definition.valid()) {
+        const std::string name = crs_name_of_text(input);
+        if (is_generic_projection_name(name)) return normalise_wkt(input, (save ? flag_save : 0) | flag_prefer_stored);
+        if (const CrsEntry* e = find_user_defined_by_wkt(input); e != nullptr) return remember(input, e->wkt);
+        CrsEntry* e = find_by_name(name);
+        if (e == nullptr) {
+            e = add_entry(input, user_defined_, save, true);
+            if (e == nullptr) return remember(input, {});
+            if (save) save_user_file();
+        }
+        return remember(input, e->wkt);
+    }
+    if (const wkt::wkt_object* crs = definition.crs_node(); crs != nullptr && is_crs_keyword_text(input)) {
+        if (const std::int32_t code = authority_of(crs, "EPSG"); code != 0)
+            if (const CrsEntry* e = find_by_code(code, root_); e != nullptr) return remember(input, e->wkt);
+    }
+    message_ = std::string(add_failure_message) + definition.error_text();
+    return remember(input, {});
 }
 
 }  // namespace Orv::geo2

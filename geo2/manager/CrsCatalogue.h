@@ -18,9 +18,11 @@
 
 namespace Orv::geo2 {
 
+class authority;
 class epsg_database;
 class geoid_model_registry;
 struct CrsFolder;
+struct wkt_epsg_codes;
 
 namespace wkt {
 class wkt_object;
@@ -188,13 +190,119 @@ public:
     // the result of its directory load.
     std::unique_ptr<CrsCatalogue> clone_empty() const;
 
-    // ---- normalisation (least form) ------------------------------------------
+    // ---- queries and search ----------------------------------------------------
+    // Prefixes of the 3-D product's names that name queries and the word
+    // search strip ("BD_" is not among them).
+    static constexpr std::string_view known_prefixes[] = {"BG_", "BP_", "BC_", "BV_", "BL_"};
+    // Heads that replace_name_prefix drops.
+    static constexpr std::string_view replaceable_prefixes[] = {"BG_",  "BP_",  "BC_",  "BD_",  "BV_",
+                                                                "BL_",  "BGC_", "BPC_", "BCC_", "BDC_",
+                                                                "BVC_", "BLC_", "D_",   "GCS_"};
+    static bool has_known_prefix(std::string_view name);
+    // The name without a known prefix; names shorter than four characters
+    // keep theirs.
+    static std::string strip_known_prefix(const std::string& name);
+
+    // Each entry returned is completed.
+    CrsEntry* find_by_name(const std::string& name);
+    // In the folder and its sub-folders; the root when none is given.
+    CrsEntry* find_by_code(std::int32_t code, CrsFolder* folder = nullptr);
+    bool find_by_id(std::int32_t id, std::vector<CrsEntry*>& results);
+    // By the authority's code alone; a reference to an empty text when none.
+    const std::string& wkt_of_authority(const authority& crs_authority);
+    std::string wkt_by_code(std::int32_t code);
+    std::string wkt_by_name(const std::string& name);
+    // The EPSG composition, else the catalogue's text.
+    std::string epsg_or_catalogue_wkt(std::int32_t code);
+    std::string unit_wkt(std::int32_t code);
+    std::string epsg_version_text();
+    bool is_geographic_entry(const CrsEntry* entry) const;
+    bool is_projected_entry(const CrsEntry* entry) const;
+
+    // Definitions of the user-defined folder; no completion.
+    // Equal by structure, names not compared, trailing METADATA left out.
+    CrsEntry* find_user_defined_by_wkt(const std::string& text);
+    // Equal byte for byte in the canonical one-line form.
+    CrsEntry* find_user_defined_by_text(const std::string& text);
+    // The identifier of the stored or newly added definition; 1 for none.
+    std::int32_t add_user_defined(const std::string& text);
+
+    // Presentation helpers.
+    static std::string utm_zone_name(const std::string& base, int zone, int hemisphere);
+    std::string utm_wkt(const std::string& base, int zone, int hemisphere);
+    std::string unique_name(const std::string& name, bool check);
+    // From the first folder up, at most ten levels, the root left out.
+    static std::string folder_path(const std::vector<CrsFolder*>& folders, char separator);
+    static std::string crs_name_of_tree(const wkt::wkt_object& tree);
+    static std::string units_wkt_of_text(const std::string& text);
+    static std::string datum_name_of_text(const std::string& text);
+    static bool has_engineering_transform(const wkt::wkt_object& tree);
+    // Through stand-alone definitions and a transform between them.
+    bool can_transform(const std::string& wkt_a, const std::string& wkt_b, bool by_code);
+    double vertical_scale_between(const std::string& wkt_a, const std::string& wkt_b);
+
+    // Ranked word search over the entry names: results by descending score,
+    // equal scores in the order of the walk. Returns the count.
+    int search(const std::string& query, std::vector<CrsEntry*>& results);
+    int search_folder(CrsFolder* folder, const std::string& query, std::vector<CrsEntry*>& results);
+    // 100 x (hits + 1) - the length of the name without the words found; 0
+    // without a hit.
+    static std::int32_t word_score(const std::vector<std::string>& words, const std::string& name);
+
+    // ---- WKT rewriting steps --------------------------------------------------
+    // The text on one line, token by token.
+    static std::string compact_wkt(const std::string& text);
+    // The text laid out for reading: a line per keyword, four blanks per level.
+    static std::string format_wkt(const std::string& text);
+    // A GEOCCS becomes a GEOGCS in degrees on its datum; false, out
+    // untouched, without a GEOCCS.
+    bool geocentric_to_geographic3d(const std::string& text, std::string& out);
+    // Other vendors' projection names, by the table.
+    static bool rename_projection(wkt::wkt_object& tree);
+    // A WKT2 CRS replaced by the catalogue's definition of its code or name.
+    bool replace_wkt2(wkt::wkt_object& tree);
+    // Geoid transforms naming bare model files given their full description.
+    bool update_geoid_transforms(wkt::wkt_object& tree);
+    // False also after putting in the TIN template, which changes the node.
+    bool update_geoid_transform(wkt::wkt_object& node);
+    // The CRS names "unnamed" without EPSG authorities; out unchanged when
+    // the text holds no geodetic CRS.
+    static void anonymise_wkt(const std::string& text, std::string& out);
+    static std::string replace_name_prefix(const std::string& prefix, const std::string& name);
+    // "GCS_" and "D_" names; empty without a GEOGCS.
+    static std::string to_esri_names(const std::string& text);
+    // The CRS's UNIT made the source's first UNIT.
+    static void replace_units(std::string& text, const std::string& source);
+    // The code of the CRS node's AUTHORITY["ORV",...]; 0 when none. The CRS
+    // node is the tree, or the first child of a parsed document.
+    static std::int32_t orv_code_of(const wkt::wkt_object& tree);
+    static bool set_orv_code(wkt::wkt_object& tree, std::int32_t code, bool replace);
+    // Read into a coordinate manager, named from the EPSG dataset and
+    // written back; false, the text unchanged, when it does not read.
+    bool canonical_wkt(std::string& text);
+    bool apply_codes(const wkt_epsg_codes& codes, wkt::wkt_object& tree);
+    static void rename_in_tree(wkt::wkt_object& tree, const std::string& old_name, const std::string& new_name);
+    static void rename_crs_text(std::string& text, const std::string& old_name, const std::string& new_name);
+    std::string canonical_with_codes(const std::string& text);
+
+    // ---- normalisation and registration -------------------------------------
+    static constexpr const char* add_failure_message =
+        "Could not add Coordinate Reference System. It may be an invalid WKT string. ";
     // The catalogue's WKT for the text, "" when the text is unusable (the
-    // failure left in message()). Answers are remembered per input text.
+    // failure left in message()). Answers are remembered per input text,
+    // empty ones too.
     std::string normalise_wkt(const std::string& text, int flags);
+    std::string normalise(const std::string& text) { return normalise_wkt(text, 0); }
     // normalise_wkt preferring a stored definition; the caller's save
     // choice goes in bit 0.
     std::string normalise_and_register(const std::string& text, int flags);
+    // The shorter variant that trusts definitions with a proper datum.
+    std::string add_crs(const std::string& text, bool save);
+    // The catalogue's entry of the codes when the tree is a plain geodetic
+    // CRS (no datum transformation of its own, no engineering part).
+    CrsEntry* find_geodetic_match(const wkt_epsg_codes& codes, const wkt::wkt_object& tree);
+    // The text's keyword is a WKT1 CRS keyword.
+    static bool is_crs_keyword_text(const std::string& text);
     // Number of remembered input texts.
     std::size_t cached_count() const { return wkt_cache_.size(); }
 
@@ -208,6 +316,12 @@ private:
     std::int32_t generated_id(const std::string& one_line);
     void link(CrsEntry* entry, CrsFolder* folder);
     static void write_folder(std::string& out, const CrsFolder* folder, int indent);
+    // The one-time set-up, then the directory load when asked; false when the
+    // set-up ran now and failed.
+    bool ready(bool directory);
+    // The user-defined entry a matched definition's text goes to.
+    CrsEntry* user_defined_by_name(const std::string& name);
+    std::string remember(const std::string& input, const std::string& output);
 
     epsg_database* database_ = nullptr;
     geoid_model_registry* geoid_models_ = nullptr;

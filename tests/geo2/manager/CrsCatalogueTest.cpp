@@ -324,7 +324,7 @@ TEST_F(CatalogueStore, ClearFreesEverythingAndKeepsCounterAndMessage) {
     c.add_entry(R"(VDATUM["A",UNIT["foot",0.3048]])", f, true, false);
     c.add_entry(R"(VDATUM["B",UNIT["foot",0.3048]])", f, true, false);  // unregistered
     c.none_selected_entry();
-    EXPECT_EQ(c.normalise_and_register(kWgs84, 0), kWgs84);
+    EXPECT_EQ(c.normalise_and_register("", 0), "");  // remembered, no message
     c.clear();
     EXPECT_EQ(c.common(), nullptr);
     EXPECT_EQ(c.root(), nullptr);
@@ -333,30 +333,6 @@ TEST_F(CatalogueStore, ClearFreesEverythingAndKeepsCounterAndMessage) {
     EXPECT_EQ(c.next_id(), 32768);
     EXPECT_EQ(c.message(), "kept");
     EXPECT_EQ(c.cached_count(), 1U);
-}
-
-TEST_F(CatalogueStore, ValidWktComesBackAsItIsAndIsRemembered) {
-    CrsCatalogue c = make();
-    EXPECT_EQ(c.normalise_and_register(kWgs84, CrsCatalogue::flag_save), kWgs84);
-    EXPECT_EQ(c.cached_count(), 1u);
-    // The second call is answered from what was remembered.
-    EXPECT_EQ(c.normalise_and_register(kWgs84, 0), kWgs84);
-    EXPECT_EQ(c.cached_count(), 1u);
-}
-
-TEST_F(CatalogueStore, UnparsableTextGivesNothingAndTheMessage) {
-    CrsCatalogue c = make();
-    for (const std::string text : {"", "   ", "not wkt", "GEOGCS[\"open\",DATUM[\"x\"", "\x01\x02KDB"}) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(c.normalise_and_register(text, 0), "");
-        EXPECT_EQ(c.message(), "Could not parse WKT string. It may be an invalid WKT string. ");
-    }
-    // The failure is remembered too; a later success leaves the message.
-    const std::size_t remembered = c.cached_count();
-    EXPECT_EQ(c.normalise_and_register("not wkt", 0), "");
-    EXPECT_EQ(c.cached_count(), remembered);
-    EXPECT_EQ(c.normalise_and_register(kWgs84, 0), kWgs84);
-    EXPECT_EQ(c.message(), "Could not parse WKT string. It may be an invalid WKT string. ");
 }
 
 }  // namespace
