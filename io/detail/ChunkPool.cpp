@@ -21,6 +21,7 @@ constexpr std::size_t kBlockBytes = 160;
 struct ChunkPool::Slot {
     // The pool's own reference and one per shared-pointer block alive here.
     std::atomic<uint32_t> references{1};
+    Slot* next = this;  // the pool's ring: its owner's thread only
     CDataChunk chunk{nullptr, 0, CORVTime()};
     alignas(std::max_align_t) unsigned char chunkBlock[kBlockBytes];
     alignas(std::max_align_t) unsigned char eventBlock[kBlockBytes];
@@ -85,24 +86,35 @@ ChunkPool::ChunkPool(std::size_t largest, std::size_t budget, std::size_t maxSlo
 
 ChunkPool::~ChunkPool()
 {
-    for (Slot* slot : m_slots)
+    for (std::size_t i = 0; i < m_slots; ++i) {
+        Slot* slot = m_next;
+        m_next = slot->next;
         slot->Release();
+    }
 }
 
 ChunkPool::Slot* ChunkPool::TakeFree()
 {
-    for (std::size_t probe = 0; probe < kProbes && probe < m_slots.size(); ++probe) {
-        Slot* slot = m_slots[m_next];
-        m_next = m_next + 1 == m_slots.size() ? 0 : m_next + 1;
+    for (std::size_t probe = 0; probe < kProbes && probe < m_slots; ++probe) {
+        Slot* slot = m_next;
+        m_last = slot;
+        m_next = slot->next;
         // Acquire: pairs with the release of the last holder's reference.
         if (slot->references.load(std::memory_order_acquire) == 1)
             return slot;
     }
-    if (m_slots.size() >= m_maxSlots || m_bytes >= m_budget)
+    if (m_slots >= m_maxSlots || m_bytes >= m_budget)
         return nullptr;
-    m_slots.reserve(m_slots.size() + 1);
-    m_slots.push_back(new Slot);
-    return m_slots.back();
+    auto* slot = new Slot;
+    if (m_last != nullptr) {
+        m_last->next = slot;
+        slot->next = m_next;
+    } else {
+        m_next = slot;
+    }
+    m_last = slot;
+    ++m_slots;
+    return slot;
 }
 
 std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,

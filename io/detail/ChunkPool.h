@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace Orv::IO::Provider::Network::detail {
 
@@ -46,8 +45,12 @@ private:
     std::size_t m_largest;
     std::size_t m_budget;
     std::size_t m_maxSlots;
-    std::vector<Slot*> m_slots;
-    std::size_t m_next = 0;
+    // The slots in a ring, in the order they were last handed out: the next
+    // one looked at is the one handed out longest ago, and a new slot joins
+    // just before it, as the one handed out last.
+    Slot* m_next = nullptr;
+    Slot* m_last = nullptr;
+    std::size_t m_slots = 0;
     std::size_t m_bytes = 0;  // the capacity of the chunks kept, as last seen
 };
 
