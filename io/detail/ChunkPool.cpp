@@ -12,9 +12,12 @@ namespace {
 // mostly let go in the order they were handed chunks, so the next slot of
 // the ring is usually free already.
 constexpr std::size_t kProbes = 8;
-// Room for one shared-pointer block: the chunk's (its counts, pointer,
-// deleter and allocator) or the event's (its counts beside the event).
-constexpr std::size_t kBlockBytes = 160;
+// Room for the shared-pointer blocks, a little more than they take: the
+// chunk's (its counts, pointer, deleter and allocator) and the event's (its
+// counts and allocator beside the event). Kept tight, the slot spans fewer
+// cache lines for the two threads to pass between them.
+constexpr std::size_t kChunkBlockBytes = 48;
+constexpr std::size_t kEventBlockBytes = 112;
 
 }  // namespace
 
@@ -23,8 +26,8 @@ struct ChunkPool::Slot {
     std::atomic<uint32_t> references{1};
     Slot* next = this;  // the pool's ring: its owner's thread only
     CDataChunk chunk{nullptr, 0, CORVTime()};
-    alignas(std::max_align_t) unsigned char chunkBlock[kBlockBytes];
-    alignas(std::max_align_t) unsigned char eventBlock[kBlockBytes];
+    alignas(std::max_align_t) unsigned char chunkBlock[kChunkBlockBytes];
+    alignas(std::max_align_t) unsigned char eventBlock[kEventBlockBytes];
 
     void Release() noexcept
     {
@@ -37,19 +40,23 @@ namespace {
 
 // Places one shared-pointer block in its room of a slot; giving the block
 // back drops the slot's reference, after the block's last use.
-template <typename T>
+template <typename T, std::size_t Room>
 struct SlotBlockAllocator {
     using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = SlotBlockAllocator<U, Room>;
+    };
 
     SlotBlockAllocator(ChunkPool::Slot* s, unsigned char* b) noexcept : slot(s), block(b) {}
     template <typename U>
-    SlotBlockAllocator(const SlotBlockAllocator<U>& other) noexcept : slot(other.slot), block(other.block)
+    SlotBlockAllocator(const SlotBlockAllocator<U, Room>& other) noexcept : slot(other.slot), block(other.block)
     {
     }
 
     T* allocate(std::size_t n)
     {
-        static_assert(sizeof(T) <= kBlockBytes && alignof(T) <= alignof(std::max_align_t),
+        static_assert(sizeof(T) <= Room && alignof(T) <= alignof(std::max_align_t),
                       "a shared-pointer block outgrows its room in the slot");
         if (n != 1)
             throw std::bad_alloc();
@@ -58,12 +65,12 @@ struct SlotBlockAllocator {
     void deallocate(T*, std::size_t) noexcept { slot->Release(); }
 
     template <typename U>
-    bool operator==(const SlotBlockAllocator<U>& other) const noexcept
+    bool operator==(const SlotBlockAllocator<U, Room>& other) const noexcept
     {
         return block == other.block;
     }
     template <typename U>
-    bool operator!=(const SlotBlockAllocator<U>& other) const noexcept
+    bool operator!=(const SlotBlockAllocator<U, Room>& other) const noexcept
     {
         return block != other.block;
     }
@@ -137,9 +144,11 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::
     // Nobody else holds the slot now: the two blocks' references are set
     // before any holder can see them.
     slot->references.store(3, std::memory_order_relaxed);
-    std::shared_ptr<CDataChunk> held(&chunk, KeepInSlot{}, SlotBlockAllocator<CDataChunk>(slot, slot->chunkBlock));
-    return std::allocate_shared<Event::DataReceived>(SlotBlockAllocator<Event::DataReceived>(slot, slot->eventBlock),
-                                                     std::move(held), std::move(source));
+    std::shared_ptr<CDataChunk> held(&chunk, KeepInSlot{},
+                                     SlotBlockAllocator<CDataChunk, kChunkBlockBytes>(slot, slot->chunkBlock));
+    return std::allocate_shared<Event::DataReceived>(
+        SlotBlockAllocator<Event::DataReceived, kEventBlockBytes>(slot, slot->eventBlock), std::move(held),
+        std::move(source));
 }
 
 }  // namespace Orv::IO::Provider::Network::detail
