@@ -3,6 +3,7 @@
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
 #include "io/Exceptions.h"
+#include "io/detail/ChunkPool.h"
 #include "io/detail/IoLoop.h"
 
 #include <boost/asio/ip/multicast.hpp>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <typeinfo>
 #include <vector>
 
@@ -44,16 +44,19 @@ constexpr std::size_t kLargestDatagram = 65507;
 constexpr std::size_t kBatchBytes = 1u << 20;
 constexpr std::size_t kMinBatchSlots = 8;
 constexpr std::size_t kMaxBatchSlots = 64;
-// Datagrams take their bytes from a pool of buffers that the chunks give
-// back when their last holder lets go: the datagrams of a pass then copy
-// into memory already in use, instead of growing the heap for each pass and
-// giving it back after (for large datagrams, new memory the system must map
-// for each one). At most kPooledBytes of buffers are kept, so what chunks
-// hold beyond their bytes stays bounded.
-constexpr std::size_t kPooledBytes = 4u << 20;
 // What a device socket asks of the kernel: room for a burst of water column
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
+// Datagrams are handed over in events and chunks whose memory the io thread
+// takes back once no one holds them (detail::ChunkPool): a pass's datagrams
+// then land in memory already in use, with neither an allocation nor a lock
+// per datagram (a new chunk of a large datagram would otherwise be memory
+// the system maps anew each time). The chunks kept hold at most what the
+// kernel may keep for the socket (twice what it was asked for), so that a
+// burst it held is taken into them too; past that a datagram gets memory of
+// its own. Slots are made as bursts need them, not before.
+constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
+constexpr std::size_t kMaxPooledChunks = 32768;
 
 [[noreturn]] void ThrowCreationFailed(const char* step, const error_code& error)
 {
@@ -120,52 +123,6 @@ std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::end
     return socket;
 }
 
-// Shared with the chunks it made, so that a chunk held after its provider
-// is gone still gives its buffer back safely.
-class BufferPool : public std::enable_shared_from_this<BufferPool> {
-public:
-    explicit BufferPool(std::size_t largest) : m_largest(largest) {}
-
-    std::shared_ptr<CDataChunk> MakeChunk(const uint8_t* bytes, std::size_t size, const CORVTime& time)
-    {
-        std::vector<uint8_t> buffer;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                buffer = std::move(m_free.back());
-                m_free.pop_back();
-                m_freeBytes -= buffer.capacity();
-            }
-        }
-        buffer.assign(bytes, bytes + size);
-        auto chunk = std::make_unique<CDataChunk>(nullptr, 0, time);
-        chunk->bytes.swap(buffer);
-        return std::shared_ptr<CDataChunk>(chunk.release(), [pool = shared_from_this()](CDataChunk* done) {
-            pool->GiveBack(std::move(done->bytes));
-            delete done;
-        });
-    }
-
-private:
-    void GiveBack(std::vector<uint8_t>&& buffer)
-    {
-        // A chunk that grew beyond a datagram (appended to) is not kept.
-        const std::size_t bytes = buffer.capacity();
-        if (bytes == 0 || bytes > m_largest)
-            return;
-        std::lock_guard lock(m_mutex);
-        if (m_freeBytes + bytes <= kPooledBytes) {
-            m_free.push_back(std::move(buffer));
-            m_freeBytes += bytes;
-        }
-    }
-
-    const std::size_t m_largest;
-    std::mutex m_mutex;
-    std::vector<std::vector<uint8_t>> m_free;
-    std::size_t m_freeBytes = 0;
-};
-
 }  // namespace
 
 struct CUdpIOProvider::Impl {
@@ -177,13 +134,16 @@ struct CUdpIOProvider::Impl {
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
+    // The kernel writes into the same slots at every read, so they stay in
+    // the cache; receiving into the chunks handed over instead (no copy)
+    // measured slower, the kernel then writing into memory a pass left cold.
     std::size_t slotSize = 0;
     std::vector<uint8_t> slots;
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
-    std::shared_ptr<BufferPool> pool;
+    std::unique_ptr<detail::ChunkPool> pool;  // io thread only
     std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
     bool sending = false;
     std::atomic<bool> stopping{false};
@@ -213,7 +173,7 @@ struct CUdpIOProvider::Impl {
         vectors.assign(count, iovec{});
         headers.assign(count, mmsghdr{});
         batch.reserve(count);
-        pool = std::make_shared<BufferPool>(slotSize);
+        pool = std::make_unique<detail::ChunkPool>(slotSize, kPooledBytes, kMaxPooledChunks);
     }
 
     // The socket of a device: sized for a burst, and said when the system
@@ -310,8 +270,7 @@ struct UdpLoop {
                          .str());
             return;
         }
-        io.batch.push_back(std::make_shared<Event::DataReceived>(io.pool->MakeChunk(bytes, size, p.Now()),
-                                                                 io.SenderDefinition(io.senders[i])));
+        io.batch.push_back(io.pool->Make(bytes, size, p.Now(), io.SenderDefinition(io.senders[i])));
     }
 
     static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)

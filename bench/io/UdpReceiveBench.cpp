@@ -160,7 +160,9 @@ private:
     std::thread m_thread;
 };
 
-// Datagrams per second over kMeasure, once the stream has settled; the
+// Datagrams per second over kMeasure, once the stream has settled (the
+// provider's chunks have grown to what the sender's window keeps in flight,
+// which at 1 KiB takes a few hundred milliseconds); the
 // counters say how many were received and how often the window was lost,
 // and what the receiving side cost: the CPU of the whole process but the
 // sender's, per datagram. That figure depends much less on what else the
@@ -169,7 +171,7 @@ template <typename Poll>
 void Measure(benchmark::State& state, std::size_t size, const std::atomic<uint64_t>& received, const Sender& sender,
              Poll&& poll)
 {
-    const auto settle = Clock::now() + std::chrono::milliseconds(100);
+    const auto settle = Clock::now() + std::chrono::milliseconds(600);
     while (Clock::now() < settle)
         poll(settle);
     uint64_t total = 0;

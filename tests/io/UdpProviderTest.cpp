@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -163,6 +164,53 @@ TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
     for (std::size_t k = 0; k < held.size(); ++k)
         ASSERT_EQ(held[k]->bytes, sent[2 * k]) << "datagram " << 2 * k;
     held.clear();  // the last holders give their buffers back to a pool whose provider is gone
+}
+
+// A subscriber may change the chunk it was given (cut it, append to it, give
+// it a time per byte) and let go of it: the datagrams that later land in its
+// memory still arrive whole, of their own size, and without that time per
+// byte. Sizes vary, so that reused memory is both larger and smaller.
+TEST_F(UdpFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
+{
+    using Chunk = Orv::IO::CDataChunk;
+    const struct {
+        const char* what;
+        std::function<void(Chunk&)> change;
+    } cases[] = {
+        {"cut", [](Chunk& c) { c.Split(c.bytes.size() / 3); }},
+        {"appended to", [](Chunk& c) { c.Append({std::make_shared<Chunk>(nullptr, 0, c.time), std::make_shared<Chunk>(
+                                                     std::vector<uint8_t>(20000, 7).data(), 20000, c.time)}); }},
+        {"given a time per byte", [](Chunk& c) {
+             c.timePerByte = 0.5;
+             c.hasTimePerByte = true;
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        received.clear();
+        subscriptions.clear();
+        auto server = MakeServer(9000);
+        std::vector<bool> timed;
+        subscriptions.push_back(server->SubscribeToDataReceivedEvent([&](const Event::DataReceived& e, IIOProvider&) {
+            timed.push_back(e.GetData()->hasTimePerByte || e.GetData()->timePerByte != 0.0);
+            test.change(*e.GetData());
+        }));
+        UdpPeer peer;
+        std::vector<std::vector<uint8_t>> sent;
+        constexpr std::size_t kCount = 300;
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const std::size_t size = i % 3 == 0 ? 9000 - i : (i % 3 == 1 ? 4600 + i : 1 + 7 * i);
+            sent.push_back(OrvTest::Pattern(size, static_cast<uint32_t>(i)));
+            ASSERT_TRUE(peer.SendTo(port, sent.back()));
+            ASSERT_TRUE(WaitUntil([&] { return received.size() > i; }, [&] { server->ProcessEvents(); }))
+                << "stalled at " << i;
+        }
+        ASSERT_EQ(received.size(), kCount);
+        for (std::size_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(received[i].bytes, sent[i]) << "datagram " << i;
+            ASSERT_FALSE(timed[i]) << "datagram " << i;
+        }
+    }
 }
 
 // The driver's quiet spells: every batch counts as activity, and an armed
