@@ -219,6 +219,11 @@ static_assert(sizeof(kdb_engineering_datum) == 176);
 static_assert(offsetof(kdb_engineering_datum, local_x) == 80);
 static_assert(offsetof(kdb_engineering_datum, grid_x) == 128);
 
+struct embedded_object_id {
+    std::uint32_t object_id;
+};
+static_assert(sizeof(embedded_object_id) == 4);
+
 struct embedded_object_index {
     std::uint32_t object_id;
     std::uint32_t chunk_count;

@@ -72,6 +72,82 @@ coordinate_manager& coordinate_manager::operator=(const coordinate_manager& othe
     return *this;
 }
 
+coordinate_manager& coordinate_manager::operator=(coordinate_manager&& other) {
+    if (this == &other) return *this;
+    authorized_alias_item::operator=(std::move(other));
+    prepared_ = other.prepared_;
+    linear_unit = std::move(other.linear_unit);
+    angular_unit = std::move(other.angular_unit);
+    // The lists are moved whole: the entries, and the operations they own,
+    // keep their addresses, so the pointers of the operation lists, paths and
+    // conversions stay good.
+    datums_ = std::move(other.datums_);
+    links_ = std::move(other.links_);
+    vertical_datums_ = std::move(other.vertical_datums_);
+    {
+        // The target's projection goes with the temporary.
+        projection taken(std::move(other.projection_));
+        projection_.swap(taken);
+    }
+    {
+        engineering_datum taken(std::move(other.engineering_));
+        engineering_ = std::move(taken);
+    }
+    name_index_ = std::move(other.name_index_);
+    folded_index_ = std::move(other.folded_index_);
+    link_index_ = std::move(other.link_index_);
+    pair_index_ = std::move(other.pair_index_);
+    pair_index_stale_ = other.pair_index_stale_;
+    datum_operations_ = std::move(other.datum_operations_);
+    transformation_operations_ = std::move(other.transformation_operations_);
+    datum_paths_ = std::move(other.datum_paths_);
+    datum_conversions_ = std::move(other.datum_conversions_);
+    source_position_ = other.source_position_;
+    result_position_ = other.result_position_;
+    convergence_cache_ = other.convergence_cache_;
+    current_item_ = std::move(other.current_item_);
+    horizontal_item_ = std::move(other.horizontal_item_);
+    current_index_ = other.current_index_;
+    secondary_index_ = other.secondary_index_;
+    wgs84_index_ = other.wgs84_index_;
+    link_mode_ = other.link_mode_;
+    link_datum_index_ = other.link_datum_index_;
+    input_policy_.set_mode(other.input_policy_.mode());
+    input_policy_.set_message(other.input_policy_.message());
+    other.input_policy_.set_message(std::string());
+    coverage_policy_.set_mode(other.coverage_policy_.mode());
+    coverage_policy_.set_message(other.coverage_policy_.message());
+    other.coverage_policy_.set_message(std::string());
+    files_ = std::move(other.files_);
+    adopt_operations();
+    // The source keeps no list that points at what it gave away.
+    other.drop_operations();
+    other.prepared_ = false;
+    other.current_index_ = -1;
+    other.secondary_index_ = -1;
+    other.wgs84_index_ = -1;
+    other.link_datum_index_ = -1;
+    other.name_index_.clear();
+    other.folded_index_.clear();
+    other.link_index_.clear();
+    other.pair_index_.clear();
+    other.pair_index_stale_ = true;
+    return *this;
+}
+
+void coordinate_manager::adopt_operations() {
+    const auto adopt = [this](operation* op) {
+        if (op != nullptr) op->set_owner(this);
+    };
+    for (const geodetic_datum& d : datums_) adopt(d.cached_operation());
+    for (const transformation_definition& l : links_) adopt(l.cached_operation());
+    for (const vertical_datum& v : vertical_datums_) adopt(v.cached_operation());
+    adopt(projection_.cached_operation());
+    adopt(engineering_.cached_operation());
+    for (operation* op : datum_operations_) adopt(op);
+    for (operation* op : transformation_operations_) adopt(op);
+}
+
 void coordinate_manager::copy_settings(const coordinate_manager& other) {
     authorized_alias_item::operator=(other);
     linear_unit = other.linear_unit;

@@ -62,9 +62,11 @@ public:
     // lists at its members' operations, which a member-wise move would leave
     // with the old object. The result is built again on use.
     coordinate_manager(coordinate_manager&& other) : coordinate_manager(static_cast<const coordinate_manager&>(other)) {}
-    coordinate_manager& operator=(coordinate_manager&& other) {
-        return *this = static_cast<const coordinate_manager&>(other);
-    }
+    // Takes the source's contents with their operations and lists, the
+    // target's own destroyed first; every operation taken then names the
+    // target as its owner, as the source may go first. The source is left
+    // empty but valid. A self-move changes nothing.
+    coordinate_manager& operator=(coordinate_manager&& other);
     ~coordinate_manager() override = default;
 
     // Chosen by the kind-word bits 0x8000 and 0x800.
@@ -576,6 +578,8 @@ private:
         return const_cast<vertical_datum*>(find_vertical_datum(datum_index));
     }
     void copy_settings(const coordinate_manager& other);
+    // Every operation the manager's members hold names this manager.
+    void adopt_operations();
     // A definition's end: the exact name, else by its words; -1 otherwise.
     std::int32_t definition_end_index(const std::string& name) const;
     // The first definition joining a and b that holds an operation.

@@ -9,7 +9,7 @@
 #include "foundation/archive/ByteVectorArchive.h"
 #include "project/common/ProjectLog.h"
 #include "project/file/BinaryFile.h"
-#include "project/info/CrsWkt.h"
+#include "geo2/db/CrsReference.h"
 #include "project/info/ProjectInfoFile.h"
 
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "geo2/operations/Identity.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/operations/TransformationGrid.h"
+#include "geo2/operations/TransformationMatrix.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "tests/geo2/manager/ManagerDatums.h"
 #include "tests/support/TestFolder.h"
@@ -136,6 +138,123 @@ TEST(CoordinateManagerLifecycle, AMovedBuiltManagerOwnsItsOperations) {
     EXPECT_TRUE(owned_by(assigned)) << "assigned";
     EXPECT_EQ(assigned.datum_count(), datums);
     EXPECT_EQ(assigned.current_datum_name(), "ED50");
+}
+
+// ED50 with a Helmert to WGS 84 and a transverse Mercator, built.
+std::unique_ptr<coordinate_manager> BuiltEd50Utm() {
+    auto m = std::make_unique<coordinate_manager>();
+    const datum_ellipsoid international = datum_ellipsoid::international_1924();
+    m->add_datum_as_current(geodetic_datum("ED50", international, datum_meridian()));
+    m->add_datum(geodetic_datum());
+    const transformation_matrix helmert(-87.0, -98.0, -121.0, unit_of_measure::meter());
+    m->add_transformation_definition("ED50", "WGS 84", &helmert, 0);
+    m->set_map_projection(std::make_unique<transverse_mercator>(international, geographic_origin{3.0 * M_PI / 180.0, 0.0},
+                                                                grid_origin{500000.0, 0.0}, 0.9996));
+    m->rebuild();
+    return m;
+}
+
+// Every operation the manager's lists and conversions hold answers to it.
+bool OwnsItsOperations(const coordinate_manager& m) {
+    for (const auto* list : {&m.datum_operations(), &m.transformation_operations()})
+        for (const operation* op : *list)
+            if (op != nullptr && op->owner() != &m) return false;
+    for (std::int32_t i = 0; i < m.datum_count(); ++i)
+        if (const datum_conversion* c = m.datum_conversions().conversion(i))
+            for (const operation* op : c->operations())
+                if (op != nullptr && op->owner() != &m) return false;
+    return true;
+}
+
+constexpr std::uint16_t kGeographicDegrees = 0x0212;
+constexpr std::uint16_t kGridMetres = 0x1014;
+
+// WGS 84 degrees to ED50 grid metres and back; false when the manager
+// cannot convert.
+bool RoundTrip(coordinate_manager& m, const Orv::vertex<double>& p, Orv::vertex<double>& grid,
+               Orv::vertex<double>& back) {
+    conversion_request there, home;
+    return m.prepare_conversion("WGS 84", kGeographicDegrees, "ED50", kGridMetres, there) &&
+           m.prepare_conversion("ED50", kGridMetres, "WGS 84", kGeographicDegrees, home) &&
+           m.convert(grid, p, there) && m.convert(back, grid, home);
+}
+
+// The target of a move converts as the source did, with its operations
+// answering to it once the source is gone; a self-move changes nothing.
+TEST(CoordinateManagerLifecycle, AMoveAssignedManagerConvertsAsTheSourceDid) {
+    std::unique_ptr<coordinate_manager> source = BuiltEd50Utm();
+    ASSERT_FALSE(source->datum_operations().empty());
+    std::unique_ptr<coordinate_manager> reference = BuiltEd50Utm();
+    coordinate_manager target = Source();
+    ASSERT_TRUE(target.rebuild());
+    target = std::move(*source);
+    source.reset();
+    EXPECT_TRUE(OwnsItsOperations(target));
+    EXPECT_EQ(target.datum_count(), 2);
+    EXPECT_EQ(target.find_datum_index("Old"), -1);
+
+    std::mt19937 random(2027);
+    std::uniform_real_distribution<double> lon(0.0, 6.0), lat(36.0, 70.0);
+    coordinate_manager& self = target;
+    for (int i = 0; i < 200; ++i) {
+        if (i == 100) {
+            target = std::move(self);
+            EXPECT_TRUE(OwnsItsOperations(target)) << "self-moved";
+            EXPECT_EQ(target.datum_count(), 2) << "self-moved";
+        }
+        const Orv::vertex<double> p{lon(random), lat(random), 10.0};
+        Orv::vertex<double> grid{}, back{}, grid_ref{}, back_ref{};
+        ASSERT_TRUE(RoundTrip(target, p, grid, back)) << i;
+        ASSERT_TRUE(RoundTrip(*reference, p, grid_ref, back_ref)) << i;
+        EXPECT_EQ(grid, grid_ref) << i;
+        EXPECT_EQ(back, back_ref) << i;
+    }
+}
+
+// Copies, moves, self-moves, rebuilds and destruction in a random order:
+// every manager alive answers for its own operations and converts as a
+// fresh one does (AddressSanitizer sees any operation left with a manager
+// that is gone).
+TEST(CoordinateManagerLifecycle, CopyMoveAndDestructionInRandomOrderKeepOwnersAtHome) {
+    std::unique_ptr<coordinate_manager> reference = BuiltEd50Utm();
+    const Orv::vertex<double> p{2.5, 51.0, 0.0};
+    Orv::vertex<double> grid_ref{}, back_ref{};
+    ASSERT_TRUE(RoundTrip(*reference, p, grid_ref, back_ref));
+
+    std::vector<std::unique_ptr<coordinate_manager>> slots;
+    for (int i = 0; i < 4; ++i) slots.push_back(BuiltEd50Utm());
+    std::mt19937 random(20261217);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t a = pick(slots.size());
+        const std::size_t b = pick(slots.size());
+        switch (pick(6)) {
+            case 0: *slots[a] = *slots[b]; break;
+            case 1: *slots[a] = std::move(*slots[b]); break;
+            case 2: slots[a] = BuiltEd50Utm(); break;
+            case 3: slots[a]->rebuild(); break;
+            case 4: {
+                auto moved = std::make_unique<coordinate_manager>();
+                *moved = std::move(*slots[a]);
+                slots[a] = std::move(moved);
+                break;
+            }
+            default: {
+                coordinate_manager& self = *slots[a];
+                *slots[a] = std::move(self);
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            coordinate_manager& m = *slots[i];
+            ASSERT_TRUE(OwnsItsOperations(m)) << "step " << step << " slot " << i;
+            if (m.datum_count() == 0) continue;  // moved from
+            Orv::vertex<double> grid{}, back{};
+            ASSERT_TRUE(RoundTrip(m, p, grid, back)) << "step " << step << " slot " << i;
+            EXPECT_EQ(grid, grid_ref) << "step " << step << " slot " << i;
+            EXPECT_EQ(back, back_ref) << "step " << step << " slot " << i;
+        }
+    }
 }
 
 TEST(CoordinateManagerLifecycle, CopyDropsNamesClashingIgnoringCase) {

@@ -1,4 +1,4 @@
-#include "project/info/CrsWkt.h"
+#include "geo2/db/CrsReference.h"
 
 #include "tests/platform/CrossProcess.h"
 
