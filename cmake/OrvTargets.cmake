@@ -7,7 +7,7 @@
 #     Adds every immediate sub-folder that has a CMakeLists.txt.
 #   orv_test(<name> [DEPS <targets...>] [SOURCES <files...>])
 #     A GoogleTest executable from every .cpp below the current folder (or the
-#     given SOURCES), registered with ctest one test case per entry.
+#     given SOURCES), registered with ctest one test suite per entry.
 #   orv_bench(<name> [DEPS <targets...>])
 #     A Google Benchmark executable; built, never run by ctest.
 
@@ -249,13 +249,44 @@ function(orv_test name)
     # preprocessor names it (see ORV_CCACHE_SLOPPINESS).
     target_compile_options(${name} PRIVATE -fpch-preprocess)
   endif()
-  # Each test case is its own ctest entry so that ctest -j runs them apart;
-  # discovery runs at test time, not at build time. The registry stand-in
-  # defaults to a store in the build tree, never the user's own; tests that
-  # look at settings give their own store.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "ORV_BUILD_DIR=${CMAKE_BINARY_DIR};ORV_SOURCE_DIR=${ORV_SOURCE_ROOT};ORV_REGISTRY_PATH=${CMAKE_BINARY_DIR}/Testing/registry.db")
+  orv_test_suites(${name} TIMEOUT 300
+                  ENVIRONMENT "ORV_BUILD_DIR=${CMAKE_BINARY_DIR};ORV_SOURCE_DIR=${ORV_SOURCE_ROOT};ORV_REGISTRY_PATH=${CMAKE_BINARY_DIR}/Testing/registry.db")
+endfunction()
+
+# The ctest entries of a GoogleTest program: one a test suite, in entries of
+# at most ORV_TEST_CHUNK cases (cmake/OrvTestSuites.cmake), so that ctest -j
+# runs suites apart while a process serves many cases. The program is listed
+# at test time, not at build time, and again only once it is rebuilt.
+# TIMEOUT is the seconds a case may take; the registry stand-in defaults to a
+# store in the build tree, never the user's own (tests that look at settings
+# give their own store).
+set(ORV_TEST_CHUNK 16 CACHE STRING "Most test cases one ctest entry runs in one process")
+function(orv_test_suites target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  set(exe "$<TARGET_FILE:${target}>")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  set(list_file "${dir}/${target}_suites.cmake")
+  set(include_file "${dir}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${list_file}]==] OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${ORV_SOURCE_ROOT}/cmake/OrvTestSuites.cmake]==])
+    set(ORV_TEST_EXE [==[${exe}]==])
+    set(ORV_TEST_DIR [==[${dir}]==])
+    set(ORV_CTEST_FILE [==[${list_file}]==])
+    set(ORV_CHUNK ${ORV_TEST_CHUNK})
+    set(ORV_TIMEOUT ${ARG_TIMEOUT})
+    set(ORV_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+    include([==[${ORV_SOURCE_ROOT}/cmake/OrvTestSuites.cmake]==])
+  endif()
+  include([==[${list_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 function(orv_bench name)

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSetType = 5;
+using namespace TMRecordTypes;
 
 // A range of entry positions, -1 meaning the first or the last; false when
 // it holds a single position or none.

@@ -44,6 +44,11 @@ struct TMRecordInfo {
     char comment[256] = {};
 };
 
+// The engine's record types (TMRecordInfo::type; a type mask has bit 1 << type).
+namespace TMRecordTypes {
+inline constexpr int kPointType = 1, kPlineType = 3, kTextType = 4, kSetType = 5, kBlockType = 10;
+}  // namespace TMRecordTypes
+
 struct TMPointAttributes {
     double kp = 0;
     double radius1 = 0;

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kPointType = 1;
-constexpr int kSetType = 5;
+using namespace TMRecordTypes;
 constexpr int kEveryRecord = 1000;  // a kind no filter knows
 
 // Combo boxes and list boxes know kinds 0, 1, 2 and -1; list controls 0, 1

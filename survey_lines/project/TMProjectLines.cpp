@@ -17,7 +17,7 @@ using namespace Orv::Platform;
 
 namespace {
 
-constexpr int kSetType = 5;
+using namespace TMRecordTypes;
 // The engine takes points in batches of this many.
 constexpr int kBatch = 10;
 // A position past any line's end: TM_SetAddPt appends.

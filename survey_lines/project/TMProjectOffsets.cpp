@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSetType = 5;
+using namespace TMRecordTypes;
 constexpr double kDegree = std::numbers::pi / 180;
 // A source corner within this plan distance of the bisector through a new
 // corner is that corner's source.

@@ -16,7 +16,7 @@ using namespace Orv::Platform;
 namespace {
 
 constexpr int kAllTypes = 1983;
-constexpr int kPointType = 1, kPlineType = 3, kTextType = 4, kSetType = 5, kBlockType = 10;
+using namespace TMRecordTypes;
 constexpr int kPointMask = 1 << kPointType, kPlineMask = 1 << kPlineType, kSetMask = 1 << kSetType;
 constexpr int kTextMask = 1 << kTextType, kAttributeMask = 1 << 8;
 // A TEXT record's text is read into at most this many bytes by GetRecord.

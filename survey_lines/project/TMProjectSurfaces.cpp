@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPlineType = 3;
+using namespace TMRecordTypes;
 constexpr int kProfileMark = 0x80;
 constexpr const char* kContourLayer = "CONT";
 

@@ -14,7 +14,7 @@ using namespace Orv::Platform;
 
 namespace {
 
-constexpr int kPlineType = 3, kSetType = 5;
+using namespace TMRecordTypes;
 
 int HeadCount(int record, int* type, int* layer, int* count) {
     return TM_GetRecInfo(record, type, layer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, count);

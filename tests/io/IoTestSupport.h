@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/platform/CrossProcess.h"
+
 namespace OrvTest {
 
 class TestLogger : public Orv::Logging::ILogger {
@@ -70,21 +72,18 @@ private:
     std::atomic<long> m_calls{0};
 };
 
-// Polls `condition` (pumping with `pump` first) until it holds or the time
-// runs out. Generous by default: a loaded CI machine is slow, not wrong.
-inline bool WaitUntil(const std::function<bool()>& condition, const std::function<void()>& pump = {},
+// WaitUntil (tests/platform/CrossProcess.h), pumping with `pump` before each
+// look. Generous by default: a loaded CI machine is slow, not wrong.
+inline bool WaitUntil(const std::function<bool()>& condition, const std::function<void()>& pump,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pump)
-            pump();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    return WaitUntil(
+        [&] {
+            if (pump)
+                pump();
+            return condition();
+        },
+        timeout);
 }
 
 inline sockaddr_in Loopback(uint16_t port)

@@ -22,16 +22,16 @@
 #include <vector>
 
 using namespace Orv::Devices::Mfam;
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 
 namespace {
 
 using QueuePoller = OrvTest::MfamQueuePoller;
 
 // Every sample of the packet the same: counter, sensor 1 and 2 counts and status.
-Bytes Packet(std::int16_t counter, std::uint32_t counts1, std::uint32_t counts2, std::uint16_t status1 = 7,
+ByteVector Packet(std::int16_t counter, std::uint32_t counts1, std::uint32_t counts2, std::uint16_t status1 = 7,
              std::uint16_t status2 = 9) {
-    Bytes p(kPacketSize, 0);
+    ByteVector p(kPacketSize, 0);
     p[0] = 'G';
     p[11] = 'M';
     for (std::size_t s = 0; s < kSamplesPerPacket; ++s) {
@@ -61,7 +61,7 @@ struct RecordSeen {
 struct PacketCase {
     const char* name;
     std::vector<Def> definitions;
-    Bytes datagram;
+    ByteVector datagram;
     bool packet;
     std::vector<RecordSeen> records;  // of the last sample, as block 48 gets them
     std::string eventSystem;
@@ -76,13 +76,13 @@ struct NoWait {
 };
 
 TEST(MfamPacketHandling, DatagramsDefinitionsAndTheRecordsOfAPacket) {
-    const Bytes good = Packet(5, 1000000, 2000000);
-    Bytes noM = good;
+    const ByteVector good = Packet(5, 1000000, 2000000);
+    ByteVector noM = good;
     noM[11] = 'X';
-    Bytes noG = good;
+    ByteVector noG = good;
     noG[0] = 'X';
-    Bytes shorter(good.begin(), good.end() - 1);
-    Bytes longer = good;
+    ByteVector shorter(good.begin(), good.end() - 1);
+    ByteVector longer = good;
     longer.push_back(0);
     const std::vector<Def> both = {{11, "1", "MAGA"}, {12, "2", "MAGB"}};
     const std::vector<PacketCase> cases = {
@@ -174,7 +174,7 @@ TEST(MfamPacketHandling, TheSimulatorsPacketsAndMalformedDatagrams) {
     }
     EXPECT_NEAR(FieldValue(samples[0].field1), 50.0, 0.01);
     for (std::uint32_t n = 0; n < 4; ++n) {
-        const Bytes bad = Orv::Tools::DeviceSim::MalformedMfam(3, n);
+        const ByteVector bad = Orv::Tools::DeviceSim::MalformedMfam(3, n);
         EXPECT_FALSE(ExtractSamples(bad, samples)) << n;
     }
 }
@@ -182,7 +182,8 @@ TEST(MfamPacketHandling, TheSimulatorsPacketsAndMalformedDatagrams) {
 TEST(MfamPacketHandling, ARunOfDroppedDatagramsLogsTheFirstThenItsCount) {
     OrvTest::TestLogger logger;
     QueuePoller poller;
-    poller.queue = {Bytes(10, 'G'), Bytes(2000, 0), Bytes(), Bytes(1380, 0), Packet(1, 2, 3), Bytes(5, 0)};
+    poller.queue = {ByteVector(10, 'G'), ByteVector(2000, 0), ByteVector(),
+                    ByteVector(1380, 0), Packet(1, 2, 3), ByteVector(5, 0)};
     NoWait clock;
     SamplePacer pacer = clock.Pacer(&logger);
     MfamStream stream(pacer, &logger);

@@ -53,8 +53,8 @@ namespace {
 constexpr std::uint32_t kWaitMs = 20000;  // for what must happen, on a loaded machine
 const SYSTEMTIME kPpsTime{2025, 6, 0, 17, 8, 30, 45, 125};
 
-sObsDef Def(std::int32_t id, std::int32_t type, const std::string& slot, std::int32_t system = 9,
-            const std::string& systemName = {}) {
+sObsDef Obs(std::int32_t id, std::int32_t type, const std::string& slot, std::int32_t system = 9,
+        const std::string& systemName = {}) {
     sObsDef d = ObsDefinition(id, system, type, slot, systemName);
     d.toNodeId = -1;
     return d;
@@ -245,10 +245,10 @@ VruStimulus Vru(const std::string& name, const SYSTEMTIME& time, double roll, do
 // ---------------------------------------------------------------- navigation and motion
 
 std::vector<sObsDef> NavigationAndMotionDefinitions() {
-    sObsDef gyro = Def(22, 11, "GYRO");
+    sObsDef gyro = Obs(22, 11, "GYRO");
     gyro.toNodeId = 1;  // a bearing with flag 1 keeps no history
-    return {Def(21, 56, "SPEED"), gyro,           Def(23, 85, "FLAG"),  Def(24, 56, "SPEED"),
-            Def(25, 59, "TIDE"),  Def(31, 46, "VRU"), Def(32, 47, "VRU"), Def(33, 48, "VRU")};
+    return {Obs(21, 56, "SPEED"), gyro,           Obs(23, 85, "FLAG"),  Obs(24, 56, "SPEED"),
+            Obs(25, 59, "TIDE"),  Obs(31, 46, "VRU"), Obs(32, 47, "VRU"), Obs(33, 48, "VRU")};
 }
 
 auto NavId(std::int32_t id) {
@@ -433,8 +433,8 @@ TEST_F(ChannelProcessTest, TheTimeBlockCarriesTheNewestObservationTimeAndNothing
 // ---------------------------------------------------------------- position, USBL target, time tag, raw data
 
 std::vector<sObsDef> PositionDefinitions() {
-    return {Def(41, 30, "GPS"),  Def(42, 31, "GPS"),  Def(43, 32, "GPS"), Def(51, 43, "TGT1"),
-            Def(52, 44, "TGT1"), Def(53, 45, "TGT1"), Def(61, 110, "ZDA"), Def(71, 63, "RAW")};
+    return {Obs(41, 30, "GPS"),  Obs(42, 31, "GPS"),  Obs(43, 32, "GPS"), Obs(51, 43, "TGT1"),
+            Obs(52, 44, "TGT1"), Obs(53, 45, "TGT1"), Obs(61, 110, "ZDA"), Obs(71, 63, "RAW")};
 }
 
 TEST_F(ChannelProcessTest, APositionAUsblTargetATimeTagAndRawPacketsArriveInTheirBlocks) {
@@ -672,7 +672,7 @@ protected:
     SidescanProcessTest() : system_(ShortUniqueName()), event_("EVT_SSS_UPDATE_" + system_) { event_.Reset(); }
 
     void StartSidescan() {
-        Start({Def(81, 54, "SSSYS", kSidescanSystem, system_), Def(82, 74, "SSS", kSidescanSystem, system_)},
+        Start({Obs(81, 54, "SSSYS", kSidescanSystem, system_), Obs(82, 74, "SSS", kSidescanSystem, system_)},
               SidescanHeaders(), 3);
     }
     // The whole block 84 with its record size.

@@ -6,6 +6,7 @@
 #include "project/header/HdrList.h"
 #include "project/header/RecordDictionary.h"
 #include "tests/project/header/HdrRecordBuilder.h"
+#include "tests/project/support/ShapePoints.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,6 @@ HdrRecord ObjectRecord(std::int32_t word0, std::int32_t id, const std::vector<sS
     r.Int(76, static_cast<std::int32_t>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i) r.Raw(80 + 28 * i, &points[i], 28);
     return r;
-}
-
-bool SamePoints(const std::vector<sShapePoint>& a, const std::vector<sShapePoint>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * 28) == 0);
 }
 
 TEST(HdrUpgradeObjectShapes, BaseRecordsAndOutlinesForEveryObject) {

@@ -30,7 +30,7 @@ namespace T7 = Orv::Tools::DeviceSim::T7;
 
 namespace {
 
-std::optional<T7::Options> Parse(std::vector<const char*> args, std::string& error) {
+std::optional<T7::Options> ParseT7(std::vector<const char*> args, std::string& error) {
     args.insert(args.begin(), "orv-device-sim");
     return T7::ParseOptions(static_cast<int>(args.size()), args.data(), error);
 }
@@ -44,7 +44,7 @@ TEST(T7SimOptionsTest, SelectorAndCommandLine) {
     EXPECT_FALSE(T7::Selected(3, other));
 
     std::string error;
-    const auto o = Parse({"--device", "t7", "--port", "4000", "--line", "1 3 angle 2", "--record", "/tmp/x",
+    const auto o = ParseT7({"--device", "t7", "--port", "4000", "--line", "1 3 angle 2", "--record", "/tmp/x",
                           "--seconds", "1.5", "--verbose"},
                          error);
     ASSERT_TRUE(o) << error;
@@ -52,13 +52,13 @@ TEST(T7SimOptionsTest, SelectorAndCommandLine) {
     EXPECT_EQ(o->record, "/tmp/x");
     EXPECT_EQ(o->seconds, 1.5);
     EXPECT_TRUE(o->verbose);
-    EXPECT_FALSE(Parse({"--help"}, error));
+    EXPECT_FALSE(ParseT7({"--help"}, error));
     EXPECT_TRUE(error.empty());
     const std::vector<std::vector<const char*>> bad = {
         {"--port", "70000"}, {"--port"}, {"--seconds", "0"}, {"--seconds", "nan"}, {"--line", "1 3 angle"},
         {"--script", "/nonexistent/t7.txt"}, {"--frobnicate", "1"}, {"--device", "kmall"}};
     for (const auto& args : bad) {
-        EXPECT_FALSE(Parse(args, error)) << args[0];
+        EXPECT_FALSE(ParseT7(args, error)) << args[0];
         EXPECT_FALSE(error.empty()) << args[0];
     }
 }

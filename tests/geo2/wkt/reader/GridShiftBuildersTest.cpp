@@ -245,9 +245,9 @@ const std::string tm = R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",
 const std::string lcc = R"(PARAM_MT["Lambert_Conformal_Conic_1SP",PARAMETER["semi_major",6378137],)"
                         R"(PARAMETER["semi_minor",6356752.314245],PARAMETER["latitude_of_origin",46.5]])";
 
-const std::string mercator = R"(PARAM_MT["Mercator_1SP",PARAMETER["semi_major",6378137],)"
-                             R"(PARAMETER["semi_minor",6356752.314245],PARAMETER["central_meridian",3],)"
-                             R"(AUTHORITY["EPSG","3395"]])";
+const std::string mercator_mt = R"(PARAM_MT["Mercator_1SP",PARAMETER["semi_major",6378137],)"
+                                R"(PARAMETER["semi_minor",6356752.314245],PARAMETER["central_meridian",3],)"
+                                R"(AUTHORITY["EPSG","3395"]])";
 
 std::string ostn_shift(const char* east, const char* north, const char* extra = "") {
     return std::string(R"(PARAM_MT["grid_shift",PARAMETER["easting_difference_file",")") + east +
@@ -333,7 +333,8 @@ TEST(ReadGridTransformation, ThreeProjectionsAndAZeroAccuracy) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string text =
-            "CONCAT_MT[" + lcc + "," + ostn_shift("OSTN15_E", "OSTN15_N", row.accuracy) + "," + tm + "," + mercator + "]";
+            "CONCAT_MT[" + lcc + "," + ostn_shift("OSTN15_E", "OSTN15_N", row.accuracy) + "," + tm + "," +
+            mercator_mt + "]";
         wkt_reader reader;
         std::unique_ptr<transformation> out;
         ASSERT_TRUE(reader.read_grid_transformation(wkt_object(text), out)) << reader.message;
