@@ -1,6 +1,7 @@
 #include "project/settings/ProjectSettings.h"
 
 #include "foundation/settings/OrvRegistry.h"
+#include "geo2/db/CrsReference.h"
 #include "platform/NamedEvent.h"
 #include "foundation/archive/ByteVectorArchive.h"
 #include "project/file/BinaryFile.h"
@@ -375,11 +376,16 @@ TEST_F(ProjectSettingsFileTest, TheCrsComesFromTheGeodeticDatabaseWhenThereIsNoI
     CProjectSettings project(0, 0);  // its reload does not derive
     fs::remove(InfoFile());
     ASSERT_EQ(project.Load(std::nullopt, 0, 1), 1);
-    EXPECT_EQ(project.GetValues().crsWkt, "GEOGCS[\"WGS 84\"]");
+    // The file's WKT as the geodesy library normalises it, kept in the information file.
+    const std::string wkt = project.GetValues().crsWkt;
+    EXPECT_EQ(wkt.rfind("GEOGCS[\"WGS 84\",DATUM[", 0), 0u) << wkt;
+    EXPECT_EQ(wkt, Orv::geo2::crs_reference_to_wkt(u"GEOGCS[\"WGS 84\"]", 0));
+    std::string escaped;
+    for (const char c : wkt) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
     std::ifstream in(InfoFile());
     std::ostringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("<crs_wkt>GEOGCS[&quot;WGS 84&quot;]</crs_wkt>"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("<crs_wkt>" + escaped + "</crs_wkt>"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("<user>surveyor</user>"), std::string::npos) << text.str();
     EXPECT_EQ(project.DeriveCrsWkt(true), 0);  // present already
     EXPECT_EQ(project.DeriveCrsWkt(false), 1);
