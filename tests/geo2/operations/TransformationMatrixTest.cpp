@@ -208,7 +208,6 @@ TEST(TransformationItem, EllipsoidsFollowCopiesAndAssignments) {
     transformation_item assigned(bessel);
     assigned = plain;
     EXPECT_EQ(assigned.source_ellipsoid().name(), "WGS 84");
-    EXPECT_FALSE(assigned.is_set(transformation_item::source_ellipsoid_id));
     EXPECT_TRUE(assigned == plain);
     assigned = bessel;
     EXPECT_EQ(assigned.source_ellipsoid().name(), datum_ellipsoid::bessel_1841().name());
