@@ -10,6 +10,13 @@ radian_area world_radian_area() {
     return radian_area(-pi, pi, -pi / 2, pi / 2);
 }
 
+namespace {
+const radian_area& world_box() {
+    static const radian_area box = world_radian_area();
+    return box;
+}
+}  // namespace
+
 radian_area epsg_world_radian_area() {
     radian_area a = world_radian_area();
     a.set_name("World");
@@ -17,7 +24,8 @@ radian_area epsg_world_radian_area() {
     return a;
 }
 
-area_item::area_item() : area_(world_radian_area()) {}
+// Copied from one box built once: every catalogue item starts with it.
+area_item::area_item() : area_(world_box()) {}
 
 void area_item::check_area() {
     // Written so that a NaN bound fails the test.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Orv::geo2 {
 
@@ -21,11 +20,17 @@ inline constexpr std::int32_t grid_model_parameter_count = 28;
 inline constexpr std::int32_t local_grid_parameter_count = 50;
 inline constexpr std::int32_t transformation_parameter_count = 25;
 inline constexpr std::int32_t projection_parameter_count = 28;
+// The set flags are one word: no family has more parameters than this.
+inline constexpr std::int32_t max_parameter_count = 64;
+static_assert(grid_model_parameter_count <= max_parameter_count && local_grid_parameter_count <= max_parameter_count &&
+              transformation_parameter_count <= max_parameter_count &&
+              projection_parameter_count <= max_parameter_count);
 
 template <class E>
 class parameter_item {
 public:
-    explicit parameter_item(std::int32_t count) : set_(count > 0 ? static_cast<std::size_t>(count) : 0), count_(count) {}
+    // A count above max_parameter_count is cut to it.
+    explicit parameter_item(std::int32_t count) : count_(count < max_parameter_count ? count : max_parameter_count) {}
     parameter_item(const parameter_item&) = default;
     parameter_item& operator=(const parameter_item&) = default;
     virtual ~parameter_item() = default;
@@ -40,7 +45,7 @@ public:
     virtual int set_text(E id, const std::string& text, int flag) = 0;
     // False for an id outside 0 .. count - 1.
     virtual bool is_set(E id) const {
-        return in_range(id) && set_[static_cast<std::size_t>(id)];
+        return in_range(id) && ((set_ >> static_cast<unsigned>(id)) & 1U) != 0;
     }
     virtual std::string text(E id) const = 0;
     virtual std::int32_t kind(E id) const = 0;
@@ -59,11 +64,13 @@ public:
 protected:
     bool in_range(E id) const { return static_cast<std::int32_t>(id) >= 0 && static_cast<std::int32_t>(id) < count_; }
     void mark_set(E id, bool set = true) {
-        if (in_range(id)) set_[static_cast<std::size_t>(id)] = set;
+        if (!in_range(id)) return;
+        const std::uint64_t bit = std::uint64_t{1} << static_cast<unsigned>(id);
+        set_ = set ? set_ | bit : set_ & ~bit;
     }
 
 private:
-    std::vector<bool> set_;
+    std::uint64_t set_ = 0;
     std::int32_t count_;
 };
 

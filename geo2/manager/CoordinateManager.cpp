@@ -268,12 +268,14 @@ std::int32_t coordinate_manager::rebuild_name_map() {
 
 void coordinate_manager::refill_name_index() {
     name_index_.clear();
+    name_index_.reserve(datums_.size());
     for (std::size_t i = 0; i < datums_.size(); ++i) name_index_[datums_[i].name()] = static_cast<std::int32_t>(i);
     reindex_datums();
 }
 
 void coordinate_manager::reindex_datums() {
     folded_index_.clear();
+    folded_index_.reserve(datums_.size());
     for (std::size_t i = 0; i < datums_.size(); ++i)
         folded_index_.emplace(lowered(datums_[i].name()), static_cast<std::int32_t>(i));
 }
@@ -281,6 +283,7 @@ void coordinate_manager::reindex_datums() {
 void coordinate_manager::reindex_links() {
     definition_indices_changed();
     link_index_.clear();
+    link_index_.reserve(links_.size());
     for (std::size_t i = 0; i < links_.size(); ++i)
         link_index_.emplace(std::make_pair(links_[i].source_datum().name(), links_[i].target_datum().name()), i);
 }
@@ -885,6 +888,9 @@ void coordinate_manager::reserve_more(std::size_t count) {
     };
     grow(datums_);
     grow(links_);
+    name_index_.reserve(datums_.capacity());
+    folded_index_.reserve(datums_.capacity());
+    link_index_.reserve(links_.capacity());
 }
 
 const geodetic_datum* coordinate_manager::get_datum(std::int32_t code) const {

@@ -10,8 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <boost/container_hash/hash.hpp>
 
 #include "geo2/datums/EngineeringDatum.h"
 #include "geo2/datums/GeodeticDatum.h"
@@ -599,7 +602,7 @@ private:
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;
     engineering_datum engineering_;
-    std::map<std::string, std::int32_t> name_index_;
+    std::unordered_map<std::string, std::int32_t> name_index_;
     std::vector<operation*> datum_operations_;
     std::vector<operation*> transformation_operations_;
     datum_transformation_map datum_paths_;
@@ -620,14 +623,18 @@ private:
     model_file_list files_;
     // The first datum of each name ignoring case, and the definition of each
     // (source, target) pair, so that reading a catalogue of many CRSs costs
-    // in step with its size.
-    std::map<std::string, std::int32_t> folded_index_;
-    std::map<std::pair<std::string, std::string>, std::size_t> link_index_;
+    // in step with its size. Only looked up, never walked: hashed.
+    std::unordered_map<std::string, std::int32_t> folded_index_;
+    std::unordered_map<std::pair<std::string, std::string>, std::size_t,
+                       boost::hash<std::pair<std::string, std::string>>>
+        link_index_;
     // The first definition between each two datum indices (either order),
     // for find_transformation_definition_index; refilled on its next use
     // once any definition's indices may have changed.
     void definition_indices_changed() const { pair_index_stale_ = true; }
-    mutable std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> pair_index_;
+    mutable std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::int32_t,
+                               boost::hash<std::pair<std::int32_t, std::int32_t>>>
+        pair_index_;
     mutable bool pair_index_stale_ = true;
 };
 

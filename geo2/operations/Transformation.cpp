@@ -43,8 +43,8 @@ transformation_item::transformation_item(std::int32_t transformation_class, std:
                                          const datum_ellipsoid& source, const datum_ellipsoid& target,
                                          double offset_x, double offset_y, double offset_z, double scale)
     : transformation_item(transformation_class, kind, offset_x, offset_y, offset_z, scale) {
-    source_ellipsoid_ = source;
-    target_ellipsoid_ = target;
+    hold(source_ellipsoid_, source);
+    hold(target_ellipsoid_, target);
     mark_set(source_ellipsoid_id);
     mark_set(target_ellipsoid_id);
 }
@@ -52,8 +52,10 @@ transformation_item::transformation_item(std::int32_t transformation_class, std:
 transformation_item::transformation_item(const transformation_item& other)
     : geodetic_method_item(other),
       parameter_item(other),
-      source_ellipsoid_(other.source_ellipsoid_),
-      target_ellipsoid_(other.target_ellipsoid_),
+      source_ellipsoid_(other.source_ellipsoid_ ? std::make_unique<datum_ellipsoid>(*other.source_ellipsoid_)
+                                                : nullptr),
+      target_ellipsoid_(other.target_ellipsoid_ ? std::make_unique<datum_ellipsoid>(*other.target_ellipsoid_)
+                                                : nullptr),
       transformation_class_(other.transformation_class_),
       coordinate_kind_(other.coordinate_kind_),
       offsets_(other.offsets_),
@@ -67,8 +69,14 @@ transformation_item& transformation_item::operator=(const transformation_item& o
     if (this == &other) return *this;
     geodetic_method_item::operator=(other);
     parameter_item::operator=(other);
-    source_ellipsoid_ = other.source_ellipsoid_;
-    target_ellipsoid_ = other.target_ellipsoid_;
+    if (other.source_ellipsoid_)
+        hold(source_ellipsoid_, *other.source_ellipsoid_);
+    else
+        source_ellipsoid_.reset();
+    if (other.target_ellipsoid_)
+        hold(target_ellipsoid_, *other.target_ellipsoid_);
+    else
+        target_ellipsoid_.reset();
     transformation_class_ = other.transformation_class_;
     coordinate_kind_ = other.coordinate_kind_;
     offsets_ = other.offsets_;
@@ -83,21 +91,33 @@ bool transformation_item::operator==(const transformation_item& other) const {
     return status() == other.status() && name() == other.name() && item_authority() == other.item_authority() &&
            method_item::operator==(other) && linear_.equals(other.linear_, unit_tolerance) &&
            angular_.equals(other.angular_, unit_tolerance) && scale_.equals(other.scale_, unit_tolerance) &&
-           area_equals(other.area()) && source_ellipsoid_ == other.source_ellipsoid_ &&
-           target_ellipsoid_ == other.target_ellipsoid_ && transformation_class_ == other.transformation_class_ &&
+           area_equals(other.area()) && source_ellipsoid() == other.source_ellipsoid() &&
+           target_ellipsoid() == other.target_ellipsoid() && transformation_class_ == other.transformation_class_ &&
            coordinate_kind_ == other.coordinate_kind_ && offsets_ == other.offsets_ &&
            scale_factor_ == other.scale_factor_ && accuracy_ == other.accuracy_ && variant_ == other.variant_ &&
            option_ == other.option_;
 }
 
+const datum_ellipsoid& transformation_item::held_or_default(const std::unique_ptr<datum_ellipsoid>& held) {
+    static const datum_ellipsoid wgs84;
+    return held ? *held : wgs84;
+}
+
+void transformation_item::hold(std::unique_ptr<datum_ellipsoid>& held, const datum_ellipsoid& e) {
+    if (held)
+        *held = e;
+    else
+        held = std::make_unique<datum_ellipsoid>(e);
+}
+
 void transformation_item::set_source_ellipsoid(const datum_ellipsoid& e, bool flag) {
-    source_ellipsoid_ = e;
+    hold(source_ellipsoid_, e);
     mark_set(source_ellipsoid_id);
     notify(source_ellipsoid_id, flag);
 }
 
 void transformation_item::set_target_ellipsoid(const datum_ellipsoid& e, bool flag) {
-    target_ellipsoid_ = e;
+    hold(target_ellipsoid_, e);
     mark_set(target_ellipsoid_id);
     notify(target_ellipsoid_id, flag);
 }
@@ -236,8 +256,8 @@ std::string transformation_item::text(transformation_parameter_id_t id) const {
         case 3: return Orv::int_to_string(authority_code());
         case 4: return method_item::method_authority().name();
         case 5: return Orv::int_to_string(method_item::method_authority().code());
-        case 6: return source_ellipsoid_.name();
-        case 8: return target_ellipsoid_.name();
+        case 6: return source_ellipsoid().name();
+        case 8: return target_ellipsoid().name();
         case 10: return Orv::int_to_string(transformation_class_);
         case 11: return Orv::int_to_string(coordinate_kind_);
         case 12: return Orv::double_to_string(offsets_.x, 4);

@@ -43,11 +43,11 @@ public:
     bool operator==(const transformation_item& other) const;
     bool operator!=(const transformation_item& other) const { return !(*this == other); }
 
-    // Only the two ellipsoids notify.
+    // Only the two ellipsoids notify. Until set, both are WGS 84.
     void set_source_ellipsoid(const datum_ellipsoid& e, bool notify);
-    const datum_ellipsoid& source_ellipsoid() const { return source_ellipsoid_; }
+    const datum_ellipsoid& source_ellipsoid() const { return held_or_default(source_ellipsoid_); }
     void set_target_ellipsoid(const datum_ellipsoid& e, bool notify);
-    const datum_ellipsoid& target_ellipsoid() const { return target_ellipsoid_; }
+    const datum_ellipsoid& target_ellipsoid() const { return held_or_default(target_ellipsoid_); }
     void set_transformation_class(std::int32_t value, bool notify);
     std::int32_t transformation_class() const { return transformation_class_; }
     void set_coordinate_kind(std::int32_t value, bool notify);
@@ -91,9 +91,13 @@ private:
         if (flag && is_special(id)) parameter_changed(id);
     }
     void store_scale(double value);
+    static const datum_ellipsoid& held_or_default(const std::unique_ptr<datum_ellipsoid>& held);
+    static void hold(std::unique_ptr<datum_ellipsoid>& held, const datum_ellipsoid& e);
 
-    datum_ellipsoid source_ellipsoid_;
-    datum_ellipsoid target_ellipsoid_;
+    // Held only once set: most transformations keep the default pair, and
+    // two ellipsoids in place made up half of every Helmert's size.
+    std::unique_ptr<datum_ellipsoid> source_ellipsoid_;
+    std::unique_ptr<datum_ellipsoid> target_ellipsoid_;
     std::int32_t transformation_class_ = 0;
     std::int32_t coordinate_kind_ = 0;
     vertex<double> offsets_;

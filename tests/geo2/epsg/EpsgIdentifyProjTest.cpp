@@ -32,6 +32,13 @@ constexpr std::size_t sample_size = 1000;
 constexpr unsigned sample_seed = 20261215;
 
 // The WKT1_ESRI results of the sample on proj.db's EPSG version 10.076.
+// Another code: projected twins with the same conversion, told apart only
+// by a name ESRI spells otherwise or by an axis order its text leaves out,
+// and D_SIRGAS, which the prefixed alias table reads as SIRGAS 2000. The
+// geographic part: a datum name no alias row reaches (D_NAD_1983_2011 in
+// most), or a datum with a lat-lon and a lon-lat CRS. The projected part:
+// ESRI's method names and parameter forms (Rectified_Skew_Orthomorphic, a
+// Mercator 1SP given its standard parallel, Cassini with a scale factor).
 constexpr double pinned_epsg_version = 10.076;
 constexpr std::size_t pinned_esri_identified = 722;
 // ESRI writes VERTCS, not VERT_CS, so no vertical part is found.

@@ -191,6 +191,29 @@ TEST(TransformationItem, EqualityOverEveryField) {
     }
 }
 
+// Copies own their ellipsoids, and an assignment from an item that never set
+// one gives back WGS 84 on that side.
+TEST(TransformationItem, EllipsoidsFollowCopiesAndAssignments) {
+    transformation_item bessel;
+    bessel.set_source_ellipsoid(datum_ellipsoid::bessel_1841(), false);
+    const transformation_item plain;
+    EXPECT_EQ(plain.source_ellipsoid().name(), "WGS 84");
+    EXPECT_EQ(plain.target_ellipsoid(), datum_ellipsoid::wgs_84());
+
+    transformation_item copy(bessel);
+    copy.set_source_ellipsoid(datum_ellipsoid::clarke_1866(), false);
+    EXPECT_EQ(bessel.source_ellipsoid().name(), datum_ellipsoid::bessel_1841().name());
+    EXPECT_EQ(copy.source_ellipsoid().name(), datum_ellipsoid::clarke_1866().name());
+
+    transformation_item assigned(bessel);
+    assigned = plain;
+    EXPECT_EQ(assigned.source_ellipsoid().name(), "WGS 84");
+    EXPECT_TRUE(assigned == plain);
+    assigned = bessel;
+    EXPECT_EQ(assigned.source_ellipsoid().name(), datum_ellipsoid::bessel_1841().name());
+    EXPECT_EQ(assigned.target_ellipsoid().name(), "WGS 84");
+}
+
 TEST(TransformationItem, DefaultUnitsByTheKindsHighByte) {
     struct row {
         int kind;
