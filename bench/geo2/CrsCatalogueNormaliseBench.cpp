@@ -59,32 +59,26 @@ remembered_catalogue& remembered() {
     return data;
 }
 
-void BM_NormaliseRememberedInput(benchmark::State& state) {
+// Normalises the remembered catalogue's texts of one kind in turn.
+void normalise_each(benchmark::State& state, const std::vector<std::string> remembered_catalogue::*texts) {
     remembered_catalogue& r = remembered();
     if (!r.catalogue || r.catalogue->cached_count() != kRemembered) {
         state.SkipWithError("the catalogue was not set up");
         return;
     }
+    const std::vector<std::string>& each = r.*texts;
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(r.catalogue->normalise_wkt(r.inputs[i], 0));
-        i = (i + 1) % r.inputs.size();
+        benchmark::DoNotOptimize(r.catalogue->normalise_wkt(each[i], 0));
+        i = (i + 1) % each.size();
     }
 }
+
+void BM_NormaliseRememberedInput(benchmark::State& state) { normalise_each(state, &remembered_catalogue::inputs); }
 BENCHMARK(BM_NormaliseRememberedInput);
 
-void BM_NormalisePreviousOutput(benchmark::State& state) {
-    remembered_catalogue& r = remembered();
-    if (!r.catalogue || r.catalogue->cached_count() != kRemembered) {
-        state.SkipWithError("the catalogue was not set up");
-        return;
-    }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(r.catalogue->normalise_wkt(r.outputs[i], 0));
-        i = (i + 1) % r.outputs.size();
-    }
-}
+// Each is compared with every remembered answer before it is known as one.
+void BM_NormalisePreviousOutput(benchmark::State& state) { normalise_each(state, &remembered_catalogue::outputs); }
 BENCHMARK(BM_NormalisePreviousOutput);
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,18 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
 
 inline const std::string header_1 = "<Brindlemox Coordinate System File Version - Version 1.000000>\n";
 inline const std::string header_2 = "<Brindlemox Coordinate System File Version - Version 2.0>\n";
+
+// A catalogue over an empty directory file ("ogc_names_directory") and an
+// empty user file ("user_coords.dat") in the folder, set up.
+inline std::unique_ptr<CrsCatalogue> make_set_up_catalogue(epsg_database* database, geoid_model_registry* models,
+                                                           const temp_folder& folder) {
+    write_bytes(folder.file("ogc_names_directory"), header_2);
+    write_bytes(folder.file("user_coords.dat"), header_1);
+    auto c = std::make_unique<CrsCatalogue>(database, models, folder.file("ogc_names_directory"),
+                                            folder.file("user_coords.dat"), folder.file("bx.dat"));
+    EXPECT_EQ(c->ensure_setup(), 0);
+    return c;
+}
 
 // Names of a folder's sub-folders, in order.
 inline std::vector<std::string> child_names(const CrsFolder* folder) {

@@ -62,11 +62,7 @@ protected:
     test::temp_folder folder;
     std::string user = folder.file("user_coords.dat");
     std::unique_ptr<CrsCatalogue> make() {
-        test::write_bytes(folder.file("ogc_names_directory"), test::header_2);
-        test::write_bytes(user, test::header_1);
-        auto c = std::make_unique<CrsCatalogue>(&reader(), nullptr, folder.file("ogc_names_directory"), user,
-                                                folder.file("bx.dat"));
-        EXPECT_EQ(c->ensure_setup(), 0);
+        auto c = test::make_set_up_catalogue(&reader(), nullptr, folder);
         EXPECT_EQ(c->message(), "");
         return c;
     }

@@ -31,14 +31,7 @@ protected:
     std::string user = folder.file("user_coords.dat");
     // Set up over an empty directory file and an empty user file: the
     // common systems of the dataset, the sections and the vertical datums.
-    std::unique_ptr<CrsCatalogue> make() {
-        test::write_bytes(folder.file("ogc_names_directory"), test::header_2);
-        test::write_bytes(user, test::header_1);
-        auto c = std::make_unique<CrsCatalogue>(&reader(), nullptr, folder.file("ogc_names_directory"), user,
-                                                folder.file("bx.dat"));
-        EXPECT_EQ(c->ensure_setup(), 0);
-        return c;
-    }
+    std::unique_ptr<CrsCatalogue> make() { return test::make_set_up_catalogue(&reader(), nullptr, folder); }
 };
 
 TEST_F(CatalogueQueries, FindByNameStripsOnlyTheKnownPrefixes) {

@@ -56,11 +56,7 @@ protected:
     geoid_model_registry registry{&wkt_models, &xml_models};
 
     std::unique_ptr<CrsCatalogue> make() {
-        test::write_bytes(folder.file("ogc_names_directory"), test::header_2);
-        test::write_bytes(folder.file("user_coords.dat"), test::header_1);
-        auto c = std::make_unique<CrsCatalogue>(&reader(), &registry, folder.file("ogc_names_directory"),
-                                                folder.file("user_coords.dat"), folder.file("bx.dat"));
-        EXPECT_EQ(c->ensure_setup(), 0);
+        auto c = test::make_set_up_catalogue(&reader(), &registry, folder);
         registry.load();
         return c;
     }
