@@ -172,11 +172,12 @@ function(orv_executable name)
 endfunction()
 
 # Test code (the GoogleTest programs, the standalone fuzz driver, benchmarks in
-# a sanitizer build) is compiled at -Og: it only drives the libraries, which
-# keep the build's own level, and -O2 of its many large test bodies was most
-# of the build's time.
+# a sanitizer build) is compiled without optimisation: it only drives the
+# libraries, which keep the build's own level, and optimising its many large
+# test bodies was most of the build's time (-O0 compiles them in half the
+# time of -Og).
 function(orv_test_code target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   # GCC 12 reports std::regex internals as maybe-uninitialized under the
   # sanitizers (a false positive in libstdc++); tests use std::regex freely.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -319,6 +320,8 @@ function(orv_fuzz name)
                            -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     if(ORV_FUZZ_LINK AND ORV_BUILD_TESTS)
+      # Built only to run its seeds for a few seconds: test code.
+      orv_test_code(${name})
       # libFuzzer on the seeds for a few seconds; what it finds goes to the
       # build tree, the seeds of the source tree are only read.
       set(found "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
