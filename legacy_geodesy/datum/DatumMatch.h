@@ -12,10 +12,42 @@
 
 #include "foundation/records/DefinitionRecords.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
-// The project's "Datum Ellipsoid" header record.
-using DatumEntry = sDatumEllipsoid;
+// The project's "Datum Ellipsoid" header record as the legacy layer reads it:
+// the 21-byte ellipsoid name and the two model words that the project
+// database's 25-byte name field covers.
+struct DatumEntry {
+    std::int32_t datumNumber;        //  0: 1-based; 0 marks an empty entry
+    char datumName[19];              //  4
+    char ellipsoidName[21];          // 23: trailing blanks not significant
+    std::int16_t modelCode;          // 44
+    std::int16_t modelKind;          // 46: 3 NADCON datum grid, 8900 prime meridian
+    double semiMajorAxis;            // 48: in the record's unit
+    double unitFactor;               // 56: metres per unit of the axis
+    double inverseFlattening;        // 64: 0 for a sphere
+};
+static_assert(sizeof(DatumEntry) == 72, "datum entry is the 72-byte datum ellipsoid record");
+static_assert(sizeof(DatumEntry) == sizeof(sDatumEllipsoid));
+static_assert(offsetof(DatumEntry, ellipsoidName) == offsetof(sDatumEllipsoid, ellipsoidName));
+static_assert(offsetof(DatumEntry, modelCode) == 44 && offsetof(DatumEntry, modelKind) == 46);
+static_assert(offsetof(DatumEntry, semiMajorAxis) == offsetof(sDatumEllipsoid, semiMajorAxis));
+static_assert(offsetof(DatumEntry, inverseFlattening) == 64);
+
+// Byte-for-byte copies between the two readings of the record.
+inline DatumEntry ToDatumEntry(const sDatumEllipsoid& record) {
+    DatumEntry entry;
+    std::memcpy(&entry, &record, sizeof entry);
+    return entry;
+}
+inline sDatumEllipsoid ToDatumEllipsoid(const DatumEntry& entry) {
+    sDatumEllipsoid record;
+    std::memcpy(&record, &entry, sizeof record);
+    return record;
+}
 
 inline constexpr int kDatumMatchNone = -1;
 inline constexpr int kDatumMatchOtherEllipsoid = 1;

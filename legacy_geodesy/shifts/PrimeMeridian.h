@@ -4,6 +4,9 @@
 
 #include <string>
 
+class CEllipsoid;
+struct DatumEntry;
+
 class PrimeMeridian {
 public:
     // The default meridian: Greenwich, longitude 0, code -1.
@@ -33,3 +36,12 @@ private:
     double cos_;
     double sin_;
 };
+
+// Gives the ellipsoid the prime meridian of the shift definition with the
+// entry's model code when that definition is a meridian (type 8900): its
+// display name and its value in degrees. 1 when attached, else 0 (the
+// ellipsoid keeps what it had).
+int AttachPrimeMeridian(const DatumEntry& entry, CEllipsoid& ellipsoid);
+int AttachPrimeMeridian(int code, CEllipsoid& ellipsoid);
+// A meridian `degrees` east of Greenwich, code 8900; always 1.
+int AttachPrimeMeridian(const std::string& name, double degrees, CEllipsoid& ellipsoid);

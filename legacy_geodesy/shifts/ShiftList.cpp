@@ -240,4 +240,9 @@ bool CShiftList::GetShiftInfo(int code, std::int16_t& outCode, std::int16_t& out
     return ShiftInfoFields<std::int16_t>(*this, code, outCode, outType, &outSource, &outParameterCount);
 }
 
+CShiftList& GetShiftList() {
+    static CShiftList list;
+    return list;
+}
+
 bool ShiftDefinitionsAvailable() { return ShiftDefinitionSource() == 1 && IsShiftModelRegistryLoaded(); }

@@ -115,6 +115,10 @@ private:
     std::vector<std::unique_ptr<CShiftInfo>> entries_;
 };
 
+// The process-wide list that the shift file checks, the prime meridians and
+// the projection factory read (not thread-safe, like the list itself).
+CShiftList& GetShiftList();
+
 // Whether the source in force has definitions: geo2's shift model registry
 // holds entries.
 bool ShiftDefinitionsAvailable();

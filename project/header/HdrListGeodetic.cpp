@@ -235,10 +235,11 @@ bool CHdrList::HasEllipsoidOne() const { return FindEllipsoidIndexOne() == 0; }
 bool CHdrList::FindWgs84EllipsoidId(std::int32_t* id, bool allowFallbacks) const {
     std::int32_t best = 0, itrf = 0, sameEllipsoid = 0;
     ForEachEllipsoid(*this, [&](const sHdrEntry&, const sDatumEllipsoid& r) {
-        if (MatchWgs84Datum(&r, 2) == kDatumMatchFull) {
+        const DatumEntry entry = ToDatumEntry(r);
+        if (MatchWgs84Datum(&entry, 2) == kDatumMatchFull) {
             TakeSmaller(best, r.id);
         } else if (allowFallbacks && best == 0) {
-            const int grade = MatchGrs80ItrfDatum(&r, 1);
+            const int grade = MatchGrs80ItrfDatum(&entry, 1);
             if (grade == kDatumMatchFull) TakeSmaller(itrf, r.id);
             else if (grade == kDatumMatchSameEllipsoid) TakeSmaller(sameEllipsoid, r.id);
         }
@@ -256,8 +257,10 @@ int CHdrList::GetWgs84EllipsoidIndex(bool allowFallbacks) const {
 bool CHdrList::FindGrs80EllipsoidId(std::int32_t* id, bool allowFallback) const {
     std::int32_t best = 0, itrf = 0;
     ForEachEllipsoid(*this, [&](const sHdrEntry&, const sDatumEllipsoid& r) {
-        if (MatchGrs80Datum(&r, 3) == kDatumMatchFull) TakeSmaller(best, r.id);
-        else if (allowFallback && best == 0 && MatchGrs80ItrfDatum(&r, 1) == kDatumMatchFull) TakeSmaller(itrf, r.id);
+        const DatumEntry entry = ToDatumEntry(r);
+        if (MatchGrs80Datum(&entry, 3) == kDatumMatchFull) TakeSmaller(best, r.id);
+        else if (allowFallback && best == 0 && MatchGrs80ItrfDatum(&entry, 1) == kDatumMatchFull)
+            TakeSmaller(itrf, r.id);
     });
     if (best == 0 && itrf > 0) best = itrf;
     return Report(id, best);
@@ -267,7 +270,8 @@ bool CHdrList::FindItrfEllipsoidId(std::int32_t* id, const char* realisation) co
     const std::string text = realisation ? realisation : "";
     std::int32_t best = 0;
     ForEachEllipsoid(*this, [&](const sHdrEntry&, const sDatumEllipsoid& r) {
-        if (MatchItrfRealization(&r, text) == kDatumMatchFull) TakeSmaller(best, r.id);
+        const DatumEntry entry = ToDatumEntry(r);
+        if (MatchItrfRealization(&entry, text) == kDatumMatchFull) TakeSmaller(best, r.id);
     });
     return Report(id, best);
 }

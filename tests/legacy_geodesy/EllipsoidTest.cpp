@@ -73,7 +73,7 @@ TEST_F(EllipsoidConstruction, TargetUnitAndDatumEntry) {
     EXPECT_EQ(metres.GetUnitFactor(), 1.0);
 
     DatumEntry entry{};
-    entry.id = 1;
+    entry.datumNumber = 1;
     std::strcpy(entry.datumName, "ED50");
     std::strcpy(entry.ellipsoidName, "International 1924  ");
     entry.semiMajorAxis = 6378388.0 / 0.3048;

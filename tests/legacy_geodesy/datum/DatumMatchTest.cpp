@@ -9,7 +9,7 @@ namespace {
 
 DatumEntry Entry(const char* datum, const char* ellipsoid, double axis, double unit, double inverseFlattening) {
     DatumEntry e{};
-    e.id = 1;
+    e.datumNumber = 1;
     std::strncpy(e.datumName, datum, sizeof e.datumName - 1);
     std::strncpy(e.ellipsoidName, ellipsoid, sizeof e.ellipsoidName - 1);
     e.semiMajorAxis = axis;
@@ -64,8 +64,9 @@ TEST(DatumMatch, GradeTable) {
     // Every field full to its last byte: the names are read inside their fields.
     DatumEntry unterminated = Entry("", "", 6378137.0, 1.0, kWgsF);
     std::memcpy(unterminated.datumName, "WGS84WGS84WGS84WGS8", 19);
-    std::memcpy(unterminated.ellipsoidName, "WGS84WGS84WGS84WGS84WGS8", 25);
-    // "84" only after the 21st character: the whole 25-byte field counts.
+    std::memcpy(unterminated.ellipsoidName, "WGS84WGS84WGS84WGS84W", 21);
+    // "84" only after the 20th character: the name ends with its 21-byte field,
+    // whose last byte the terminator takes.
     const DatumEntry lateNumber = Entry("WGS 84", "WGS ellipsoid of 19 84", 6378137.0, 1.0, kWgsF);
 
     const GradeCase cases[] = {
@@ -84,7 +85,7 @@ TEST(DatumMatch, GradeTable) {
         {"flattening 2e-6 off", Fn::Wgs84, wgsFlatOff, 0, nullptr, 1},
         {"GRS 80 is not WGS 84", Fn::Wgs84, etrs, 0, nullptr, 1},
         {"unterminated names", Fn::Wgs84, unterminated, 1, nullptr, 4},
-        {"ellipsoid number past 21 characters", Fn::Wgs84, lateNumber, 1, nullptr, 4},
+        {"ellipsoid number past 21 characters", Fn::Wgs84, lateNumber, 1, nullptr, 3},
         {"GRS/ITRF, mode 1", Fn::Grs80Itrf, itrf2008, 1, nullptr, 4},
         {"GRS/ETRS89, mode 1", Fn::Grs80Itrf, etrs, 1, nullptr, 3},
         {"GRS/ETRS89, mode 0", Fn::Grs80Itrf, etrs, 0, nullptr, 4},
@@ -142,4 +143,30 @@ TEST(DatumMatch, Descriptions) {
         {"empty names", {6378137.0, kWgsF, "", ""}, {6378137.0, kWgsF, "", ""}, 4},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchDatumDescriptions(c.first, c.second), c.grade) << c.what;
+}
+
+// The project database's record and the legacy entry are the same 72 bytes:
+// the model words at 44 and 46 lie inside the former's 25-byte name field and
+// are no part of the 21-byte name here.
+TEST(DatumMatch, EntryIsTheDatumEllipsoidRecord) {
+    sDatumEllipsoid record{};
+    record.id = 2;
+    std::strcpy(record.datumName, "WGS 84");
+    std::memcpy(record.ellipsoidName, "WGS ellipsoid 84\0\0\0\0\0", 21);
+    const std::int16_t code = 8900, kind = 3;
+    std::memcpy(record.ellipsoidName + 21, &code, 2);
+    std::memcpy(record.ellipsoidName + 23, &kind, 2);
+    record.semiMajorAxis = 6378137.0;
+    record.unitFactor = 1.0;
+    record.inverseFlattening = kWgsF;
+
+    const DatumEntry entry = ToDatumEntry(record);
+    EXPECT_EQ(entry.datumNumber, 2);
+    EXPECT_STREQ(entry.ellipsoidName, "WGS ellipsoid 84");
+    EXPECT_EQ(entry.modelCode, 8900);
+    EXPECT_EQ(entry.modelKind, 3);
+    EXPECT_EQ(entry.semiMajorAxis, 6378137.0);
+    EXPECT_EQ(MatchWgs84Datum(&entry, 1), 4);
+    const sDatumEllipsoid back = ToDatumEllipsoid(entry);
+    EXPECT_EQ(std::memcmp(&back, &record, sizeof record), 0);
 }
