@@ -70,7 +70,8 @@ function(orv_unity target)
     get_filename_component(abs "${src}" ABSOLUTE)
     file(RELATIVE_PATH rel "${root}" "${abs}")
     get_property(batch GLOBAL PROPERTY "ORV_UNITY_BATCH:${rel}")
-    if(batch)
+    get_source_file_property(own_level "${abs}" ORV_OPTIMISED_TEST)
+    if(batch AND NOT own_level)
       list(APPEND batches "${batch}")
       list(APPEND "_members_${batch}" "${rel}")
       list(APPEND "_files_${batch}" "${abs}")
@@ -183,6 +184,19 @@ function(orv_test_code target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
+endfunction()
+
+# Test sources whose own loops do the work (brute-force references over many
+# thousand cases), where unoptimised code would cost more time running than it
+# saves compiling: compiled at the build's level, outside the unity batches
+# and without the shared precompiled header, which holds the test flags.
+# Called before the program is made from them.
+function(orv_optimised_test_sources)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    set_source_files_properties("${abs}" PROPERTIES ORV_OPTIMISED_TEST ON SKIP_PRECOMPILE_HEADERS ON
+                                COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
+  endforeach()
 endfunction()
 
 # One precompiled header for every GoogleTest program: GoogleTest and the
