@@ -40,12 +40,16 @@ double DecimalOrZero(const std::string& text) {
     return value;
 }
 
-int IntegerOrZero(const std::string& text) {
+}  // namespace
+
+int GeoidCatalogueInteger(const std::string& text) {
     std::int64_t value = 0;
     if (Orv::read_decimal_integer(text.data(), text.data() + text.size(), value) == nullptr) return 0;
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) return 0;
     return static_cast<int>(value);
 }
+
+namespace {
 
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -78,7 +82,7 @@ std::string Fixed(const char* format, double value) {
 
 bool ModelElementWithId(Orv::Platform::CMarkup& document, const char* element, int id) {
     while (document.FindElem(element))
-        if (IntegerOrZero(document.GetAttrib("id")) == id) return true;
+        if (GeoidCatalogueInteger(document.GetAttrib("id")) == id) return true;
     return false;
 }
 
@@ -132,7 +136,7 @@ int CGeoidInfo::LoadFromCatalogueText(const std::string& text) {
     if (id >= 1999) return 0;
     const bool level = id >= 999;
     while (document.FindElem(level ? kLevelElement : kGeoidElement)) {
-        const int elementId = IntegerOrZero(document.GetAttrib("id"));
+        const int elementId = GeoidCatalogueInteger(document.GetAttrib("id"));
         const int elementStatus = ParseModelStatus(document.GetAttrib("status"));
         // Every level model is taken; a geoid model only when it may be used.
         if (elementId != id || (!level && !IsUsableStatus(elementStatus))) continue;
@@ -173,7 +177,7 @@ int CGeoidInfo::ReadModelElement(Orv::Platform::CMarkup& document) {
     code("FileDatum", fileDatum, ParseFileDatum);
     file("GeoidData", GeoidData);
     code("DataOption", dataOption, ParseFileOption);
-    code("DataField", dataField, IntegerOrZero);
+    code("DataField", dataField, GeoidCatalogueInteger);
     code("DataUnit", dataUnit, ParseFileUnit);
     code("DataType", dataType, ParseFileType);
     code("DataDatum", dataDatum, ParseFileDatum);
