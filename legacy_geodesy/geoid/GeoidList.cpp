@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -125,8 +126,11 @@ int CGeoidList::LoadFromCatalogue() {
     for (const auto& [element, entries] : {std::pair{"GeoidModel", &geoid_}, std::pair{"LevelModel", &level_}}) {
         while (document.FindElem(element)) {
             const int id = GeoidCatalogueInteger(document.GetAttrib("id"));
-            if (availableOnly_ == 0 || IsUsableStatus(ParseModelStatus(document.GetAttrib("status"))))
-                entries->emplace_back(id);
+            if (availableOnly_ != 0 && !IsUsableStatus(ParseModelStatus(document.GetAttrib("status")))) continue;
+            // A model the load by id does not find (a disabled geoid model)
+            // would stand in the list as the default description, model 0.
+            CGeoidInfo info(id);
+            if (info.IsId(id)) entries->push_back(std::move(info));
         }
     }
     document.OutOfElem();

@@ -17,12 +17,12 @@ namespace LegacyTest {
 
 struct GeoidModelSpec {
     std::int64_t id;
-    std::string name;
+    std::string name = {};
     int interpolation = 0;  // 0 bilinear, 1 spline, 2 TIN
     int fileFormat = 0;
-    std::string file;
-    std::string area;
-    std::string crs;  // the geographic CRS, whose name gives the ellipsoid
+    std::string file = {};
+    std::string area = {};
+    std::string crs = {};  // the geographic CRS, whose name gives the ellipsoid
     bool hasAccuracy = false;
     double accuracy = 0.0;
 };
