@@ -13,11 +13,22 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+std::filesystem::path& RunFolder() {
+    static std::filesystem::path root;
+    return root;
+}
+
+void RemoveRunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(RunFolder(), ec);
 }
 
 // The product folders below a folder of the run's own, so that the catalogue
@@ -26,6 +37,8 @@ std::string CataloguePath() {
     static const std::string path = [] {
         namespace fs = std::filesystem;
         const fs::path root = fs::temp_directory_path() / ("orv_fuzz_geoid_catalogue_" + std::to_string(::getpid()));
+        RunFolder() = root;
+        std::atexit(RemoveRunFolder);
         fs::create_directories(root / "docs/ORV/Shared/Geo/Geoid");
         fs::create_directories(root / "common");
         ::setenv("ORV_COMMON_DOCUMENTS", (root / "docs").c_str(), 1);

@@ -52,7 +52,7 @@ const char* const kGeoidModels =
     "\t\t<DataType>TEXT</DataType>\r\n"
     "\t\t<DataDatum>ITRF2014</DataDatum>\r\n"
     "\t\t<Download>http://example.org/?a=1&amp;b=2</Download>\r\n"
-    "\t\t<Property>p</Property>\r\n"
+    "\t\t<Property>p \x80\xb0\xff</Property>\r\n"
     "\t\t<Reference>r</Reference>\r\n"
     "\t\t<Mask>-9999.5</Mask>\r\n"
     "\t\t<Factor>1.5e2</Factor>\r\n"
@@ -60,6 +60,7 @@ const char* const kGeoidModels =
     "\t\t<StDev>0.07</StDev>\r\n"
     "\t</GeoidModel>\r\n"
     "\t<GeoidModel id=\"24\" status=\"enabled\">\r\n"
+    "\t\t<GeoidName>mixed <i>text</i></GeoidName>\r\n"
     "\t\t<CalcOption>pro</CalcOption><FileOption>pro</FileOption>\r\n"
     "\t\t<FileDatum>itrf</FileDatum><DataField>x</DataField><DataDatum>NAD27</DataDatum>\r\n"
     "\t\t<Mask>0x10</Mask><Factor>nan</Factor><Offset>inf</Offset><StDev>abc</StDev>\r\n"
@@ -176,7 +177,7 @@ TEST(GeoidCatalogue, ReadingRules) {
     EXPECT_EQ(all.dataType, 0x4000);
     EXPECT_EQ(all.dataDatum, -3);
     EXPECT_EQ(all.Download, "http://example.org/?a=1&b=2");
-    EXPECT_EQ(all.Property, "p");
+    EXPECT_EQ(all.Property, "p \x80\xb0\xff");  // 8-bit text byte for byte
     EXPECT_EQ(all.Reference, "r");
     EXPECT_DOUBLE_EQ(all.Mask, -9999.5);
     EXPECT_DOUBLE_EQ(all.Factor, 150.0);
@@ -185,7 +186,7 @@ TEST(GeoidCatalogue, ReadingRules) {
 
     // "pro" with the default extension; numbers that are no decimal numbers.
     const CGeoidInfo pro(24);
-    EXPECT_EQ(pro.GeoidName, "Datum Ellipsoid");  // the first element of the id
+    EXPECT_EQ(pro.GeoidName, "");  // the text of an element with children; the first element of the id
     EXPECT_EQ(pro.calcOption, 32);
     EXPECT_EQ(pro.fileOption, 42);
     EXPECT_EQ(pro.fileDatum, -2);
@@ -229,6 +230,13 @@ TEST(GeoidCatalogue, ReadingRules) {
         EXPECT_EQ(info.status, f.status) << f.id;
         EXPECT_EQ(info.GeoidName, f.name) << f.id;
     }
+    CGeoidInfo bySource;
+    bySource.id = 1004;
+    EXPECT_EQ(bySource.LoadFromSource(), 1);
+    SetGeoidModelSource(3);
+    EXPECT_EQ(bySource.LoadFromSource(), 0);
+    EXPECT_FALSE(CGeoidInfo(1004).IsId(1004));
+    SetGeoidModelSource(0);
     // The load by id resets on failure: the description of the id is gone.
     EXPECT_FALSE(CGeoidInfo(21).IsId(21));
     EXPECT_TRUE(CGeoidInfo(1002).IsId(1002));
@@ -277,12 +285,15 @@ TEST(GeoidCatalogue, NamesWithMarkupCharacters) {
     world.WriteCatalogue(CatalogueText("", ""));
     ASSERT_EQ(UserModel(150, "A&B").WriteToCatalogue(), 1);
     ASSERT_EQ(UserModel(151, "x--y---z").WriteToCatalogue(), 1);
+    ASSERT_EQ(UserModel(152, "Caf\xe9 \x80 <1>").WriteToCatalogue(), 1);
     const std::string written = world.ReadCatalogue();
     EXPECT_NE(written.find(ExpectedBlock("GeoidModel", 150, "A&B", "A&amp;B")), std::string::npos);
     // The comment stays well formed; the element keeps the name as it is.
     EXPECT_NE(written.find(ExpectedBlock("GeoidModel", 151, "x- -y- - -z", "x--y---z")), std::string::npos);
     EXPECT_EQ(CGeoidInfo(150).GeoidName, "A&B");
     EXPECT_EQ(CGeoidInfo(151).GeoidName, "x--y---z");
+    EXPECT_NE(written.find(ExpectedBlock("GeoidModel", 152, "Caf\xe9 \x80 <1>", "Caf\xe9 \x80 &lt;1&gt;")), std::string::npos);
+    EXPECT_EQ(CGeoidInfo(152).GeoidName, "Caf\xe9 \x80 <1>");
 
     // The written file is XML as it stands, for any parser.
     XML_Parser parser = XML_ParserCreate("ISO-8859-1");
