@@ -16,7 +16,10 @@
 
 namespace Orv::geo2 {
 class grid_model_parameters;
+namespace wkt {
+class geoid_model_info;
 }
+}  // namespace Orv::geo2
 
 namespace Orv::Platform {
 class CMarkup;
@@ -47,8 +50,10 @@ public:
     CGeoidInfo();
     // LoadById(id).
     explicit CGeoidInfo(int id);
-    // Reset, then SetFromGridModel with what geo2 derives from the registry entry.
+    // Reset, then SetFromGridModel with the grid model parameters.
     explicit CGeoidInfo(const Orv::geo2::grid_model_parameters& parameters);
+    // The same with what geo2 derives from a registry entry.
+    explicit CGeoidInfo(const Orv::geo2::wkt::geoid_model_info& model);
     CGeoidInfo(const CGeoidInfo& other);
     CGeoidInfo& operator=(const CGeoidInfo& other);
     ~CGeoidInfo() = default;

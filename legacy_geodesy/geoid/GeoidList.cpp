@@ -104,9 +104,9 @@ int CGeoidList::LoadFromGeo2() {
                 const int code = static_cast<int>(static_cast<std::uint32_t>(model->orv_id.low));
                 if (IsGeoidLinesModel(code) || IsLevelLinesModel(code)) continue;
                 if (IsGeoidModelCode(code))
-                    geoid_.emplace_back(model->to_grid_model_parameters());
+                    geoid_.emplace_back(*model);
                 else if (IsLevelModelCode(code))
-                    level_.emplace_back(model->to_grid_model_parameters());
+                    level_.emplace_back(*model);
             }
         }
     } catch (...) {
