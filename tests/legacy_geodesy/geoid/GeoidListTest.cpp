@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,4 +268,18 @@ TEST(GeoidList, ModelFilesOfAFolder) {
     EXPECT_EQ(Items(box), (ItemList{{"No model files available", -1}}));
     EXPECT_FALSE(FillModelFileComboBox(nullptr, folder, {"kgfvom"}, 0));
     EXPECT_EQ(std::filesystem::current_path(), before);
+
+    // Another thread never sees the current directory move while a folder is listed.
+    std::atomic<bool> done{false};
+    std::atomic<int> moved{0};
+    std::thread observer([&] {
+        while (!done) {
+            std::error_code ec;
+            if (std::filesystem::current_path(ec) != before) ++moved;
+        }
+    });
+    for (int i = 0; i < 200; ++i) FillModelFileComboBox(&box, folder, {"kgfvom", "pro"}, 1);
+    done = true;
+    observer.join();
+    EXPECT_EQ(moved, 0);
 }
