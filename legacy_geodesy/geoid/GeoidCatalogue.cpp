@@ -5,6 +5,7 @@
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 
 #include "foundation/files/ProductFolders.h"
+#include "foundation/logging/KLog.h"
 #include "foundation/text/StringUtils.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -103,21 +103,23 @@ std::string GeoidCatalogueWritePath() {
 bool ReadGeoidCatalogueText(const std::string& path, std::string& text, bool joinLines) {
     text.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return false;  // no catalogue: no message
     if (!joinLines) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        if (in.bad()) return false;
-        text = all.str();
-        return true;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    } else {
+        // Lines joined without their terminators: element texts never hold a line break.
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            text += line;
+        }
     }
-    // Lines joined without their terminators: element texts never hold a line break.
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        text += line;
-    }
-    return !in.bad();
+    if (!in.bad()) return true;
+    text.clear();
+    const std::string message = "The file " + path + " could not be read.";
+    KLog::LogEx(1, KLog::Error, "%s", message.c_str());
+    return false;
 }
 
 bool EnterGeoidCatalogue(Orv::Platform::CMarkup& document, const std::string& text) {

@@ -5,6 +5,7 @@
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "platform/xml/Markup.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"
+#include "tests/project/support/LogCapture.h"
 
 #include <expat.h>
 #include <unistd.h>
@@ -262,6 +263,23 @@ TEST(GeoidCatalogue, CataloguesThatCannotBeRead) {
         EXPECT_EQ(result, 0) << text;
         EXPECT_EQ(info.status, 0);
     }
+
+    // A catalogue that is found but cannot be read is reported; one that is
+    // missing is not.
+    std::filesystem::remove(world.CataloguePath());
+    {
+        LogCapture log;
+        FromCatalogue(23, &result);
+        EXPECT_TRUE(log.lines.empty());
+    }
+    std::filesystem::create_directories(world.CataloguePath());
+    LogCapture log;
+    FromCatalogue(23, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(UserModel(150, "x").WriteToCatalogue(), 0);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].first, KLog::Error);
+    EXPECT_EQ(log.lines[0].second, "The file " + world.CataloguePath() + " could not be read.");
 }
 
 TEST(GeoidCatalogue, UserBlockByteForByte) {
