@@ -14,7 +14,7 @@
 namespace {
 
 using LegacyTest::FakeGeoidRegistry;
-using LegacyTest::GeoidModelSpec;
+using LegacyTest::GeoidModelEntry;
 using LegacyTest::SearchFolders;
 
 void ExpectDefault(const CGeoidInfo& info) {
@@ -95,10 +95,10 @@ TEST(GeoidInfo, BuiltInDescriptions) {
 TEST(GeoidInfo, DescriptionsFromTheGeo2Registry) {
     SearchFolders folders;
     const std::string gtx = SearchFolders::Touch(folders.ProgramGeo() + "/Geoid/abc.gtx");
-    GeoidModelSpec europe{7, "Europe Geoid", 0, 9, "D:\\models\\abc.gtx", "Europe", "WGS 84", true, 0.03};
-    GeoidModelSpec tin{8, "Local TIN", 2, 6, "local.bin", "", "ETRS89"};
-    GeoidModelSpec spline{9, "Spline model", 1, 8, "", "", "Bessel 1841"};
-    GeoidModelSpec level{1005, "", 0, 20, "lat.kgfvom", "North Sea", "WGS 84"};
+    GeoidModelEntry europe{7, "Europe Geoid", 0, 9, "D:\\models\\abc.gtx", "Europe", "WGS 84", true, 0.03};
+    GeoidModelEntry tin{8, "Local TIN", 2, 6, "local.bin", "", "ETRS89"};
+    GeoidModelEntry spline{9, "Spline model", 1, 8, "", "", "Bessel 1841"};
+    GeoidModelEntry level{1005, "", 0, 20, "lat.kgfvom", "North Sea", "WGS 84"};
     FakeGeoidRegistry geo2({europe, tin, spline, level});
 
     struct Row {

@@ -20,7 +20,7 @@ namespace {
 
 using LegacyTest::CatalogueText;
 using LegacyTest::FakeGeoidRegistry;
-using LegacyTest::GeoidModelSpec;
+using LegacyTest::GeoidModelEntry;
 using LegacyTest::GeoidTestWorld;
 using LegacyTest::SearchFolders;
 

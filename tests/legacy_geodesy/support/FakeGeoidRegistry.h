@@ -15,7 +15,7 @@
 
 namespace LegacyTest {
 
-struct GeoidModelSpec {
+struct GeoidModelEntry {
     std::int64_t id;
     std::string name = {};
     int interpolation = 0;  // 0 bilinear, 1 spline, 2 TIN
@@ -27,27 +27,27 @@ struct GeoidModelSpec {
     double accuracy = 0.0;
 };
 
-inline std::shared_ptr<Orv::geo2::wkt::geoid_model_info> MakeGeoidModel(const GeoidModelSpec& spec) {
+inline std::shared_ptr<Orv::geo2::wkt::geoid_model_info> MakeGeoidModel(const GeoidModelEntry& entry) {
     auto model = std::make_shared<Orv::geo2::wkt::geoid_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(spec.id), 0};
+    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(entry.id), 0};
     model->orv_id_is_number = true;
-    model->display_name = spec.name;
-    model->model_file = spec.file;
-    model->interpolation_method = Orv::geo2::interpolation_to_name(spec.interpolation);
-    model->file_format = Orv::geo2::file_format_to_name(spec.fileFormat);
-    model->area_name = spec.area;
-    model->geographic_crs_name = spec.crs;
-    model->has_accuracy = spec.hasAccuracy;
-    model->accuracy = spec.accuracy;
+    model->display_name = entry.name;
+    model->model_file = entry.file;
+    model->interpolation_method = Orv::geo2::interpolation_to_name(entry.interpolation);
+    model->file_format = Orv::geo2::file_format_to_name(entry.fileFormat);
+    model->area_name = entry.area;
+    model->geographic_crs_name = entry.crs;
+    model->has_accuracy = entry.hasAccuracy;
+    model->accuracy = entry.accuracy;
     return model;
 }
 
 class FakeGeoidRegistry : public FakeGeo2 {
 public:
-    explicit FakeGeoidRegistry(const std::vector<GeoidModelSpec>& specs = {})
-        : FakeGeo2(true), files_(std::make_unique<Orv::geo2::geoid_model_list>([specs] {
+    explicit FakeGeoidRegistry(const std::vector<GeoidModelEntry>& entries = {})
+        : FakeGeo2(true), files_(std::make_unique<Orv::geo2::geoid_model_list>([entries] {
               Orv::geo2::geoid_model_list::list_type list;
-              for (const GeoidModelSpec& spec : specs) list.push_back(MakeGeoidModel(spec));
+              for (const GeoidModelEntry& entry : entries) list.push_back(MakeGeoidModel(entry));
               return list;
           })),
           listed_(std::make_unique<Orv::geo2::geoid_model_list>([] { return Orv::geo2::geoid_model_list::list_type{}; })),
