@@ -216,9 +216,8 @@ bool WriteGeoidCatalogueText(const std::string& target, const std::string& text)
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
+        out.close();
         if (!out) {
-            out.close();
             std::error_code ec;
             std::filesystem::remove(temporary, ec);
             return false;
