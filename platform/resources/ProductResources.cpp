@@ -78,9 +78,16 @@ constexpr std::array kTable{
     Entry{42351, "Code A1"},
     Entry{42352, "Code A2"},
     Entry{42353, "Code A3"},
+    // Empty model selection lists.
+    Entry{42718, "No height model available"},
+    Entry{42756, "No model files available"},
     Entry{42806, "None"},
     Entry{42808, "Other"},
     Entry{42820, "The history of the file '%s' could not be updated."},
+    Entry{43010, "No height model files available"},
+    Entry{43011, "No height datum model available"},
+    Entry{43012, "No geoid height model available"},
+    Entry{43013, "No height level model available"},
     Entry{43320, "Other"},
 };
 
