@@ -247,6 +247,19 @@ TEST_F(DatumShiftTest, BackwardFollowsChangedParameters) {
     EXPECT_LT(Distance(Shift(shift, to_, Shift(shift, from_, q)), q), 1e-6);
     shift.SetScalePpm(-7.0);
     EXPECT_LT(Distance(Shift(shift, to_, Shift(shift, from_, q)), q), 1e-6);
+
+    // The linearised convention keeps its backward step, but built from the
+    // parameters in force: a stale origin or translation would be off by
+    // hundreds of metres, not by its second-order terms.
+    CDatumShift linear;
+    Configure(linear, sets[0], 2, 0, true);
+    linear.SetTranslation(sets[1].t[0], sets[1].t[1], sets[1].t[2]);
+    EXPECT_LT(Distance(Shift(linear, to_, Shift(linear, from_, q)), q), 1.0);
+    linear.SetRotation(0, 0, 0, 10.0, 10.0, 10.0);
+    linear.SetRotation(2, 0, 0, 10.0, 10.0, 10.0);
+    EXPECT_TRUE(linear.InverseReady());
+    EXPECT_EQ(linear.InverseScale(), 2.0 - linear.Scale());
+    EXPECT_LT(Distance(Shift(linear, to_, Shift(linear, from_, q)), q), 1.0);
 }
 
 TEST_F(DatumShiftTest, RotationUnitsAndFrames) {

@@ -338,6 +338,33 @@ TEST_F(Ed50SeaTest, PrepareFindsTheSidesInEitherOrder) {
     EXPECT_EQ(kept.Latitude(), 0.1);
 }
 
+// The direction is by the point's ellipsoid object: one of equal geometry, or
+// a third ellipsoid, is on neither side.
+TEST_F(Ed50SeaTest, PointsOffBothSidesAreLeftAlone) {
+    CED50WGS84Sea shift;
+    Make(shift, 1);
+    const CEllipsoid wgsTwin = wgs_, ed50Twin = ed50_;
+    CEllipsoid bessel = LegacyTest::MakeEllipsoid(LegacyTest::kBessel1841);
+    for (const CEllipsoid* on : {&wgsTwin, &ed50Twin, static_cast<const CEllipsoid*>(&bessel),
+                                 &shift.Ed87Ellipsoid()}) {
+        CGeographicPoint kept(&bessel);
+        SetGeographicPoint(kept, 0.1, 0.2, 0.3);
+        CCartesianPoint keptCartesian(&bessel);
+        keptCartesian.Set(1.0, 2.0, 3.0);
+        const CGeographicPoint g = PointOn(*on, {56.0 * kDeg, 3.0 * kDeg, 0.0});
+        CCartesianPoint c(on);
+        on->GeographicToCartesian(g, c);
+        shift.GeographicToGeographic(g, kept);
+        shift.CartesianToGeographic(c, kept);
+        shift.GeographicToCartesian(g, keptCartesian);
+        shift.CartesianToCartesian(c, keptCartesian);
+        EXPECT_EQ(kept.GetEllipsoid(), &bessel);
+        EXPECT_EQ(kept.Latitude(), 0.1);
+        EXPECT_EQ(keptCartesian.GetEllipsoid(), &bessel);
+        EXPECT_EQ(keptCartesian.X(), 1.0);
+    }
+}
+
 // The ED50 to ED87 step by latitude and mode, against the published pieces:
 // the polynomial, the northern sets, and their blend between 62 and 65
 // degrees; then the ED87 set.
