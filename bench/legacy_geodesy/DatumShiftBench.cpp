@@ -36,7 +36,8 @@ const std::vector<CGeographicPoint>& Points() {
         std::mt19937_64 random(152);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
         std::vector<CGeographicPoint> v(kPoints, CGeographicPoint(&Wgs72()));
-        for (auto& p : v) SetGeographicPoint(p, unit(random) * 1.5, unit(random) * std::numbers::pi, 1500.0 + 1500.0 * unit(random));
+        for (auto& p : v)
+            SetGeographicPoint(p, unit(random) * 1.5, unit(random) * std::numbers::pi, 1500.0 + 1500.0 * unit(random));
         return v;
     }();
     return points;

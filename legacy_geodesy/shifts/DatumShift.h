@@ -134,4 +134,3 @@ private:
     double inverseTranslation[3] = {0.0, 0.0, 0.0};
     double inverseOrigin[3] = {0.0, 0.0, 0.0};
 };
-

@@ -92,8 +92,8 @@ bool CMolodensky::Shift(const CGeographicPoint& in, CGeographicPoint& result) co
         const double cl = std::cos(lambda);
         const double m = e.MeridianRadius(sp);
         const double n = e.PrimeVerticalRadius(sp);
-        return Increment{(-dx * sp * cl - dy * sp * sl + dz * cp + 2.0 * f * sp * cp) / m, (-dx * sl + dy * cl) / (n * cp),
-                         dx * cp * cl + dy * cp * sl + dz * sp + f * sp * sp - da};
+        return Increment{(-dx * sp * cl - dy * sp * sl + dz * cp + 2.0 * f * sp * cp) / m,
+                         (-dx * sl + dy * cl) / (n * cp), dx * cp * cl + dy * cp * sl + dz * sp + f * sp * sp - da};
     };
     const double phi = in.Latitude();
     const double lambda = in.Longitude();
@@ -137,9 +137,9 @@ double EvaluateQuartic(const double (&coefficients)[15], const double (&powersA)
 }
 
 void Ed50Ed87Polynomial(double latitude, double longitude, double& dLatitude, double& dLongitude) {
-    static constexpr double kLatitude[15] = {5.56098e-6,  1.55391e-6,  4.0262e-7,   5.09693e-7, 8.19775e-7,
-                                             2.47592e-7,  -1.36682e-7, -1.86198e-7, -1.2335e-7, -5.68797e-8,
-                                             2.32217e-9,  7.69931e-9,  7.86953e-9,  6.12216e-9, 4.01382e-9};
+    static constexpr double kLatitude[15] = {5.56098e-6, 1.55391e-6,  4.0262e-7,   5.09693e-7, 8.19775e-7,
+                                             2.47592e-7, -1.36682e-7, -1.86198e-7, -1.2335e-7, -5.68797e-8,
+                                             2.32217e-9, 7.69931e-9,  7.86953e-9,  6.12216e-9, 4.01382e-9};
     static constexpr double kLongitude[15] = {-1.48944e-5, -2.68191e-6, -2.4529e-6,  -2.944e-7,   -1.5226e-6,
                                               -9.10592e-7, 3.68241e-7,  8.51732e-7,  5.66713e-7,  1.85188e-7,
                                               -2.84312e-8, -6.84853e-8, -5.00828e-8, -4.15937e-8, -7.62236e-9};

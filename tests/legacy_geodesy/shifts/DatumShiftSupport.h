@@ -65,8 +65,8 @@ inline std::vector<Xyz> CctCartesian(const std::string& definition, const std::v
 inline std::vector<GeoSample> CctGeographic(const std::string& definition, const std::vector<GeoSample>& points) {
     std::string input;
     for (const GeoSample& p : points)
-        input += LegacyTest::Number(p.longitude / LegacyTest::kDeg) + " " + LegacyTest::Number(p.latitude / LegacyTest::kDeg) +
-                 " " + LegacyTest::Number(p.height) + " 0\n";
+        input += LegacyTest::Number(p.longitude / LegacyTest::kDeg) + " " +
+                 LegacyTest::Number(p.latitude / LegacyTest::kDeg) + " " + LegacyTest::Number(p.height) + " 0\n";
     std::vector<GeoSample> out;
     for (const auto& row : OrvTest::RunToolOnLines("PROJ_NETWORK=OFF cct -d 12 " + definition, input)) {
         if (row.size() < 3) return {};

@@ -54,7 +54,8 @@ std::vector<Parameters> ParameterSets(unsigned seed, int count) {
 
 std::string HelmertArguments(const Parameters& p, bool rotations = true, bool translation = true) {
     std::string s;
-    if (translation) s += " +x=" + Number(p.t[0]) + " +y=" + Number(p.t[1]) + " +z=" + Number(p.t[2]) + " +s=" + Number(p.ppm);
+    if (translation)
+        s += " +x=" + Number(p.t[0]) + " +y=" + Number(p.t[1]) + " +z=" + Number(p.t[2]) + " +s=" + Number(p.ppm);
     if (rotations) s += " +rx=" + Number(p.r[0]) + " +ry=" + Number(p.r[1]) + " +rz=" + Number(p.r[2]);
     return s;
 }
@@ -91,8 +92,8 @@ TEST_F(DatumShiftTest, WorkedExampleInEveryConventionAndFrame) {
     struct Case {
         int convention, frame;
         double rz;
-    } const cases[] = {{1, 0, 0.554}, {1, 1, -0.554}, {2, 0, 0.554}, {2, 1, -0.554}, {0, 0, 0.554},
-                       {0, 1, -0.554}, {3, 0, 0.554}, {4, 1, -0.554}};
+    } const cases[] = {{1, 0, 0.554}, {1, 1, -0.554}, {2, 0, 0.554}, {2, 1, -0.554},
+                       {0, 0, 0.554}, {0, 1, -0.554}, {3, 0, 0.554}, {4, 1, -0.554}};
     const Xyz expected{3657660.774, 255778.430, 5201387.749};
     for (const Case& c : cases) {
         CDatumShift shift;
@@ -140,8 +141,8 @@ TEST_F(DatumShiftTest, ConventionsAgreeWithProj) {
          }},
         {"about an origin", 1, 0, true,
          [](const Parameters& p) {
-             return "+proj=molobadekas" + HelmertArguments(p) + " +px=" + Number(p.pivot[0]) + " +py=" +
-                    Number(p.pivot[1]) + " +pz=" + Number(p.pivot[2]) + " +convention=position_vector";
+             return "+proj=molobadekas" + HelmertArguments(p) + " +px=" + Number(p.pivot[0]) +
+                    " +py=" + Number(p.pivot[1]) + " +pz=" + Number(p.pivot[2]) + " +convention=position_vector";
          }},
     };
     const std::vector<Xyz> points = ShiftTest::CartesianSamples(from_, 152, 300);
@@ -170,9 +171,15 @@ TEST_F(DatumShiftTest, ConventionFourIsRzRxRy) {
                 for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
         return c;
     };
-    const auto rx = [](double a) { return M{{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}}; };
-    const auto ry = [](double a) { return M{{{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}}; };
-    const auto rz = [](double a) { return M{{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}}; };
+    const auto rx = [](double a) {
+        return M{{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}};
+    };
+    const auto ry = [](double a) {
+        return M{{{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}};
+    };
+    const auto rz = [](double a) {
+        return M{{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
+    };
     const std::vector<Xyz> points = ShiftTest::CartesianSamples(from_, 4, 100);
     for (const Parameters& p : ParameterSets(11, 5)) {
         CDatumShift shift;
@@ -384,9 +391,12 @@ TEST_F(DatumShiftTest, IdentityIsRelabelledToTheOtherSide) {
     // Any one parameter makes it a shift.
     const auto one = [](int which) {
         auto s = std::make_unique<CDatumShift>();
-        if (which < 3) s->SetTranslation(which == 0 ? 1e-9 : 0, which == 1 ? -1e-9 : 0, which == 2 ? 1e-9 : 0);
-        else if (which < 6) s->SetRotation(0, which == 3 ? 1e-12 : 0, which == 4 ? 1e-12 : 0, which == 5 ? 1e-12 : 0);
-        else s->SetScalePpm(1e-6);
+        if (which < 3)
+            s->SetTranslation(which == 0 ? 1e-9 : 0, which == 1 ? -1e-9 : 0, which == 2 ? 1e-9 : 0);
+        else if (which < 6)
+            s->SetRotation(0, which == 3 ? 1e-12 : 0, which == 4 ? 1e-12 : 0, which == 5 ? 1e-12 : 0);
+        else
+            s->SetScalePpm(1e-6);
         return s;
     };
     for (int which = 0; which < 7; ++which) EXPECT_EQ(one(which)->IsIdentity(), 0) << which;
@@ -482,7 +492,9 @@ TEST_F(DatumShiftTest, ReportIsByteExactInBothFrames) {
     CDatumShift unnamed;
     std::ostringstream out;
     unnamed.WriteReport(out);
-    EXPECT_EQ(out.str(), "Datumshift From  To \n dX: 0 dY: 0 dZ: 0\nPosition Vector Rotation:  RX: 0\" RY: 0\" RZ: 0\"\nscale: 0 ppm\n");
+    EXPECT_EQ(
+        out.str(),
+        "Datumshift From  To \n dX: 0 dY: 0 dZ: 0\nPosition Vector Rotation:  RX: 0\" RY: 0\" RZ: 0\"\nscale: 0 ppm\n");
 }
 
 namespace datum_shift_test {

@@ -98,9 +98,10 @@ TEST_F(MolodenskyTest, AgreesWithProjAbridged) {
         shift.GeographicToGeographic(PointOn(wgs_, points[i]), out);
         ASSERT_EQ(out.GetEllipsoid(), &intl_);
         const GeoSample& p = points[i];
-        const GeoSample mean{p.latitude + (first[i].latitude - p.latitude + second[i].latitude - first[i].latitude) / 2,
-                             p.longitude + (first[i].longitude - p.longitude + second[i].longitude - first[i].longitude) / 2,
-                             p.height + (first[i].height - p.height + second[i].height - first[i].height) / 2};
+        const GeoSample mean{
+            p.latitude + (first[i].latitude - p.latitude + second[i].latitude - first[i].latitude) / 2,
+            p.longitude + (first[i].longitude - p.longitude + second[i].longitude - first[i].longitude) / 2,
+            p.height + (first[i].height - p.height + second[i].height - first[i].height) / 2};
         worstMean = LegacyTest::Worse(worstMean, Apart(intl_, SampleOf(out), mean));
         worstSingle = LegacyTest::Worse(worstSingle, Apart(intl_, SampleOf(out), first[i]));
     }
@@ -185,11 +186,11 @@ struct Term {
     double dLat, dLon;
 };
 constexpr Term kTerms[] = {
-    {0, 0, 5.56098e-6, -1.48944e-5},  {1, 0, 1.55391e-6, -2.68191e-6},  {0, 1, 4.0262e-7, -2.4529e-6},
-    {2, 0, 5.09693e-7, -2.944e-7},    {1, 1, 8.19775e-7, -1.5226e-6},   {0, 2, 2.47592e-7, -9.10592e-7},
-    {3, 0, -1.36682e-7, 3.68241e-7},  {2, 1, -1.86198e-7, 8.51732e-7},  {1, 2, -1.2335e-7, 5.66713e-7},
-    {0, 3, -5.68797e-8, 1.85188e-7},  {4, 0, 2.32217e-9, -2.84312e-8},  {3, 1, 7.69931e-9, -6.84853e-8},
-    {2, 2, 7.86953e-9, -5.00828e-8},  {1, 3, 6.12216e-9, -4.15937e-8},  {0, 4, 4.01382e-9, -7.62236e-9},
+    {0, 0, 5.56098e-6, -1.48944e-5}, {1, 0, 1.55391e-6, -2.68191e-6}, {0, 1, 4.0262e-7, -2.4529e-6},
+    {2, 0, 5.09693e-7, -2.944e-7},   {1, 1, 8.19775e-7, -1.5226e-6},  {0, 2, 2.47592e-7, -9.10592e-7},
+    {3, 0, -1.36682e-7, 3.68241e-7}, {2, 1, -1.86198e-7, 8.51732e-7}, {1, 2, -1.2335e-7, 5.66713e-7},
+    {0, 3, -5.68797e-8, 1.85188e-7}, {4, 0, 2.32217e-9, -2.84312e-8}, {3, 1, 7.69931e-9, -6.84853e-8},
+    {2, 2, 7.86953e-9, -5.00828e-8}, {1, 3, 6.12216e-9, -4.15937e-8}, {0, 4, 4.01382e-9, -7.62236e-9},
 };
 
 // Latitude and longitude increments in degrees.
@@ -225,7 +226,8 @@ std::string SetArguments(const Set& s, bool rotations, bool translation) {
 // The set as PROJ steps: Rz Ry Rx is the inverse of helmert +exact with the
 // negated angles, followed by the translation and scale.
 std::string HelmertSteps(const Set& s, bool inverse) {
-    const std::string rotate = " +step +proj=helmert +exact" + SetArguments(s, true, false) + " +convention=position_vector";
+    const std::string rotate =
+        " +step +proj=helmert +exact" + SetArguments(s, true, false) + " +convention=position_vector";
     const std::string move = " +step +proj=helmert" + SetArguments(s, false, true) + " +convention=position_vector";
     return inverse ? move + " +inv" + rotate : rotate + " +inv" + move;
 }
@@ -345,8 +347,8 @@ TEST_F(Ed50SeaTest, PointsOffBothSidesAreLeftAlone) {
     Make(shift, 1);
     const CEllipsoid wgsTwin = wgs_, ed50Twin = ed50_;
     CEllipsoid bessel = LegacyTest::MakeEllipsoid(LegacyTest::kBessel1841);
-    for (const CEllipsoid* on : {&wgsTwin, &ed50Twin, static_cast<const CEllipsoid*>(&bessel),
-                                 &shift.Ed87Ellipsoid()}) {
+    for (const CEllipsoid* on :
+         {&wgsTwin, &ed50Twin, static_cast<const CEllipsoid*>(&bessel), &shift.Ed87Ellipsoid()}) {
         CGeographicPoint kept(&bessel);
         SetGeographicPoint(kept, 0.1, 0.2, 0.3);
         CCartesianPoint keptCartesian(&bessel);
@@ -375,10 +377,17 @@ TEST_F(Ed50SeaTest, LatitudeLimitsAndBlend) {
         double latitude;
         Kind kind;
     } const cases[] = {
-        {1, 61.0 * kDeg, kPolynomial}, {1, kNorthSeaPolynomialLimit, kPolynomial}, {1, 63.5 * kDeg, kBlend},
-        {1, 62.7 * kDeg, kBlend},      {1, kNorthSeaNorthernLimit, kNorthern},        {1, 68.0 * kDeg, kNorthern},
-        {101, 63.5 * kDeg, kPolynomial}, {101, 67.0 * kDeg, kPolynomial},          {2, 62.5 * kDeg, kAlt},
-        {2, 66.0 * kDeg, kAlt},        {2, 60.0 * kDeg, kPolynomial},
+        {1, 61.0 * kDeg, kPolynomial},
+        {1, kNorthSeaPolynomialLimit, kPolynomial},
+        {1, 63.5 * kDeg, kBlend},
+        {1, 62.7 * kDeg, kBlend},
+        {1, kNorthSeaNorthernLimit, kNorthern},
+        {1, 68.0 * kDeg, kNorthern},
+        {101, 63.5 * kDeg, kPolynomial},
+        {101, 67.0 * kDeg, kPolynomial},
+        {2, 62.5 * kDeg, kAlt},
+        {2, 66.0 * kDeg, kAlt},
+        {2, 60.0 * kDeg, kPolynomial},
     };
     for (const bool wgsOnFrom : {true, false}) {
         for (const Case& c : cases) {
@@ -445,7 +454,7 @@ TEST_F(Ed50SeaTest, RoundTripsThroughWgs84) {
     struct Case {
         int code;
         double latitude, tolerance;
-    } const cases[] = {{1, 55.0, 1e-4}, {1, 63.5, 1e-3}, {1, 66.0, 1e-6}, {101, 63.5, 5e-3},
+    } const cases[] = {{1, 55.0, 1e-4},   {1, 63.5, 1e-3}, {1, 66.0, 1e-6}, {101, 63.5, 5e-3},
                        {101, 66.0, 1e-2}, {2, 63.5, 1e-6}, {1, 62.0, 1e-3}, {1, 65.0, 1e-6}};
     for (const Case& c : cases) {
         CED50WGS84Sea shift;
@@ -474,13 +483,15 @@ TEST_F(Ed50SeaTest, RoundTripsThroughWgs84) {
             EXPECT_LT(Distance(XyzOf(c2), XyzOf(bc)), 1e-6);
         }
         EXPECT_LT(worst, c.tolerance) << "code " << c.code << " at " << c.latitude;
-        std::printf("ED50 to WGS 84 and back, code %d at %.1f degrees: off by up to %.2g m\n", c.code, c.latitude, worst);
+        std::printf("ED50 to WGS 84 and back, code %d at %.1f degrees: off by up to %.2g m\n", c.code, c.latitude,
+                    worst);
     }
 }
 
 // The built-in sets are in metres; a project in feet gets the same positions.
 TEST_F(Ed50SeaTest, SameShiftInAFootProject) {
-    const GeoSample points[] = {{55.0 * kDeg, 3.0 * kDeg, 10.0}, {63.5 * kDeg, 3.0 * kDeg, 10.0}, {66.0 * kDeg, 3.0 * kDeg, 10.0}};
+    const GeoSample points[] = {
+        {55.0 * kDeg, 3.0 * kDeg, 10.0}, {63.5 * kDeg, 3.0 * kDeg, 10.0}, {66.0 * kDeg, 3.0 * kDeg, 10.0}};
     std::vector<Xyz> metres;
     {
         CED50WGS84Sea shift;
