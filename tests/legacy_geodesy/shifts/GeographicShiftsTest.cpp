@@ -1,5 +1,6 @@
 #include "legacy_geodesy/shifts/GeographicShifts.h"
 
+#include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "platform/units/UnitLibrary.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -317,7 +320,16 @@ TEST_F(Ed50SeaTest, PolynomialAgainstTheTable) {
 TEST_F(Ed50SeaTest, PrepareFindsTheSidesInEitherOrder) {
     for (const bool wgsOnFrom : {true, false}) {
         CED50WGS84Sea shift;
+        // The project's parameters, set before Prepare as the factory does, give way to the built-in ones.
+        std::uint8_t record[DatumShiftRecord::kSize] = {};
+        const double project[7] = {1000.0, 2000.0, 3000.0, 50.0, 60.0, 70.0, 80.0};
+        const std::int32_t coordinateFrame = 1;
+        std::memcpy(record + DatumShiftRecord::kFrameFlag, &coordinateFrame, 4);
+        std::memcpy(record + DatumShiftRecord::kTranslation, project, sizeof project);
+        shift.SetParameters(record);
         Make(shift, 1, wgsOnFrom);
+        EXPECT_EQ(shift.Rotation()[0], wgsOnFrom ? 5.076e-7 : -5.076e-7);
+        EXPECT_EQ(shift.Scale(), wgsOnFrom ? 1.0000003143 : 0.9999996857);
         EXPECT_EQ(shift.WgsSide(), &wgs_);
         EXPECT_EQ(shift.Ed50Side(), &ed50_);
         EXPECT_EQ(shift.From(), wgsOnFrom ? &wgs_ : &shift.Ed87Ellipsoid());
