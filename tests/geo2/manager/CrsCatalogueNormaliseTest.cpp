@@ -278,6 +278,24 @@ TEST_F(CatalogueNormalise, AnEpsgEntryTakesTheTextOfARecognisedVariant) {
     }
 }
 
+// A definition that repairs to an EPSG system's own text is filed under
+// that system's entry: with the save bit its name is not made unique
+// against that very entry, which would rename the EPSG system.
+TEST_F(CatalogueNormalise, ASavedDefinitionFiledUnderItsEpsgEntryKeepsTheName) {
+    for (const int flags : {0, kSave}) {
+        SCOPED_TRACE(flags);
+        auto c = make();
+        const std::string out = c->normalise_wkt(kWgs84ZeroShift, flags);
+        ASSERT_NE(out, "");
+        EXPECT_EQ(CrsCatalogue::crs_name_of_text(out), "WGS 84");
+        const CrsEntry* epsg = c->find_by_code(4326);
+        ASSERT_NE(epsg, nullptr);
+        EXPECT_EQ(epsg->name, "WGS 84");
+        EXPECT_EQ(epsg->wkt, out);
+        EXPECT_EQ(c->find_by_name("WGS 84 2"), nullptr);
+    }
+}
+
 TEST_F(CatalogueNormalise, AddCrsPaths) {
     auto c = make();
     const std::string utm = c->wkt_by_code(32631);
