@@ -882,9 +882,17 @@ std::string CrsCatalogue::normalise_wkt(const std::string& input, int flags) {
         wkt::wkt_object named;
         if (!named.parse(text)) named.clear();
         if ((flags & flag_save) != 0) {
+            // A text with an EPSG code is filed under that code's entry:
+            // the name that entry already has is no clash, and made unique
+            // against it the EPSG system itself would be renamed.
             const std::string name = crs_name_of_tree(named);
-            const std::string unique = unique_name(name, true);
-            if (unique != name) rename_in_tree(named, name, unique);
+            const std::int32_t filed_under =
+                named.children().empty() ? 0 : authority_of(&named.children().front(), "EPSG");
+            const CrsEntry* own = filed_under != 0 ? entry_by_id(filed_under) : nullptr;
+            if (own == nullptr || own->name != name) {
+                const std::string unique = unique_name(name, true);
+                if (unique != name) rename_in_tree(named, name, unique);
+            }
         }
         const CrsDefinition definition(database_, text);
         if (!definition.valid()) {

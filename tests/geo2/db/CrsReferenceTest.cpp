@@ -1,8 +1,15 @@
 #include "geo2/db/CrsReference.h"
 
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +25,7 @@
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/WktWriter.h"
 #include "tests/geo2/support/KdbWriter.h"
+#include "tests/platform/CrossProcess.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -75,6 +83,41 @@ std::vector<kdb::record> operator+(std::vector<kdb::record> a, const std::vector
 
 std::string normalised(const std::string& text) {
     return Orv::geo2::CrsCatalogue::instance().normalise_and_register(text, 0);
+}
+
+// From the call on, the process is killed (SIGSYS) at its first attempt to
+// open a file; false when the filter cannot be installed.
+bool kill_at_first_open() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    std::vector<long> opening{__NR_openat, __NR_open_by_handle_at};
+#ifdef __NR_open
+    opening.push_back(__NR_open);
+#endif
+#ifdef __NR_creat
+    opening.push_back(__NR_creat);
+#endif
+#ifdef __NR_openat2
+    opening.push_back(__NR_openat2);
+#endif
+    std::vector<sock_filter> program{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long nr : opening) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 class CrsReference : public ::testing::Test {
@@ -200,6 +243,31 @@ TEST_F(CrsReference, PathsWithoutAFileGiveNothing) {
         EXPECT_EQ(Orv::geo2::crs_reference_to_wkt(c.path, 0), "");
         EXPECT_EQ(db::read_embedded_wkt(c.path), "");
         EXPECT_EQ(db::kdb_file_to_wkt(c.path), "");
+    }
+}
+
+// A missing path is answered from its status alone: in a child killed at
+// its first attempt to open a file, the missing path gives "", and an
+// existing one shows that the conversion's reads would be seen.
+TEST_F(CrsReference, AMissingPathIsAnsweredWithoutOpeningIt) {
+    const fs::path dangling = folder_.Path() / "dangling.kdb";
+    fs::create_symlink(folder_.Path() / "gone.kdb", dangling);
+    const struct {
+        const char* what;
+        std::u16string path;
+        int exit;
+    } cases[] = {
+        {"missing", (folder_.Path() / "missing.kdb").u16string(), 0},
+        {"a link to nothing", dangling.u16string(), 0},
+        {"existing", write("existing.kdb", kdb::file_of({datum_record(kdb::datum(1, "WGS 84"))})), 128 + SIGSYS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = OrvTest::ForkChild([&c] {
+            if (!kill_at_first_open()) return 3;
+            return Orv::geo2::crs_reference_to_wkt(c.path, 0).empty() ? 0 : 1;
+        });
+        EXPECT_EQ(OrvTest::WaitChild(child), c.exit);
     }
 }
 

@@ -23,6 +23,12 @@ const std::string kWgs84Geogcs =
     R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
     R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
 
+// WGS 84 with a datum shift of its own (of nothing): recognised as EPSG
+// 4326, but never matched to it by its codes alone.
+const std::string kWgs84ZeroShift =
+    R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563],)"
+    R"(TOWGS84[0,0,0,0,0,0,0]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+
 // Transverse Mercator on WGS 84 with a central meridian of no UTM zone: the
 // dataset's candidates are searched, and none is found.
 const std::string kOwnGrid = R"(PROJCS["My grid",)" + kWgs84Geogcs +
@@ -102,7 +108,10 @@ TEST_F(CatalogueNormalise, EmptyAndUnusableTexts) {
         std::string input;
         std::string message;  // the message after the call
     };
-    const std::string parse = CrsCatalogue::parse_failure_message;
+    // The messages as users read them, spelled out here so that a changed
+    // text shows.
+    const std::string parse = "Could not parse WKT string. It may be an invalid WKT string. ";
+    const std::string add = "Could not add Coordinate Reference System. It may be an invalid WKT string. ";
     const std::string unknown_projection =
         R"(PROJCS["Broken",)" + kWgs84Geogcs + R"(,PROJECTION["No_such_projection"],UNIT["metre",1]])";
     const row rows[] = {
@@ -112,8 +121,7 @@ TEST_F(CatalogueNormalise, EmptyAndUnusableTexts) {
         {R"(GEOGCS["open")", parse},
         {"]]]", parse},
         // Parsed, but no coordinate manager can be built of it.
-        {unknown_projection,
-         std::string(CrsCatalogue::add_failure_message) + CrsDefinition(&reader(), unknown_projection).error_text()},
+        {unknown_projection, add + CrsDefinition(&reader(), unknown_projection).error_text()},
         {"not wkt", parse},
         {"\x01\x02KDB", parse},
     };
@@ -127,7 +135,7 @@ TEST_F(CatalogueNormalise, EmptyAndUnusableTexts) {
         EXPECT_EQ(c->normalise_and_register(r.input, 0), "");
         EXPECT_EQ(c->message(), "before");
     }
-    EXPECT_NE(rows[5].message, CrsCatalogue::add_failure_message);  // the definition's error follows it
+    EXPECT_NE(rows[5].message, add);  // the definition's error follows it
     EXPECT_EQ(c->user_defined_count(), 0);
 }
 
@@ -221,6 +229,73 @@ TEST_F(CatalogueNormalise, UnrecognisedNamesakeOfAnEpsgSystem) {
     EXPECT_EQ(common_section(), common);
 }
 
+// A user-defined variant that the EPSG database recognises as an EPSG
+// system hands its text to the catalogue's entry of that system: when the
+// input matches the variant names included (the answer is the repaired
+// input, or the variant's text when stored texts are preferred, and is not
+// remembered), and when it matches only once repaired (the variant's text,
+// remembered).
+TEST_F(CatalogueNormalise, AnEpsgEntryTakesTheTextOfARecognisedVariant) {
+    std::string renamed = kWgs84Geogcs;
+    renamed.replace(renamed.find("\"WGS 84\""), 8, "\"Survey WGS 84\"");
+    struct row {
+        const char* what;
+        std::string variant;
+        int flags;
+        bool answer_is_variant;  // else the repaired input
+        bool remembered;
+    };
+    const row rows[] = {
+        {"matched names included", kWgs84ZeroShift, 0, false, false},
+        {"matched names included, stored text preferred", kWgs84ZeroShift, kPrefer, true, false},
+        // The repaired input drops the shift of nothing and takes the EPSG
+        // names and codes; compared without names it is the variant.
+        {"matched once repaired", renamed, 0, true, true},
+        {"matched once repaired, saving", renamed, kSave | kPrefer, true, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto c = make();
+        const std::string epsg_text = c->wkt_by_code(4326);
+        CrsEntry* variant = c->add_user_wkt(r.variant);
+        ASSERT_NE(variant, nullptr);
+        ASSERT_NE(variant->id, 4326);
+        const std::size_t remembered = c->cached_count();
+
+        const std::string out = c->normalise_wkt(kWgs84ZeroShift, r.flags);
+        EXPECT_EQ(out, r.answer_is_variant ? variant->wkt : wkt::wkt_object(kWgs84ZeroShift).to_string());
+        const CrsEntry* epsg = c->find_by_code(4326);
+        ASSERT_NE(epsg, nullptr);
+        EXPECT_NE(epsg, variant);
+        EXPECT_NE(epsg->wkt, epsg_text);
+        EXPECT_EQ(epsg->wkt, variant->wkt);
+        EXPECT_TRUE(epsg->complete);
+        EXPECT_EQ(epsg->name, "WGS 84");
+        // Nothing is added, and the variant keeps its own definition.
+        EXPECT_EQ(c->user_defined_count(), 1);
+        EXPECT_EQ(variant->wkt, wkt::wkt_object(r.variant).to_string());
+        EXPECT_EQ(c->cached_count(), remembered + (r.remembered ? 1 : 0));
+    }
+}
+
+// A definition that repairs to an EPSG system's own text is filed under
+// that system's entry: with the save bit its name is not made unique
+// against that very entry, which would rename the EPSG system.
+TEST_F(CatalogueNormalise, ASavedDefinitionFiledUnderItsEpsgEntryKeepsTheName) {
+    for (const int flags : {0, kSave}) {
+        SCOPED_TRACE(flags);
+        auto c = make();
+        const std::string out = c->normalise_wkt(kWgs84ZeroShift, flags);
+        ASSERT_NE(out, "");
+        EXPECT_EQ(CrsCatalogue::crs_name_of_text(out), "WGS 84");
+        const CrsEntry* epsg = c->find_by_code(4326);
+        ASSERT_NE(epsg, nullptr);
+        EXPECT_EQ(epsg->name, "WGS 84");
+        EXPECT_EQ(epsg->wkt, out);
+        EXPECT_EQ(c->find_by_name("WGS 84 2"), nullptr);
+    }
+}
+
 TEST_F(CatalogueNormalise, AddCrsPaths) {
     auto c = make();
     const std::string utm = c->wkt_by_code(32631);
@@ -267,6 +342,38 @@ TEST_F(CatalogueNormalise, AddCrsPaths) {
     EXPECT_EQ(c->add_crs(fresh, true), added);
 }
 
+// Set-up makes the user-defined folder again whenever it is missing, so
+// add_crs finds none to add to only when it goes after the look-ups: here
+// while the directory file, which arrived after the catalogue was made, is
+// loaded by the look-up by name. The empty answer is remembered.
+TEST_F(CatalogueNormalise, AddCrsWithNoFolderToAddTo) {
+    const std::string directory = folder.file("ogc_names_directory");
+    test::write_bytes(user, test::header_1);
+    CrsCatalogue c(&reader(), nullptr, directory, user, folder.file("bx.dat"));
+    ASSERT_FALSE(c.directory_loaded());
+    test::write_bytes(directory, test::header_2);
+    detail::set_catalogue_open_hook([&](const std::string& path) {
+        if (path == directory && c.user_defined() != nullptr) c.delete_folder(c.user_defined());
+        return false;
+    });
+    const std::string fresh = local_geogcs("Fresh", 297.0);
+    const std::string answer = c.add_crs(fresh, true);
+    detail::set_catalogue_open_hook(nullptr);
+    EXPECT_TRUE(c.directory_loaded());
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(c.find_by_name("Fresh"), nullptr);
+
+    // The folder is back with the next set-up, and takes other definitions;
+    // the one that failed fails again at once.
+    const std::string other = local_geogcs("Other", 296.0);
+    EXPECT_EQ(c.add_crs(other, false), wkt::wkt_object(other).to_string());
+    ASSERT_NE(c.user_defined(), nullptr);
+    EXPECT_EQ(c.user_defined_count(), 1);
+    EXPECT_EQ(c.add_crs(fresh, true), "");
+    EXPECT_EQ(c.user_defined_count(), 1);
+    EXPECT_EQ(c.find_user_defined_by_wkt(fresh), nullptr);
+}
+
 TEST_F(CatalogueNormalise, CrsKeywordTexts) {
     struct row {
         std::string text;
@@ -282,8 +389,7 @@ TEST_F(CatalogueNormalise, CrsKeywordTexts) {
 
 TEST_F(CatalogueNormalise, GeodeticMatchConditions) {
     auto c = make();
-    const std::string towgs = R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563],)"
-                              R"(TOWGS84[0,0,0,0,0,0,0]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
+    const std::string& towgs = kWgs84ZeroShift;
     std::string prefixed = towgs;
     prefixed.replace(prefixed.find("\"WGS 84\""), 8, "\"BG_WGS 84\"");
     struct row {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -244,6 +247,24 @@ TEST(SpheroidList, FoundInTheSearchFoldersThenTheCurrentDirectory) {
     fs::remove(folders.SharedGeo() + "/shift/spheroid.dat");
     EXPECT_FALSE(list.Load());
     EXPECT_EQ(warnings(), 2);
+}
+
+// The build puts the shipped file where the program's geodesy data lie, in
+// the build tree's own program files folder: pointed there, the look-up
+// finds it, and it is the shipped file as it stands.
+TEST(SpheroidList, TheBuildTreeCopyIsFoundInTheProgramsGeodesyData) {
+    const SearchFolders folders;
+    ::setenv("ORV_COMMON_PROGRAM_FILES", ORV_PROGRAM_FILES_BUILD_DIR, 1);  // put back with the folders
+    const std::string copy = std::string(ORV_PROGRAM_FILES_BUILD_DIR) + "/ORV/Geo/Shift/SPHEROID.DAT";
+    EXPECT_EQ(FindSpheroidFile(), copy);
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(copy), bytes(ORV_SHIPPED_SPHEROID_DAT));
+    CSpheroidList list;
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(GetSpheroidName(24), "GRS 1980");
 }
 
 }  // namespace
