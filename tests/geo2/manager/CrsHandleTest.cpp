@@ -2,9 +2,11 @@
 // neutral answers of an empty handle, texts of a list with a VDATUM and
 // TRANSFORM nodes, units, kinds, zone names and comparisons.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,54 @@ TEST_F(ManagerHandles, SameHorizontalAndVertical) {
     EXPECT_FALSE(navd88.same_vertical_datum(wgs84, true));
     EXPECT_TRUE(navd88.same_vertical_datum(wgs84, false));
     EXPECT_FALSE(navd88.same_vertical_datum(wgs84_msl, false)) << wgs84_msl.epsg_codes()->vertical_crs;
+}
+
+// Meridian convergence and both scale factors of Transverse Mercator CRSs
+// against PROJ's factors (equal scales there: the projection is conformal)
+// over a fixed-seed sample of each zone (3 degrees either side of the
+// central meridian: beyond, the projection's analytic scale series drifts
+// past 1e-9).
+TEST_F(ManagerHandles, ConvergenceAndScaleAgainstProjFactors) {
+    struct tm_case {
+        const char* label;
+        std::string wkt;
+        std::string proj;
+        double central_meridian;
+    };
+    const std::vector<tm_case> cases{
+        {"UTM zone 31N", utm31n_wkt, "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84", 3.0},
+        {"zone 60 north", test::utm_projcs("Test TM at 177E", 177.0, 0.0),
+         "+proj=tmerc +lat_0=0 +lon_0=177 +k=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84", 177.0},
+    };
+    std::mt19937 random(20261217);
+    for (const tm_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CrsHandle h = handle(c.wkt);
+        ASSERT_TRUE(h.is_projected());
+        PJ* proj = proj_create(PJ_DEFAULT_CTX, c.proj.c_str());
+        ASSERT_NE(proj, nullptr);
+        std::uniform_real_distribution<double> lon(c.central_meridian - 3.0, c.central_meridian + 3.0), lat(-80.0, 80.0);
+        double worst_gamma = 0.0, worst_scale = 0.0;
+        for (int i = 0; i < 300; ++i) {
+            const double x = lon(random), y = lat(random);
+            const PJ_FACTORS f = proj_factors(proj, proj_coord(proj_torad(x), proj_torad(y), 0.0, 0.0));
+            double k = 0.0, m = 0.0;
+            ASSERT_EQ(h.scale_factors(x, y, &k, &m), 1);
+            worst_gamma = std::max(worst_gamma, std::fabs(h.convergence(x, y) - f.meridian_convergence));
+            worst_scale = std::max({worst_scale, std::fabs(k - f.parallel_scale), std::fabs(m - f.meridional_scale)});
+
+        }
+        proj_destroy(proj);
+        RecordProperty(std::string(c.label) + " worst convergence (rad)", std::to_string(worst_gamma));
+        EXPECT_LT(worst_gamma, 1e-9);
+        EXPECT_LT(worst_scale, 1e-9);
+    }
+    // A geographic CRS has no projection: no convergence, unit scales.
+    double k = 0.0, m = 0.0;
+    EXPECT_EQ(handle(wgs84_geogcs).convergence(3.0, 52.0), 0.0);
+    EXPECT_EQ(handle(wgs84_geogcs).scale_factors(3.0, 52.0, &k, &m), 1);
+    EXPECT_EQ(k, 1.0);
+    EXPECT_EQ(m, 1.0);
 }
 
 TEST(UtmZoneOfLongitude, ZonesOfTheRule) {
