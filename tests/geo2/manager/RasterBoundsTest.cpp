@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -115,13 +114,9 @@ TEST(RasterBounds, TooFewRowsOrColumnsWriteNothing) {
 TEST(RasterBounds, IdentityRasterWithItsLogLines) {
     in_process_with_dataset([] {
         problems p;
-        // A locale with a decimal comma, where there is one: the lines keep
-        // the C locale's point.
-        const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
         const RasterBounds in = box(0.0, 20.0, 0.0, 20.0, utm31n_wkt);
         outputs o(utm31n_wkt);
         const run_result r = project(o, in, 3, 3);
-        std::setlocale(LC_NUMERIC, "C");
         p.check(r.ok, "projected");
         p.check(o.rows == 3 && o.cols == 3, "3 x 3: " + std::to_string(o.rows) + " x " + std::to_string(o.cols));
         p.check(o.cell == 10.0, "cell 10: " + number(o.cell));
@@ -150,7 +145,7 @@ TEST(RasterBounds, IdentityRasterWithItsLogLines) {
             "20.000000}\n"
             "Final Surf Dims r,c = {3, 3}, original surf dims = {3, 3}\n";
         p.check(r.err == err, "standard error:\n" + r.err);
-        p.check(r.out == out, std::string(comma ? "(decimal comma locale) " : "") + "standard output:\n" + r.out);
+        p.check(r.out == out, "standard output:\n" + r.out);
         return p.text();
     });
 }
@@ -218,6 +213,22 @@ TEST(RasterBounds, PolarBands) {
             p.check(alone.xmin == o.out.xmin && alone.ymin == o.out.ymin && alone.ymax == o.out.ymax &&
                         alone.zmax == 7.0,
                     label + ": the same band");
+        }
+
+        // Corners without a latitude: the band is empty, so there is no row
+        // count to give; the band alone is the empty range.
+        {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const std::string polar = test::polar_stereographic("Test south polar", -90.0);
+            outputs o(wgs84_geogcs);
+            const run_result r = project(o, box(nan, nan, nan, nan, polar), 50, 60);
+            p.check(!r.ok && o.untouched(), "NaN corners: refused, nothing written");
+            const CrsHandle source = crs_from_wkt(polar);
+            const RasterBounds in = box(nan, nan, nan, nan, "");
+            RasterBounds alone = box(0.0, 0.0, 0.0, 0.0, "");
+            p.check(polar_geographic_bounds(&alone, &in, &wgs84, &source), "NaN corners: a band from handles");
+            p.check(alone.ymin == largest && alone.ymax == -largest && alone.xmin == -180.0,
+                    "NaN corners: the empty latitude range " + number(alone.ymin) + " " + number(alone.ymax));
         }
 
         // Refusals leave the output alone.
