@@ -61,6 +61,7 @@ public:
     void set_maker_authority();
     // The upper half 0.
     void set_id(std::uint32_t code) { id_ = static_cast<std::int64_t>(code); }
+    void set_crs_code(std::int64_t code) { crs_code_ = code; }
 
     // The first child's TOWGS84 dropped when its name is in the 3-D
     // product's flavour, and the TRANSFORM children that lead nowhere (one
