@@ -21,7 +21,11 @@ namespace {
 
 using Orv::vertex;
 
-constexpr double kNtv2BackwardTolerance = 1.6e-10;
+// The residual at which the inverse stops, radians. Tighter than the 1.6e-10
+// (9e-9 degrees) that would do for survey work, so that the inverse agrees
+// with the exact one within 1e-9 degrees; the iteration contracts by the
+// grid's shift gradient (about 1e-5), so this costs a step at most.
+constexpr double kNtv2BackwardTolerance = 1e-12;
 constexpr int kNtv2BackwardIterations = 20;
 // The axes of the grid's ellipsoids against the legacy ones, in metres.
 constexpr double kEllipsoidTolerance = 0.001;

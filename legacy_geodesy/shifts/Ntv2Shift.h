@@ -39,7 +39,7 @@ public:
     // outside every sub-grid (then unchanged); false, unchanged, without a
     // grid, for a point that is not finite or when geo2 cannot shift it.
     bool Forward(double& latitude, double& longitude) const;
-    // The inverse by fixed-point iteration to 1.6e-10; false, unchanged,
+    // The inverse by fixed-point iteration to 1e-12; false, unchanged,
     // when a forward step fails, the point is not finite or 20 iterations
     // do not settle.
     bool Backward(double& latitude, double& longitude) const;
