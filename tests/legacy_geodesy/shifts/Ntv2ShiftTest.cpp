@@ -404,4 +404,149 @@ TEST_F(Ntv2Test, FileInTheShiftFolder) {
     EXPECT_EQ(grid.Kind(), -1);
 }
 
+// A small RD grid of definition 259: from GRS 80 to Bessel 1841 axes over
+// the Netherlands in quarter degrees, shifts of a few tenths of a second.
+OrvTest::bytes RdTestGrid() {
+    OrvTest::ntv2_sub_grid g;
+    g.name = "RDTEST";
+    g.south = 50.5 * 3600.0;
+    g.east = -7.5 * 3600.0;
+    g.lat_step = 900.0;
+    g.long_step = 900.0;
+    g.nodes.columns = 19;
+    g.nodes.rows = 14;
+    for (std::uint32_t r = 0; r < g.nodes.rows; ++r)
+        for (std::uint32_t c = 0; c < g.nodes.columns; ++c)
+            g.nodes.values.push_back({0.2 + 0.01 * c + 0.003 * r * c, -0.1 + 0.02 * r - 0.001 * c * c});
+    OrvTest::ntv2_file file;
+    file.axes = {6378137.0, 6356752.314140356, 6377397.155, 6356078.962818189};
+    file.grids.push_back(g);
+    return file.write();
+}
+
+template <class Shift>
+void RdHelmert(Shift& shift, const CEllipsoid* etrs, const CEllipsoid* rd) {
+    shift.SetEllipsoids(etrs, rd);
+    shift.SetTranslation(-565.7346, -50.4058, -465.2895);
+    shift.SetRotation(0, 0, 0.395023, -0.330776, 1.876073);
+    shift.SetScalePpm(-4.07242);
+}
+
+class RdNapTest : public Ntv2Test {
+protected:
+    RdNapTest() {
+        const OrvTest::bytes grid = RdTestGrid();
+        std::ofstream(ShiftFolder() + "/rdtest.gsb", std::ios::binary)
+            .write(reinterpret_cast<const char*>(grid.data()), std::streamsize(grid.size()));
+        RdHelmert(fixed, &etrs, &rd);
+        fixed.AcceptDatumCode(159);
+        fixed.Prepare();
+    }
+    // The Helmert at fixed heights the RD shift takes its heights from.
+    CGeographicPoint FixedHeight(const CGeographicPoint& p) {
+        CGeographicPoint out(static_cast<const CEllipsoid*>(nullptr));
+        fixed.GeographicToGeographic(p, out);
+        return out;
+    }
+
+    const CEllipsoid etrs{"GRS 1980", 6378137.0, 0.0, 298.257222101, 1.0, 1.0};
+    const CEllipsoid rd{"Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0};
+    CFixedHeightShift fixed;
+};
+
+TEST_F(RdNapTest, CodesThatTakeTheGridAndTheFixedHeights) {
+    struct Case {
+        int code;
+        bool rd;
+    };
+    for (const Case c : {Case{59, true}, Case{9282, true}, Case{0, false}, Case{159, false}, Case{259, false}}) {
+        SCOPED_TRACE(c.code);
+        CRDNAPTRANS shift;
+        RdHelmert(shift, &etrs, &rd);
+        EXPECT_EQ(shift.AcceptDatumCode(c.code), c.rd ? 1 : 0);
+        ASSERT_EQ(shift.Grid() != nullptr, c.rd);
+        if (c.rd) EXPECT_EQ(shift.Grid()->Kind(), 12);
+        EXPECT_EQ(shift.Prepare(), 1);
+        EXPECT_EQ(shift.Active(), c.rd);
+        EXPECT_EQ(shift.FromHeight(), c.rd ? fixed.FromHeight() : 0.0);
+        EXPECT_EQ(shift.ToHeight(), 0.0);
+        if (c.rd) {
+            EXPECT_EQ(shift.SourceSide(), &etrs);
+            EXPECT_EQ(shift.TargetSide(), &rd);
+        }
+    }
+    EXPECT_EQ(fixed.FromHeight(), 43.0);
+}
+
+// The horizontal position from the grid (hgridshift on the same file),
+// the height from the Helmert at fixed heights.
+TEST_F(RdNapTest, PositionFromTheGridHeightFromTheHelmert) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    CRDNAPTRANS shift;
+    RdHelmert(shift, &etrs, &rd);
+    ASSERT_EQ(shift.AcceptDatumCode(59), 1);
+    ASSERT_EQ(shift.Prepare(), 1);
+    std::mt19937 random(2018);
+    std::uniform_real_distribution<double> lat(50.6, 53.6), lon(3.1, 7.4), height(-10.0, 300.0);
+    std::vector<std::array<double, 2>> points(300);
+    std::vector<double> heights;
+    for (auto& p : points) {
+        p = {lon(random), lat(random)};
+        heights.push_back(height(random));
+    }
+    const std::string gsb = ShiftFolder() + "/rdtest.gsb";
+    for (const bool inverse : {false, true}) {
+        SCOPED_TRACE(inverse ? "RD to ETRS89" : "ETRS89 to RD");
+        const auto rows = Hgridshift(gsb, inverse, points);
+        ASSERT_EQ(rows.size(), points.size());
+        double worst = 0.0, worstHeight = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const CGeographicPoint p = Point(inverse ? &rd : &etrs, points[i][1], points[i][0], heights[i]);
+            CGeographicPoint out(static_cast<const CEllipsoid*>(nullptr));
+            shift.GeographicToGeographic(p, out);
+            ASSERT_EQ(out.GetEllipsoid(), inverse ? &etrs : &rd);
+            worst = LegacyTest::Worse(worst, std::fabs(out.Longitude() / kDeg - rows[i][0]));
+            worst = LegacyTest::Worse(worst, std::fabs(out.Latitude() / kDeg - rows[i][1]));
+            worstHeight = LegacyTest::Worse(worstHeight, std::fabs(out.Height() - FixedHeight(p).Height()));
+        }
+        EXPECT_LE(worst, 1e-9);
+        EXPECT_EQ(worstHeight, 0.0);
+    }
+}
+
+// Without the grid, and outside it, the Helmert at fixed heights gives the
+// whole point; the grid leaving the point unchanged would hand out the
+// other datum's label on this one's position.
+TEST_F(RdNapTest, HelmertWhereTheGridGivesNothing) {
+    struct Case {
+        const char* name;
+        bool removeGrid;
+        double lat, lon;
+    };
+    const Case cases[] = {
+        {"without the grid file", true, 52.1, 5.3},
+        {"outside the grid", false, 49.0, 5.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeGrid) std::filesystem::remove(ShiftFolder() + "/rdtest.gsb");
+        CRDNAPTRANS shift;
+        RdHelmert(shift, &etrs, &rd);
+        ASSERT_EQ(shift.AcceptDatumCode(59), 1);
+        shift.Prepare();
+        EXPECT_TRUE(shift.Active());
+        for (const CEllipsoid* side : {&etrs, &rd}) {
+            const CGeographicPoint p = Point(side, c.lat, c.lon, 12.0);
+            const CGeographicPoint expected = FixedHeight(p);
+            CGeographicPoint out(static_cast<const CEllipsoid*>(nullptr));
+            shift.GeographicToGeographic(p, out);
+            ASSERT_EQ(out.GetEllipsoid(), expected.GetEllipsoid());
+            EXPECT_EQ(out.Latitude(), expected.Latitude());
+            EXPECT_EQ(out.Longitude(), expected.Longitude());
+            EXPECT_EQ(out.Height(), expected.Height());
+            EXPECT_NE(out.Latitude(), p.Latitude());
+        }
+    }
+}
+
 }  // namespace
