@@ -7,6 +7,7 @@
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/shifts/GeographicShifts.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
+#include "platform/units/UnitLibrary.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"
 #include "tests/geo2/support/GridWriter.h"
@@ -476,6 +477,15 @@ TEST_F(RdNapTest, CodesThatTakeTheGridAndTheFixedHeights) {
         }
     }
     EXPECT_EQ(fixed.FromHeight(), 43.0);
+    // The fixed height is 43 metres in the project's unit.
+    Orv::Platform::Units::SetUnit("Feet", 0.3048, 1);
+    CRDNAPTRANS feet;
+    RdHelmert(feet, &etrs, &rd);
+    feet.AcceptDatumCode(9282);
+    feet.Prepare();
+    Orv::Platform::Units::ResetUnitLibrary();
+    EXPECT_DOUBLE_EQ(feet.FromHeight(), 43.0 / 0.3048);
+    EXPECT_EQ(feet.ToHeight(), 0.0);
 }
 
 // The horizontal position from the grid (hgridshift on the same file),
