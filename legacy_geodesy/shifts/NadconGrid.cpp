@@ -187,10 +187,16 @@ bool NadconGrid::Interpolate(double lonDeg, double latDeg, double& latShift, dou
         const double ne = v[Index(row + 1, col + 1)];
         return sw + (se - sw) * t + (nw - sw) * u + (ne - se - nw + sw) * t * u;
     };
-    latShift = bilinear(lat_);
-    lonShift = bilinear(lon_);
-    shiftedLat = latDeg + latShift / 3600.0;
-    shiftedLon = lonDeg - lonShift / 3600.0;
+    const double las = bilinear(lat_);
+    const double los = bilinear(lon_);
+    const double newLat = latDeg + las / 3600.0;
+    const double newLon = lonDeg - los / 3600.0;
+    // A node that is not a number (or too large to add) shifts nothing.
+    if (!std::isfinite(newLat) || !std::isfinite(newLon)) return false;
+    latShift = las;
+    lonShift = los;
+    shiftedLat = newLat;
+    shiftedLon = newLon;
     return true;
 }
 

@@ -274,4 +274,29 @@ TEST_F(NadconGridTest, FilesInTheNadconFolder) {
     EXPECT_FALSE(NadconFilesExist("absent"));
 }
 
+// A node that is not a number makes its four cells unusable, no others.
+TEST_F(NadconGridTest, CellsOfANodeThatIsNotANumberShiftNothing) {
+    NadconNodes broken = nodes;
+    broken.los[std::size_t(10) * broken.columns + 5] = std::numeric_limits<float>::quiet_NaN();
+    broken.las[std::size_t(3) * broken.columns + 20] = std::numeric_limits<float>::infinity();
+    LegacyTest::WriteNadconPair(Folder() + "/broken", broken);
+    NadconGrid grid;
+    ASSERT_TRUE(grid.Load("broken", 2));
+    struct Case {
+        double lon, lat;
+        bool shifted;
+    };
+    for (const Case c : {Case{-126.5, 29.5, false}, Case{-125.5, 30.5, false}, Case{-110.5, 23.5, false},
+                         Case{-127.5, 29.5, true}, Case{-120.5, 30.5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.lon << " " << c.lat);
+        double latitude = c.lat * kDeg, longitude = c.lon * kDeg;
+        EXPECT_EQ(grid.Forward(latitude, longitude), c.shifted);
+        EXPECT_TRUE(std::isfinite(latitude) && std::isfinite(longitude));
+        latitude = c.lat * kDeg;
+        longitude = c.lon * kDeg;
+        EXPECT_EQ(grid.Backward(latitude, longitude), c.shifted);
+        if (!c.shifted) EXPECT_EQ(latitude, c.lat * kDeg);
+    }
+}
+
 }  // namespace
