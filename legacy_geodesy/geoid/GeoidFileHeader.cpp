@@ -132,7 +132,8 @@ int CGeoidInfo::ReadFileHeader() {
             }
             if (!counts || !std::isfinite(area.min1) || !std::isfinite(area.min2) || !(area.step1 > 0.0) ||
                 !(area.step2 > 0.0) || !std::isfinite(area.step1) || !std::isfinite(area.step2) ||
-                !GridFitsFile(header.rows, header.columns, sizeof(float), BytesLeft(*file))) {
+                !GridFitsFile(header.rows, header.columns, sizeof(float), BytesLeft(*file)) ||
+                !AreaFitsFile(area, sizeof(float), BytesLeft(*file))) {
                 byteOrder = -1;
                 return 0;
             }
@@ -182,7 +183,13 @@ int CGeoidInfo::ReadFileHeader() {
                 !std::isfinite(header.yhi))
                 return 0;
             const bool counts = header.nx > 1 && header.ny > 1;
-            if (counts && !GridFitsFile(header.ny, header.nx, sizeof(float), BytesLeft(*file))) return 0;
+            if (counts) {
+                const GridArea area{header.ylo, header.yhi, (header.yhi - header.ylo) / (header.ny - 1),
+                                    header.xlo, header.xhi, (header.xhi - header.xlo) / (header.nx - 1)};
+                if (!GridFitsFile(header.ny, header.nx, sizeof(float), BytesLeft(*file)) ||
+                    !AreaFitsFile(area, sizeof(float), BytesLeft(*file)))
+                    return 0;
+            }
             min2 = header.xlo;
             max2 = header.xhi;
             if (header.nx > 1) step2 = (header.xhi - header.xlo) / (header.nx - 1);
@@ -211,6 +218,9 @@ int CGeoidInfo::ReadFileHeader() {
             area.step2 = header.deltaLongitude;
             area.max1 = (header.rows - 1) * area.step1 + area.min1;
             area.max2 = (header.columns - 1) * area.step2 + area.min2;
+            // Far from the origin the maxima round: the counts of the stored
+            // area must fit too.
+            if (!AreaFitsFile(area, sizeof(float), BytesLeft(*file))) return 0;
             store(area);
             if (IsVertconFileName(GeoidFile) && Factor != -0.001) Factor *= -0.001;
             Mask = -88.8888;
