@@ -179,8 +179,10 @@ int CGeoidGrid::Allocate(bool fill, double newScale, double newOffset) {
     SetScaleOffset(newScale, newOffset);
     ComputeCounts();
     values_.reset();
+    valueCount_ = 0;
     if (fill && nodeCount > 0) {
         values_ = std::make_unique<float[]>(static_cast<std::size_t>(nodeCount));
+        valueCount_ = nodeCount;
         std::fill_n(values_.get(), nodeCount, static_cast<float>(kNoValue));
     }
     return nodeCount;
@@ -196,7 +198,7 @@ int CGeoidGrid::SetValues(const double box[6], const float* source, int a, int b
     SetBox(box);
     Allocate(true, 0.0, 0.0);
     if (a != nodes1 || b != nodes2) return 0;
-    if (source && values_) std::copy_n(source, static_cast<std::size_t>(nodeCount), values_.get());
+    if (source && values_) std::copy_n(source, static_cast<std::size_t>(valueCount_), values_.get());
     return nodeCount;
 }
 
@@ -211,16 +213,18 @@ void CGeoidGrid::ConvertValue(std::int64_t index, double raw, float* target, boo
     target[index] = static_cast<float>(std::fabs(v) < 1000000.0 ? v : kNoValue);
 }
 
-void CGeoidGrid::StoreConvertedValue(std::int64_t index, double raw) { ConvertValue(index, raw, values_.get(), true); }
+void CGeoidGrid::StoreConvertedValue(std::int64_t index, double raw) {
+    if (index < valueCount_) ConvertValue(index, raw, values_.get(), true);
+}
 
 void CGeoidGrid::SetValueAt(std::int64_t index, float value) {
-    if (values_ && index >= 0 && index < nodeCount) values_[index] = value;
+    if (values_ && index >= 0 && index < std::min<std::int64_t>(nodeCount, valueCount_)) values_[index] = value;
 }
 
 int CGeoidGrid::ResampleFrom(const double sourceBox[6], const float* sourceValues, int a, int b) {
     if (!values_ || !sourceValues || nodes2 <= 0 || !(sourceBox[2] > 0.0) || !(sourceBox[5] > 0.0)) return nodeCount;
     const std::int64_t sourceCount = std::int64_t{a} * b;
-    for (std::int64_t k = 0; k < nodeCount; ++k) {
+    for (std::int64_t k = 0; k < std::min<std::int64_t>(nodeCount, valueCount_); ++k) {
         const double latitude = max1 - static_cast<double>(k / nodes2) * step1;
         const double longitude = min2 + static_cast<double>(k % nodes2) * step2;
         if (!IsInside(latitude, longitude)) continue;
@@ -306,7 +310,7 @@ std::int64_t CGeoidGrid::GetIndex(std::int64_t i, std::int64_t j, std::int64_t n
 float CGeoidGrid::GetValueAt(std::int64_t index) {
     if (values_) {
         // Outside the array is no value, never a height of 0.
-        return index >= 0 && index < nodeCount ? values_[index] : static_cast<float>(kNoValue);
+        return index >= 0 && index < nodeCount && index < valueCount_ ? values_[index] : static_cast<float>(kNoValue);
     }
     const float v = ReadFileValue(index);
     if (noDataValue != 0.0 && std::fabs(v - noDataValue) < 0.0001) return static_cast<float>(kNoValue);

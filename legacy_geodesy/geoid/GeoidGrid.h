@@ -116,6 +116,9 @@ private:
     bool NearNode(double fi, double fj, std::int64_t& i, std::int64_t& j) const;
 
     std::unique_ptr<float[]> values_;
+    // The values array's own length: the counts may be recomputed after it
+    // was made, and no index may then reach past it.
+    std::int64_t valueCount_ = 0;
     std::unique_ptr<float[]> header_;
     double columnResults_[4] = {};
     double rowValues_[4] = {};

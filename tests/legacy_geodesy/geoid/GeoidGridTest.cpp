@@ -371,6 +371,24 @@ TEST_F(GeoidGrid, EscapingIndicesReadTheBorder) {
     EXPECT_EQ(empty.GetIndex(0, 0, 0, 3), -1);
 }
 
+// Counts recomputed after the values were made (a bigger box) never reach
+// past the array: the nodes beyond it have no value.
+TEST_F(GeoidGrid, RecountedBoxNeverReachesPastTheValues) {
+    CGeoidGrid grid;
+    InMemory(grid, {0.0, 1.0, 1.0, 0.0, 1.0, 1.0, 0, 1}, {1, 2, 3, 4});
+    grid.max1 = 9.0;
+    grid.max2 = 9.0;
+    ASSERT_EQ(grid.ComputeCounts(), 100);
+    EXPECT_EQ(grid.GetValueAt(3), 4.0f);
+    EXPECT_EQ(grid.GetValueAt(4), -999.0f);
+    grid.SetValueAt(50, 7.0f);
+    grid.StoreConvertedValue(60, 7.0);
+    EXPECT_EQ(grid.GetValueAt(50), -999.0f);
+    EXPECT_EQ(grid.GetHeight(8.5, 8.5, 0.0), -999.0);
+    EXPECT_EQ(grid.GetHeightInterpolated(4, 5.5, 5.5, 0.0), -999.0);
+    EXPECT_EQ(grid.GetHeight(0.0, 0.0, 0.0), 1.0);
+}
+
 TEST_F(GeoidGrid, CountsBoxAndHeaderSlots) {
     CGeoidGrid grid;
     // Geographic: the box rounded to 1/3600000 and a header in arc-seconds.

@@ -4,6 +4,7 @@
 #include "legacy_geodesy/geoid/ModelFileHeaders.h"
 
 #include "tests/legacy_geodesy/support/SearchFolders.h"
+#include "tests/project/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,24 @@ TEST_F(ModelFileHeader, MissingFileAndEmptyName) {
         EXPECT_EQ(info.ReadFileHeader(), 0) << option;
         EXPECT_EQ(info.min1, -90.0);
         EXPECT_EQ(info.byteOrder, 0);
+    }
+}
+
+// A read that fails (a folder opens, but does not read) is logged as an
+// error and gives 0, the description as it was.
+TEST_F(ModelFileHeader, ReadErrorIsLoggedAndFails) {
+    const std::string folder = folders_.Other("models/folder.gtx");
+    for (int option : {10, 12, 13, 16, 17, 19, 28}) {
+        LogCapture log;
+        CGeoidInfo info;
+        info.fileOption = option;
+        info.GeoidFile = folder;
+        EXPECT_EQ(info.ReadFileHeader(), 0) << option;
+        EXPECT_EQ(info.min1, -90.0);
+        EXPECT_EQ(info.storageOrder, 0);
+        ASSERT_EQ(log.lines.size(), 1u) << option;
+        EXPECT_EQ(log.lines[0].first, KLog::Error);
+        EXPECT_NE(log.lines[0].second.find("folder.gtx"), std::string::npos) << log.lines[0].second;
     }
 }
 
