@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "legacy_geodesy/geoid/GeoidGrid.h"
+#include "legacy_geodesy/geoid/GeoidInfo.h"
+#include "legacy_geodesy/geoid/ModelFileHeaders.h"
 
 namespace {
 
@@ -59,18 +61,26 @@ std::string Egm96Path() {
     return path;
 }
 
-void Describe(CGeoidGrid& grid) {
-    grid.formatCode = 28;
-    grid.originCorner = 1;
-    grid.byteOrder = -1;
-    grid.dataOffset = 40;
-    grid.min1 = -90.0;
-    grid.max1 = 90.0;
-    grid.step1 = 0.25;
-    grid.min2 = -180.0;
-    grid.max2 = 179.75;
-    grid.step2 = 0.25;
-    grid.ComputeCounts();
+// The grid from the file's header, as the model description reads it.
+bool Describe(CGeoidGrid& grid, const std::string& path) {
+    CGeoidInfo info;
+    info.fileOption = 28;
+    info.GeoidFile = path;
+    if (info.ReadFileHeader() != 1) return false;
+    grid.formatCode = info.fileOption;
+    grid.storageOrder = info.storageOrder;
+    grid.originCorner = info.originCorner;
+    grid.valueType = info.valueType;
+    grid.byteOrder = info.byteOrder;
+    grid.noDataValue = info.Mask;
+    grid.dataOffset = static_cast<std::int64_t>(sizeof(GtxGridHeader));
+    grid.min1 = info.min1;
+    grid.max1 = info.max1;
+    grid.step1 = info.step1;
+    grid.min2 = info.min2;
+    grid.max2 = info.max2;
+    grid.step2 = info.step2;
+    return grid.ComputeCounts() > 0;
 }
 
 // The grid with its values read on demand (fromFile) or loaded.
@@ -78,8 +88,7 @@ std::unique_ptr<CGeoidGrid> OpenGrid(bool fromFile) {
     const std::string path = Egm96Path();
     if (path.empty()) return nullptr;
     auto grid = std::make_unique<CGeoidGrid>(path);
-    Describe(*grid);
-    if (grid->OpenShared(nullptr, kGeoidOpenBinary) != 1) return nullptr;
+    if (!Describe(*grid, path) || grid->OpenShared(nullptr, kGeoidOpenBinary) != 1) return nullptr;
     if (fromFile) return grid;
     CGeoidGrid* g = grid.get();
     std::vector<float> values(static_cast<std::size_t>(g->nodeCount));

@@ -1,6 +1,7 @@
 #include "legacy_geodesy/geoid/GeoidData.h"
 
 #include "foundation/system/SystemInfo.h"
+#include "platform/PlugInLibrary.h"
 
 #include <utility>
 

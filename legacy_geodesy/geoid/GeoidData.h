@@ -9,7 +9,6 @@
 // deleting it: destruction frees nothing but what the file object closes.
 
 #include "project/file/BinaryFile.h"
-#include "platform/PlugInLibrary.h"
 
 #include <cstdint>
 #include <memory>

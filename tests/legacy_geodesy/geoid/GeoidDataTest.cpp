@@ -1,6 +1,7 @@
 // Model data objects: the common value rule, the plug-in source through the
 // test libraries (copied into the plug-in folder), the file source's opens.
 #include "legacy_geodesy/geoid/GeoidData.h"
+#include "platform/PlugInLibrary.h"
 
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 

@@ -4,6 +4,8 @@
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 
 #include "legacy_geodesy/GridInterpolation.h"
+#include "legacy_geodesy/geoid/GeoidInfo.h"
+#include "legacy_geodesy/geoid/ModelFileHeaders.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 
@@ -603,21 +605,35 @@ std::string FindEgm96() {
     return {};
 }
 
-// The grid described from the file's header values: big-endian, rows from
-// -90 to 90 and columns from -180 to 179.75 at 0.25 degrees, after 40 bytes.
-void DescribeEgm96(CGeoidGrid& grid) {
-    grid.formatCode = 28;
-    grid.storageOrder = 0;
-    grid.originCorner = 1;
-    grid.valueType = 0;
-    grid.byteOrder = -1;
-    grid.dataOffset = 40;
-    grid.min1 = -90.0;
-    grid.max1 = 90.0;
-    grid.step1 = 0.25;
-    grid.min2 = -180.0;
-    grid.max2 = 179.75;
-    grid.step2 = 0.25;
+// The grid described from the file's header as the description reads it:
+// big-endian, rows from -90 to 90 and columns from -180 to 179.75 at 0.25
+// degrees, the values after the 40 bytes of the header.
+void DescribeEgm96(CGeoidGrid& grid, const std::string& path) {
+    CGeoidInfo info;
+    info.fileOption = 28;
+    info.GeoidFile = path;
+    ASSERT_EQ(info.ReadFileHeader(), 1);
+    EXPECT_EQ(info.min1, -90.0);
+    EXPECT_EQ(info.max1, 90.0);
+    EXPECT_EQ(info.min2, -180.0);
+    EXPECT_EQ(info.max2, 179.75);
+    EXPECT_EQ(info.step1, 0.25);
+    EXPECT_EQ(info.step2, 0.25);
+    EXPECT_EQ(info.byteOrder, -1);
+    EXPECT_EQ(info.Mask, -88.8888);
+    grid.formatCode = info.fileOption;
+    grid.storageOrder = info.storageOrder;
+    grid.originCorner = info.originCorner;
+    grid.valueType = info.valueType;
+    grid.byteOrder = info.byteOrder;
+    grid.noDataValue = info.Mask;
+    grid.dataOffset = static_cast<std::int64_t>(sizeof(GtxGridHeader));
+    grid.min1 = info.min1;
+    grid.max1 = info.max1;
+    grid.step1 = info.step1;
+    grid.min2 = info.min2;
+    grid.max2 = info.max2;
+    grid.step2 = info.step2;
     grid.ComputeCounts();
 }
 
@@ -629,13 +645,13 @@ TEST(GeoidGridEgm96, HeightsMatchVgridshift) {
     if (path.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx in PROJ's search paths (package proj-data)");
 
     CGeoidGrid fromFile(path);
-    DescribeEgm96(fromFile);
+    DescribeEgm96(fromFile, path);
     ASSERT_EQ(fromFile.nodeCount, 721 * 1440);
     ASSERT_EQ(fromFile.OpenShared(nullptr, kGeoidOpenBinary), 1);
 
     // Loaded: the values in memory, byte-swapped here.
     CGeoidGrid loaded;
-    DescribeEgm96(loaded);
+    DescribeEgm96(loaded, path);
     {
         std::ifstream in(path, std::ios::binary);
         in.seekg(40);

@@ -268,6 +268,8 @@ TEST_F(ModelFileHeader, HostileCountsAreRefused) {
         refused("nrcan zero step", 17, Nrcan(180000, 187200, 10800, 18000, 0, 1800, 100.0, 4).Zeros(4096), 0),
         refused("nrcan NaN divisor", 17, Nrcan(180000, 187200, 10800, 18000, 900, 1800, kNaN, 4).Zeros(4096), 0),
         refused("nga short", 16, Bytes().Put(std::int16_t{1}), 0),
+        refused("nga record of no value: no step of 360 / 0", 16, Bytes().Put(std::int32_t{3}), -1),
+        refused("nga negative record", 16, Bytes().Put(std::int32_t{-34560}), -1),
         refused("ngs short", 13, Bytes().Put(40.0), 0),
         refused("gtx short", 28, Bytes().Put(40.0).Put(3.0), 0),
     };
