@@ -1,0 +1,1 @@
+extern "C" int PlugInAnswer(int x) { return x + 42; }
