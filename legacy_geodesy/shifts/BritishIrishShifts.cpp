@@ -179,6 +179,12 @@ void COSTNShift::CartesianToGeographic(const CCartesianPoint& in, CGeographicPoi
 }
 
 void COSTNShift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoint& out) {
+    if (const int side = SideOf(in.GetEllipsoid()); side != 0 && !Usable()) {
+        CCartesianPoint relabelled(in);
+        relabelled.SetEllipsoid(OtherSide(side));
+        Store(in, relabelled, out);
+        return;
+    }
     CGeographicPoint result = NoPoint();
     if (Shift(GeographicOf(in), result)) Store(in, CartesianOf(result), out);
 }
