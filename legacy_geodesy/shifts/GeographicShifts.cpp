@@ -329,23 +329,36 @@ int CFixedHeightShift::AcceptDatumCode(int code) {
 int CFixedHeightShift::Prepare() {
     if (mode != 1) return 1;
     active = true;
+    FixedHeightsFor(from, to, fromHeight, toHeight);
+    return 1;
+}
+
+bool CFixedHeightShift::Shift(const CGeographicPoint& in, bool corrected, CGeographicPoint& result) {
+    return FixedHeightHelmert(*this, active, fromHeight, toHeight, in, corrected, result);
+}
+
+bool FixedHeightsFor(const CEllipsoid* from, const CEllipsoid* to, double& fromHeight, double& toHeight) {
     // Heights are held in the project's unit; the fixed height is 43 metres.
     // Bessel 1841 is recognised by its geometry, whatever the datum calls it.
     const double fixed = Orv::Platform::Units::MetersToUnits(43.0);
     if (to != nullptr && to->IsBessel1841() >= 3) {
         fromHeight = fixed;
         toHeight = 0.0;
-    } else if (from != nullptr && from->IsBessel1841() >= 3) {
+        return true;
+    }
+    if (from != nullptr && from->IsBessel1841() >= 3) {
         fromHeight = 0.0;
         toHeight = fixed;
+        return true;
     }
-    return 1;
+    return false;
 }
 
-bool CFixedHeightShift::Shift(const CGeographicPoint& in, bool corrected, CGeographicPoint& result) {
+bool FixedHeightHelmert(CDatumShift& helmert, bool active, double fromHeight, double toHeight,
+                        const CGeographicPoint& in, bool corrected, CGeographicPoint& result) {
     const CEllipsoid* ellipsoid = in.GetEllipsoid();
     if (ellipsoid == nullptr) return false;
-    const int side = SideOf(ellipsoid);
+    const int side = ellipsoid == helmert.From() ? 1 : ellipsoid == helmert.To() ? -1 : 0;
     CGeographicPoint plain(in);
     double difference = 0.0;
     if (active && side != 0) {
@@ -355,7 +368,7 @@ bool CFixedHeightShift::Shift(const CGeographicPoint& in, bool corrected, CGeogr
     }
     if (corrected) plain.ApplyDatumGrid(false);
     CCartesianPoint shifted = Unshifted();
-    CDatumShift::CartesianToCartesian(CartesianOf(plain), shifted);
+    helmert.CDatumShift::CartesianToCartesian(CartesianOf(plain), shifted);
     if (shifted.GetEllipsoid() == nullptr) return false;
     result = GeographicOf(shifted);
     result.SetHeight(result.Height() + difference);

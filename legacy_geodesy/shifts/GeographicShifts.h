@@ -126,3 +126,15 @@ private:
     double fromHeight = 0.0;
     double toHeight = 0.0;
 };
+
+// The fixed heights of the sides: 43 m (in the project's unit) on the side
+// away from a Bessel 1841 datum and 0 on the Bessel side; false, the heights
+// as they were, when neither side is Bessel 1841.
+bool FixedHeightsFor(const CEllipsoid* from, const CEllipsoid* to, double& fromHeight, double& toHeight);
+// The Helmert of the shift's own parameters (never its overrides) with the
+// height fixed on each side when `active` and the difference carried to the
+// result: a geographic point on the other side without that ellipsoid's
+// datum-grid correction; `corrected` says whether `in` carries its own.
+// False for a point on neither side.
+bool FixedHeightHelmert(CDatumShift& helmert, bool active, double fromHeight, double toHeight,
+                        const CGeographicPoint& in, bool corrected, CGeographicPoint& result);
