@@ -5,6 +5,8 @@
 #include "legacy_geodesy/shifts/BritishIrishShifts.h"
 #include "legacy_geodesy/shifts/DatumShift.h"
 #include "legacy_geodesy/shifts/GeographicShifts.h"
+#include "legacy_geodesy/shifts/NadconShift.h"
+#include "legacy_geodesy/shifts/Ntv2Shift.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,6 +84,28 @@ std::unique_ptr<CDatumShift> MakeDatumShift(int shiftCode, int typeCode, const s
     case 30:
     case 8900: shift = std::make_unique<CDatumShift>(); break;
     case 1: shift = std::make_unique<CED50WGS84Sea>(); break;
+    case 2: {
+        // The shift's own grid, loaded for whichever side's spheroid the
+        // definition names.
+        auto nadcon = std::make_unique<CNadConShift>();
+        LoadNadconGrid(shiftCode, fromEntry, nadcon.get());
+        LoadNadconGrid(shiftCode, toEntry, nadcon.get());
+        shift = std::move(nadcon);
+        break;
+    }
+    case 3:
+        // No grid of its own: each side's datum carries its correction.
+        shift = std::make_unique<CNadConShift>();
+        if (fromEllipsoid != nullptr) LoadNadconGrid(shiftCode, fromEntry, fromEllipsoid);
+        if (toEllipsoid != nullptr) LoadNadconGrid(shiftCode, toEntry, toEllipsoid);
+        break;
+    case 9: shift = std::make_unique<CRDNAPTRANS>(); break;
+    case 12: {
+        auto ntv2 = std::make_unique<CNTv2Shift>();
+        LoadNtv2Grid(shiftCode, ntv2.get());
+        shift = std::move(ntv2);
+        break;
+    }
     case 6:
     case 16: shift = std::make_unique<COSTNShift>(); break;
     case 7: shift = std::make_unique<COSIOSNIShift>(); break;
