@@ -5,6 +5,7 @@
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/shifts/EnGrid.h"
+#include "platform/units/UnitLibrary.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/shifts/DatumShiftSupport.h"
 #include "tests/legacy_geodesy/support/EnGridFiles.h"
@@ -272,6 +273,26 @@ TEST_F(OstnShift, UtmProjectGivesTheNationalGridResults) {
             EXPECT_EQ(c.GetEllipsoid(), b.GetEllipsoid());
             EXPECT_NEAR(ShiftTest::Distance(ShiftTest::XyzOf(c), ShiftTest::XyzOf(expected)), 0.0, 1e-6);
         }
+    }
+}
+
+// The National Grid's false origin is in the project's length unit.
+TEST_F(OstnShift, NationalGridInTheProjectUnit) {
+    WriteBoth();
+    struct Reset {
+        ~Reset() { Orv::Platform::Units::ResetUnitLibrary(); }
+    } reset;
+    Orv::Platform::Units::SetUnit("Feet", 0.3048, 1);
+    CEllipsoid grsFeet("GRS 80", 6378137.0, 0.0, 298.257222101, 1.0, 0.0);
+    CEllipsoid airyFeet("Airy 1830", 6377563.396, 0.0, 299.3249646, 1.0, 0.0);
+    COSTNShift shift;
+    shift.SetEllipsoids(&grsFeet, &airyFeet);
+    shift.AcceptDatumCode(55);
+    const GeodeticSetup setup = ProjectSetup(false);
+    ASSERT_EQ(shift.InitFromSetup(&setup), 1);
+    for (const CProjection* p : {shift.GridProjection(), shift.EtrsProjection()}) {
+        EXPECT_DOUBLE_EQ(p->FalseEasting(), 400000.0 / 0.3048);
+        EXPECT_DOUBLE_EQ(p->FalseNorthing(), -100000.0 / 0.3048);
     }
 }
 
