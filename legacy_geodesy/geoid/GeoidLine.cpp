@@ -263,11 +263,14 @@ bool CGeoidLine::ReadProject(const std::string& projectPath, bool report) {
     }
     if (surveyLinesLayer_ < 0 && geoidPointsLayer_ < 0) {
         LogError(report, "Could not find layer %s\nPlease check or select another project file", kGeoidPointsLayerName);
+        ReleaseProject();
         return false;
     }
     if (surveyObjects <= 0 && geoidObjects <= 0) {
         LogError(report, "Could not find (enough) objects on layer %s\nPlease check or select another project file",
                  kGeoidPointsLayerName);
+        // A project refused is not kept: it would count as open.
+        ReleaseProject();
         return false;
     }
     if (surveyLinesLayer_ > 0) {
@@ -594,19 +597,20 @@ std::int32_t CGeoidLine::WriteCorridorToProject(std::int32_t leftWidth, std::int
     std::vector<int> walk;
     for (int i = 0; i < lineCount_; i += 2) walk.push_back(i);
 
-    // Point k of walked line w in walking order: k = 0 the first point, k = n
-    // the last (n = section count); every other line runs backwards.
-    auto pointOf = [&](std::size_t w, int k, Section* values) {
-        const CSurveyLine& line = lines_[walk[w]];
-        const int n = line.SectionCount();
-        const int step = std::min(k, n);
-        const bool reversed = w % 2 == 1;
-        const int vertex = reversed ? n - step : step;
+    // Vertex v of line `line` (0 the first section's start, n the last
+    // section's end), clamped to the line's own vertices.
+    auto vertexOf = [&](int line, int v) {
+        const CSurveyLine& l = lines_[line];
+        const int n = l.SectionCount();
+        v = std::max(0, std::min(v, n));
         Section s;
-        const int c = std::min(vertex, n - 1);
-        ReadSection(line, std::max(c, 0), s);
-        if (values) *values = s;
-        return vertex == c ? Point(s.start, s.startKp, s.width1) : Point(s.end, s.endKp, s.width1);
+        ReadSection(l, v < n ? v : n - 1, s);
+        return v < n ? Point(s.start, s.startKp, s.width1) : Point(s.end, s.endKp, s.width1);
+    };
+    // Every other line runs backwards: step k of walk w is vertex k or n - k.
+    auto vertexAt = [&](std::size_t w, int k) {
+        const int n = lines_[walk[w]].SectionCount();
+        return w % 2 == 1 ? n - k : k;
     };
     auto moveAway = [&](GeoidLinePoint p, const GeoidLinePoint& other, double& azimuth) {
         azimuth = std::atan2(other.x - p.x, other.y - p.y);
@@ -626,8 +630,9 @@ std::int32_t CGeoidLine::WriteCorridorToProject(std::int32_t leftWidth, std::int
         GeoidLinePoint lastMoved;
         for (int k = 0; k < n; ++k) {
             GeoidLinePoints points;
-            points.previous = moveAway(pointOf(w, k, nullptr), pointOf(o, k, nullptr), azimuth);
-            points.current = moveAway(pointOf(w, k + 1, nullptr), pointOf(o, k + 1, nullptr), azimuth);
+            const int from = vertexAt(w, k), to = vertexAt(w, k + 1);
+            points.previous = moveAway(vertexOf(walk[w], from), vertexOf(walk[o], from), azimuth);
+            points.current = moveAway(vertexOf(walk[w], to), vertexOf(walk[o], to), azimuth);
             lastMoved = points.current;
             if (!started) {
                 started = true;
@@ -640,7 +645,7 @@ std::int32_t CGeoidLine::WriteCorridorToProject(std::int32_t leftWidth, std::int
         }
         const double d = azimuth;
         const double dPrime = d + kQuarterTurn;
-        GeoidLinePoint k = pointOf(o, 0, nullptr);
+        GeoidLinePoint k = vertexOf(walk[o], vertexAt(o, 0));
         k.x += wL * std::sin(d);
         k.y += wL * std::cos(d);
         GeoidLinePoints cap;
