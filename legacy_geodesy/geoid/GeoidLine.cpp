@@ -204,7 +204,7 @@ CSurveyLine* CGeoidLine::Line(int i) const { return lines_ && i >= 0 && i < 3 ? 
 // folder would take a user's file of that name and be shared by two models
 // converting at once.
 bool CGeoidLine::CreateProject() {
-    ReleaseProject();
+    DropProject();
     conversionPath_ = NewConversionPath();
     project_ = std::make_unique<CTMProjectFile>(conversionPath_.c_str(), true, true, true);
     surveyLinesLayer_ = project_->GetOrCreateLayer(kSurveyLinesLayerName);
@@ -214,24 +214,28 @@ bool CGeoidLine::CreateProject() {
     return true;
 }
 
-void CGeoidLine::ReleaseProject() {
+void CGeoidLine::DropProject() {
     project_.reset();
     RemoveConversionFiles(conversionPath_);
     conversionPath_.clear();
     surface_ = -1;
     surveyLinesLayer_ = -1;
     geoidPointsLayer_ = -1;
+}
+
+void CGeoidLine::ReleaseProject() {
+    DropProject();
     formatCode = FormatFromPath({});
 }
 
 bool CGeoidLine::ReadProject(const std::string& projectPath, bool report) {
-    if (lines_) ReleaseAll();
+    if (lines_) ReleaseAll();  // releases the project as well
     if (projectPath.empty()) return false;
     if (!IsExistingFile(projectPath)) {
         LogError(report, "Could not find or open project file %s\n", projectPath);
         return false;
     }
-    ReleaseProject();
+    DropProject();
     project_ = std::make_unique<CTMProjectFile>(projectPath.c_str(), true, false, true);
     // A project another holds opens without its lock: refused like a failed
     // read, which the message's lock status explains.
@@ -263,14 +267,14 @@ bool CGeoidLine::ReadProject(const std::string& projectPath, bool report) {
     }
     if (surveyLinesLayer_ < 0 && geoidPointsLayer_ < 0) {
         LogError(report, "Could not find layer %s\nPlease check or select another project file", kGeoidPointsLayerName);
-        ReleaseProject();
+        DropProject();
         return false;
     }
     if (surveyObjects <= 0 && geoidObjects <= 0) {
         LogError(report, "Could not find (enough) objects on layer %s\nPlease check or select another project file",
                  kGeoidPointsLayerName);
         // A project refused is not kept: it would count as open.
-        ReleaseProject();
+        DropProject();
         return false;
     }
     if (surveyLinesLayer_ > 0) {

@@ -122,6 +122,8 @@ private:
     bool MakeRecord(GeoidLineRecord& record, int kind, const std::string& name) const;
     void DeleteLines();
     void ReleaseAll();
+    // The project, its file, the surface and the layers; the format code stays.
+    void DropProject();
 
     std::int32_t lineCount_ = 0;
     std::int32_t surface_ = -1;

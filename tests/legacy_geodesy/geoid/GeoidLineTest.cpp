@@ -388,6 +388,7 @@ TEST_F(GeoidLineEngine, ConversionProjectHasAUniqueFileAndLeavesTheCurrentFolder
 TEST_F(GeoidLineEngine, TheTwoLayersAndTheirDescriptions) {
     CGeoidLine model("lines.txt");
     ASSERT_TRUE(model.CreateProject());
+    EXPECT_EQ(model.formatCode, 30) << "creating keeps the code of the path";
     CTMProjectFile& project = *model.Project();
     const struct {
         int index;
@@ -407,6 +408,7 @@ TEST_F(GeoidLineEngine, TheTwoLayersAndTheirDescriptions) {
     EXPECT_NE(model.SurveyLinesLayer(), model.GeoidPointsLayer());
     model.Close();
     EXPECT_FALSE(model.IsOpen());
+    EXPECT_EQ(model.formatCode, -1) << "released: the code of an empty name";
     EXPECT_EQ(model.SurveyLinesLayer(), -1);
     EXPECT_EQ(model.Surface(), -1);
 }

@@ -11,7 +11,9 @@
 #include "geo2/grids/GridLoader.h"
 #include "geo2/grids/TinShift.h"
 #include "legacy_geodesy/geoid/GeoidTIN.h"
+#include "tests/cad/pro/EngineProject.h"
 #include "tests/cad/support/KgfWriter.h"
+#include "tests/geo2/grids/TinModel.h"
 #include "tests/project/support/LogCapture.h"
 #include "tests/support/TestFolder.h"
 
@@ -174,6 +176,30 @@ TEST_F(GeoidTin, ATriangleWithoutAHeightGivesNoValue) {
     EXPECT_EQ(tin.GetHeight(250, 0, 0), -999.0);
     EXPECT_EQ(tin.GetTriangleIndex(250, 0), 2);
     EXPECT_NEAR(tin.GetHeight(50, 20, 0), Plane(50, 20), 1e-9) << "the others still answer";
+}
+
+TEST_F(GeoidTin, AnEngineProjectModel) {
+    OrvProTest::EngineScope engine(folder_);
+    // The reader links the corners into two triangles; the diagonal is longer
+    // than the default link distance.
+    OrvTinTest::ScopedSetting link("tin_link_distance_m", "5000");
+    std::string path;
+    {
+        OrvProTest::ProjectBuilder b(folder_.File("model.pro"));
+        const int layer = b.Layer("GEOIDPOINTS");
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}})
+            b.AddPoint(layer, x, y, Plane(x, y));
+        path = b.Write();
+    }
+    CGeoidTIN tin(path);
+    EXPECT_EQ(tin.formatCode, 41);
+    ASSERT_TRUE(tin.OpenShared(nullptr, 0));
+    EXPECT_EQ(tin.TriangleCount(), 2);
+    EXPECT_NEAR(tin.GetHeight(50, 20, 1.0), Plane(50, 20) - 1.0, 1e-9);
+    EXPECT_GE(tin.GetTriangleIndex(50, 20), 0);
+    EXPECT_EQ(tin.GetHeight(500, 20, 0), -999.0);
+    tin.Close();
+    ASSERT_TRUE(tin.OpenShared(nullptr, 0)) << "opened again";
 }
 
 }  // namespace
