@@ -385,6 +385,24 @@ TEST_F(GeoidLineEngine, ConversionProjectHasAUniqueFileAndLeavesTheCurrentFolder
     EXPECT_FALSE(std::filesystem::exists(second)) << "each model deletes its own project when released";
 }
 
+TEST_F(GeoidLineEngine, ACopyTakesTheValueLayoutAndStartsItsOwnProjectAndLines) {
+    CGeoidLine source("source.sz");
+    source.scale = 0.5;
+    source.offset = 2.0;
+    source.noDataValue = -1.0;
+    ASSERT_TRUE(source.CreateLines(2));
+    CGeoidLine copy("copy.txt", source);
+    EXPECT_EQ(copy.scale, 0.5);
+    EXPECT_EQ(copy.offset, 2.0);
+    EXPECT_EQ(copy.noDataValue, -1.0);
+    EXPECT_EQ(copy.formatCode, 34) << "the source's format fields";
+    EXPECT_EQ(copy.LineCount(), 2);
+    EXPECT_EQ(copy.Line(1)->name, "Center Line ");
+    ASSERT_NE(copy.Project(), nullptr);
+    EXPECT_TRUE(copy.IsOpen());
+    EXPECT_NE(copy.ConversionProjectPath(), source.ConversionProjectPath());
+}
+
 TEST_F(GeoidLineEngine, TheTwoLayersAndTheirDescriptions) {
     CGeoidLine model("lines.txt");
     ASSERT_TRUE(model.CreateProject());
