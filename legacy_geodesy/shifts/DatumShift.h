@@ -62,6 +62,8 @@ public:
     virtual int IsIdentity();
 
     void SetEllipsoids(const CEllipsoid* from, const CEllipsoid* to);
+    // The factory sets 1 when a side's datum carries its own correction grid.
+    void SetDomain(int value) { domain = value; }
     // The project's 88-byte datum-shift parameter record: frame flag, rotation
     // unit, convention (0, 1 or 2 taken), translations, rotations and the scale
     // difference in ppm; the rotation origin is cleared.
@@ -106,7 +108,6 @@ protected:
     // Which side a point is on: 1 `from`, -1 `to`, 0 neither.
     int SideOf(const CEllipsoid* ellipsoid) const;
     const CEllipsoid* OtherSide(int side) const { return side > 0 ? to : from; }
-    void SetDomain(int value) { domain = value; }
     void SetMode(int value) { mode = value; }
 
     const CEllipsoid* from = nullptr;
