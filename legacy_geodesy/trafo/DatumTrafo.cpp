@@ -204,6 +204,12 @@ void CDatumTrafo::SelectDatums(int survey, int target) {
 
 void CDatumTrafo::BuildSides(bool reverse) {
     if (surveyIndex > 4 || !IsUsableDatumEntry(&currentSetup, surveyIndex)) surveyIndex = 0;
+    // An ellipsoid of an empty or broken entry (a failed load) would make
+    // every conversion divide by its zero axes: no sides then.
+    if (!IsUsableDatumEntry(&currentSetup, surveyIndex)) {
+        targetIndex = surveyIndex;
+        return;
+    }
     surveyEllipsoid = MakeEllipsoid(currentSetup, surveyIndex);
     surveyProjection = MakeProjection(currentSetup, surveyEllipsoid);
     if (surveyProjection != nullptr && surveyProjection->IsLocalGrid()) surveyLocalGrid = surveyProjection;
