@@ -251,3 +251,93 @@ TEST(DatumTrafo, NeitherSideOnDatumOneBuildsNoShift) {
     EXPECT_EQ(SlotDatumA(trafo, 0), 2);  // neither slot touched
     EXPECT_EQ(SlotDatumA(trafo, 1), 3);
 }
+
+// Selectors to sides: an index of a side itself, the GNSS datum only with
+// the GNSS link, WGS 84 and GRS 80 by the entries that matched, anything
+// else the survey side.
+TEST(DatumTrafo, ResolveDatum) {
+    CHdrList project = TwoDatumProject();
+    Etrs89(3).AddTo(project);
+    DatumShiftParameters(206, 3, 1, kT, kR, 0.0).AddTo(project);
+    CDatumTrafo wgs(&project, nullptr, 0, 1, 0);
+    CDatumTrafo grs(&project, nullptr, 0, 2, 0);
+    EXPECT_EQ(wgs.Wgs84Index(), 1);
+    EXPECT_EQ(grs.Grs80Index(), 2);
+    struct Case {
+        const CDatumTrafo* trafo;
+        int selector, want;
+    };
+    const Case cases[] = {{&wgs, 0, 0}, {&wgs, 1, 1}, {&wgs, 2, 0},  {&wgs, 7, 0}, {&wgs, -1, 0}, {&wgs, -2, 1},
+                          {&wgs, -3, 1}, {&wgs, -4, 0}, {&grs, -3, 2}, {&grs, -2, 0}, {&grs, 2, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.trafo->ResolveDatum(c.selector), c.want) << (c.trafo == &wgs ? "wgs " : "grs ") << c.selector;
+    wgs.SetGnssLink(true);
+    EXPECT_EQ(wgs.ResolveDatum(-1), 1);
+    wgs.SetGnssLink(false);
+    EXPECT_EQ(wgs.ResolveDatum(-1), 0);
+}
+
+TEST(DatumTrafo, LocalGridSwitchesAndGeographicMode) {
+    CHdrList project = TwoDatumProject();
+    HdrRecord grid(236, 176);
+    grid.Int(0, 1001).FieldText(16, 60, "Site");
+    grid.Double(80, 500000.0).Double(88, 5800000.0).Double(128, 100.0).Double(136, 200.0);
+    grid.AddTo(project);
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_NE(trafo.SurveyLocalGrid(), nullptr);
+    ASSERT_NE(trafo.TargetLocalGrid(), nullptr);
+    EXPECT_EQ(trafo.SurveyProjection(), trafo.SurveyLocalGrid());
+    trafo.UseSurveyLocalGrid(false);
+    EXPECT_NE(trafo.SurveyProjection(), trafo.SurveyLocalGrid());
+    EXPECT_NE(trafo.SurveyProjection(), nullptr);
+    EXPECT_EQ(trafo.SurveyProjected().GetProjection(), trafo.SurveyProjection());
+    EXPECT_EQ(trafo.TargetProjection(), trafo.TargetLocalGrid());  // the other side stays
+    trafo.UseLocalGrid(true);
+    EXPECT_EQ(trafo.SurveyProjection(), trafo.SurveyLocalGrid());
+    EXPECT_EQ(trafo.SurveyProjected().GetProjection(), trafo.SurveyLocalGrid());
+
+    EXPECT_EQ(trafo.Flags() & 1u, 0u);
+    trafo.SetGeographicMode(true);
+    EXPECT_EQ(trafo.Flags() & 1u, 1u);
+    GeodeticSetup none = trafo.LoadedSetup();
+    none.projectionType = 1000;
+    none.localGridType = 0;
+    trafo.SetSetup(&none, 0, 1);
+    EXPECT_EQ(trafo.Flags() & 1u, 1u);  // no map projection: grid values are geographic
+    EXPECT_EQ(trafo.SurveyProjection(), nullptr);
+    EXPECT_EQ(trafo.GetSideState(), 2);
+}
+
+TEST(DatumTrafo, PrimeMeridianOfADatum) {
+    CHdrList project;
+    HdrRecord paris = Ed50();
+    const std::int16_t code = 8903, kind = 8900;
+    paris.Raw(44, &code, 2).Raw(46, &kind, 2).AddTo(project);
+    AddUtm31(project);
+    CDatumTrafo trafo(&project, nullptr, 0, 0, 0);
+    ASSERT_NE(trafo.SurveyEllipsoid(), nullptr);
+    EXPECT_NE(trafo.SurveyEllipsoid()->GetPrimeMeridian(), nullptr);
+}
+
+TEST(DatumTrafoSetupHelpers, UsableEntriesAndScaling) {
+    GeodeticSetup setup;
+    ZeroGeodeticSetup(setup);
+    setup.datums[0].semiMajorAxis = 6378137.0;
+    setup.datums[0].inverseFlattening = 298.0;
+    setup.datums[1].semiMajorAxis = 1.0;
+    setup.datums[1].inverseFlattening = 298.0;
+    setup.datums[5] = setup.datums[0];
+    EXPECT_TRUE(IsUsableDatumEntry(&setup, 0));
+    EXPECT_FALSE(IsUsableDatumEntry(&setup, 1));
+    EXPECT_FALSE(IsUsableDatumEntry(&setup, 5));  // the object uses entries 0 to 4
+    EXPECT_FALSE(IsUsableDatumEntry(&setup, -1));
+    EXPECT_FALSE(IsUsableDatumEntry(nullptr, 0));
+    double values[3] = {1.0, 2.0, 3.0};
+    ScaleValues(2.0, 2, values);
+    EXPECT_EQ(values[0], 2.0);
+    EXPECT_EQ(values[1], 4.0);
+    EXPECT_EQ(values[2], 3.0);
+    ScaleValues(2.0, 0, values);
+    ScaleValues(2.0, -1, values);
+    EXPECT_EQ(values[0], 2.0);
+}

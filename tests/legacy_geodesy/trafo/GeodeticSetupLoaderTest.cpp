@@ -320,3 +320,52 @@ TEST(VerticalReferenceNeedsDatum, ModelsAndOffset) {
     EXPECT_FALSE(VerticalReferenceNeedsDatum(static_cast<const GeoidModelPair*>(nullptr)));
     EXPECT_FALSE(VerticalReferenceNeedsDatum(static_cast<const GeodeticSetup*>(nullptr)));
 }
+
+// The loader completes the project's own records: a shift code of kind 0
+// takes its definition's type (and the epoch record the shift's code and
+// kind), the RD projection takes its correction grid, and a shift stored
+// from datum 1 is left reversed in the list.
+TEST(LoadGeodeticSetup, CompletesTheProjectRecordsInPlace) {
+    CHdrList project;
+    Ed50().AddTo(project);
+    Wgs84(2).AddTo(project);
+    Etrs89(3).AddTo(project);
+    ProjectionRecord(14, "RD").AddTo(project);
+    std::uint8_t* shift = DatumShiftParameters(206, 2, 1, kHelmertT, kHelmertR, kHelmertPpm, 1, 0).AddTo(project);
+    std::uint8_t* epoch = DatumShiftParameters(246, 1, 2, kR, kR, 0.0).AddTo(project);
+    std::uint8_t* fromOne = DatumShiftParameters(206, 1, 3, kT, kR, 0.0).AddTo(project);
+    GeodeticSetup setup;
+    LoadGeodeticSetup(&setup, &project, nullptr, 0);
+    EXPECT_EQ(SlotInt(shift, 16), 1);
+    EXPECT_EQ(SlotInt(shift, 20), 1);  // the type of shift definition 1
+    EXPECT_EQ(SlotInt(epoch, 16), 1);
+    EXPECT_EQ(SlotInt(epoch, 20), 1);
+    EXPECT_EQ(SlotInt(epoch, 24), 1);  // the word after the kind comes along
+    const std::uint8_t* projection = project.FindRecord(16, 1);
+    std::int16_t codes[2];
+    std::memcpy(codes, projection + 76, 4);
+    EXPECT_EQ(codes[0], 158);  // a Helmert: the RD correction grid
+    EXPECT_EQ(codes[1], 15);   // that grid's type
+    EXPECT_EQ(SlotInt(fromOne, 0), 3);
+    EXPECT_EQ(SlotInt(fromOne, 4), 1);
+    EXPECT_DOUBLE_EQ(SlotDouble(fromOne, 32), -kT[0]);
+}
+
+TEST(CompleteShiftRecord, UnknownCodesAndCodesWithAKindStay) {
+    struct Case {
+        std::int32_t code, kind, wantKind;
+    };
+    const Case cases[] = {{1, 0, 1}, {51, 0, 4}, {51, 7, 7}, {0, 0, 0}, {-5, 0, 0}, {987654, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        HdrRecord shift = DatumShiftParameters(206, 2, 1, kT, kR, 0.0, c.code, c.kind);
+        HdrRecord epoch(246, 88);
+        CHdrList list;
+        std::uint8_t* s = shift.AddTo(list);
+        std::uint8_t* e = epoch.AddTo(list);
+        CompleteShiftRecord(s, e);
+        EXPECT_EQ(SlotInt(s, 20), c.wantKind);
+        // An unknown code leaves the epoch record alone.
+        EXPECT_EQ(SlotInt(e, 16), c.code == 987654 ? 0 : c.code);
+    }
+}
