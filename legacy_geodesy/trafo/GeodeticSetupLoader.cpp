@@ -218,11 +218,9 @@ bool Wgs84Linked(const CHdrList& project, std::int32_t index) {
     return index == 0 || (index > 0 && project.HasDatumShiftRecord(index + 1, 1));
 }
 
-// The slot of a shift record from datum n to datum 1 is n - 2, where the
-// sides look for it; -1 when the record links no datum of the sides to 1.
-int SlotOf(const std::uint8_t* shift) {
-    const std::int32_t from = ReadInt(shift, DatumShiftRecord::kDatumA);
-    const std::int32_t to = ReadInt(shift, DatumShiftRecord::kDatumB);
+// The slot of a shift from datum n to datum 1 is n - 2, where the sides
+// look for it; -1 when the shift links no datum of the sides to datum 1.
+int SlotOf(std::int32_t from, std::int32_t to) {
     if (to != 1 || from < 2 || from > kSetupShiftSlots + 1) return -1;
     return from - 2;
 }
@@ -237,14 +235,17 @@ void StoreShifts(CHdrList& project, GeodeticSetup& setup, int messageMode) {
         std::uint8_t* origin = project.FindDatumShiftRecord188(a, b);
         std::uint8_t* rates = project.FindDatumEpochRecord(a, b);
         std::uint8_t* epoch = project.FindDatumEpochRecord247(a, b);
-        if (a == 1) {
+        // A second record of a pair already in its slot would reverse the
+        // companion records that the first one shares with it once more.
+        const int slot = SlotOf(a == 1 ? b : a, a == 1 ? a : b);
+        const bool taken = slot >= 0 && ReadInt(setup.shifts[slot], DatumShiftRecord::kDatumA) != 0;
+        if (a == 1 && !taken) {
             // The reversal needs a rate record; a project without one gets
             // zero rates that are not kept.
             std::uint8_t noRates[DatumShiftRecord::kSize] = {};
             ReverseDatumShift(shift, origin, rates != nullptr ? rates : noRates, epoch);
         }
-        const int slot = SlotOf(shift);
-        if (slot < 0 || ReadInt(setup.shifts[slot], DatumShiftRecord::kDatumA) != 0) {
+        if (slot < 0 || taken) {
             Warn(messageMode, "Datum shift between datum " + std::to_string(a) + " and datum " + std::to_string(b) +
                                   " ignored: it links no further datum with the survey datum.");
             continue;

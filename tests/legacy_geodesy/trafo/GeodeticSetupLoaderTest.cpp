@@ -369,3 +369,24 @@ TEST(CompleteShiftRecord, UnknownCodesAndCodesWithAKindStay) {
         EXPECT_EQ(SlotInt(e, 16), c.code == 987654 ? 0 : c.code);
     }
 }
+
+// A second record of a pair that is already in its slot is ignored, and the
+// companion records that both share are reversed once, not twice.
+TEST(LoadGeodeticSetup, SecondShiftOfAPairIsIgnored) {
+    CHdrList project;
+    Ed50().AddTo(project);
+    Etrs89(2).AddTo(project);
+    AddUtm31(project);
+    const double first[3] = {1.0, 2.0, 3.0}, second[3] = {7.0, 8.0, 9.0};
+    DatumShiftParameters(206, 1, 2, first, kR, 0.0).AddTo(project);
+    DatumShiftParameters(206, 1, 2, second, kR, 0.0).AddTo(project);
+    const std::uint8_t* rates = DatumShiftParameters(246, 1, 2, first, kR, 0.0).AddTo(project);
+    GeodeticSetup setup;
+    LogCapture log;
+    ASSERT_EQ(LoadGeodeticSetup(&setup, &project, nullptr, 1), 1);
+    EXPECT_DOUBLE_EQ(SlotDouble(setup.shifts[0], 32), -1.0);
+    EXPECT_EQ(SlotInt(setup.epochs[0], 0), 2);
+    EXPECT_EQ(SlotInt(rates, 0), 2);  // reversed once in the project too
+    EXPECT_DOUBLE_EQ(SlotDouble(rates, 32), -1.0);
+    EXPECT_EQ(Warnings(log, "between datum 1 and datum 2"), 1);
+}
