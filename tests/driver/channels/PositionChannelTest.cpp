@@ -286,6 +286,11 @@ TEST_F(PositionChannelTest, GridPositionThatASetUpTransformationDoesNotConvertIs
     EXPECT_NE(log.lines[0].second.find("could not be converted"), std::string::npos);
     ASSERT_TRUE(Publish());
     EXPECT_EQ(out_.RecordCount(channel_.BlockNumber()), 0);
+    TestPosDecoder geographic("GPS");
+    ASSERT_TRUE(channel_.Update(geographic, nullptr, &trafo));
+    ASSERT_TRUE(Publish());
+    ASSERT_EQ(out_.RecordCount(channel_.BlockNumber()), 1);
+    EXPECT_DOUBLE_EQ(Published().latitude, 53.5);
 }
 
 // The transformation object itself, before it is set up, is asked and

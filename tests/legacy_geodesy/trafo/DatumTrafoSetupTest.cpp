@@ -90,49 +90,68 @@ TEST(DatumTrafo, OneDatumGivesOneSide) {
     EXPECT_NE(trafo.SurveyProjection(), nullptr);
 }
 
-// Every way of building gives the same two sides: ED50 survey side, WGS 84
-// target side, a shift and a projection on each.
+// The two sides of the two-datum project: ED50 survey side, WGS 84 target
+// side, a shift, a projection on each, the slot as stored.
+void ExpectTwoDatumSides(const CDatumTrafo& trafo) {
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    EXPECT_EQ(trafo.SurveyIndex(), 0);
+    EXPECT_EQ(trafo.TargetIndex(), 1);
+    EXPECT_EQ(trafo.Wgs84Index(), 1);
+    EXPECT_DOUBLE_EQ(trafo.SurveyEllipsoid()->GetSemiMajorAxis(), kEd50A);
+    EXPECT_DOUBLE_EQ(trafo.TargetEllipsoid()->GetSemiMajorAxis(), kWgs84A);
+    EXPECT_NE(trafo.SurveyProjection(), nullptr);
+    EXPECT_NE(trafo.TargetProjection(), nullptr);
+    EXPECT_NE(trafo.Shift(), nullptr);
+    EXPECT_EQ(SlotDatumA(trafo, 0), 2);  // as stored: from datum 2 to datum 1
+    EXPECT_EQ(trafo.SurveyCartesian().GetEllipsoid(), trafo.SurveyEllipsoid());
+    EXPECT_EQ(trafo.TargetCartesian().GetEllipsoid(), trafo.TargetEllipsoid());
+    EXPECT_EQ(trafo.SurveyProjected().GetProjection(), trafo.SurveyProjection());
+    EXPECT_EQ(trafo.TargetProjected().GetProjection(), trafo.TargetProjection());
+}
+
+// Every way of building gives the same two sides.
 TEST(DatumTrafo, SidesOfEveryEntryPath) {
     CHdrList project = TwoDatumProject();
-    CDatumTrafo source(&project, nullptr, 0, 1, 0);
+    const CDatumTrafo source(&project, nullptr, 0, 1, 0);
+    {
+        SCOPED_TRACE("constructor from a project");
+        ExpectTwoDatumSides(source);
+    }
     const GeodeticSetup loaded = source.LoadedSetup();
+    {
+        SCOPED_TRACE("constructor from a set-up");
+        const CDatumTrafo fromSetup(&loaded, 0, 1);
+        ExpectTwoDatumSides(fromSetup);
+        EXPECT_TRUE(fromSetup == source);
+        EXPECT_FALSE(fromSetup == static_cast<const CDatumTrafo*>(nullptr));
+    }
     struct Path {
         const char* name;
         std::function<void(CDatumTrafo&)> build;
     };
     const Path paths[] = {
         {"Load", [&](CDatumTrafo& t) { CHdrList p = TwoDatumProject(); t.Load(&p, nullptr, 0, 1, 0); }},
+        {"Load over a loaded object",
+         [&](CDatumTrafo& t) {
+             CHdrList p = TwoDatumProject();
+             t.Load(&p, nullptr, 1, 0, 0);
+             t.Load(&p, nullptr, 0, 1, 0);
+         }},
         {"SetSetup", [&](CDatumTrafo& t) { t.SetSetup(&loaded, 0, 1); }},
-        {"SetSetup swapped twice",
+        {"SetSetup with swapped indices",
          [&](CDatumTrafo& t) {
              t.SetSetup(&loaded, 1, 0);
-             t.SetSetup(nullptr, 0, 1);
+             t.SetSetup(nullptr);
          }},
         {"operator=", [&](CDatumTrafo& t) { t = source; }},
         {"Rebuild", [&](CDatumTrafo& t) { t.SetSetup(&loaded, 0, 0); t.Rebuild(); }},
-        {"constructor from a set-up", [&](CDatumTrafo& t) { t.SetSetup(&loaded, 0, 1); }},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         CDatumTrafo trafo;
         path.build(trafo);
-        ASSERT_EQ(trafo.GetSideState(), 2);
-        EXPECT_EQ(trafo.SurveyIndex(), 0);
-        EXPECT_EQ(trafo.TargetIndex(), 1);
-        EXPECT_EQ(trafo.Wgs84Index(), 1);
-        EXPECT_DOUBLE_EQ(trafo.SurveyEllipsoid()->GetSemiMajorAxis(), kEd50A);
-        EXPECT_DOUBLE_EQ(trafo.TargetEllipsoid()->GetSemiMajorAxis(), kWgs84A);
-        EXPECT_NE(trafo.SurveyProjection(), nullptr);
-        EXPECT_NE(trafo.TargetProjection(), nullptr);
-        EXPECT_NE(trafo.Shift(), nullptr);
-        EXPECT_EQ(SlotDatumA(trafo, 0), 2);  // as stored: from datum 2 to datum 1
-        EXPECT_EQ(trafo.SurveyCartesian().GetEllipsoid(), trafo.SurveyEllipsoid());
-        EXPECT_EQ(trafo.TargetProjected().GetProjection(), trafo.TargetProjection());
+        ExpectTwoDatumSides(trafo);
     }
-    CDatumTrafo fromSetup(&loaded, 0, 1);
-    EXPECT_EQ(fromSetup.GetSideState(), 2);
-    EXPECT_TRUE(fromSetup == source);
-    EXPECT_FALSE(fromSetup == static_cast<const CDatumTrafo*>(nullptr));
 }
 
 // With the target side on datum 1 the survey datum's slot is reversed, so
