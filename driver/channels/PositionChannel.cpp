@@ -345,17 +345,24 @@ bool CDrvInputPosObs::Update(IPosObsDecoder& decoder, const double* offset, IDat
             height = decoder.GetHeight(index);
             haveCoordinates = true;
         } else if (trafo) {
-            const DatumTrafoPoint grid{decoder.GetEasting(index), decoder.GetNorthing(index), decoder.GetHeight(index)};
-            DatumTrafoPoint point = grid;
-            const int result = trafo->ConvertGridToGeographic(point, kConvertToGeographic);
-            const bool untouched = point.first == grid.first && point.second == grid.second;
-            if (result == kGeodesyFailure && untouched) {
-                // Not set up: easting and northing would pass for degrees.
+            // Easting and northing left in a point that was not converted
+            // would pass for degrees: such a position is not published.
+            if (!trafo->IsSetUp()) {
                 if (!loggedNotConverted_) {
                     KLog::Log(KLog::Warning,
                               "Grid position of \"%s\" not published: the datum transformation is not set up",
                               decoder.GetName(index).c_str());
                     loggedNotConverted_ = true;
+                }
+                continue;
+            }
+            const DatumTrafoPoint grid{decoder.GetEasting(index), decoder.GetNorthing(index), decoder.GetHeight(index)};
+            DatumTrafoPoint point = grid;
+            if (trafo->ConvertGridToGeographic(point, kConvertToGeographic) == kGeodesyFailure) {
+                if (!loggedConversionFailed_) {
+                    KLog::Log(KLog::Warning, "Grid position of \"%s\" not published: it could not be converted",
+                              decoder.GetName(index).c_str());
+                    loggedConversionFailed_ = true;
                 }
                 continue;
             }

@@ -188,5 +188,6 @@ public:
 private:
     std::map<std::string, PosEntry> entries_;
     Orv::Channels::ChannelBlock block_;
-    bool loggedNotConverted_ = false;
+    bool loggedNotConverted_ = false;    // transformation not set up
+    bool loggedConversionFailed_ = false;  // set up, the conversion failed
 };

@@ -4,9 +4,8 @@
 // position to geographic coordinates.
 //
 // The channels hold an IDatumTrafo* (null when the handler gives none), so
-// tests can hand them a double. CDatumTrafo is the transformation object;
-// until it is set up with a projection and datums it answers as a
-// transformation that is not set up: convergence 0, conversion -999.
+// tests can hand them a double. The transformation object itself,
+// CDatumTrafo, lives in legacy_geodesy/trafo/; the channels see only this.
 
 #include <cstdint>
 
@@ -28,6 +27,10 @@ class IDatumTrafo {
 public:
     virtual ~IDatumTrafo() = default;
 
+    // True once a projection and datums are set up: only then is a -999 of
+    // the conversion a failed conversion rather than no transformation.
+    virtual bool IsSetUp() const = 0;
+
     // The meridian convergence that the projection gave at the position last
     // converted, for the end whose system id is `system` (the second end is
     // tested first; with neither, the second end's value); 0 when not set up.
@@ -45,15 +48,4 @@ protected:
     IDatumTrafo() = default;
     IDatumTrafo(const IDatumTrafo&) = default;
     IDatumTrafo& operator=(const IDatumTrafo&) = default;
-};
-
-class CDatumTrafo : public IDatumTrafo {
-public:
-    CDatumTrafo() = default;
-
-    bool IsSetUp() const { return false; }
-
-    double GetGridConvergence(std::int32_t system, bool radians) const override;
-    int ConvertGridToGeographic(DatumTrafoPoint& point, int direction) override;
-    int UpdateGridConvergence(const DatumTrafoPoint& point, std::int32_t system) override;
 };

@@ -80,6 +80,7 @@ class FixedConvergence : public IDatumTrafo {
 public:
     double convergence = 0.0;
     mutable std::int32_t askedSystem = -1;
+    bool IsSetUp() const override { return true; }
     double GetGridConvergence(std::int32_t system, bool radians) const override {
         askedSystem = system;
         return radians ? convergence * 3.14159265358979323846 / 180.0 : convergence;

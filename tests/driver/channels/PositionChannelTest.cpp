@@ -2,10 +2,13 @@
 
 #include "driver/channels/MultibeamChannel.h"
 #include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"
 #include "project/definitions/SysDefList.h"
 #include "tests/driver/channels/ChannelTestSupport.h"
+#include "tests/legacy_geodesy/trafo/GeodeticProject.h"
+#include "tests/project/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +63,11 @@ private:
     std::string name_;
 };
 
-// A datum transformation double: answers `result` and, when `converts`,
-// writes `converted` into the point.
+// A datum transformation double: set up as `setUp` says, answers `result`
+// and, when `converts`, writes `converted` into the point.
 class TestDatumTrafo : public IDatumTrafo {
 public:
+    bool IsSetUp() const override { return setUp; }
     double GetGridConvergence(std::int32_t, bool) const override { return 0.0; }
     int ConvertGridToGeographic(DatumTrafoPoint& point, int direction) override {
         ++conversions;
@@ -77,6 +81,7 @@ public:
         return 1;
     }
 
+    bool setUp = true;
     int result = 0;
     bool converts = true;
     DatumTrafoPoint converted{52.0, 4.0, 999.0};
@@ -211,25 +216,99 @@ TEST_F(PositionChannelTest, GridOnlyDecoderIsConvertedByTheDatumTransformation) 
     EXPECT_DOUBLE_EQ(trafo.convergencePoint.second, 5930000.0);
 }
 
-TEST_F(PositionChannelTest, FailedConversionPublishesNothingButAFallbackConversionDoes) {
+int NotPublishedWarnings(const LogCapture& log) {
+    int n = 0;
+    for (const auto& [severity, text] : log.lines)
+        if (severity == KLog::Warning && text.find("not published") != std::string::npos) ++n;
+    return n;
+}
+
+// A grid position that the transformation does not convert is never
+// published, even when the point came back changed (easting and northing
+// would pass for degrees); one warning however often it happens, and a
+// geographic position of the decoder is published as before.
+TEST_F(PositionChannelTest, GridPositionNotConvertedPublishesNothingAndWarnsOnce) {
+    struct Case {
+        const char* name;
+        bool setUp;
+        bool writesPoint;
+    };
+    const Case cases[] = {
+        {"not set up, point untouched", false, false},
+        {"not set up, point written", false, true},
+        {"set up, conversion fails", true, false},
+        {"set up, conversion fails after writing", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrvInputPosObs channel;
+        OutputBuffer out;
+        ASSERT_TRUE(channel.OnCmdInit(defs_, &out.buffer));
+        TestPosDecoder decoder("GPS");
+        decoder.geographic = false;
+        TestDatumTrafo trafo;
+        trafo.setUp = c.setUp;
+        trafo.result = kGeodesyFailure;
+        trafo.converts = c.writesPoint;
+        LogCapture log;
+        EXPECT_FALSE(channel.Update(decoder, nullptr, &trafo));
+        EXPECT_FALSE(channel.Update(decoder, nullptr, &trafo));
+        EXPECT_EQ(NotPublishedWarnings(log), 1);
+        EXPECT_EQ(trafo.conversions, c.setUp ? 2 : 0);  // not set up: not even asked
+        EXPECT_EQ(trafo.convergenceUpdates, 0);
+        EXPECT_EQ(channel.FindEntry("GPS")->record.time.wYear, 0);
+
+        TestPosDecoder geographic("GPS");
+        ASSERT_TRUE(channel.Update(geographic, nullptr, &trafo));
+        ASSERT_TRUE(out.buffer.Lock());
+        SYSTEMTIME latest{};
+        ASSERT_TRUE(channel.UpdateIpcBlock(out.buffer, out.blockTime, latest));
+        out.buffer.Unlock();
+        EXPECT_EQ(out.RecordCount(channel.BlockNumber()), 1);
+        EXPECT_DOUBLE_EQ(channel.FindEntry("GPS")->record.latitude, geographic.GetLatitude(0));
+    }
+}
+
+// A transformation object set up from a project whose conversion answers
+// -999: nothing published, one warning that the position was not converted.
+TEST_F(PositionChannelTest, GridPositionThatASetUpTransformationDoesNotConvertIsNotPublished) {
     ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
     TestPosDecoder decoder("GPS");
     decoder.geographic = false;
-    TestDatumTrafo trafo;
-    trafo.result = kGeodesyFailure;
-    trafo.converts = false;  // not set up: the point comes back untouched
+    CHdrList project = SetupTest::TwoDatumProject();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_TRUE(trafo.IsSetUp());
+    LogCapture log;
     EXPECT_FALSE(channel_.Update(decoder, nullptr, &trafo));
     EXPECT_FALSE(channel_.Update(decoder, nullptr, &trafo));
-    EXPECT_EQ(trafo.convergenceUpdates, 0);
+    EXPECT_EQ(NotPublishedWarnings(log), 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].second.find("could not be converted"), std::string::npos);
     ASSERT_TRUE(Publish());
     EXPECT_EQ(out_.RecordCount(channel_.BlockNumber()), 0);
-    EXPECT_EQ(channel_.FindEntry("GPS")->record.time.wYear, 0);
-
-    trafo.converts = true;  // -999, but the fallback path did convert
-    ASSERT_TRUE(channel_.Update(decoder, nullptr, &trafo));
+    TestPosDecoder geographic("GPS");
+    ASSERT_TRUE(channel_.Update(geographic, nullptr, &trafo));
     ASSERT_TRUE(Publish());
     ASSERT_EQ(out_.RecordCount(channel_.BlockNumber()), 1);
-    EXPECT_DOUBLE_EQ(Published().latitude, 52.0);
+    EXPECT_DOUBLE_EQ(Published().latitude, 53.5);
+}
+
+// The transformation object itself, before it is set up, is asked and
+// answers as not set up.
+TEST_F(PositionChannelTest, GridPositionWithATransformationNotSetUpIsNotPublished) {
+    ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
+    TestPosDecoder decoder("GPS");
+    decoder.geographic = false;
+    CDatumTrafo trafo;
+    LogCapture log;
+    EXPECT_FALSE(channel_.Update(decoder, nullptr, &trafo));
+    EXPECT_EQ(NotPublishedWarnings(log), 1);
+    ASSERT_TRUE(Publish());
+    EXPECT_EQ(out_.RecordCount(channel_.BlockNumber()), 0);
+    TestPosDecoder geographic("GPS");
+    ASSERT_TRUE(channel_.Update(geographic, nullptr, &trafo));
+    ASSERT_TRUE(Publish());
+    EXPECT_EQ(out_.RecordCount(channel_.BlockNumber()), 1);
 }
 
 TEST_F(PositionChannelTest, GridOnlyWithoutTransformationKeepsTheCoordinates) {

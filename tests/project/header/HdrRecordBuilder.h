@@ -4,6 +4,7 @@
 // for the upgrade tests old records whose fields all differ and the images
 // their successors must have.
 
+#include "foundation/geometry/LatLonFormats.h"
 #include "project/definitions/SysDef.h"
 #include "project/header/HdrList.h"
 #include "project/header/RecordDictionary.h"
@@ -156,4 +157,53 @@ inline bool SameList(const CHdrList& a, const CHdrList& b) {
             return false;
     }
     return true;
+}
+
+// ---- geodetic set-up records ----
+
+inline HdrRecord& DmsAt(HdrRecord& r, std::size_t offset, std::int32_t degrees, std::int32_t minutes, float seconds,
+                        char hemisphere) {
+    sDmsAngle a;
+    a.degrees = degrees;
+    a.minutes = minutes;
+    a.seconds = seconds;
+    a.hemisphere = hemisphere;
+    return r.Raw(offset, &a, sizeof a);
+}
+
+// "Datum Ellipsoid" (13): datum number, names, axis, unit factor, 1/f.
+inline HdrRecord DatumEllipsoidRecord(std::int32_t number, std::string_view datum, std::string_view ellipsoid,
+                                      double a, double inverseFlattening, double unitFactor = 1.0) {
+    HdrRecord r(13, 72);
+    r.Int(0, number).FieldText(4, 19, datum).FieldText(23, 21, ellipsoid);
+    return r.Double(48, a).Double(56, unitFactor).Double(64, inverseFlattening);
+}
+
+// "Projection" (16): type, name and the two correction codes.
+inline HdrRecord ProjectionRecord(std::int32_t type, std::string_view name, std::int16_t code1 = 0,
+                                  std::int16_t code2 = 0) {
+    HdrRecord r(16);
+    r.Int(0, type).FieldText(16, 60, name);
+    return r.Raw(76, &code1, 2).Raw(78, &code2, 2);
+}
+
+// "Datum Shift" (206, 88 bytes) and "Datum Epoch" (246, same layout): a
+// position-vector Helmert in arc-seconds and ppm.
+inline HdrRecord DatumShiftParameters(std::int32_t type, std::int32_t a, std::int32_t b, const double (&t)[3],
+                                      const double (&rotation)[3], double ppm, std::int32_t code = 0,
+                                      std::int32_t kind = 0) {
+    HdrRecord r(type, 88);
+    r.Int(0, a).Int(4, b).Int(16, code).Int(20, kind).Int(24, 1);
+    for (int i = 0; i < 3; ++i) r.Double(32 + 8 * i, t[i]).Double(56 + 8 * i, rotation[i]);
+    return r.Double(80, ppm);
+}
+
+// "Datum Shift" (188, 40 bytes) and "Datum Epoch" (247, 40 bytes): two
+// datum numbers, a mode and three doubles.
+inline HdrRecord DatumShortRecord(std::int32_t type, std::int32_t a, std::int32_t b, std::int32_t mode,
+                                  const double (&values)[3]) {
+    HdrRecord r(type, 40);
+    r.Int(0, a).Int(4, b).Int(8, mode);
+    for (int i = 0; i < 3; ++i) r.Double(16 + 8 * i, values[i]);
+    return r;
 }

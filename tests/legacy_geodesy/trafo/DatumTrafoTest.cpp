@@ -1,4 +1,4 @@
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
 
 #include <gtest/gtest.h>
 

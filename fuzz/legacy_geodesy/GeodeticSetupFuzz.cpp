@@ -1,0 +1,70 @@
+// The geodetic set-up loader and the datum transformation on a header list
+// read from arbitrary bytes (a command-buffer block of entry images): a
+// set-up or its failure messages, never a write outside the set-up's tables
+// or a read past a record. The first byte, when odd, puts a usable survey
+// datum and projection ahead of the records read, so that the loader gets
+// past its first checks.
+#include "legacy_geodesy/GeodeticSetup.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
+#include "legacy_geodesy/trafo/GeodeticSetupLoader.h"
+#include "project/definitions/SysDefList.h"
+#include "project/header/HdrList.h"
+#include "tests/project/support/MemoryCommandBuffer.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void AddBase(CHdrList& list) {
+    std::uint8_t datum[72] = {};
+    const std::int32_t one = 1;
+    const double a = 6378388.0, unit = 1.0, inverseFlattening = 297.0;
+    std::memcpy(datum, &one, 4);
+    std::memcpy(datum + 4, "ED50", 4);
+    std::memcpy(datum + 48, &a, 8);
+    std::memcpy(datum + 56, &unit, 8);
+    std::memcpy(datum + 64, &inverseFlattening, 8);
+    list.AddRecord(13, 72, datum, -1);
+    std::uint8_t projection[80] = {};
+    std::memcpy(projection, &one, 4);
+    list.AddRecord(16, 80, projection, -1);
+    std::uint8_t tm[64] = {};
+    const double k = 0.9996;
+    std::memcpy(tm + 56, &k, 8);
+    list.AddRecord(17, 64, tm, -1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 9) return 0;
+    const bool base = (data[0] & 1) != 0;
+    std::int32_t count;
+    std::uint32_t recordSize;
+    std::memcpy(&count, data + 1, 4);
+    std::memcpy(&recordSize, data + 5, 4);
+    MemoryCommandBuffer buffer;
+    buffer.AddBlock(23, 0, recordSize);
+    buffer.SetBlockBytes(0, std::vector<std::uint8_t>(data + 9, data + size));
+    buffer.SetRecordCount(0, count);
+
+    CHdrList list;
+    if (base) AddBase(list);
+    list.ReadFromIpc(buffer, 1);
+
+    CSysDefList systems;
+    sSysDef gnss;
+    std::memset(&gnss, 0, sizeof gnss);
+    gnss.systemType = 11;
+    gnss.systemId = 1;
+    if ((data[0] & 2) != 0) systems.AddTail(gnss);
+
+    GeodeticSetup setup;
+    LoadGeodeticSetup(&setup, &list, &systems, 2);
+    CDatumTrafo trafo;
+    trafo.Load(&list, &systems, data[0] >> 4 & 3, data[0] >> 6, 2);
+    trafo.SetSetup(nullptr, 1, 0);
+    trafo.Rebuild();
+    return 0;
+}
