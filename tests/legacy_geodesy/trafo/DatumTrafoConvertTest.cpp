@@ -1,8 +1,14 @@
 // Point conversions of the datum transformation against PROJ pipelines, and
 // the conversions that are not done.
 
+#include "geo2/items/DatumEllipsoid.h"
 #include "legacy_geodesy/Ellipsoid.h"
+#include "legacy_geodesy/shifts/DatumShift.h"
+#include "legacy_geodesy/shifts/ShiftList.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
+#include "tests/geo2/support/GridWriter.h"
+#include "tests/legacy_geodesy/support/FakeGeo2.h"
+#include "tests/legacy_geodesy/support/SearchFolders.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/trafo/GeodeticProject.h"
 #include "tests/legacy_geodesy/trafo/TrafoOracle.h"
@@ -10,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -48,11 +56,49 @@ Point InUnits(int kind, Point p, int radians) {
     return p;
 }
 
+// Every kind pair, both ways on each side and across the sides, in degrees
+// and radians: the point against the PROJ pipeline's, the result against
+// its height change, every local grid switched back afterwards.
+void ExpectEveryKindPair(CDatumTrafo& trafo, const std::vector<Point>& sample, const TrafoTest::SidePoints& all) {
+    ASSERT_EQ(all.survey.size(), sample.size());
+    const bool withLocalGrid = trafo.SurveyLocalGrid() != nullptr;
+    for (const int from : {0, 1, 2, 9})
+        for (const int to : {0, 1, 2, 9})
+            for (const int fromDatum : {0, 1})
+                for (const int toDatum : {0, 1})
+                    for (const int radians : {0, 1}) {
+                        SCOPED_TRACE("kinds " + std::to_string(from) + " to " + std::to_string(to) + ", datum " +
+                                     std::to_string(fromDatum) + " to " + std::to_string(toDatum) +
+                                     (radians != 0 ? ", radians" : ", degrees"));
+                        const auto& in = fromDatum == 0 ? all.survey : all.target;
+                        const auto& out = toDatum == 0 ? all.survey : all.target;
+                        Error worst;
+                        double worstChange = 0.0;
+                        int notDone = 0;
+                        for (std::size_t i = 0; i < sample.size(); ++i) {
+                            Point p = InUnits(from, in[i].Of(from), radians);
+                            const double before = p[2];
+                            const double change = trafo.Convert(p.data(), from, to, fromDatum, toDatum, radians);
+                            if (!trafo.LastConversionDone()) ++notDone;
+                            Compare(to, p, InUnits(to, out[i].Of(to), radians), radians, worst);
+                            worstChange = LegacyTest::Worse(worstChange, std::fabs(change - (p[2] - before)));
+                        }
+                        EXPECT_EQ(notDone, 0);
+                        EXPECT_LT(worst.length, kMetre);
+                        EXPECT_LT(worst.angle, kAngle);
+                        EXPECT_LT(worst.height, kMetre);
+                        EXPECT_LT(worstChange, 1e-9);
+                        if (withLocalGrid) {
+                            EXPECT_EQ(trafo.SurveyProjection(), trafo.SurveyLocalGrid());
+                            EXPECT_EQ(trafo.TargetProjection(), trafo.TargetLocalGrid());
+                        }
+                    }
+}
+
 }  // namespace
 
-// Every kind pair, both ways on each side and across the sides, on a
-// Helmert project with and without a local grid, degrees and radians: the
-// point against the PROJ pipeline, the result against its height change.
+// A Helmert project (through cartesian coordinates), with and without a
+// local grid.
 TEST(DatumTrafoConvert, EveryKindPairAgainstProjPipelines) {
     if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
     const std::vector<Point> sample = TrafoTest::SurveySample(157, 240);
@@ -65,38 +111,72 @@ TEST(DatumTrafoConvert, EveryKindPairAgainstProjPipelines) {
         const TrafoTest::SidePoints all = TrafoTest::AllForms(sample, trafo);
         ASSERT_EQ(all.survey.size(), sample.size());
         if (withLocalGrid) ASSERT_GT(std::fabs(all.survey[0].grid[0] - all.survey[0].mapGrid[0]), 1.0);
-        for (const int from : {0, 1, 2, 9})
-            for (const int to : {0, 1, 2, 9})
-                for (const int fromDatum : {0, 1})
-                    for (const int toDatum : {0, 1})
-                        for (const int radians : {0, 1}) {
-                            SCOPED_TRACE("kinds " + std::to_string(from) + " to " + std::to_string(to) + ", datum " +
-                                         std::to_string(fromDatum) + " to " + std::to_string(toDatum) +
-                                         (radians != 0 ? ", radians" : ", degrees"));
-                            const auto& in = fromDatum == 0 ? all.survey : all.target;
-                            const auto& out = toDatum == 0 ? all.survey : all.target;
-                            Error worst;
-                            double worstChange = 0.0;
-                            int notDone = 0;
-                            for (std::size_t i = 0; i < sample.size(); ++i) {
-                                Point p = InUnits(from, in[i].Of(from), radians);
-                                const double before = p[2];
-                                const double change = trafo.Convert(p.data(), from, to, fromDatum, toDatum, radians);
-                                if (!trafo.LastConversionDone()) ++notDone;
-                                Compare(to, p, InUnits(to, out[i].Of(to), radians), radians, worst);
-                                worstChange = LegacyTest::Worse(worstChange, std::fabs(change - (p[2] - before)));
-                            }
-                            EXPECT_EQ(notDone, 0);
-                            EXPECT_LT(worst.length, kMetre);
-                            EXPECT_LT(worst.angle, kAngle);
-                            EXPECT_LT(worst.height, kMetre);
-                            EXPECT_LT(worstChange, 1e-9);
-                            // Every local grid is the side's grid again.
-                            EXPECT_EQ(trafo.SurveyProjection(),
-                                      withLocalGrid ? trafo.SurveyLocalGrid() : trafo.SurveyProjection());
-                            if (withLocalGrid) EXPECT_EQ(trafo.TargetProjection(), trafo.TargetLocalGrid());
-                        }
+        ExpectEveryKindPair(trafo, sample, all);
     }
+}
+
+namespace {
+
+constexpr int kFranceCode = 5201;  // ntf_r93.gsb
+
+// An NTv2 shift on proj-data's French grid: NTF (Clarke 1880 IGN) the
+// survey datum, RGF93 (GRS 1980) the datum shifted to, UTM zone 31 on both.
+class Ntv2Project : public ::testing::Test {
+protected:
+    Ntv2Project() {
+        auto model = std::make_shared<Orv::geo2::wkt::shift_model_info>();
+        model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(kFranceCode), 0};
+        model->method_code = 9615;
+        model->grid_file = "ntf_r93.gsb";
+        model->source_ellipsoid = Orv::geo2::datum_ellipsoid::clarke_1880_ign();
+        model->target_ellipsoid = Orv::geo2::datum_ellipsoid::grs_1980();
+        geo2 = std::make_unique<LegacyTest::FakeGeo2>(false, std::vector{model});
+        std::filesystem::create_directories(folders.SharedGeo() + "/Shift");
+        GetShiftList().RemoveAll();
+        grid = OrvTest::proj_data_file("ntf_r93.gsb");
+        if (grid.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_symlink(grid, folders.SharedGeo() + "/Shift/ntf_r93.gsb", ec);
+    }
+    ~Ntv2Project() override { GetShiftList().RemoveAll(); }
+
+    static CHdrList Project() {
+        CHdrList project;
+        DatumEllipsoidRecord(1, "NTF", "Clarke 1880 (IGN)", 6378249.2, 6378249.2 / (6378249.2 - 6356515.0))
+            .AddTo(project);
+        DatumEllipsoidRecord(2, "RGF93", "GRS 1980", 6378137.0, 298.257222101).AddTo(project);
+        AddUtm31(project);
+        DatumShiftParameters(206, 2, 1, kR, kR, 0.0, kFranceCode, 12).AddTo(project);
+        return project;
+    }
+
+    LegacyTest::SearchFolders folders;
+    std::unique_ptr<LegacyTest::FakeGeo2> geo2;
+    std::string grid;
+};
+
+}  // namespace
+
+// The geographic-domain shift goes through the geographic records: every
+// kind pair against cct with hgridshift on the same grid.
+TEST_F(Ntv2Project, EveryKindPairAgainstHgridshift) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    if (grid.empty()) return OrvTest::SkipOrFailUnderCi("no ntf_r93.gsb in PROJ's search paths (package proj-data)");
+    CHdrList project = Project();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    ASSERT_NE(trafo.Shift(), nullptr);
+    ASSERT_NE(trafo.Shift()->Domain(), 0);
+    const std::string ntf = "+a=6378249.2 +b=6356515";
+    const std::string grs80 = "+a=6378137 +rf=298.257222101";
+    // Inside the grid, a cell away from its borders.
+    const std::vector<Point> sample = TrafoTest::SurveySample(1575, 200, 43.5, 50.5, -1.5, 7.5);
+    const TrafoTest::SidePoints all =
+        TrafoTest::AllForms(sample, trafo, {ntf, grs80, "+step +proj=hgridshift +grids=" + grid});
+    ASSERT_EQ(all.survey.size(), sample.size());
+    // The grid moves points by tens of metres.
+    ASSERT_GT(std::fabs(all.target[0].grid[0] - all.survey[0].grid[0]), 10.0);
+    ExpectEveryKindPair(trafo, sample, all);
 }
 
 // The height change of a datum conversion is the pipeline's height

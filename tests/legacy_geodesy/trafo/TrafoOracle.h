@@ -49,10 +49,12 @@ inline std::string Helmert() {
 }
 
 // Survey geographic points within 9 degrees of the central meridian (the
-// Transverse Mercator series holds there), heights -50 to 200 m.
-inline std::vector<Point> SurveySample(unsigned seed, int count) {
+// Transverse Mercator series holds there), heights -50 to 200 m; the area
+// may be narrowed to that of a shift grid.
+inline std::vector<Point> SurveySample(unsigned seed, int count, double south = 38.0, double north = 62.0,
+                                       double west = -6.0, double east = 12.0) {
     std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> lat(38.0, 62.0), lon(-6.0, 12.0), h(-50.0, 200.0);
+    std::uniform_real_distribution<double> lat(south, north), lon(west, east), h(-50.0, 200.0);
     std::vector<Point> points;
     for (int i = 0; i < count; ++i) {
         const double phi = lat(random);
@@ -75,16 +77,29 @@ inline std::vector<Point> Cct(const std::string& pipeline, const std::vector<Poi
     return out;
 }
 
+// How the sides' forms come out of PROJ: the survey and target ellipsoids
+// and the pipeline steps from survey geographic to target geographic.
+struct Pipelines {
+    std::string surveyEllipsoid, targetEllipsoid, toTargetGeographic;
+};
+
+// The Helmert project's: through cartesian coordinates.
+inline Pipelines HelmertPipelines() {
+    return {kEd50, kWgs84,
+            "+step +proj=cart " + std::string(kEd50) + " +step +inv " + Helmert() + " +step +inv +proj=cart " + kWgs84};
+}
+
 // Every form on both sides; empty when cct answered otherwise. A local
 // grid of the trafo's sides is laid over the PROJ grid with the local
 // grid's own arithmetic.
-inline SidePoints AllForms(const std::vector<Point>& survey, const CDatumTrafo& trafo) {
-    const std::string toTarget = "+proj=pipeline +step +proj=cart " + std::string(kEd50) + " +step +inv " + Helmert();
-    const auto surveyGrid = Cct(Utm31(kEd50), survey);
-    const auto surveyCart = Cct("+proj=cart " + std::string(kEd50), survey);
-    const auto targetCart = Cct(toTarget, survey);
-    const auto targetGeo = Cct(toTarget + " +step +inv +proj=cart " + kWgs84, survey);
-    const auto targetGrid = Cct(toTarget + " +step +inv +proj=cart " + kWgs84 + " +step " + Utm31(kWgs84), survey);
+inline SidePoints AllForms(const std::vector<Point>& survey, const CDatumTrafo& trafo,
+                           const Pipelines& p = HelmertPipelines()) {
+    const std::string toTarget = "+proj=pipeline " + p.toTargetGeographic;
+    const auto surveyGrid = Cct(Utm31(p.surveyEllipsoid.c_str()), survey);
+    const auto surveyCart = Cct("+proj=cart " + p.surveyEllipsoid, survey);
+    const auto targetCart = Cct(toTarget + " +step +proj=cart " + p.targetEllipsoid, survey);
+    const auto targetGeo = Cct(toTarget, survey);
+    const auto targetGrid = Cct(toTarget + " +step " + Utm31(p.targetEllipsoid.c_str()), survey);
     SidePoints all;
     const std::size_t n = survey.size();
     if (surveyGrid.size() != n || surveyCart.size() != n || targetCart.size() != n || targetGeo.size() != n ||
@@ -92,14 +107,13 @@ inline SidePoints AllForms(const std::vector<Point>& survey, const CDatumTrafo& 
         return all;
     const auto* surveyLocal = dynamic_cast<const CLocalGrid*>(trafo.SurveyLocalGrid());
     const auto* targetLocal = dynamic_cast<const CLocalGrid*>(trafo.TargetLocalGrid());
-    auto local = [](const CLocalGrid* grid, const Point& p) {
-        Point out = p;
+    auto local = [](const CLocalGrid* grid, const Point& point) {
+        Point out = point;
         if (grid != nullptr) grid->LocalFromGrid(out[0], out[1], out[2]);
         return out;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        all.survey.push_back(
-            {survey[i], local(surveyLocal, surveyGrid[i]), surveyCart[i], surveyGrid[i]});
+        all.survey.push_back({survey[i], local(surveyLocal, surveyGrid[i]), surveyCart[i], surveyGrid[i]});
         const Point geo{targetGeo[i][1], targetGeo[i][0], targetGeo[i][2]};
         all.target.push_back({geo, local(targetLocal, targetGrid[i]), targetCart[i], targetGrid[i]});
     }
