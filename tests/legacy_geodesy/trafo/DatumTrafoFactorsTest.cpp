@@ -153,8 +153,8 @@ TEST(DatumTrafoFactors, RowsOfTheStoredResults) {
     EXPECT_EQ(none.GetLastConvergence(0, 0), 0.0);
     EXPECT_EQ(none.ComputeScaleAndConvergence(p, 0, 0, 0), 0);
 
-    EXPECT_DOUBLE_EQ(MeanScaleFactor(0.9996, 1.0004),
-                     std::pow((std::pow(0.9996, 1.5) + std::pow(1.0004, 1.5)) / 2.0, 2.0 / 3.0));
+    // ((0.9996^1.5 + 1.0004^1.5) / 2)^(2/3) to 30 digits: not the plain mean.
+    EXPECT_NEAR(MeanScaleFactor(0.9996, 1.0004), 1.00000004000000000000002, 1e-15);
     EXPECT_EQ(CDatumTrafo::MeanScaleFactor(1.0, 1.0), 1.0);
 
     // A projection that scales to nothing stores 1.0.
