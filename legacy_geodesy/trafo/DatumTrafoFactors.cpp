@@ -223,7 +223,8 @@ std::int32_t CDatumTrafo::ComputeLineFactors(const double* point1, const double*
         for (int i = 0; i < 6; ++i)
             if (wanted[i] != nullptr) *wanted[i] = out[i];
     };
-    if (point1 == nullptr || point2 == nullptr || surveyEllipsoid == nullptr) return 0;
+    if (point1 == nullptr || point2 == nullptr) return 0;
+    // Without sides every datum is neither side.
     const int index = ResolveDatum(datum);
     const Side side = SideAt(index);
     if (!side.HasProjection()) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -178,9 +179,12 @@ TEST(DatumTrafoFactors, RowsOfTheStoredResults) {
     trafo.SetSetup(&broken, 0, 1);
     double out[6] = {7, 7, 7, 7, 7, 7};
     const double q[3] = {52.1, 4.1, 0.0};
-    EXPECT_EQ(trafo.GetLineFactors(p, q, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], 0, 0, 0), 0);
     const double want[6] = {1.0, 1.0, 0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], want[i]) << i;
+    for (CDatumTrafo* t : {&trafo, &none}) {
+        std::fill(std::begin(out), std::end(out), 7.0);
+        EXPECT_EQ(t->GetLineFactors(p, q, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], 0, 0, 0), 0);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], want[i]) << i;
+    }
     EXPECT_EQ(trafo.GetLineScaleFactor(p, q, 0, 0, 0), 1.0);
     EXPECT_EQ(trafo.GetLineScaleFactor(nullptr, q, 0, 0, 0), 0.0);
 
