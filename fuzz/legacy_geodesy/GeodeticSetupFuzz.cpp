@@ -3,7 +3,9 @@
 // set-up or its failure messages, never a write outside the set-up's tables
 // or a read past a record. The first byte, when odd, puts a usable survey
 // datum and projection ahead of the records read, so that the loader gets
-// past its first checks.
+// past its first checks. Every kind pair is then converted both ways on
+// what was loaded, with the scale and convergence there: a result or a
+// conversion reported as not done, never a crash.
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "legacy_geodesy/trafo/GeodeticSetupLoader.h"
@@ -66,5 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trafo.Load(&list, &systems, data[0] >> 4 & 3, data[0] >> 6, 2);
     trafo.SetSetup(nullptr, 1, 0);
     trafo.Rebuild();
+
+    static constexpr int kKinds[] = {0, 1, 2, 9};
+    const double start[4][3] = {{52.0, 4.0, 10.0}, {512345.5, 5812345.25, 10.0}, {3900000.0, 300000.0, 5000000.0},
+                                {512345.5, 5812345.25, 10.0}};
+    for (int from = 0; from < 4; ++from)
+        for (int to = 0; to < 4; ++to)
+            for (int datums = 0; datums < 4; ++datums) {
+                double p[3] = {start[from][0], start[from][1], start[from][2]};
+                trafo.Convert(p, kKinds[from], kKinds[to], datums & 1, datums >> 1, 0);
+                trafo.GetScaleFactor(p, kKinds[to], datums >> 1, 0);
+            }
     return 0;
 }

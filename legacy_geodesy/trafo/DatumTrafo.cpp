@@ -341,11 +341,3 @@ void CDatumTrafo::SetGnssLink(bool on) {
     if (on) currentSetup.gnssFlags |= 1;
     else currentSetup.gnssFlags &= ~1;
 }
-
-// The conversions of the channels come with the point conversions; until
-// then they answer as a transformation that converts nothing.
-double CDatumTrafo::GetGridConvergence(std::int32_t, bool) const { return 0.0; }
-
-int CDatumTrafo::ConvertGridToGeographic(DatumTrafoPoint&, int) { return kGeodesyFailure; }
-
-int CDatumTrafo::UpdateGridConvergence(const DatumTrafoPoint&, std::int32_t) { return 0; }

@@ -70,9 +70,130 @@ public:
 
     bool IsSetUp() const override { return GetSideState() != 0; }
 
+    // The channels' view: the stored convergence of the side `system`
+    // selects; the convergence at a grid position; a grid position to
+    // degrees of latitude and longitude (kGeodesyFailure, the point
+    // unchanged, when the conversion was not done). Virtual, so that the
+    // chart datum answers the conversion with its fall-back.
     double GetGridConvergence(std::int32_t system, bool radians) const override;
     int ConvertGridToGeographic(DatumTrafoPoint& point, int direction) override;
     int UpdateGridConvergence(const DatumTrafoPoint& point, std::int32_t system) override;
+
+    // Point conversions. Kinds: 0 geographic (latitude, longitude, height;
+    // degrees unless `radians`), 1 grid (easting, northing, height in the
+    // side's projection, the local grid when there is one), 2 cartesian,
+    // 9 map grid (the projection inside the local grid). The result is the
+    // change of the third value; 0, the point unchanged, when nothing was
+    // done, which LastConversionDone() tells apart from a done conversion.
+    double Convert(double* point, std::int32_t fromKind, std::int32_t toKind, std::int32_t fromDatum,
+                   std::int32_t toDatum, std::int32_t radians);
+    // As Convert, on referencePoint; a null `third` reads as 0 and is not
+    // written.
+    double ConvertComponents(double* first, double* second, double* third, std::int32_t fromKind,
+                             std::int32_t toKind, std::int32_t fromDatum, std::int32_t toDatum,
+                             std::int32_t radians);
+    // Whether the last conversion was done: false after one without sides,
+    // of an unhandled kind pair, on a side without the projection or across
+    // the sides without the shift it needs, of a longitude beyond +-3 pi, or
+    // one whose result was not finite.
+    bool LastConversionDone() const { return lastConversionDone; }
+
+    // One kind into another, delivered on the survey (S) or target (T) side;
+    // with `cross` and two datums the input lies on the other side.
+    double GeographicToGeographicS(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToGeographicT(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToCartesianS(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToCartesianT(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToGeographicS(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToGeographicT(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToCartesianS(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToCartesianT(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToGeographicS(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToGeographicT(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToCartesianS(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToCartesianT(double* point, std::int32_t cross, std::int32_t radians);
+
+    // The same with the map grid (kind 9) at one or both ends.
+    double GeographicToMapGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double GeographicToMapGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToMapGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double CartesianToMapGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToMapGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double GridToMapGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToCartesianS(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToCartesianT(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToGeographicS(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToGeographicT(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToGridT(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToMapGridS(double* point, std::int32_t cross, std::int32_t radians);
+    double MapGridToMapGridT(double* point, std::int32_t cross, std::int32_t radians);
+
+    static void ToDegrees(double& first, double& second);
+    static void ToRadians(double& first, double& second);
+    static void SwapValues(double& first, double& second);
+
+    // Map-projection quantities of a point on the side of toDatum (grid
+    // kind 9: the projection inside the local grid, any other: 1). Stored
+    // until the next computation; convergence in radians.
+    double ComputeConvergence(const double* point, std::int32_t fromKind, std::int32_t gridKind,
+                              std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians);
+    double GetConvergence(const double* point, std::int32_t fromKind, std::int32_t datum, std::int32_t radians);
+    double GetLastConvergence(std::int32_t datum, std::int32_t radians) const;
+    std::int32_t ComputeScaleAndConvergence(const double* point, std::int32_t fromKind, std::int32_t gridKind,
+                                            std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians);
+    std::int32_t ComputeScaleAndConvergence(const double* point, std::int32_t fromKind, std::int32_t datum,
+                                            std::int32_t radians);
+    // The point scale of a conformal projection, else the mean of the line
+    // scales along both axes; 1.0 when nothing was computed.
+    double GetScaleFactor(const double* point, std::int32_t fromKind, std::int32_t gridKind, std::int32_t fromDatum,
+                          std::int32_t toDatum, std::int32_t radians);
+    double GetScaleFactor(const double* point, std::int32_t fromKind, std::int32_t datum, std::int32_t radians);
+    double GetLastScaleFactor(std::int32_t datum) const;
+    double GetLastPointScale(std::int32_t datum) const;
+    double GetLastPointScale2(std::int32_t datum) const;
+    std::int32_t ComputeSideScaleAndConvergence(std::int32_t datum, std::int32_t gridKind);
+    std::int32_t ComputeSideConvergence(std::int32_t datum, std::int32_t gridKind);
+
+    // Two-point factors of the side's projection (flags and outputs as the
+    // projection's ComputeLineFactors; angles in degrees unless `radians`).
+    double GetLineScaleFactor(const double* point1, const double* point2, std::int32_t kind, std::int32_t datum,
+                              std::int32_t radians);
+    std::int32_t ComputeLineFactors(const double* point1, const double* point2, double* scaleAlong,
+                                    double* scaleAcross, double* convergence1, double* correction1,
+                                    double* convergence2, double* correction2, std::int32_t flags, std::int32_t kind,
+                                    std::int32_t datum, std::int32_t radians);
+    std::int32_t GetLineScale(const double* point1, const double* point2, double* scale, std::int32_t kind,
+                              std::int32_t datum, std::int32_t radians);
+    std::int32_t GetLineConvergences(const double* point1, const double* point2, double* convergence1,
+                                     double* convergence2, std::int32_t kind, std::int32_t datum,
+                                     std::int32_t radians);
+    std::int32_t GetLineScaleAndConvergences(const double* point1, const double* point2, double* scale,
+                                             double* convergence1, double* convergence2, std::int32_t kind,
+                                             std::int32_t datum, std::int32_t radians);
+    std::int32_t GetLineFactors(const double* point1, const double* point2, double* scaleAlong, double* scaleAcross,
+                                double* convergence1, double* correction1, double* convergence2,
+                                double* correction2, std::int32_t kind, std::int32_t datum, std::int32_t radians);
+
+    // Geodesics on the side's ellipsoid; angles in degrees unless `radians`,
+    // the azimuth at the end point is the one back toward the start.
+    void DirectGeodesic(double latitude, double longitude, double azimuth, double distance, double* latitude2,
+                        double* longitude2, double* backAzimuth, std::int32_t datum, std::int32_t radians);
+    void InverseGeodesic(double latitude1, double longitude1, double latitude2, double longitude2, double* distance,
+                         double* azimuth, double* backAzimuth, std::int32_t datum, std::int32_t radians);
+    void DirectGeodesicFromGrid(double easting, double northing, double height, double azimuth, double distance,
+                                double* easting2, double* northing2, double* height2, std::int32_t datum,
+                                std::int32_t radians);
+    void InverseGeodesicFromGrid(const double* point1, const double* point2, double* distance, double* azimuth,
+                                 std::int32_t datum, std::int32_t radians);
+
+    static double MeanScaleFactor(double k1, double k2);
 
     const GeodeticSetup& CurrentSetup() const { return currentSetup; }
     const GeodeticSetup& LoadedSetup() const { return loadedSetup; }
@@ -117,7 +238,23 @@ protected:
     double targetScale = 1.0, targetScale2 = 1.0;
     double surveyScale = 1.0, surveyScale2 = 1.0;
     double referencePoint[3] = {0.0, 0.0, 0.0};
+    bool lastConversionDone = false;
+
+private:
+    struct Side;
+    Side SideOf(bool survey);
+    Side SideAt(int index);
+    double Step(double* point, int fromKind, int toKind, bool toSurvey, std::int32_t cross, std::int32_t radians);
+    double MapGridPair(double* point, int fromKind, int toKind, bool toSurvey, bool cross, std::int32_t radians);
+    bool ToSideGrid(const double* point, std::int32_t kind, int index, CProjectedPoint& out,
+                    std::int32_t radians);
 };
+
+// sqrt((ln((c + a) / b) * b^2 * a / c + a^2) / 2), c = sqrt(a^2 - b^2): the
+// radius of the sphere of the ellipsoid's area; a for a sphere.
+double AuthalicRadius(double a, double b);
+// ((k1^1.5 + k2^1.5) / 2)^(2/3).
+double MeanScaleFactor(double k1, double k2);
 
 // True for a set-up whose entry index (0 to 4) has a semi-major axis above 1
 // and a positive inverse flattening.

@@ -23,8 +23,11 @@
 #include "project/definitions/ObsDef.h"
 #include "project/header/HdrList.h"
 #include "tests/driver/channels/channel_driver/ChannelStimulus.h"
+#include "tests/legacy_geodesy/trafo/GeodeticProject.h"
 #include "tests/platform/CrossProcess.h"
 #include "tests/support/DriverHostTest.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 #include "tools/host_sim/lib/BlockBuilders.h"
 #include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -607,6 +611,133 @@ TEST_F(ChannelProcessTest, EachObservationChannelCanCarryTheNewestTime) {
         ASSERT_TRUE(Pass(s));
         EXPECT_TRUE(SameTime(TimeBlock().time, at(c.newest))) << Show(TimeBlock().time);
     }
+    ExpectCleanExit();
+}
+
+// ---------------------------------------------------------------- grid positions
+
+// The project's header entries as the host sends them in block 23.
+std::vector<std::uint8_t> HeaderBytes(const CHdrList& project) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < project.GetCount(); ++i) {
+        const sHdrEntry* e = project.GetAt(i);
+        AppendHeader(out, e->type, std::span<const std::uint8_t>(e->data.get(), static_cast<std::size_t>(e->size)));
+    }
+    return out;
+}
+
+std::vector<sObsDef> GridPositionDefinitions() {
+    sObsDef gyro = Obs(22, 11, "GYRO");
+    gyro.toNodeId = 1;
+    return {Obs(41, 30, "GPS"), Obs(42, 31, "GPS"), Obs(43, 32, "GPS"), gyro};
+}
+
+// Grid positions of the survey datum's UTM zone 31 (ED50), a few degrees
+// either side of the central meridian.
+constexpr GridStimulus kGridPositions[] = {
+    {431234.5, 5801234.25}, {612345.75, 5523456.5}, {298765.25, 6123456.75}, {512345.5, 5950000.0}};
+
+// The shortest text that reads back as the same double.
+std::string Exact(double v) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+    return std::string(text, written.ptr);
+}
+
+PosStimulus GridPosition(const SYSTEMTIME& t, double height) {
+    PosStimulus p{};
+    SetName(p.name, "GPS");
+    p.time = t;
+    p.fixTime = t;
+    p.latitude = -99.0;  // not offered: the decoder has the grid position only
+    p.longitude = -99.0;
+    p.height = height;
+    p.quality = 4;
+    return p;
+}
+
+// The driver sets its transformation up from the project the host hands
+// it: each grid position reaches block 35 as the latitude and longitude of
+// PROJ's inverse Transverse Mercator on the survey datum, with the
+// decoder's height, and the gyro's angle correction of the next pass is the
+// convergence there that proj -V prints.
+TEST_F(ChannelProcessTest, GridPositionsArePublishedConvertedWithTheirConvergence) {
+    if (!OrvTest::ToolAvailable("cct") || !OrvTest::ToolAvailable("proj"))
+        return OrvTest::SkipOrFailUnderCi("no cct or proj (package proj-bin)");
+    const std::string utm = "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378388 +rf=297";
+    std::string input;
+    for (const GridStimulus& g : kGridPositions) input += Exact(g.easting) + " " + Exact(g.northing) + " 0 0\n";
+    const auto geographic = OrvTest::RunToolOnLines("cct -d 12 -I " + utm, input);
+    ASSERT_EQ(geographic.size(), std::size(kGridPositions));
+    std::string lonLat;
+    for (const auto& row : geographic) lonLat += Exact(row[0]) + " " + Exact(row[1]) + "\n";
+    const auto gammas = OrvTest::RunToolOnLines(
+        "{ proj -V " + utm + " | sed -n -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }", lonLat);
+    ASSERT_EQ(gammas.size(), std::size(kGridPositions));
+
+    const CHdrList project = SetupTest::TwoDatumProject();
+    Start(GridPositionDefinitions(), HeaderBytes(project), static_cast<int>(project.GetCount()));
+    ASSERT_EQ(Report().inputResults[kInputPosition], 1);
+    for (std::size_t i = 0; i < std::size(kGridPositions); ++i) {
+        SCOPED_TRACE("grid position " + std::to_string(i));
+        const SYSTEMTIME t = Plus(RecentTime(), 0.01 * static_cast<double>(i));
+        ChannelStimulus s{};
+        s.posCount = 1;
+        s.gridOnly = 1;
+        s.pos[0] = GridPosition(t, 10.0 + static_cast<double>(i));
+        s.grid[0] = kGridPositions[i];
+        ASSERT_TRUE(Pass(s));
+        EXPECT_EQ(Report().posUpdated, 1);
+        WithOutput([&](CIpcBuffer& output) {
+            const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
+            ASSERT_EQ(positions.size(), 1u);
+            // 2e-11 rad in degrees.
+            EXPECT_NEAR(positions[0].latitude, geographic[i][1], 1.2e-9);
+            EXPECT_NEAR(positions[0].longitude, geographic[i][0], 1.2e-9);
+            EXPECT_EQ(positions[0].height, 10.0 + static_cast<double>(i));
+        });
+
+        ChannelStimulus heading{};
+        heading.navCount = 1;
+        heading.nav[0] = Nav("GYRO", Plus(t, 0.005), 90.0, 0.1);
+        heading.nav[0].angleCorrected = 1;
+        ASSERT_TRUE(Pass(heading));
+        WithOutput([&](CIpcBuffer& output) {
+            const std::vector<NavObsRecord> records = Records<NavObsRecord>(output, OnlyBlock(output, 11));
+            const auto gyro = FindRecord(records, NavId(22));
+            ASSERT_TRUE(gyro);
+            // The projection's series hold 5e-8 degrees there; proj prints 8 decimals.
+            EXPECT_NEAR(gyro->value, 90.0 - gammas[i][0], 5e-8);
+            EXPECT_GT(std::fabs(gyro->value - 90.0), 0.01);
+        });
+    }
+    ExpectCleanExit();
+}
+
+// Without the project's geodetic records the driver's transformation is
+// not set up: a grid position is not published, a geographic one is.
+TEST_F(ChannelProcessTest, AnUnsetTransformationPublishesNoGridPosition) {
+    Start(GridPositionDefinitions());
+    const SYSTEMTIME t = RecentTime();
+    ChannelStimulus s{};
+    s.posCount = 1;
+    s.gridOnly = 1;
+    s.pos[0] = GridPosition(t, 10.0);
+    s.grid[0] = kGridPositions[0];
+    Pass(s);
+    WithOutput([&](CIpcBuffer& output) {
+        EXPECT_TRUE(Records<PosObsRecord>(output, OnlyBlock(output, 35)).empty());
+    });
+    ChannelStimulus geographic = s;
+    geographic.gridOnly = 0;
+    geographic.pos[0].latitude = 52.125;
+    geographic.pos[0].longitude = 4.375;
+    ASSERT_TRUE(Pass(geographic));
+    WithOutput([&](CIpcBuffer& output) {
+        const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_EQ(positions[0].latitude, 52.125);
+    });
     ExpectCleanExit();
 }
 

@@ -269,15 +269,20 @@ TEST_F(PositionChannelTest, GridPositionNotConvertedPublishesNothingAndWarnsOnce
     }
 }
 
-// A transformation object set up from a project whose conversion answers
-// -999: nothing published, one warning that the position was not converted.
+// A transformation object set up from a project whose projection could not
+// be built: its conversion answers -999, nothing is published, and one
+// warning says that the position was not converted.
 TEST_F(PositionChannelTest, GridPositionThatASetUpTransformationDoesNotConvertIsNotPublished) {
     ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
     TestPosDecoder decoder("GPS");
     decoder.geographic = false;
     CHdrList project = SetupTest::TwoDatumProject();
     CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    GeodeticSetup unknownProjection = trafo.LoadedSetup();
+    unknownProjection.projectionType = 7777;
+    trafo.SetSetup(&unknownProjection, 0, 1);
     ASSERT_TRUE(trafo.IsSetUp());
+    ASSERT_EQ(trafo.SurveyProjection(), nullptr);
     LogCapture log;
     EXPECT_FALSE(channel_.Update(decoder, nullptr, &trafo));
     EXPECT_FALSE(channel_.Update(decoder, nullptr, &trafo));
@@ -291,6 +296,30 @@ TEST_F(PositionChannelTest, GridPositionThatASetUpTransformationDoesNotConvertIs
     ASSERT_TRUE(Publish());
     ASSERT_EQ(out_.RecordCount(channel_.BlockNumber()), 1);
     EXPECT_DOUBLE_EQ(Published().latitude, 53.5);
+}
+
+// A set-up transformation converts the grid position: the published
+// latitude and longitude are the survey grid's, the height the decoder's,
+// and the convergence there is kept for the navigation channel.
+TEST_F(PositionChannelTest, GridPositionIsPublishedConverted) {
+    ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
+    TestPosDecoder decoder("GPS");
+    decoder.geographic = false;
+    CHdrList project = SetupTest::TwoDatumProject();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_TRUE(channel_.Update(decoder, nullptr, &trafo));
+    ASSERT_TRUE(Publish());
+    ASSERT_EQ(out_.RecordCount(channel_.BlockNumber()), 1);
+    double want[3] = {decoder.GetEasting(0), decoder.GetNorthing(0), decoder.GetHeight(0)};
+    trafo.Convert(want, 1, 0, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(Published().latitude, want[0]);
+    EXPECT_DOUBLE_EQ(Published().longitude, want[1]);
+    EXPECT_EQ(Published().height, decoder.GetHeight(0));
+    EXPECT_NEAR(Published().latitude, 53.5, 0.5);
+    const double at[3] = {decoder.GetEasting(0), decoder.GetNorthing(0), 0.0};
+    const double gamma = trafo.GetGridConvergence(0, false);
+    EXPECT_NE(gamma, 0.0);
+    EXPECT_DOUBLE_EQ(gamma, trafo.GetConvergence(at, 1, 0, 0));
 }
 
 // The transformation object itself, before it is set up, is asked and

@@ -4,7 +4,8 @@
 //
 //   CMD_SETTINGS  registers the navigation, motion, position, USBL target,
 //                 time-tag, raw-data and sidescan channels, each through its
-//                 own registration, and keeps the results in InputResult.
+//                 own registration, and keeps the results in InputResult;
+//                 sets up the datum transformation from the header list.
 //   CMD_RECORD    reads the stimulus; the same pass updates the channels
 //                 from it and publishes: the update step (UpdateIpcBlocks)
 //                 for navigation, motion, position and USBL, then the
@@ -21,6 +22,7 @@
 #include "driver/core/DrvORVFreeBase.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "tests/driver/channels/channel_driver/ChannelStimulus.h"
 
 #include <algorithm>
@@ -51,6 +53,8 @@ public:
     double GetStdDev(int c) override { return s_.nav[c].stdDev; }
     SYSTEMTIME GetTime(int c) override { return s_.nav[c].time; }
     bool IsValid(int c) override { return s_.nav[c].valid != 0; }
+    bool HasAngleCorrection(int c) override { return s_.nav[c].angleCorrected != 0; }
+    double ApplyAngleCorrection(int c, double angle) override { return s_.nav[c].value - angle; }
 
 private:
     const ChannelStimulus& s_;
@@ -76,20 +80,21 @@ private:
     const ChannelStimulus& s_;
 };
 
-// Geographic positions only; no satellites, dilutions or reference stations.
+// Geographic positions, or grid ones where the stimulus asks; no
+// satellites, dilutions or reference stations.
 class PosDecoder final : public IPosObsDecoder {
 public:
     explicit PosDecoder(const ChannelStimulus& s) : s_(s) {}
     int GetCount() override { return Bounded(s_.posCount, kMaxPos); }
     bool IsValid(int) override { return true; }
     std::string GetName(int c) override { return Text(s_.pos[c].name); }
-    bool HasGeographic(int) override { return true; }
+    bool HasGeographic(int c) override { return !GridOnly(c); }
     double GetLatitude(int c) override { return s_.pos[c].latitude; }
     double GetLongitude(int c) override { return s_.pos[c].longitude; }
     double GetHeight(int c) override { return s_.pos[c].height; }
-    bool HasGrid(int) override { return false; }
-    double GetEasting(int) override { return 0.0; }
-    double GetNorthing(int) override { return 0.0; }
+    bool HasGrid(int c) override { return GridOnly(c); }
+    double GetEasting(int c) override { return GridOnly(c) ? s_.grid[c].easting : 0.0; }
+    double GetNorthing(int c) override { return GridOnly(c) ? s_.grid[c].northing : 0.0; }
     bool HasCoordinate3(int) override { return false; }
     double GetCoordinate3X(int) override { return 0.0; }
     double GetCoordinate3Y(int) override { return 0.0; }
@@ -112,6 +117,7 @@ public:
     SYSTEMTIME GetFixTime(int c) override { return s_.pos[c].fixTime; }
 
 private:
+    bool GridOnly(int c) const { return (s_.gridOnly & (1 << c)) != 0; }
     const ChannelStimulus& s_;
 };
 
@@ -228,6 +234,9 @@ public:
         InputResult(kInputTimetag) = CDrvInputTimetag::OnCmdInit(ObsDefs(), output);
         InputResult(kInputRaw) = CDrvInputRaw::OnCmdInit(ObsDefs(), output, kRawRecordSize, false);
         InputResult(kInputSidescan) = CDrvInputSidescanX::OnCmdInit(ObsDefs(), &HdrList(), output);
+        // Not set up without the project's geodetic records: grid positions
+        // are then not published.
+        trafo_.Load(&HdrList(), &SysDefs(), 0, 1, 0);
         SetSettingsApplied();
         WriteReport();
         return true;
@@ -257,9 +266,9 @@ public:
         TimetagDecoder timetag(*stimulus);
         RawDecoder raw(*stimulus);
         SidescanDecoder sidescan(*stimulus);
-        r.navUpdated = CDrvInputNavObs::Update(nav);
+        r.navUpdated = CDrvInputNavObs::Update(nav, &trafo_);
         r.vruUpdated = CDrvInputVruObs::Update(vru);
-        r.posUpdated = CDrvInputPosObs::Update(pos);
+        r.posUpdated = CDrvInputPosObs::Update(pos, nullptr, &trafo_);
         r.usblUpdated = CDrvInputUsblTarget::Update(usbl);
         r.timetagUpdated = CDrvInputTimetag::Update(timetag, stimulus->timetag.latency);
         const std::set<CDrvInputRaw::Key> rawKeys = CDrvInputRaw::Update(raw);
@@ -306,6 +315,7 @@ private:
     }
 
     std::unique_ptr<ChannelStimulus> stimulus_;
+    CDatumTrafo trafo_;
     Orv::Channels::ChannelBlock reportBlock_;
     ChannelDriverReport report_{};
 };

@@ -9,6 +9,11 @@
 // every stimulus pass it rewrites one ChannelDriverReport in a block of type
 // kChannelReportBlockType of the output buffer.
 //
+// At CMD_SETTINGS the driver sets up its datum transformation from the
+// project header list the host sent (survey datum 1, target datum 2); the
+// position channel converts grid-only positions with it and the navigation
+// channel corrects angles by its convergence.
+//
 // Little-endian fixed layouts shared by the driver and the test.
 
 #include "platform/SystemTime.h"
@@ -36,7 +41,9 @@ struct NavStimulus {
     double value;
     double stdDev;
     std::int32_t valid;
-    std::int32_t reserved;
+    // Non-zero: the value is an angle that the grid convergence corrects
+    // (value minus the convergence in degrees).
+    std::int32_t angleCorrected;
 };
 static_assert(sizeof(NavStimulus) == 64);
 
@@ -121,13 +128,22 @@ struct SidescanStimulus {
 };
 static_assert(sizeof(SidescanStimulus) == 304);
 
+// The easting and northing of a grid-only position.
+struct GridStimulus {
+    double easting, northing;
+};
+static_assert(sizeof(GridStimulus) == 16);
+
 struct ChannelStimulus {
     std::int32_t navCount;
     std::int32_t vruCount;
     std::int32_t posCount;
     std::int32_t usblCount;
     std::int32_t rawCount;
-    std::int32_t reserved[3];
+    // Bit c set: position c offers only its grid[c] position (and its
+    // height), no geographic one.
+    std::int32_t gridOnly;
+    std::int32_t reserved[2];
     NavStimulus nav[kMaxNav];
     VruStimulus vru[kMaxVru];
     PosStimulus pos[kMaxPos];
@@ -135,8 +151,9 @@ struct ChannelStimulus {
     RawStimulus raw[kMaxRaw];
     TimetagStimulus timetag;
     SidescanStimulus sidescan;  // channelCount 0: no sidescan message
+    GridStimulus grid[kMaxPos];
 };
-static_assert(sizeof(ChannelStimulus) == 1784);
+static_assert(sizeof(ChannelStimulus) == 1816);
 
 // The float sample k of sidescan channel c (exact in a float).
 inline float SidescanSample(int channel, int k) {
