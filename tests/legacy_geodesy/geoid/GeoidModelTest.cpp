@@ -483,6 +483,50 @@ TEST_F(GeoidGridFiles, PlugInSampledIntoASurferGrid) {
             EXPECT_NEAR(back.GetHeight(lat, lon, 0.0), 10.0 + 2.0 * lat + 3.0 * lon, 1e-4) << lat << " " << lon;
 }
 
+TEST_F(GeoidGridFiles, PlugInSourceTakesItsAreaFromTheRangeEntry) {
+    Catalogue(GeoidElement(33, "<GeoidName>Area</GeoidName><CalcOption>dll</CalcOption>"
+                               "<CalcFunction>AreaHeight</CalcFunction><MinMaxFunction>ModelArea</MinMaxFunction>"
+                               "<FileOption>geodll</FileOption>") +
+              GeoidElement(34, "<GeoidName>No range</GeoidName><CalcOption>dll</CalcOption>"
+                               "<CalcFunction>AreaHeight</CalcFunction>"));
+    const std::string library = world_.folders.PlugIns() + "/geoid_area.so";
+    fs::copy_file(std::string(ORV_TEST_GEOID_PLUGINS) + "/geoid_area.so", library);
+    CGeoidModel model(33, 0, -1, nullptr, 1.0, 0.0, 0);
+    ProgressRecorder progress;
+    ASSERT_EQ(model.LoadModelData(-1, -1, library.c_str(), 2.0, 0.5, &progress), 1);
+    EXPECT_EQ(progress.positions, (std::vector<int>{100}));
+    const CGeoidDLL& dll = *model.DllData();
+    EXPECT_EQ(std::vector<double>({dll.min1, dll.max1, dll.step1, dll.min2, dll.max2, dll.step2}),
+              (std::vector<double>{50.0, 52.0, 0.25, 3.0, 5.5, 0.5}));
+    EXPECT_EQ(dll.nodes1, 9);
+    EXPECT_EQ(dll.nodes2, 6);
+    EXPECT_EQ(model.GetHeight(51.0, 4.0, 0.25), 2.0 * 1.5 + 0.5 - 0.25);
+    EXPECT_EQ(model.SaveModelFile(File("area.grd").c_str(), nullptr, -1, nullptr), 56 + 4 * 54);
+
+    CGeoidModel missing(34, 0, -1, nullptr, 1.0, 0.0, 0);
+    EXPECT_EQ(missing.LoadModelData(-1, -1, library.c_str(), 0.0, 0.0, nullptr), 0) << "no range entry named";
+    missing.SetReport(true);
+    LogCapture log;
+    EXPECT_EQ(missing.OpenModelFile(-1, -1, File("absent.so").c_str(), 0.0, 0.0, -1), 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].second, "Unable to open DLL: " + CGeoidModel::ShortenPath(File("absent.so")));
+}
+
+TEST_F(GeoidModelTest, ProjectedByTheFileFormat) {
+    const struct {
+        const char* format;
+        int projected;
+    } rows[] = {{"lldlld", 0}, {"gtx", 0}, {"eednnd", 1}, {"xxdyyd", 1}, {"line", 1}, {"kgfvom", 1}, {"dll", 0}};
+    std::string models;
+    for (int k = 0; k < 7; ++k)
+        models += GeoidElement(60 + k, std::string("<GeoidName>m</GeoidName><FileOption>") + rows[k].format + "</FileOption>");
+    Catalogue(models);
+    for (int k = 0; k < 7; ++k) {
+        CGeoidModel model(60 + k, 0, 0, nullptr, 1.0, 0.0, 0);
+        EXPECT_EQ(model.IsProjected(), rows[k].projected) << rows[k].format;
+    }
+}
+
 // ---------------------------------------------------------------- EGM96 against PROJ
 
 // The 15-minute EGM96 grid of PROJ's data, read as a GTX model file.
