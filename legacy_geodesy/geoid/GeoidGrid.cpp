@@ -452,7 +452,7 @@ double CGeoidGrid::GetHeightInterpolated(int n, double x, double y, double refer
     }
     u += 1 - n / 2;
     v += 1 - n / 2;
-    if (u < 0 || u + n - 1 >= nodes1 || (!ClosesTurn() && (v < 0 || v + n - 1 >= nodes2)))
+    if (u < 0 || u + n - 1 >= nodes1 || ((v < 0 || v + n - 1 >= nodes2) && !ClosesTurn()))
         return ApplyValueRule(CellValue(fi, fj, x, y), reference);
 
     double window[16];
