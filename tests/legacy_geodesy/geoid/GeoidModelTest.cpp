@@ -483,6 +483,35 @@ TEST_F(GeoidGridFiles, PlugInSampledIntoASurferGrid) {
             EXPECT_NEAR(back.GetHeight(lat, lon, 0.0), 10.0 + 2.0 * lat + 3.0 * lon, 1e-4) << lat << " " << lon;
 }
 
+// Columns from -180 to 90 at 90 degrees close the turn: between the last
+// column and 180 the first column follows, and so does a query past 180.
+TEST_F(GeoidGridFiles, GlobalGridInterpolatesAcrossTheAntimeridian) {
+    std::vector<float> values;
+    for (int row = 0; row < 3; ++row)
+        for (float v : {0.0f, 10.0f, 20.0f, 30.0f}) values.push_back(v + 100.0f * static_cast<float>(row));
+    const std::string global = File("global.gtx");
+    WriteFile(global, GtxFile(-90.0, -180.0, 90.0, 90.0, 3, 4, values));
+    const std::string regional = File("regional.gtx");
+    WriteFile(regional, GtxFile(-90.0, -180.0, 90.0, 80.0, 3, 4, values));  // ends at 60
+    const struct {
+        const char* label;
+        std::string path;
+        double lon;
+        double want;
+    } rows[] = {
+        {"inside", global, 45.0, 125.0},
+        {"after the last column", global, 135.0, 115.0},
+        {"at 180", global, 180.0, 100.0},
+        {"past 180, brought back", global, 225.0, 105.0},
+        {"a grid short of the turn", regional, 120.0, -999.0},
+    };
+    for (const auto& r : rows) {
+        CGeoidModel model(31, 0, 10, nullptr, 1.0, 0.0, 0);
+        ASSERT_EQ(model.OpenModelFile(-1, -1, r.path.c_str(), 1.0, 0.0, -1), 1) << r.label;
+        EXPECT_NEAR(model.GetHeight(0.0, r.lon, 0.0), r.want, 1e-4) << r.label;
+    }
+}
+
 TEST_F(GeoidGridFiles, PlugInSourceTakesItsAreaFromTheRangeEntry) {
     Catalogue(GeoidElement(33, "<GeoidName>Area</GeoidName><CalcOption>dll</CalcOption>"
                                "<CalcFunction>AreaHeight</CalcFunction><MinMaxFunction>ModelArea</MinMaxFunction>"
