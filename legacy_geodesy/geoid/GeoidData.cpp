@@ -80,6 +80,11 @@ int CGeoidDLL::OpenCreate(GeoidFileException*, unsigned) { return Load(); }
 int CGeoidDLL::OpenShared(GeoidFileException*, unsigned) { return Load(); }
 void CGeoidDLL::Abort() { Unload(); }
 void CGeoidDLL::Close() { Unload(); }
+CGeoidDLL::AnyEntry CGeoidDLL::FindEntry(const std::string& name) const {
+    if (!library_ || name.empty()) return nullptr;
+    return reinterpret_cast<AnyEntry>(Orv::Platform::FindPlugInEntry(library_, name));
+}
+
 int CGeoidDLL::IsOpen() const { return library_ && entry_ ? 1 : 0; }
 
 double CGeoidDLL::GetHeight(double a, double b, double reference) const {

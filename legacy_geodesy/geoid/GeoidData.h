@@ -99,6 +99,9 @@ public:
     double GetHeight(double a, double b, double reference) const;
 
     const std::string& EntryName() const { return entryName_; }
+    // Another entry of the loaded library; null while closed or when missing.
+    using AnyEntry = void (*)();
+    AnyEntry FindEntry(const std::string& name) const;
 
 private:
     int Load();

@@ -371,7 +371,15 @@ std::int64_t CGeoidGrid::GetNodeIndex(double x, double y, const double box[6], i
     return GetIndex(RoundIndex((x - box[0]) / box[2]), RoundIndex((y - box[3]) / box[5]), n1, n2);
 }
 
-float CGeoidGrid::GetNodeValue(std::int64_t i, std::int64_t j) { return GetValueAt(GetIndex(i, j, nodes1, nodes2)); }
+bool CGeoidGrid::ClosesTurn() const {
+    return IsGeographicGridFormat(formatCode) && step2 > 0.0 && nodes2 > 1 &&
+           std::fabs(max2 - min2 + step2 - 360.0) < 0.01 * step2;
+}
+
+float CGeoidGrid::GetNodeValue(std::int64_t i, std::int64_t j) {
+    if (nodes2 > 0 && (j < 0 || j >= nodes2) && ClosesTurn()) j = ((j % nodes2) + nodes2) % nodes2;
+    return GetValueAt(GetIndex(i, j, nodes1, nodes2));
+}
 
 // ---- heights ----
 
@@ -444,7 +452,7 @@ double CGeoidGrid::GetHeightInterpolated(int n, double x, double y, double refer
     }
     u += 1 - n / 2;
     v += 1 - n / 2;
-    if (u < 0 || u + n - 1 >= nodes1 || v < 0 || v + n - 1 >= nodes2)
+    if (u < 0 || u + n - 1 >= nodes1 || ((v < 0 || v + n - 1 >= nodes2) && !ClosesTurn()))
         return ApplyValueRule(CellValue(fi, fj, x, y), reference);
 
     double window[16];

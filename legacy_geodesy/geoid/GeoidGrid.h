@@ -89,6 +89,10 @@ public:
     float GetValueAt(std::int64_t index);
     // The raw value in the file; -999 outside the grid or on a read error.
     float ReadFileValue(std::int64_t index);
+    // A geographic grid whose columns close the turn: with one more column
+    // they span 360 degrees (within 1% of a step). Its last column is
+    // followed by its first again.
+    bool ClosesTurn() const;
     std::int64_t GetNodeIndex(double x, double y) const;
     std::int64_t GetNodeIndex(double x, double y, const double box[6], int n1, int n2) const;
     float GetNodeValue(std::int64_t i, std::int64_t j);
