@@ -409,7 +409,7 @@ TEST_F(EpsgCrsProjection, OwnShiftOnTheWgs84EllipsoidIsWrittenBack) {
 
 // ETRS89 + LAT NL depth (EPSG:9289): the vertical part's axis points down,
 // as PROJ says, and the CRS is written back with a depth axis, from the
-// composed text and from PROJ's.
+// composed text and from PROJ's, which reads back as depth again.
 TEST_F(EpsgCrsProjection, DepthAxisIsWrittenBack) {
     const std::string proj = projinfo_text(9289, "WKT1_GDAL");
     const wkt::wkt_object proj_tree(proj);
@@ -431,6 +431,10 @@ TEST_F(EpsgCrsProjection, DepthAxisIsWrittenBack) {
         const wkt::wkt_object* axis = vertical->find("AXIS");
         ASSERT_NE(axis, nullptr) << written;
         EXPECT_EQ(axis->value_string(1), "DOWN") << written;
+        coordinate_manager back;
+        ASSERT_TRUE(wkt.read_coordinate_manager(written, back, true)) << wkt.message << "\n" << written;
+        ASSERT_EQ(back.vertical_datums().size(), 1u) << written;
+        EXPECT_TRUE(back.vertical_datums()[0].depth_axis()) << "read back from\n" << written;
     }
 }
 
