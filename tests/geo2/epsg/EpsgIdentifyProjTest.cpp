@@ -301,6 +301,35 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriWithoutAxesTakesTheBaseOfTheDatumsProjections) 
     EXPECT_EQ(found.geodetic_datum, 6171) << lon_lat;
 }
 
+// The relation walks over proj.db as converted: a geographic 2D CRS is
+// based on the geographic 3D CRS of its datum and that on the geocentric
+// one, so each GEOGCS finds its geocentric CRS and each GEOCCS its
+// geographic 3D CRS.
+TEST_F(EpsgIdentifyProj, RelationWalksReachTheDatumsOtherCrss) {
+    const struct {
+        epsg_code code;
+        epsg_code geographic;
+        epsg_code geocentric;
+    } rows[] = {
+        {4326, 4326, 4978}, {4258, 4258, 4936}, {4283, 4283, 4938},
+        {4978, 4979, 4978}, {4936, 4937, 4936}, {4938, 4939, 4938},
+    };
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const auto& row : rows)
+        requests.push_back({"-o WKT1_GDAL --single-line -q EPSG:" + std::to_string(row.code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        OrvTest::TrimLineBreaks(texts[k]);
+        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_GDAL for EPSG:" << rows[k].code;
+        for (const std::string& text : {texts[k], without_authorities(texts[k])}) {
+            wkt_epsg_codes found;
+            reader->identify_codes_in_text(text, found);
+            EXPECT_EQ(found.geographic_crs, rows[k].geographic) << text;
+            EXPECT_EQ(found.geocentric_crs, rows[k].geocentric) << text;
+        }
+    }
+}
+
 TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {
     std::map<epsg_code, std::string> missed;
     std::map<epsg_code, wkt_epsg_codes> found_of;
