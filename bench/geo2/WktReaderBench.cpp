@@ -57,4 +57,19 @@ void BM_ReadManagerOfDefinitions(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadManagerOfDefinitions)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// The goal as stated: 10 MB of text, tree and manager.
+void BM_ReadManagerOfTenMegabytes(benchmark::State& state) {
+    int count = 40000;
+    std::string text = definitions(count);
+    while (text.size() < 10'000'000) text = definitions(count += 5000);
+    for (auto _ : state) {
+        geo2::coordinate_manager manager;
+        geo2::wkt::wkt_reader reader;
+        benchmark::DoNotOptimize(reader.read_coordinate_manager(text, manager, false));
+    }
+    state.counters["definitions"] = count;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadManagerOfTenMegabytes)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -96,6 +97,15 @@ bool epsg_database::identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& 
                 codes.geographic_crs = code_by_name(geographic_crs_codes, name);
             }
             if (codes.geographic_crs == 0) {
+                // The aliases are spelled with blanks and no prefix; ESRI
+                // writes the same names as GCS_OSGB_1936.
+                std::string spelled = name.size() > 4 && name.compare(0, 4, "GCS_") == 0 ? name.substr(4) : name;
+                std::replace(spelled.begin(), spelled.end(), '_', ' ');
+                const std::string before = spelled;
+                apply_crs_name_alias(spelled);
+                if (spelled != before) codes.geographic_crs = code_by_name(geographic_crs_codes, spelled);
+            }
+            if (codes.geographic_crs == 0) {
                 codes.geocentric_crs = code_by_name(geocentric_crs_codes, name);
                 if (codes.geocentric_crs != 0) {
                     codes.geographic_crs = geographic_3d_crs_of(codes.geocentric_crs, "geocentric", scratch);
@@ -108,6 +118,17 @@ bool epsg_database::identify_codes(const wkt::wkt_object& tree, wkt_epsg_codes& 
                 codes.geographic_crs = select_unique_code("datum_code", codes.geodetic_datum, "coord_ref_sys_code",
                                                           crs_table,
                                                           "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+                // A datum with a lat-lon and a lon-lat CRS (RGF93 v1 and
+                // its lon-lat twin): a text that states no axis order is
+                // the one the datum's projected CRSs are based on, when
+                // only one of them is.
+                if (codes.geographic_crs == 0 && codes.geodetic_datum != 0 && geographic->child("AXIS") == nullptr) {
+                    codes.geographic_crs = select_unique_code(
+                        "datum_code", codes.geodetic_datum, "coord_ref_sys_code", crs_table,
+                        "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0 AND coord_ref_sys_code IN (SELECT "
+                        "base_crs_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_kind='projected' "
+                        "AND deprecated=0)");
+                }
             }
         }
         // A name or a datum found without the prime meridian: Belge 1950 on

@@ -409,7 +409,7 @@ TEST_F(EpsgCrsProjection, OwnShiftOnTheWgs84EllipsoidIsWrittenBack) {
 
 // ETRS89 + LAT NL depth (EPSG:9289): the vertical part's axis points down,
 // as PROJ says, and the CRS is written back with a depth axis, from the
-// composed text and from PROJ's.
+// composed text and from PROJ's, which reads back as depth again.
 TEST_F(EpsgCrsProjection, DepthAxisIsWrittenBack) {
     const std::string proj = projinfo_text(9289, "WKT1_GDAL");
     const wkt::wkt_object proj_tree(proj);
@@ -431,6 +431,24 @@ TEST_F(EpsgCrsProjection, DepthAxisIsWrittenBack) {
         const wkt::wkt_object* axis = vertical->find("AXIS");
         ASSERT_NE(axis, nullptr) << written;
         EXPECT_EQ(axis->value_string(1), "DOWN") << written;
+        coordinate_manager back;
+        ASSERT_TRUE(wkt.read_coordinate_manager(written, back, true)) << wkt.message << "\n" << written;
+        ASSERT_EQ(back.vertical_datums().size(), 1u) << written;
+        EXPECT_TRUE(back.vertical_datums()[0].depth_axis()) << "read back from\n" << written;
+        // PROJ from EPSG:9289 to the written text: depths stay depths (a
+        // height axis turned 10 m deep into -10).
+        std::string quoted = "'";
+        for (const char c : written) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        const std::vector<double> depths{10.0, 0.5, -3.25};
+        std::string input;
+        for (const double d : depths) input += "52.1 4.3 " + number(d) + "\n";
+        const auto rows = OrvTest::RunToolOnLines("cs2cs -d 6 EPSG:9289 " + quoted, input);
+        ASSERT_EQ(rows.size(), depths.size()) << "cs2cs on\n" << written;
+        for (std::size_t i = 0; i < depths.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 3u);
+            EXPECT_NEAR(rows[i][2], depths[i], 1e-6) << written;
+        }
     }
 }
 

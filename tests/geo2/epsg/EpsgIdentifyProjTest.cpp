@@ -36,14 +36,15 @@ constexpr unsigned sample_seed = 20261215;
 // by a name ESRI spells otherwise or by an axis order its text leaves out,
 // and D_SIRGAS, which the prefixed alias table reads as SIRGAS 2000. The
 // geographic part: a datum name no alias row reaches (D_NAD_1983_2011 in
-// most), or a datum with a lat-lon and a lon-lat CRS. The projected part:
-// ESRI's method names and parameter forms (Rectified_Skew_Orthomorphic, a
-// Mercator 1SP given its standard parallel, Cassini with a scale factor).
+// most) and CRS names ESRI spells otherwise (GCS_New_Zealand_1949 for
+// NZGD49, GCS_Kertau for Kertau 1968). The projected part: ESRI's method
+// names and parameter forms (Rectified_Skew_Orthomorphic, a Mercator 1SP
+// given its standard parallel, Cassini with a scale factor).
 constexpr double pinned_epsg_version = 10.076;
-constexpr std::size_t pinned_esri_identified = 722;
+constexpr std::size_t pinned_esri_identified = 731;
 // ESRI writes VERTCS, not VERT_CS, so no vertical part is found.
 const std::map<std::string, std::size_t> pinned_esri_losses = {
-    {"another code", 33}, {"geographic part", 186}, {"projected part", 5},
+    {"another code", 33}, {"geographic part", 177}, {"projected part", 5},
     {"vertical part", 52}, {"horizontal part", 0},  {"compound part", 0},
 };
 
@@ -236,6 +237,97 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriPrimeMeridianTellsTwinsApart) {
     wkt_epsg_codes brussels;
     reader->identify_codes_in_text(without_authorities(texts[0]), brussels);
     EXPECT_EQ(brussels.geographic_crs, 4809) << texts[0];
+}
+
+// The geographic CRSs whose dataset name only the CRS name aliases reach
+// (OSGB 1936, Belge 1950, Belge 1972), in ESRI's spelling of that name
+// (GCS_OSGB_1936), alone and as the base of a projected CRS whose ESRI name
+// the dataset does not hold: the alias reads the spelling the text uses.
+TEST_F(EpsgIdentifyProj, Wkt1EsriNamesReachTheCrsNameAliases) {
+    const struct {
+        epsg_code code;
+        const char* kind;
+        epsg_code geographic;
+    } rows[] = {
+        {4277, "geographic 2D", 4277}, {4313, "geographic 2D", 4313}, {4215, "geographic 2D", 4215},
+        {27700, "projected", 4277},    {31370, "projected", 4313},    {21500, "projected", 4809},
+    };
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const auto& row : rows)
+        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(row.code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        OrvTest::TrimLineBreaks(texts[k]);
+        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << rows[k].code;
+        wkt_epsg_codes found;
+        reader->identify_codes_in_text(without_authorities(texts[k]), found);
+        EXPECT_EQ(found.geographic_crs, rows[k].geographic) << texts[k];
+        EXPECT_EQ(code_of_kind(found, rows[k].kind), rows[k].code) << texts[k];
+    }
+}
+
+// RGF93 v1 and RGFG95 each share their datum with a lon-lat twin (7084,
+// 7041) that no projected CRS is based on. ESRI's text, which states no
+// axis order and a name the dataset does not hold, is the lat-lon CRS,
+// alone and as a base; given a lon-lat AXIS pair it is neither.
+TEST_F(EpsgIdentifyProj, Wkt1EsriWithoutAxesTakesTheBaseOfTheDatumsProjections) {
+    const struct {
+        epsg_code code;
+        const char* kind;
+        epsg_code geographic;
+    } rows[] = {
+        {4171, "geographic 2D", 4171}, {2154, "projected", 4171}, {3943, "projected", 4171},
+        {4624, "geographic 2D", 4624}, {2972, "projected", 4624},
+    };
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const auto& row : rows)
+        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(row.code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        OrvTest::TrimLineBreaks(texts[k]);
+        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << rows[k].code;
+        wkt_epsg_codes found;
+        reader->identify_codes_in_text(without_authorities(texts[k]), found);
+        EXPECT_EQ(found.geographic_crs, rows[k].geographic) << texts[k];
+        EXPECT_EQ(code_of_kind(found, rows[k].kind), rows[k].code) << texts[k];
+    }
+    std::string lon_lat = texts[0];
+    const std::size_t unit = lon_lat.rfind(",UNIT[");
+    ASSERT_NE(unit, std::string::npos) << lon_lat;
+    lon_lat.insert(lon_lat.size() - 1, R"(,AXIS["Longitude",EAST],AXIS["Latitude",NORTH])");
+    wkt_epsg_codes found;
+    reader->identify_codes_in_text(lon_lat, found);
+    EXPECT_EQ(found.geographic_crs, 0) << lon_lat;
+    EXPECT_EQ(found.geodetic_datum, 6171) << lon_lat;
+}
+
+// The relation walks over proj.db as converted: a geographic 2D CRS is
+// based on the geographic 3D CRS of its datum and that on the geocentric
+// one, so each GEOGCS finds its geocentric CRS and each GEOCCS its
+// geographic 3D CRS.
+TEST_F(EpsgIdentifyProj, RelationWalksReachTheDatumsOtherCrss) {
+    const struct {
+        epsg_code code;
+        epsg_code geographic;
+        epsg_code geocentric;
+    } rows[] = {
+        {4326, 4326, 4978}, {4258, 4258, 4936}, {4283, 4283, 4938},
+        {4978, 4979, 4978}, {4936, 4937, 4936}, {4938, 4939, 4938},
+    };
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (const auto& row : rows)
+        requests.push_back({"-o WKT1_GDAL --single-line -q EPSG:" + std::to_string(row.code), ""});
+    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        OrvTest::TrimLineBreaks(texts[k]);
+        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_GDAL for EPSG:" << rows[k].code;
+        for (const std::string& text : {texts[k], without_authorities(texts[k])}) {
+            wkt_epsg_codes found;
+            reader->identify_codes_in_text(text, found);
+            EXPECT_EQ(found.geographic_crs, rows[k].geographic) << text;
+            EXPECT_EQ(found.geocentric_crs, rows[k].geocentric) << text;
+        }
+    }
 }
 
 TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {

@@ -89,12 +89,14 @@ FROM p.coordinate_system cs WHERE cs.auth_name = 'EPSG';
 // CRSs in the dataset's column order. As the dataset links them, a
 // geographic 2D CRS is based on the geographic 3D CRS of its datum and that
 // on the geocentric CRS (each the lowest non-deprecated code of its kind).
+// A deprecated CRS is based on none: WGS 84 (3D) on 4978 beside 4979 would
+// leave the geocentric CRS no single geographic 3D CRS.
 constexpr const char* crs_sql = R"(
 INSERT INTO epsg_coordinatereferencesystem (coord_ref_sys_code, coord_ref_sys_name, area_of_use_code, coord_ref_sys_kind, coord_sys_code, datum_code, base_crs_code, projection_conv_code, cmpd_horizcrs_code, cmpd_vertcrs_code, show_crs, deprecated)
 SELECT CAST(g.code AS INTEGER), g.name,
   (SELECT CAST(u.extent_code AS INTEGER) FROM p.usage u WHERE u.object_table_name = 'geodetic_crs' AND u.object_auth_name = 'EPSG' AND u.object_code = g.code LIMIT 1),
   g.type, CAST(g.coordinate_system_code AS INTEGER), CAST(g.datum_code AS INTEGER),
-  CASE g.type WHEN 'geocentric' THEN NULL ELSE
+  CASE WHEN g.type = 'geocentric' OR g.deprecated = 1 THEN NULL ELSE
     (SELECT MIN(CAST(b.code AS INTEGER)) FROM p.geodetic_crs b WHERE b.auth_name = 'EPSG'
      AND b.type = CASE g.type WHEN 'geographic 2D' THEN 'geographic 3D' ELSE 'geocentric' END
      AND b.datum_auth_name = g.datum_auth_name AND b.datum_code = g.datum_code AND b.deprecated = 0) END,

@@ -107,6 +107,8 @@ TEST(ReadCoordinateManager, TextsRefusedWithTheirReason) {
         {"overflowing negative false easting", utm_with("500000", "-1e999"), "Not a finite number: -1e999."},
         {"lower-case root", "geogcs" + geogcs("A").substr(6), "Unknown WKT keyword \"geogcs\"."},
         {"made-up root", R"(CRS_OF_MY_OWN["A"])", "Unknown WKT keyword \"CRS_OF_MY_OWN\"."},
+        // The keyword ends at the first letter outside ASCII.
+        {"root with a Cyrillic Es", "GEOG\u0421S" + geogcs("A").substr(6), "Unknown WKT keyword \""},
         {"a known root before an unknown one", geogcs("A") + ",FOO[1]", "Unknown WKT keyword \"FOO\"."},
         {"nested deeper than the limit", deep, "nested deeper than 128"},
     };
