@@ -3,6 +3,7 @@
 #include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,12 +46,6 @@ void Apply(const Matrix3& m, const double v[3], double out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
 }
 
-// The name of `in` into `out`; nothing when they are one record (the name
-// would be read from the string being replaced).
-void CopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
-}
-
 const char* NameOf(const CEllipsoid* ellipsoid) {
     const char* name = ellipsoid ? ellipsoid->GetName() : nullptr;
     return name ? name : "";
@@ -90,7 +85,7 @@ void CDatumShift::GeographicToGeographic(const CGeographicPoint& in, CGeographic
     CGeographicPoint result(target);
     target->CartesianToGeographic(shifted, result);
     result.ApplyDatumGrid(true);
-    CopyName(in, out);
+    ShiftPoints::CopyName(in, out);
     out.SetEllipsoid(target);
     SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
 }
@@ -137,7 +132,7 @@ void CDatumShift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoin
         Apply(inverseMatrix, d, r);
         for (int i = 0; i < 3; ++i) r[i] = inverseScale * r[i] + inverseTranslation[i] + inverseOrigin[i];
     }
-    CopyName(in, out);
+    ShiftPoints::CopyName(in, out);
     out.SetEllipsoid(OtherSide(side));
     out.Set(r[0], r[1], r[2]);
 }
