@@ -3,6 +3,7 @@
 #include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
+#include "legacy_geodesy/RecordBytes.h"
 #include "legacy_geodesy/shifts/ShiftPoints.h"
 
 #include <cmath>
@@ -13,12 +14,7 @@
 
 namespace {
 
-template <typename T>
-T ReadField(const std::uint8_t* record, std::size_t at) {
-    T value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
-}
+using RecordBytes::ReadField;
 
 using Matrix3 = double[3][3];
 
