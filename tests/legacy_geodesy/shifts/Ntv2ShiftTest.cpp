@@ -32,23 +32,12 @@ namespace {
 
 using LegacyTest::kDeg;
 using LegacyTest::Number;
+using LegacyTest::ShiftModel;
 using Orv::geo2::datum_ellipsoid;
-using Orv::geo2::wkt::shift_model_info;
 
 constexpr int kFranceCode = 5201;  // ntf_r93.gsb, kind 12
 constexpr int kNadconCode = 5202;  // a NADCON definition, kind 2
 constexpr int kRdGridCode = 259;
-
-std::shared_ptr<shift_model_info> Model(std::int64_t id, std::int32_t method, const std::string& file,
-                                        const datum_ellipsoid& source, const datum_ellipsoid& target) {
-    auto model = std::make_shared<shift_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
-    model->method_code = method;
-    model->grid_file = file;
-    model->source_ellipsoid = source;
-    model->target_ellipsoid = target;
-    return model;
-}
 
 // The area of an NTv2 file's first sub-grid in degrees east, read from its
 // header: S_LAT, N_LAT, E_LONG, W_LONG (longitudes positive west), steps.
@@ -79,12 +68,12 @@ std::vector<std::vector<double>> Hgridshift(const std::string& grid, bool invers
 class Ntv2Test : public ::testing::Test {
 protected:
     Ntv2Test()
-        : geo2(false, {Model(kFranceCode, 9615, "ntf_r93.gsb", datum_ellipsoid::clarke_1880_ign(),
-                             datum_ellipsoid::grs_1980()),
-                       Model(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
-                             datum_ellipsoid::grs_1980()),
-                       Model(kRdGridCode, 9615, "rdtest.gsb", datum_ellipsoid::grs_1980(),
-                             datum_ellipsoid::bessel_1841())}) {
+        : geo2(false, {ShiftModel(kFranceCode, 9615, "ntf_r93.gsb", datum_ellipsoid::clarke_1880_ign(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kRdGridCode, 9615, "rdtest.gsb", datum_ellipsoid::grs_1980(),
+                                  datum_ellipsoid::bessel_1841())}) {
         std::filesystem::create_directories(ShiftFolder());
         GetShiftList().RemoveAll();
     }
