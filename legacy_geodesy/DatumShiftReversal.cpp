@@ -1,5 +1,7 @@
 #include "legacy_geodesy/DatumShiftReversal.h"
 
+#include "legacy_geodesy/RecordBytes.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -17,30 +19,21 @@ constexpr double kParameterFloor = 1e-9;
 using Vec = std::array<double, 3>;
 using Mat = std::array<Vec, 3>;
 
-template <typename T>
-T Get(const std::uint8_t* p, std::size_t at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Put(std::uint8_t* p, std::size_t at, T v) {
-    std::memcpy(p + at, &v, sizeof v);
-}
+using RecordBytes::ReadField;
+using RecordBytes::WriteField;
 
 Vec GetVec(const std::uint8_t* p, std::size_t at) {
-    return {Get<double>(p, at), Get<double>(p, at + 8), Get<double>(p, at + 16)};
+    return {ReadField<double>(p, at), ReadField<double>(p, at + 8), ReadField<double>(p, at + 16)};
 }
 
 void PutVec(std::uint8_t* p, std::size_t at, const Vec& v) {
-    for (std::size_t i = 0; i < 3; ++i) Put(p, at + 8 * i, v[i]);
+    for (std::size_t i = 0; i < 3; ++i) WriteField(p, at + 8 * i, v[i]);
 }
 
 // Radians per stored unit, with the sign of the frame convention folded in.
 double AngleFactor(const std::uint8_t* record) {
-    const double unit = Get<std::int32_t>(record, R::kRotationUnit) == 1 ? kMicroRadian : kArcSecond;
-    return Get<std::int32_t>(record, R::kFrameFlag) == 1 ? -unit : unit;
+    const double unit = ReadField<std::int32_t>(record, R::kRotationUnit) == 1 ? kMicroRadian : kArcSecond;
+    return ReadField<std::int32_t>(record, R::kFrameFlag) == 1 ? -unit : unit;
 }
 
 // R1(rx)·R2(ry)·R3(rz): the transpose of the forward rotation Rz·Ry·Rx.
@@ -72,7 +65,7 @@ Working Read(const std::uint8_t* record) {
     const double factor = AngleFactor(record);
     w.r = GetVec(record, R::kRotation);
     for (double& a : w.r) a *= factor;
-    w.scale = Get<double>(record, R::kScale);
+    w.scale = ReadField<double>(record, R::kScale);
     w.k = 1.0 / (1.0 + w.scale * 1e-6);
     return w;
 }
@@ -81,25 +74,25 @@ Working Read(const std::uint8_t* record) {
 // a record about the geocentre; the other conventions' rotations are negated
 // later with everyone else's. Returns whether the rotations were written.
 bool InvertAboutGeocentre(std::uint8_t* record, const Working& w) {
-    const std::int32_t convention = Get<std::int32_t>(record, R::kConvention);
+    const std::int32_t convention = ReadField<std::int32_t>(record, R::kConvention);
     const Vec& t = w.t;
     if (convention == 1 || convention == 2) {
         PutVec(record, R::kTranslation, {-t[0], -t[1], -t[2]});
-        Put(record, R::kScale, -w.scale);
+        WriteField(record, R::kScale, -w.scale);
         return false;
     }
     const double rx = w.r[0], ry = w.r[1], rz = w.r[2], k = w.k;
     if (convention == -1) {
         PutVec(record, R::kTranslation,
                {-k * t[0] - rz * t[1] + ry * t[2], rz * t[0] - k * t[1] - rx * t[2], -ry * t[0] + rx * t[1] - k * t[2]});
-        Put(record, R::kScale, -w.scale + w.scale * w.scale * 1e-6);
+        WriteField(record, R::kScale, -w.scale + w.scale * w.scale * 1e-6);
         return false;
     }
     const Mat m = Rotation(w.r);
     Vec inverse{};
     for (std::size_t i = 0; i < 3; ++i) inverse[i] = -k * (m[i][0] * t[0] + m[i][1] * t[1] + m[i][2] * t[2]);
     PutVec(record, R::kTranslation, inverse);
-    Put(record, R::kScale, (k - 1.0) * 1e6);
+    WriteField(record, R::kScale, (k - 1.0) * 1e6);
     Vec angles = ForwardAngles(m);
     const double factor = AngleFactor(record);
     for (double& a : angles) a /= factor;
@@ -110,7 +103,7 @@ bool InvertAboutGeocentre(std::uint8_t* record, const Working& w) {
 void NegateTranslationAndScale(std::uint8_t* record) {
     const Vec t = GetVec(record, R::kTranslation);
     PutVec(record, R::kTranslation, {-t[0], -t[1], -t[2]});
-    Put(record, R::kScale, -Get<double>(record, R::kScale));
+    WriteField(record, R::kScale, -ReadField<double>(record, R::kScale));
 }
 
 void NegateRotations(std::uint8_t* record) {
@@ -120,8 +113,8 @@ void NegateRotations(std::uint8_t* record) {
 
 void SwapDatums(std::uint8_t* record, std::int32_t a, std::int32_t b) {
     if (!record) return;
-    Put(record, R::kDatumA, b);
-    Put(record, R::kDatumB, a);
+    WriteField(record, R::kDatumA, b);
+    WriteField(record, R::kDatumB, a);
 }
 
 double Floor(double v, double limit) { return std::fabs(v) < limit ? 0.0 : v; }
@@ -133,7 +126,7 @@ void CleanUp(std::uint8_t* record) {
     for (double& v : r) v = Floor(v, kParameterFloor);
     PutVec(record, R::kTranslation, t);
     PutVec(record, R::kRotation, r);
-    Put(record, R::kScale, Floor(Get<double>(record, R::kScale), kParameterFloor));
+    WriteField(record, R::kScale, Floor(ReadField<double>(record, R::kScale), kParameterFloor));
 }
 
 }  // namespace
@@ -142,9 +135,9 @@ void ReverseDatumShift(std::uint8_t* parameters, std::uint8_t* origin, std::uint
     if (!parameters || !rates) return;
     const Working p = Read(parameters);
     const Working v = Read(rates);
-    const std::int32_t a = Get<std::int32_t>(parameters, R::kDatumA);
-    const std::int32_t b = Get<std::int32_t>(parameters, R::kDatumB);
-    const std::int32_t mode = origin ? Get<std::int32_t>(origin, O::kOriginMode) : 0;
+    const std::int32_t a = ReadField<std::int32_t>(parameters, R::kDatumA);
+    const std::int32_t b = ReadField<std::int32_t>(parameters, R::kDatumB);
+    const std::int32_t mode = origin ? ReadField<std::int32_t>(origin, O::kOriginMode) : 0;
 
     bool parametersRotated = false;
     bool ratesRotated = false;

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/geo2/ProjOperation.h"
+#include "bench/legacy_geodesy/ProjectionBench.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/shifts/DatumShift.h"
@@ -65,26 +65,14 @@ void BM_HelmertGeographicToGeographic(benchmark::State& state) {
 }
 
 void BM_ProjHelmertPipeline(benchmark::State& state) {
-    const OrvBench::proj_op p(
+    std::vector<PJ_COORD> out;
+    OrvBench::TimeProjTransCoords(
+        state,
         "+proj=pipeline +step +proj=cart +a=6378135 +rf=298.26 +step +proj=helmert +x=1.5 +y=-2.25 +z=4.5 "
-        "+rx=0.12 +ry=-0.31 +rz=0.554 +s=0.219 +convention=position_vector +step +inv +proj=cart +ellps=WGS84");
-    const auto& in = Points();
-    std::vector<PJ_COORD> out(in.size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i)
-            out[i] = proj_trans(p.op, PJ_FWD, proj_coord(in[i].Longitude(), in[i].Latitude(), in[i].Height(), 0.0));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
-    const auto& ours = Ours();
-    double rad = 0.0, m = 0.0;
-    for (std::size_t i = 0; i < ours.size() && ours.size() == out.size(); ++i) {
-        rad = std::max({rad, std::fabs(ours[i].Latitude() - out[i].lpz.phi),
-                        std::fabs(std::remainder(ours[i].Longitude() - out[i].lpz.lam, 2.0 * std::numbers::pi))});
-        m = std::max(m, std::fabs(ours[i].Height() - out[i].lpz.z));
-    }
-    state.counters["max_diff_rad"] = ours.size() == out.size() ? rad : std::nan("");
-    state.counters["max_diff_m"] = ours.size() == out.size() ? m : std::nan("");
+        "+rx=0.12 +ry=-0.31 +rz=0.554 +s=0.219 +convention=position_vector +step +inv +proj=cart +ellps=WGS84",
+        PJ_FWD, Points(),
+        [](const CGeographicPoint& p) { return proj_coord(p.Longitude(), p.Latitude(), p.Height(), 0.0); }, out);
+    OrvBench::GeographicCounters(state, Ours(), out);
 }
 
 }  // namespace

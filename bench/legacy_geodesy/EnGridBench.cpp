@@ -65,37 +65,32 @@ std::vector<std::pair<double, double>> Points() {
     return out;
 }
 
-void BM_EnGridApply(benchmark::State& state) {
-    const auto grid = OpenGrid();
-    const auto points = Points();
-    for (auto _ : state) {
-        double sum = 0.0;
-        for (const auto& p : points) {
-            double e = p.first, n = p.second;
-            grid->Apply(e, n);
-            sum += e + n;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
-}
-BENCHMARK(BM_EnGridApply)->Unit(benchmark::kMicrosecond);
-
-void BM_EnGridInverse(benchmark::State& state) {
+// Apply over the random points, or Inverse over the points Apply made of them.
+template <bool kInverse>
+void TimeEnGrid(benchmark::State& state) {
     const auto grid = OpenGrid();
     auto points = Points();
-    for (auto& p : points) grid->Apply(p.first, p.second);
+    if constexpr (kInverse)
+        for (auto& p : points) grid->Apply(p.first, p.second);
     for (auto _ : state) {
         double sum = 0.0;
         for (const auto& p : points) {
             double e = p.first, n = p.second;
-            grid->Inverse(e, n);
+            if constexpr (kInverse)
+                grid->Inverse(e, n);
+            else
+                grid->Apply(e, n);
             sum += e + n;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
 }
+
+void BM_EnGridApply(benchmark::State& state) { TimeEnGrid<false>(state); }
+BENCHMARK(BM_EnGridApply)->Unit(benchmark::kMicrosecond);
+
+void BM_EnGridInverse(benchmark::State& state) { TimeEnGrid<true>(state); }
 BENCHMARK(BM_EnGridInverse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/geo2/ProjOperation.h"
+#include "bench/legacy_geodesy/ProjectionBench.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/Geodesic.h"
@@ -129,24 +129,10 @@ void BM_CartesianToGeographic(benchmark::State& state) {
 }
 
 void BM_ProjCartInverse(benchmark::State& state) {
-    const OrvBench::proj_op p("+proj=cart +ellps=WGS84");
-    const auto& in = Geocentric();
-    std::vector<PJ_COORD> out(in.size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in.size(); ++i)
-            out[i] = proj_trans(p.op, PJ_INV, proj_coord(in[i].X(), in[i].Y(), in[i].Z(), 0.0));
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
-    const auto& ours = OurGeographic();
-    double rad = 0.0, m = 0.0;
-    for (std::size_t i = 0; i < ours.size() && ours.size() == out.size(); ++i) {
-        rad = std::max({rad, std::fabs(ours[i].Latitude() - out[i].lpz.phi),
-                        std::fabs(std::remainder(ours[i].Longitude() - out[i].lpz.lam, 2.0 * std::numbers::pi))});
-        m = std::max(m, std::fabs(ours[i].Height() - out[i].lpz.z));
-    }
-    state.counters["max_diff_rad"] = ours.size() == out.size() ? rad : std::nan("");
-    state.counters["max_diff_m"] = ours.size() == out.size() ? m : std::nan("");
+    std::vector<PJ_COORD> out;
+    OrvBench::TimeProjTransCoords(state, "+proj=cart +ellps=WGS84", PJ_INV, Geocentric(),
+                                  [](const CCartesianPoint& p) { return proj_coord(p.X(), p.Y(), p.Z(), 0.0); }, out);
+    OrvBench::GeographicCounters(state, OurGeographic(), out);
 }
 
 // Ours first in each pair, so that the peer can report its difference.

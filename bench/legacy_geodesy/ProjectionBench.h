@@ -1,5 +1,5 @@
 #pragma once
-// What the projection benchmarks share: our conversions and PROJ's
+// What the legacy geodesy benchmarks share: our conversions and PROJ's
 // proj_trans timed point by point over the same points, and the largest
 // difference of a peer's results from ours.
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "bench/geo2/ProjOperation.h"
@@ -60,6 +61,36 @@ inline void TimeProjTrans(benchmark::State& state, const char* definition, bool 
         benchmark::DoNotOptimize(a.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+// PROJ's `definition` (one context, warm) in `direction` over the points,
+// one proj_trans a point on the coordinate `coordOf` makes of it; the
+// results go to `out`.
+template <class Point, class CoordOf>
+void TimeProjTransCoords(benchmark::State& state, const char* definition, PJ_DIRECTION direction,
+                         const std::vector<Point>& in, CoordOf coordOf, std::vector<PJ_COORD>& out) {
+    const proj_op p(definition);
+    out.assign(in.size(), PJ_COORD{});
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < in.size(); ++i) out[i] = proj_trans(p.op, direction, coordOf(in[i]));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
+}
+
+// The largest latitude or longitude difference (radians, max_diff_rad) and
+// height difference (metres, max_diff_m) of PROJ's geographic results from
+// ours, as counters; NaN when ours were not computed.
+inline void GeographicCounters(benchmark::State& state, const std::vector<CGeographicPoint>& ours,
+                               const std::vector<PJ_COORD>& peer) {
+    double rad = 0.0, m = 0.0;
+    for (std::size_t i = 0; i < ours.size() && ours.size() == peer.size(); ++i) {
+        rad = std::max({rad, std::fabs(ours[i].Latitude() - peer[i].lpz.phi),
+                        std::fabs(std::remainder(ours[i].Longitude() - peer[i].lpz.lam, 2.0 * std::numbers::pi))});
+        m = std::max(m, std::fabs(ours[i].Height() - peer[i].lpz.z));
+    }
+    state.counters["max_diff_rad"] = ours.size() == peer.size() ? rad : std::nan("");
+    state.counters["max_diff_m"] = ours.size() == peer.size() ? m : std::nan("");
 }
 
 // Largest distance of the peer's grid points from ours; NaN when ours were

@@ -5,6 +5,7 @@
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/projections/ProjectionFactory.h"
 #include "legacy_geodesy/shifts/EnGrid.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 #include "platform/units/UnitLibrary.h"
 
 #include <algorithm>
@@ -18,33 +19,10 @@ namespace Units = Orv::Platform::Units;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr int kTransverseMercatorNorth = 3;
 
-void CopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
-}
-
-CGeographicPoint GeographicOf(const CCartesianPoint& cartesian) {
-    CGeographicPoint geographic(cartesian.GetEllipsoid());
-    if (const CEllipsoid* e = cartesian.GetEllipsoid()) e->CartesianToGeographic(cartesian, geographic);
-    return geographic;
-}
-
-CCartesianPoint CartesianOf(const CGeographicPoint& geographic) {
-    CCartesianPoint cartesian(geographic.GetEllipsoid());
-    if (const CEllipsoid* e = geographic.GetEllipsoid()) e->GeographicToCartesian(geographic, cartesian);
-    return cartesian;
-}
-
-void Store(const CGeoPoint& in, const CGeographicPoint& result, CGeographicPoint& out) {
-    CopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
-}
-
-void Store(const CGeoPoint& in, const CCartesianPoint& result, CCartesianPoint& out) {
-    CopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    out.Set(result.X(), result.Y(), result.Z());
-}
+using ShiftPoints::CartesianOf;
+using ShiftPoints::CopyName;
+using ShiftPoints::GeographicOf;
+using ShiftPoints::Store;
 
 CGeographicPoint NoPoint() { return CGeographicPoint(static_cast<const CEllipsoid*>(nullptr)); }
 

@@ -3,6 +3,8 @@
 #include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
+#include "legacy_geodesy/RecordBytes.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,12 +14,7 @@
 
 namespace {
 
-template <typename T>
-T ReadField(const std::uint8_t* record, std::size_t at) {
-    T value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
-}
+using RecordBytes::ReadField;
 
 using Matrix3 = double[3][3];
 
@@ -45,10 +42,26 @@ void Apply(const Matrix3& m, const double v[3], double out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
 }
 
-// The name of `in` into `out`; nothing when they are one record (the name
-// would be read from the string being replaced).
-void CopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
+// `in` without its ellipsoid's datum-grid correction, as cartesian on that
+// ellipsoid, through the shift's CartesianToCartesian (called virtually);
+// false for a point without an ellipsoid or one the shift left alone.
+bool ShiftUncorrected(CDatumShift& shift, const CGeographicPoint& in, CCartesianPoint& shifted) {
+    const CEllipsoid* ellipsoid = in.GetEllipsoid();
+    if (ellipsoid == nullptr) return false;
+    CGeographicPoint plain(in);
+    plain.ApplyDatumGrid(false);
+    CCartesianPoint cartesian(ellipsoid);
+    ellipsoid->GeographicToCartesian(plain, cartesian);
+    shift.CartesianToCartesian(cartesian, shifted);
+    return shifted.GetEllipsoid() != nullptr;
+}
+
+// A shifted point as geographic on its ellipsoid, with that ellipsoid's
+// datum-grid correction applied.
+CGeographicPoint CorrectedGeographicOf(const CCartesianPoint& shifted) {
+    CGeographicPoint result = ShiftPoints::GeographicOf(shifted);
+    result.ApplyDatumGrid(true);
+    return result;
 }
 
 const char* NameOf(const CEllipsoid* ellipsoid) {
@@ -76,51 +89,19 @@ int CDatumShift::SideOf(const CEllipsoid* ellipsoid) const {
 }
 
 void CDatumShift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) {
-    const CEllipsoid* ellipsoid = in.GetEllipsoid();
-    if (ellipsoid == nullptr) return;
-    CGeographicPoint plain(in);
-    plain.ApplyDatumGrid(false);
-    CCartesianPoint cartesian(ellipsoid);
-    ellipsoid->GeographicToCartesian(plain, cartesian);
-    // A shift that leaves the point alone leaves the result without an ellipsoid.
-    CCartesianPoint shifted(static_cast<const CEllipsoid*>(nullptr));
-    CartesianToCartesian(cartesian, shifted);
-    const CEllipsoid* target = shifted.GetEllipsoid();
-    if (target == nullptr) return;
-    CGeographicPoint result(target);
-    target->CartesianToGeographic(shifted, result);
-    result.ApplyDatumGrid(true);
-    CopyName(in, out);
-    out.SetEllipsoid(target);
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
+    CCartesianPoint shifted = ShiftPoints::Unshifted();
+    if (ShiftUncorrected(*this, in, shifted)) ShiftPoints::Store(in, CorrectedGeographicOf(shifted), out);
 }
 
 void CDatumShift::GeographicToCartesian(const CGeographicPoint& in, CCartesianPoint& out) {
-    const CEllipsoid* ellipsoid = in.GetEllipsoid();
-    if (ellipsoid == nullptr) return;
-    CGeographicPoint plain(in);
-    plain.ApplyDatumGrid(false);
-    CCartesianPoint cartesian(ellipsoid);
-    ellipsoid->GeographicToCartesian(plain, cartesian);
-    CCartesianPoint shifted(static_cast<const CEllipsoid*>(nullptr));
-    CartesianToCartesian(cartesian, shifted);
-    if (shifted.GetEllipsoid() == nullptr) return;
-    out.SetName(in.GetName());
-    out.SetEllipsoid(shifted.GetEllipsoid());
-    out.Set(shifted.X(), shifted.Y(), shifted.Z());
+    CCartesianPoint shifted = ShiftPoints::Unshifted();
+    if (ShiftUncorrected(*this, in, shifted)) ShiftPoints::Store(in, shifted, out);
 }
 
 void CDatumShift::CartesianToGeographic(const CCartesianPoint& in, CGeographicPoint& out) {
-    CCartesianPoint shifted(static_cast<const CEllipsoid*>(nullptr));
+    CCartesianPoint shifted = ShiftPoints::Unshifted();
     CartesianToCartesian(in, shifted);
-    const CEllipsoid* target = shifted.GetEllipsoid();
-    if (target == nullptr) return;
-    CGeographicPoint result(target);
-    target->CartesianToGeographic(shifted, result);
-    result.ApplyDatumGrid(true);
-    out.SetName(in.GetName());
-    out.SetEllipsoid(target);
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
+    if (shifted.GetEllipsoid() != nullptr) ShiftPoints::Store(in, CorrectedGeographicOf(shifted), out);
 }
 
 void CDatumShift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoint& out) {
@@ -137,7 +118,7 @@ void CDatumShift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoin
         Apply(inverseMatrix, d, r);
         for (int i = 0; i < 3; ++i) r[i] = inverseScale * r[i] + inverseTranslation[i] + inverseOrigin[i];
     }
-    CopyName(in, out);
+    ShiftPoints::CopyName(in, out);
     out.SetEllipsoid(OtherSide(side));
     out.Set(r[0], r[1], r[2]);
 }

@@ -1,6 +1,7 @@
 #include "legacy_geodesy/shifts/DatumShiftFactory.h"
 
 #include "legacy_geodesy/DatumShiftReversal.h"
+#include "legacy_geodesy/RecordBytes.h"
 #include "legacy_geodesy/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/BritishIrishShifts.h"
 #include "legacy_geodesy/shifts/DatumShift.h"
@@ -13,17 +14,8 @@
 
 namespace {
 
-template <typename T>
-T ReadField(const std::uint8_t* record, std::size_t at) {
-    T value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
-}
-
-template <typename T>
-void WriteField(std::uint8_t* record, std::size_t at, T value) {
-    std::memcpy(record + at, &value, sizeof value);
-}
+using RecordBytes::ReadField;
+using RecordBytes::WriteField;
 
 constexpr int kNadconDatumKind = 3;
 

@@ -1,6 +1,7 @@
 #include "legacy_geodesy/shifts/GeographicShifts.h"
 
 #include "legacy_geodesy/GeoPoint.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 #include "platform/units/UnitLibrary.h"
 
 #include <cmath>
@@ -12,36 +13,10 @@ namespace Units = Orv::Platform::Units;
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-void CopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
-}
-
-// The geographic form of a cartesian point on its own ellipsoid.
-CGeographicPoint GeographicOf(const CCartesianPoint& cartesian) {
-    CGeographicPoint geographic(cartesian.GetEllipsoid());
-    if (const CEllipsoid* e = cartesian.GetEllipsoid()) e->CartesianToGeographic(cartesian, geographic);
-    return geographic;
-}
-
-CCartesianPoint CartesianOf(const CGeographicPoint& geographic) {
-    CCartesianPoint cartesian(geographic.GetEllipsoid());
-    if (const CEllipsoid* e = geographic.GetEllipsoid()) e->GeographicToCartesian(geographic, cartesian);
-    return cartesian;
-}
-
-void Store(const CGeoPoint& in, const CGeographicPoint& result, CGeographicPoint& out) {
-    CopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
-}
-
-void Store(const CGeoPoint& in, const CCartesianPoint& result, CCartesianPoint& out) {
-    CopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    out.Set(result.X(), result.Y(), result.Z());
-}
-
-CCartesianPoint Unshifted() { return CCartesianPoint(static_cast<const CEllipsoid*>(nullptr)); }
+using ShiftPoints::CartesianOf;
+using ShiftPoints::GeographicOf;
+using ShiftPoints::Store;
+using ShiftPoints::Unshifted;
 
 }  // namespace
 

@@ -4,24 +4,9 @@
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 
 namespace {
-
-CGeographicPoint NadconGeographicOf(const CCartesianPoint& cartesian) {
-    CGeographicPoint geographic(cartesian.GetEllipsoid());
-    if (const CEllipsoid* e = cartesian.GetEllipsoid()) e->CartesianToGeographic(cartesian, geographic);
-    return geographic;
-}
-
-CCartesianPoint NadconCartesianOf(const CGeographicPoint& geographic) {
-    CCartesianPoint cartesian(geographic.GetEllipsoid());
-    if (const CEllipsoid* e = geographic.GetEllipsoid()) e->GeographicToCartesian(geographic, cartesian);
-    return cartesian;
-}
-
-void NadconCopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
-}
 
 bool OnSpheroid(const CEllipsoid* ellipsoid, const CSpheroidInfo& spheroid) {
     if (ellipsoid == nullptr) return false;
@@ -85,39 +70,29 @@ void CNadConShift::GeographicToGeographic(const CGeographicPoint& in, CGeographi
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
     if (!Shift(in, true, result)) return;
     result.ApplyDatumGrid(true);
-    NadconCopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
+    ShiftPoints::Store(in, result, out);
 }
 
 void CNadConShift::GeographicToCartesian(const CGeographicPoint& in, CCartesianPoint& out) {
     if (!grid) return CDatumShift::GeographicToCartesian(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
     if (!Shift(in, true, result)) return;
-    const CCartesianPoint cartesian = NadconCartesianOf(result);
-    NadconCopyName(in, out);
-    out.SetEllipsoid(cartesian.GetEllipsoid());
-    out.Set(cartesian.X(), cartesian.Y(), cartesian.Z());
+    ShiftPoints::Store(in, ShiftPoints::CartesianOf(result), out);
 }
 
 void CNadConShift::CartesianToGeographic(const CCartesianPoint& in, CGeographicPoint& out) {
     if (!grid) return CDatumShift::CartesianToGeographic(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (!Shift(NadconGeographicOf(in), false, result)) return;
+    if (!Shift(ShiftPoints::GeographicOf(in), false, result)) return;
     result.ApplyDatumGrid(true);
-    NadconCopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
+    ShiftPoints::Store(in, result, out);
 }
 
 void CNadConShift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoint& out) {
     if (!grid) return CDatumShift::CartesianToCartesian(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (!Shift(NadconGeographicOf(in), false, result)) return;
-    const CCartesianPoint cartesian = NadconCartesianOf(result);
-    NadconCopyName(in, out);
-    out.SetEllipsoid(cartesian.GetEllipsoid());
-    out.Set(cartesian.X(), cartesian.Y(), cartesian.Z());
+    if (!Shift(ShiftPoints::GeographicOf(in), false, result)) return;
+    ShiftPoints::Store(in, ShiftPoints::CartesianOf(result), out);
 }
 
 bool LoadNadconGrid(int shiftCode, double semiMajor, double inverseFlattening, CNadConShift* shift,

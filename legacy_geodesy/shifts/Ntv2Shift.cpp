@@ -11,6 +11,7 @@
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "legacy_geodesy/shifts/GeographicShifts.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
+#include "legacy_geodesy/shifts/ShiftPoints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,35 +35,6 @@ std::string LowerNtv2(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-CGeographicPoint Ntv2GeographicOf(const CCartesianPoint& cartesian) {
-    CGeographicPoint geographic(cartesian.GetEllipsoid());
-    if (const CEllipsoid* e = cartesian.GetEllipsoid()) e->CartesianToGeographic(cartesian, geographic);
-    return geographic;
-}
-
-CCartesianPoint Ntv2CartesianOf(const CGeographicPoint& geographic) {
-    CCartesianPoint cartesian(geographic.GetEllipsoid());
-    if (const CEllipsoid* e = geographic.GetEllipsoid()) e->GeographicToCartesian(geographic, cartesian);
-    return cartesian;
-}
-
-void Ntv2CopyName(const CGeoPoint& in, CGeoPoint& out) {
-    if (&in != &out) out.SetName(in.GetName());
-}
-
-void StoreGeographic(const CGeoPoint& in, const CGeographicPoint& result, CGeographicPoint& out) {
-    Ntv2CopyName(in, out);
-    out.SetEllipsoid(result.GetEllipsoid());
-    SetGeographicPoint(out, result.Latitude(), result.Longitude(), result.Height());
-}
-
-void StoreCartesian(const CGeoPoint& in, const CGeographicPoint& result, CCartesianPoint& out) {
-    const CCartesianPoint cartesian = Ntv2CartesianOf(result);
-    Ntv2CopyName(in, out);
-    out.SetEllipsoid(cartesian.GetEllipsoid());
-    out.Set(cartesian.X(), cartesian.Y(), cartesian.Z());
 }
 
 Orv::geo2::ellipsoid Geo2Ellipsoid(const CEllipsoid& e) {
@@ -251,25 +223,25 @@ bool CNTv2Shift::Shift(const CGeographicPoint& in, CGeographicPoint& result) {
 void CNTv2Shift::GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) {
     if (!UsesGrid()) return CDatumShift::GeographicToGeographic(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (Shift(in, result)) StoreGeographic(in, result, out);
+    if (Shift(in, result)) ShiftPoints::Store(in, result, out);
 }
 
 void CNTv2Shift::GeographicToCartesian(const CGeographicPoint& in, CCartesianPoint& out) {
     if (!UsesGrid()) return CDatumShift::GeographicToCartesian(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (Shift(in, result)) StoreCartesian(in, result, out);
+    if (Shift(in, result)) ShiftPoints::Store(in, ShiftPoints::CartesianOf(result), out);
 }
 
 void CNTv2Shift::CartesianToGeographic(const CCartesianPoint& in, CGeographicPoint& out) {
     if (!UsesGrid()) return CDatumShift::CartesianToGeographic(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (Shift(Ntv2GeographicOf(in), result)) StoreGeographic(in, result, out);
+    if (Shift(ShiftPoints::GeographicOf(in), result)) ShiftPoints::Store(in, result, out);
 }
 
 void CNTv2Shift::CartesianToCartesian(const CCartesianPoint& in, CCartesianPoint& out) {
     if (!UsesGrid()) return CDatumShift::CartesianToCartesian(in, out);
     CGeographicPoint result(static_cast<const CEllipsoid*>(nullptr));
-    if (Shift(Ntv2GeographicOf(in), result)) StoreCartesian(in, result, out);
+    if (Shift(ShiftPoints::GeographicOf(in), result)) ShiftPoints::Store(in, ShiftPoints::CartesianOf(result), out);
 }
 
 // ---------------------------------------------------------------- CRDNAPTRANS

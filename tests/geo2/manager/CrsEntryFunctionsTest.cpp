@@ -21,21 +21,11 @@
 namespace Orv::geo2 {
 namespace {
 
+using test::in_process_with_dataset;
 using test::problems;
 using test::wgs84_geogcs;
 
 const std::string ed50_geogcs = R"(GEOGCS["ED50",)" + test::ed50_geogcs_body + "]";
-
-// The check in a fresh process over the test dataset; its problems, or the
-// dataset's, as text.
-template <typename Check>
-void in_process_with_dataset(Check check) {
-    test::expect_in_fresh_process([check] {
-        const test::instance_environment environment;
-        if (!environment.ok()) return "the dataset was not written: " + environment.error() + "\n";
-        return check();
-    });
-}
 
 TEST(TransformManagerInstance, MadeOnceOverTheProcessWideServices) {
     in_process_with_dataset([] {

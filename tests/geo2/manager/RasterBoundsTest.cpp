@@ -22,20 +22,12 @@
 namespace Orv::geo2 {
 namespace {
 
+using test::in_process_with_dataset;
 using test::problems;
 using test::utm31n_wkt;
 using test::wgs84_geogcs;
 
 constexpr double largest = std::numeric_limits<double>::max();
-
-template <typename Check>
-void in_process_with_dataset(Check check) {
-    test::expect_in_fresh_process([check] {
-        const test::instance_environment environment;
-        if (!environment.ok()) return "the dataset was not written: " + environment.error() + "\n";
-        return check();
-    });
-}
 
 std::string number(double v) {
     char buffer[64];

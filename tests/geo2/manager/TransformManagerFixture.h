@@ -19,6 +19,7 @@
 #include "tests/geo2/epsg/EpsgTestReader.h"
 #include "tests/geo2/manager/CatalogueFixture.h"
 #include "tests/geo2/manager/CrsDefinitionFixture.h"
+#include "tests/geo2/predefined/FreshProcess.h"
 
 namespace Orv::geo2::test {
 
@@ -106,5 +107,16 @@ private:
     std::string error_;
     bool ok_ = false;
 };
+
+// The check in a fresh process over the test dataset; its problems, or the
+// dataset's, as text.
+template <typename Check>
+void in_process_with_dataset(Check check) {
+    expect_in_fresh_process([check] {
+        const instance_environment environment;
+        if (!environment.ok()) return "the dataset was not written: " + environment.error() + "\n";
+        return check();
+    });
+}
 
 }  // namespace Orv::geo2::test

@@ -210,24 +210,13 @@ TEST(ApplyEpoch, TimeDependentHelmertMatchesCct) {
 namespace factory_test {
 
 using LegacyTest::kDeg;
+using LegacyTest::ShiftModel;
 using Orv::geo2::datum_ellipsoid;
-using Orv::geo2::wkt::shift_model_info;
 
 constexpr int kNadconCode = 5401;         // Clarke 1866 to GRS 80, kind 2
 constexpr int kHarnCode = 5402;           // a GRS 80 datum grid, kind 3
 constexpr int kMissingNadconCode = 5403;  // kind 2, its files absent
 constexpr int kMissingNtv2Code = 5404;    // kind 12, its file absent
-
-std::shared_ptr<shift_model_info> Model(std::int64_t id, std::int32_t method, const std::string& file,
-                                        const datum_ellipsoid& source, const datum_ellipsoid& target) {
-    auto model = std::make_shared<shift_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
-    model->method_code = method;
-    model->grid_file = file;
-    model->source_ellipsoid = source;
-    model->target_ellipsoid = target;
-    return model;
-}
 
 DatumEntry Entry(int kind, double a, double inverseFlattening) {
     DatumEntry entry = Entry(kind);
@@ -243,12 +232,14 @@ constexpr double kGrsA = 6378137.0, kGrsInvF = 298.257222101;
 class Factory : public ::testing::Test {
 protected:
     Factory()
-        : geo2(false, {Model(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(), datum_ellipsoid::grs_1980()),
-                       Model(kHarnCode, 9613, "flhpgn.las", datum_ellipsoid::grs_1980(), datum_ellipsoid::grs_1980()),
-                       Model(kMissingNadconCode, 9613, "absent.las", datum_ellipsoid::clarke_1866(),
-                             datum_ellipsoid::grs_1980()),
-                       Model(kMissingNtv2Code, 9615, "absent.gsb", datum_ellipsoid::clarke_1866(),
-                             datum_ellipsoid::grs_1980())}) {
+        : geo2(false, {ShiftModel(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kHarnCode, 9613, "flhpgn.las", datum_ellipsoid::grs_1980(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kMissingNadconCode, 9613, "absent.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kMissingNtv2Code, 9615, "absent.gsb", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980())}) {
         std::filesystem::create_directories(folders.Resources() + "/Shift");
         std::filesystem::copy_file(ORV_SHIPPED_SPHEROID_DAT, folders.Resources() + "/Shift/SPHEROID.DAT");
         GetShiftList().RemoveAll();

@@ -1,14 +1,19 @@
 #pragma once
 // Shared pieces of the datum shift tests: a fixed-seed sample of points on
-// and near the earth, cct runs over it, and a kind-3 datum grid double.
+// and near the earth, cct runs over it, a grid's shifts against PROJ's
+// hgridshift, and a kind-3 datum grid double.
 
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/shifts/NadconGrid.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,39 @@ inline std::vector<GeoSample> CctGeographic(const std::string& definition, const
         out.push_back({row[1] * LegacyTest::kDeg, row[0] * LegacyTest::kDeg, row[2]});
     }
     return out;
+}
+
+// PROJ's hgridshift forward (or inverse) over the points (longitude and
+// latitude in degrees), one run.
+inline std::vector<std::vector<double>> Hgridshift(const std::string& grid, bool inverse,
+                                                   const std::vector<std::array<double, 2>>& lonLat) {
+    std::ostringstream input;
+    for (const auto& p : lonLat) input << LegacyTest::Number(p[0]) << ' ' << LegacyTest::Number(p[1]) << " 0 0\n";
+    return OrvTest::RunToolOnLines(std::string("cct -d 12 ") + (inverse ? "-I " : "") + "+proj=hgridshift +grids=" + grid,
+                                   input.str());
+}
+
+// The largest difference (degrees) of the grid's Forward, or Backward when
+// `inverse`, at each point from hgridshift's row for it; each shift must
+// succeed. `wrapLongitude` first takes a longitude to the row's side of the
+// antimeridian. Call it under ASSERT_NO_FATAL_FAILURE.
+template <class Grid>
+void WorstAgainstHgridshift(const Grid& grid, bool inverse, const std::vector<std::array<double, 2>>& points,
+                            const std::vector<std::vector<double>>& rows, bool wrapLongitude, double& worst) {
+    worst = 0.0;
+    ASSERT_EQ(rows.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double latitude = points[i][1] * LegacyTest::kDeg, longitude = points[i][0] * LegacyTest::kDeg;
+        ASSERT_TRUE(inverse ? grid.Backward(latitude, longitude) : grid.Forward(latitude, longitude));
+        ASSERT_GE(rows[i].size(), 2u);
+        double lonDeg = longitude / LegacyTest::kDeg;
+        if (wrapLongitude) {
+            if (lonDeg - rows[i][0] > 180.0) lonDeg -= 360.0;
+            if (rows[i][0] - lonDeg > 180.0) lonDeg += 360.0;
+        }
+        worst = LegacyTest::Worse(worst, std::fabs(lonDeg - rows[i][0]));
+        worst = LegacyTest::Worse(worst, std::fabs(latitude / LegacyTest::kDeg - rows[i][1]));
+    }
 }
 
 // A datum grid that adds fixed increments (radians) forwards and subtracts

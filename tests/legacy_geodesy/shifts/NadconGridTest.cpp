@@ -1,6 +1,7 @@
 #include "legacy_geodesy/shifts/NadconGrid.h"
 
 #include "tests/legacy_geodesy/LegacyOracle.h"
+#include "tests/legacy_geodesy/shifts/DatumShiftSupport.h"
 #include "tests/legacy_geodesy/support/NadconFiles.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,6 @@ namespace {
 
 using LegacyTest::kDeg;
 using LegacyTest::NadconNodes;
-using LegacyTest::Number;
 using LegacyTest::SearchFolders;
 
 // A smooth field of a few arc-seconds over 29 x 23 one-degree cells.
@@ -106,24 +105,12 @@ TEST_F(NadconGridTest, ForwardAndBackwardAgreeWithHgridshift) {
     std::mt19937 random(1866);
     std::uniform_real_distribution<double> lon(-130.9, -102.1), lat(20.1, 42.9);
     std::vector<std::array<double, 2>> points;
-    std::ostringstream input;
-    for (int i = 0; i < 300; ++i) {
-        points.push_back({lon(random), lat(random)});
-        input << Number(points.back()[0]) << ' ' << Number(points.back()[1]) << " 0 0\n";
-    }
+    for (int i = 0; i < 300; ++i) points.push_back({lon(random), lat(random)});
     for (const bool inverse : {false, true}) {
         SCOPED_TRACE(inverse ? "inverse" : "forward");
-        const auto rows = OrvTest::RunToolOnLines(
-            std::string("cct -d 12 ") + (inverse ? "-I " : "") + "+proj=hgridshift +grids=" + gsb, input.str());
-        ASSERT_EQ(rows.size(), points.size());
+        const auto rows = ShiftTest::Hgridshift(gsb, inverse, points);
         double worst = 0.0;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            double latitude = points[i][1] * kDeg, longitude = points[i][0] * kDeg;
-            ASSERT_TRUE(inverse ? grid.Backward(latitude, longitude) : grid.Forward(latitude, longitude));
-            ASSERT_GE(rows[i].size(), 2u);
-            worst = LegacyTest::Worse(worst, std::fabs(longitude / kDeg - rows[i][0]));
-            worst = LegacyTest::Worse(worst, std::fabs(latitude / kDeg - rows[i][1]));
-        }
+        ASSERT_NO_FATAL_FAILURE(ShiftTest::WorstAgainstHgridshift(grid, inverse, points, rows, false, worst));
         EXPECT_LE(worst, 1e-9);
     }
 }

@@ -20,8 +20,8 @@
 namespace {
 
 using LegacyTest::kDeg;
+using LegacyTest::ShiftModel;
 using Orv::geo2::datum_ellipsoid;
-using Orv::geo2::wkt::shift_model_info;
 
 constexpr int kNadconCode = 5101;  // Clarke 1866 to GRS 80, kind 2
 constexpr int kHarnCode = 5102;    // GRS 80 datum grid, kind 3
@@ -29,17 +29,6 @@ constexpr int kMissingFileCode = 5103;
 
 constexpr double kClarkeA = 6378206.4, kClarkeInvF = 294.9786982138982;
 constexpr double kGrsA = 6378137.0, kGrsInvF = 298.257222101;
-
-std::shared_ptr<shift_model_info> Model(std::int64_t id, const std::string& file, const datum_ellipsoid& source,
-                                        const datum_ellipsoid& target) {
-    auto model = std::make_shared<shift_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
-    model->method_code = 9613;
-    model->grid_file = file;
-    model->source_ellipsoid = source;
-    model->target_ellipsoid = target;
-    return model;
-}
 
 LegacyTest::NadconNodes Nodes(double scale) {
     return LegacyTest::NadconNodes(30, 20, -100.0, 0.5, 30.0, 0.5, [scale](double lon, double lat, float& las, float& los) {
@@ -51,10 +40,12 @@ LegacyTest::NadconNodes Nodes(double scale) {
 class NadconShiftTest : public ::testing::Test {
 protected:
     NadconShiftTest()
-        : geo2(false, {Model(kNadconCode, "conus.las", datum_ellipsoid::clarke_1866(), datum_ellipsoid::grs_1980()),
-                       Model(kHarnCode, "flhpgn.las", datum_ellipsoid::grs_1980(), datum_ellipsoid::grs_1980()),
-                       Model(kMissingFileCode, "absent.las", datum_ellipsoid::clarke_1866(),
-                             datum_ellipsoid::grs_1980())}) {
+        : geo2(false, {ShiftModel(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kHarnCode, 9613, "flhpgn.las", datum_ellipsoid::grs_1980(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kMissingFileCode, 9613, "absent.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980())}) {
         std::filesystem::create_directories(folders.Resources() + "/Shift");
         std::filesystem::copy_file(ORV_SHIPPED_SPHEROID_DAT, folders.Resources() + "/Shift/SPHEROID.DAT");
         const std::string nadcon = folders.SharedGeo() + "/NadCon";

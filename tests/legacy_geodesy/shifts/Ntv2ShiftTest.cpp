@@ -9,6 +9,7 @@
 #include "legacy_geodesy/shifts/ShiftList.h"
 #include "platform/units/UnitLibrary.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
+#include "tests/legacy_geodesy/shifts/DatumShiftSupport.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"
 #include "tests/geo2/support/GridWriter.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
@@ -23,7 +24,6 @@
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,23 +32,13 @@ namespace {
 
 using LegacyTest::kDeg;
 using LegacyTest::Number;
+using LegacyTest::ShiftModel;
+using ShiftTest::Hgridshift;
 using Orv::geo2::datum_ellipsoid;
-using Orv::geo2::wkt::shift_model_info;
 
 constexpr int kFranceCode = 5201;  // ntf_r93.gsb, kind 12
 constexpr int kNadconCode = 5202;  // a NADCON definition, kind 2
 constexpr int kRdGridCode = 259;
-
-std::shared_ptr<shift_model_info> Model(std::int64_t id, std::int32_t method, const std::string& file,
-                                        const datum_ellipsoid& source, const datum_ellipsoid& target) {
-    auto model = std::make_shared<shift_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
-    model->method_code = method;
-    model->grid_file = file;
-    model->source_ellipsoid = source;
-    model->target_ellipsoid = target;
-    return model;
-}
 
 // The area of an NTv2 file's first sub-grid in degrees east, read from its
 // header: S_LAT, N_LAT, E_LONG, W_LONG (longitudes positive west), steps.
@@ -67,24 +57,15 @@ Area FirstSubGridArea(const std::string& path) {
     return {value(4), value(5), -value(7), -value(6), value(8), value(9)};
 }
 
-// PROJ's hgridshift forward (or inverse) over the points (degrees), one run.
-std::vector<std::vector<double>> Hgridshift(const std::string& grid, bool inverse,
-                                            const std::vector<std::array<double, 2>>& lonLat) {
-    std::ostringstream input;
-    for (const auto& p : lonLat) input << Number(p[0]) << ' ' << Number(p[1]) << " 0 0\n";
-    return OrvTest::RunToolOnLines(std::string("cct -d 12 ") + (inverse ? "-I " : "") + "+proj=hgridshift +grids=" + grid,
-                                   input.str());
-}
-
 class Ntv2Test : public ::testing::Test {
 protected:
     Ntv2Test()
-        : geo2(false, {Model(kFranceCode, 9615, "ntf_r93.gsb", datum_ellipsoid::clarke_1880_ign(),
-                             datum_ellipsoid::grs_1980()),
-                       Model(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
-                             datum_ellipsoid::grs_1980()),
-                       Model(kRdGridCode, 9615, "rdtest.gsb", datum_ellipsoid::grs_1980(),
-                             datum_ellipsoid::bessel_1841())}) {
+        : geo2(false, {ShiftModel(kFranceCode, 9615, "ntf_r93.gsb", datum_ellipsoid::clarke_1880_ign(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kNadconCode, 9613, "conus.las", datum_ellipsoid::clarke_1866(),
+                                  datum_ellipsoid::grs_1980()),
+                       ShiftModel(kRdGridCode, 9615, "rdtest.gsb", datum_ellipsoid::grs_1980(),
+                                  datum_ellipsoid::bessel_1841())}) {
         std::filesystem::create_directories(ShiftFolder());
         GetShiftList().RemoveAll();
     }
@@ -128,18 +109,8 @@ TEST_F(Ntv2Test, ForwardAndBackwardAgreeWithHgridshift) {
         for (const bool inverse : {false, true}) {
             SCOPED_TRACE(inverse ? "Backward" : "Forward");
             const auto rows = Hgridshift(path, inverse, points);
-            ASSERT_EQ(rows.size(), points.size());
             double worst = 0.0;
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                double latitude = points[i][1] * kDeg, longitude = points[i][0] * kDeg;
-                ASSERT_TRUE(inverse ? grid.Backward(latitude, longitude) : grid.Forward(latitude, longitude));
-                ASSERT_GE(rows[i].size(), 2u);
-                double lonDeg = longitude / kDeg;
-                if (lonDeg - rows[i][0] > 180.0) lonDeg -= 360.0;
-                if (rows[i][0] - lonDeg > 180.0) lonDeg += 360.0;
-                worst = LegacyTest::Worse(worst, std::fabs(lonDeg - rows[i][0]));
-                worst = LegacyTest::Worse(worst, std::fabs(latitude / kDeg - rows[i][1]));
-            }
+            ASSERT_NO_FATAL_FAILURE(ShiftTest::WorstAgainstHgridshift(grid, inverse, points, rows, true, worst));
             EXPECT_LE(worst, 1e-9);
         }
     }
@@ -167,15 +138,8 @@ TEST_F(Ntv2Test, BordersOfTheGrid) {
         points.push_back({lon, a.north});
     }
     const auto rows = Hgridshift(path, false, points);
-    ASSERT_EQ(rows.size(), points.size());
     double worst = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        double latitude = points[i][1] * kDeg, longitude = points[i][0] * kDeg;
-        ASSERT_TRUE(grid.Forward(latitude, longitude));
-        ASSERT_GE(rows[i].size(), 2u);
-        worst = LegacyTest::Worse(worst, std::fabs(longitude / kDeg - rows[i][0]));
-        worst = LegacyTest::Worse(worst, std::fabs(latitude / kDeg - rows[i][1]));
-    }
+    ASSERT_NO_FATAL_FAILURE(ShiftTest::WorstAgainstHgridshift(grid, false, points, rows, false, worst));
     RecordProperty("border_worst_degrees", Number(worst));
     EXPECT_LE(worst, 1e-9);
     // Half a percent of a cell beyond each border.

@@ -18,8 +18,8 @@ namespace {
 
 using LegacyTest::FakeGeo2;
 using LegacyTest::SearchFolders;
+using LegacyTest::ShiftModel;
 using Orv::geo2::datum_ellipsoid;
-using Orv::geo2::wkt::shift_model_info;
 
 struct Definition {
     int code, type, source, parameters, local, global, projection;
@@ -142,17 +142,6 @@ TEST(ShiftList, EntriesAreMadeOnceAndUnknownCodesAddNothing) {
     EXPECT_EQ(list.GetCount(), 0u);
 }
 
-std::shared_ptr<shift_model_info> Model(std::int64_t id, std::int32_t method, const std::string& file,
-                                        const datum_ellipsoid& source, const datum_ellipsoid& target) {
-    auto model = std::make_shared<shift_model_info>();
-    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
-    model->method_code = method;
-    model->grid_file = file;
-    model->source_ellipsoid = source;
-    model->target_ellipsoid = target;
-    return model;
-}
-
 TEST(ShiftList, RegistryModelsBecomeDefinitions) {
     SearchFolders folders;
     std::filesystem::create_directories(folders.Resources() + "/Shift");
@@ -166,16 +155,17 @@ TEST(ShiftList, RegistryModelsBecomeDefinitions) {
     const datum_ellipsoid both("WGS 84 / GRS 80", grs80);
     const datum_ellipsoid undefined("none", Orv::geo2::ellipsoid::from_axes(-1.0, -1.0));
 
-    auto harnModel = Model(5001, 9613, "flhpgn.las", grs80, grs80);
-    auto areaModel = Model(5002, 9615, "ntv2_0.gsb", datum_ellipsoid::clarke_1866(), both);
+    auto harnModel = ShiftModel(5001, 9613, "flhpgn.las", grs80, grs80);
+    auto areaModel = ShiftModel(5002, 9615, "ntv2_0.gsb", datum_ellipsoid::clarke_1866(), both);
     areaModel->area_name = "Canada";
     areaModel->has_accuracy = true;
     areaModel->accuracy = 0.25;
-    auto namedModel = Model(-7, 1033, "", datum_ellipsoid::bessel_1841(), wgs84);
+    auto namedModel = ShiftModel(-7, 1033, "", datum_ellipsoid::bessel_1841(), wgs84);
     namedModel->display_name = "Local Helmert";
     auto oddModel =
-        Model(5004, 9615, "missing.gsb", datum_ellipsoid("Odd", 6400000.0, 301.0), datum_ellipsoid::clarke_1880_rgs());
-    auto builtInId = Model(53, 9615, "other.gsb", wgs84, wgs84);
+        ShiftModel(5004, 9615, "missing.gsb", datum_ellipsoid("Odd", 6400000.0, 301.0),
+                   datum_ellipsoid::clarke_1880_rgs());
+    auto builtInId = ShiftModel(53, 9615, "other.gsb", wgs84, wgs84);
     FakeGeo2 geo2(false, {harnModel, areaModel, namedModel, oddModel, builtInId});
 
     const Definition expected[] = {

@@ -3,14 +3,31 @@
 // set-up flag, a record of the calls made, and a shift model registry over
 // records the test gives. Put in while the object lives.
 
+#include "geo2/items/DatumEllipsoid.h"
 #include "geo2/predefined/ModelRegistries.h"
 #include "legacy_geodesy/shifts/Geo2Link.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace LegacyTest {
+
+// A shift model record for the fake's registry: its id, method code, grid
+// file and the ellipsoids of its two datums.
+inline std::shared_ptr<Orv::geo2::wkt::shift_model_info> ShiftModel(std::int64_t id, std::int32_t method,
+                                                                    const std::string& file,
+                                                                    const Orv::geo2::datum_ellipsoid& source,
+                                                                    const Orv::geo2::datum_ellipsoid& target) {
+    auto model = std::make_shared<Orv::geo2::wkt::shift_model_info>();
+    model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(id), 0};
+    model->method_code = method;
+    model->grid_file = file;
+    model->source_ellipsoid = source;
+    model->target_ellipsoid = target;
+    return model;
+}
 
 class FakeGeo2 : public Geo2Link {
 public:
