@@ -1,14 +1,30 @@
 // KMALL decoding speed: framing 64 KiB TCP reads of about 200 #SKM each,
 // reassembling an #MWC from four partitions, and parsing an #MRZ of 1,024
-// soundings, each in bytes and datagrams per second.
+// soundings, each in bytes and datagrams per second. Then what the driver
+// does per record with a decoded datagram: a 512-beam #MRZ read beam by beam
+// into the multibeam input and written to its ring block
+// (KmallPingToBlock), and one #SKM sample's ten navigation channels found by
+// name, written to block 11 and to the heading ring, with their block times
+// (KmallNavigationSampleToBlocks).
 #include "devices/kmall/decode/Parser.h"
 #include "devices/kmall/decode/PartitionAssembler.h"
 #include "devices/kmall/decode/StreamFramer.h"
+#include "devices/kmall/translation/Decoders.h"
+#include "driver/channels/MultibeamChannel.h"
+#include "driver/channels/NavigationChannel.h"
+#include "driver/ipc/IpcBuffer.h"
+#include "project/common/FixedText.h"
+#include "project/definitions/ObsDefList.h"
 #include "foundation/logging/ILogger.h"
 #include "io/DataChunk.h"
 #include "tools/kmall_builder/KmallBuilder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -137,6 +153,98 @@ void BM_FrameAssembleParseMrz(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FrameAssembleParseMrz);
+
+std::string OutputName(const char* what) { return "orvbench_" + std::to_string(getpid()) + "_" + what; }
+
+sObsDef Definition(std::int32_t id, std::int32_t type, const std::string& slot1, std::int32_t flag = -1)
+{
+    sObsDef d{};
+    d.id = id;
+    d.type = type;
+    d.toNodeId = flag;
+    Orv::Project::SetFieldText(d.slotId1, slot1);
+    return d;
+}
+
+// Keeps the first datagram of each kind the parser hands over, with its bytes.
+class Keep : public ParserListener {
+public:
+    explicit Keep(const B::Bytes& bytes) : m_chunk(std::make_shared<Orv::IO::CDataChunk>(bytes.data(), bytes.size(), CORVTime(1.7e9), 0.0))
+    {
+        Parser parser(this);
+        parser.Parse(m_chunk);
+    }
+    void OnMRZ(const MRZDatagram& d) override { mrz.emplace(d); }
+    void OnSKM(const SKMDatagram& d) override { skm.emplace(d); }
+    void OnMWC(const MWCDatagram&) override {}
+    void OnSPO(const SPODatagram&) override {}
+    void OnSCL(const SCLDatagram&) override {}
+
+    std::shared_ptr<Orv::IO::CDataChunk> m_chunk;
+    std::optional<MRZDatagram> mrz;
+    std::optional<SKMDatagram> skm;
+};
+
+void BM_KmallPingToBlock(benchmark::State& state)
+{
+    B::Mrz build;
+    build.sectors.resize(3);
+    build.soundings = B::MakeSoundings(512, 0, 3);
+    const Keep kept(B::Build(build));
+    CIpcBuffer output(OutputName("ping"), CIpcBuffer::kWriter);
+    CDrvInputMultibeamX channel;
+    CObsDefList definitions;
+    definitions.AddTail(Definition(1, kObsTypeMultibeam, "1"));
+    if (!channel.OnCmdInit(definitions, &output, 512)) {
+        state.SkipWithError("no multibeam block");
+        return;
+    }
+    const SYSTEMTIME blockTime{2026, 12, 4, 17, 10, 0, 0, 0};
+    output.Lock();
+    for (auto _ : state) {
+        Orv::Decode::Kongsberg::KMALL::Translation::Multibeam decoder(*kept.mrz, CORVTime(), false);
+        const std::set<std::string> names = channel.Update(decoder);
+        benchmark::DoNotOptimize(channel.UpdateIpcBlock(output, blockTime, &names));
+    }
+    output.Unlock();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["beams_per_s"] = benchmark::Counter(512.0 * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KmallPingToBlock);
+
+void BM_KmallNavigationSampleToBlocks(benchmark::State& state)
+{
+    B::Skm build;
+    build.samples = B::MakeSamples(1);
+    const Keep kept(B::Build(build));
+    CIpcBuffer output(OutputName("nav"), CIpcBuffer::kWriter);
+    CDrvInputNavObs channel;
+    CObsDefList definitions;
+    definitions.AddTail(Definition(1, 11, "GYRO", 0));  // heading, with its ring
+    const char* const others[] = {"ROLL_RATE", "PITCH_RATE", "YAW_RATE", "VELO_NORTH", "VELO_EAST",
+                                  "VELO_VERT", "ACC_NORTH",  "ACC_EAST", "ACC_VERT"};
+    std::int32_t id = 2;
+    for (const char* name : others) definitions.AddTail(Definition(id++, 2, name));
+    if (!channel.OnCmdInit(definitions, &output)) {
+        state.SkipWithError("no navigation block");
+        return;
+    }
+    const SYSTEMTIME blockTime{2026, 12, 4, 17, 10, 0, 0, 0};
+    const SKMSample sample = kept.skm->GetSamples()[0];
+    CORVTime stamp(2026, 12, 17, 10, 0, 0.0);
+    output.Lock();
+    for (auto _ : state) {
+        stamp = stamp + 0.01;  // a new time each sample, so that the ring takes it
+        Orv::Decode::Kongsberg::KMALL::Translation::Motion motion(sample, stamp, true);
+        channel.Update(motion.AsNavigation());
+        SYSTEMTIME latest{};
+        benchmark::DoNotOptimize(channel.UpdateIpcBlock(output, blockTime, latest));
+    }
+    output.Unlock();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_KmallNavigationSampleToBlocks);
 
 }  // namespace
 

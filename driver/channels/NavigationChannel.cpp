@@ -59,6 +59,7 @@ bool CDrvInputNavObs::OnCmdInit(const CObsDefList& definitions, CIpcBuffer* outp
         entry->record.obsId = d.id;
         entry->definition = d;
         byKey_.emplace(key, entry.get());
+        knownNames_.clear();
         entries_.push_back(std::move(entry));
     }
 
@@ -93,9 +94,17 @@ const CDrvInputNavObs::ChannelMap& CDrvInputNavObs::BuildChannelMap(INavObsDecod
                         channels_.end());
     } else {
         const int count = decoder.GetCount();
+        if (count > 0 && knownNames_.size() < static_cast<std::size_t>(count))
+            knownNames_.resize(static_cast<std::size_t>(count));
         for (int index = 0; index < count; ++index) {
-            NavEntry* entry = Find(decoder.GetName(index));
-            if (entry && decoder.IsValid(index)) channels_.emplace_back(index, entry);
+            KnownName& known = knownNames_[static_cast<std::size_t>(index)];
+            std::string name = decoder.GetName(index);
+            if (!known.known || name != known.name) {
+                known.entry = Find(name);
+                known.name = std::move(name);
+                known.known = true;
+            }
+            if (known.entry && decoder.IsValid(index)) channels_.emplace_back(index, known.entry);
         }
     }
     return channels_;

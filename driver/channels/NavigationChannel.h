@@ -95,6 +95,15 @@ private:
     std::vector<std::unique_ptr<NavEntry>> entries_;
     std::unordered_map<std::string, NavEntry*> byKey_;
     ChannelMap channels_;  // kept: one per decoder, many decoders a second
+    // The name each channel index last had and the entry it names (or none):
+    // a decoder mostly gives the same names at the same indices, so a name
+    // is compared there before it is looked up. Cleared when entries come.
+    struct KnownName {
+        std::string name;
+        NavEntry* entry = nullptr;
+        bool known = false;
+    };
+    std::vector<KnownName> knownNames_;
     Orv::Channels::ChannelBlock block_;
     bool resolveDay_ = true;
 };

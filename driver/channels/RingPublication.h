@@ -30,6 +30,7 @@ bool PublishRecordsWithRings(CIpcBuffer& output, const ChannelBlock& block,
                              SYSTEMTIME& latest, const char* what) {
     if (!block || !IsHeldExclusively(output)) return false;
     SYSTEMTIME newest = latest;
+    const CORVTime stamp = CIpcBuffer::BlockTime(blockTime);  // converted once for all the blocks
     int written = 0;
     bool ok = true;
     try {
@@ -62,10 +63,10 @@ bool PublishRecordsWithRings(CIpcBuffer& output, const ChannelBlock& block,
                 output.Buffer().SetRecordCount(entry->ringBlock.Index(), history.Count());
                 entry->ringBlockRevision = history.Revision();
             }
-            output.SetBlockTime(ring, blockTime);
+            output.SetBlockTime(ring, stamp);
         }
         output.Buffer().SetRecordCount(block.Index(), written);
-        output.SetBlockTime(block.Number(), blockTime);
+        output.SetBlockTime(block.Number(), stamp);
     } catch (const std::exception& e) {
         KLog::Log(KLog::Error, "%s block %d could not be written: %s", what, block.Number(), e.what());
         return false;

@@ -55,8 +55,9 @@ int CIpcBuffer::ReadRecord(int b, int r, void* destination, std::size_t capacity
 }
 
 int CIpcBuffer::WriteRecord(int b, int r, const void* source, std::size_t length) {
+    if (b < 1 || r < 1) return 0;
     try {
-        if (!RecordAddress(b, r)) return 0;
+        // Throws for a block or a record outside the buffer.
         std::uint8_t* at = buffer_.GetRecordPointer(b - 1, r - 1);
         const std::size_t recordSize = buffer_.GetRecordSize(b - 1);
         const std::size_t n = std::min(recordSize, length);
@@ -157,11 +158,15 @@ void CIpcBuffer::GetBufferTime(CORVTime& time) const { time = buffer_.GetBufferT
 void CIpcBuffer::GetBlockTime(int b, CORVTime& time) const { time = buffer_.GetBlockTime(b - 1); }
 void CIpcBuffer::GetBlockTime(int b, SYSTEMTIME& time) const { time = ToSystemTime(buffer_.GetBlockTime(b - 1)); }
 
-void CIpcBuffer::SetBlockTime(int b, const SYSTEMTIME& utc) {
+CORVTime CIpcBuffer::BlockTime(const SYSTEMTIME& utc) {
     CORVTime time;  // invalid
     if (utc.wYear != 0 || utc.wMonth != 0 || utc.wDay != 0) time = CORVTime(SystemTimeToMjdTime(utc));
-    buffer_.SetBlockTime(b - 1, time);
+    return time;
 }
+
+void CIpcBuffer::SetBlockTime(int b, const SYSTEMTIME& utc) { buffer_.SetBlockTime(b - 1, BlockTime(utc)); }
+
+void CIpcBuffer::SetBlockTime(int b, const CORVTime& time) { buffer_.SetBlockTime(b - 1, time); }
 
 void CIpcBuffer::SetBlockTimeNow(int b) { SetBlockTime(b, Orv::Platform::GetSystemTime()); }
 

@@ -91,6 +91,9 @@ public:
     // Sets the block time (UTC) and raises the buffer time; a SYSTEMTIME whose
     // year, month and day are all 0 is the invalid time (mjd 0, seconds 0.0).
     void SetBlockTime(int b, const SYSTEMTIME& utc);
+    // The same with the time converted once (BlockTime) for several blocks.
+    void SetBlockTime(int b, const CORVTime& time);
+    static CORVTime BlockTime(const SYSTEMTIME& utc);
     void SetBlockTimeNow(int b);
 
     // True when a buffer of that name exists and holds a block, found within

@@ -190,7 +190,8 @@ void MultiIPCBuffer::SetBlockTime(int index, const CORVTime& time) {
     time.GetMjdTime(stored);
     d.blockMjd = stored.day;
     d.blockSeconds = stored.seconds;
-    BufferHeader& h = Header();
+    // The index check has seen the header mapped.
+    BufferHeader& h = *reinterpret_cast<BufferHeader*>(GetData());
     const double earlier = (static_cast<double>(h.bufferMjd) - static_cast<double>(stored.day)) * 86400.0 +
                            (h.bufferSeconds - stored.seconds);
     if (earlier < 0.0) {
@@ -200,22 +201,23 @@ void MultiIPCBuffer::SetBlockTime(int index, const CORVTime& time) {
 }
 
 std::uint8_t* MultiIPCBuffer::GetBlockData(int index) {
-    const std::uint64_t start = BlockStart(index);
-    DescriptorForWrite(index);
+    const std::uint64_t start = BlockStart(index);  // checks the index
+    MarkReached(RawDescriptor(GetData(), index));
     return GetData() + start;
 }
 
 const std::uint8_t* MultiIPCBuffer::GetBlockData(int index) const { return GetData() + BlockStart(index); }
 
+// One check of the index per call: records are written many times a second.
 std::uint8_t* MultiIPCBuffer::GetRecordPointer(int index, int record) {
     const std::uint8_t* p = static_cast<const MultiIPCBuffer&>(*this).GetRecordPointer(index, record);
-    DescriptorForWrite(index);
+    MarkReached(RawDescriptor(GetData(), index));
     return const_cast<std::uint8_t*>(p);
 }
 
 const std::uint8_t* MultiIPCBuffer::GetRecordPointer(int index, int record) const {
-    const std::uint64_t start = BlockStart(index);
-    const BlockDescriptor& d = Descriptor(index);
+    const std::uint64_t start = BlockStart(index);  // checks the index
+    const BlockDescriptor& d = RawDescriptor(GetData(), index);
     const std::uint64_t rs = Unsigned(d.recordSize);
     if (record < 0 || (static_cast<std::uint64_t>(record) + 1) * rs > Unsigned(d.byteSize))
         throw std::out_of_range(kInvalidRecordIndex);

@@ -3,9 +3,11 @@
 // KONGSBERG_KMALL_UDP, and a host reads block 55 after every multibeam update
 // event. A rate is taken without loss when every ping played reached block
 // 55. Reported per trial as counters: the rate asked for, the rate the pings
-// reached block 55 at, the pings lost, and the driver process's CPU use (user
-// and system time from /proc/<pid>/stat) in per cent of one core and in
-// microseconds per ping.
+// reached block 55 at, the pings lost, and the driver process's CPU use (the
+// run time of its threads from /proc/<pid>/task/*/schedstat, in nanoseconds:
+// the clock ticks of /proc/<pid>/stat are too coarse for a trial of a few
+// hundred milliseconds of CPU) in per cent of one core and in microseconds
+// per ping.
 //
 // The water-column case adds to every ping an #MWC of 512 beams of
 // kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
@@ -165,6 +167,30 @@ private:
     double first_ = 1e30, last_ = -1e30;
 };
 
+// Calls `read` with the /proc folder of each of a process's threads and its id.
+template <typename Read>
+void ForEachTask(pid_t pid, Read read) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') read(tasks + "/" + e->d_name, std::string(e->d_name));
+        closedir(dir);
+    }
+}
+
+// The CPU time of all of a process's threads, in seconds, from the
+// scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
+// coarse for an idle process).
+double ProcessRunSeconds(pid_t pid) {
+    double total = 0.0;
+    ForEachTask(pid, [&](const std::string& task, const std::string&) {
+        std::ifstream in(task + "/schedstat");
+        double ns = 0.0;
+        if (in >> ns) total += ns / 1e9;
+    });
+    return total;
+}
+
 // mwcSamples: samples per #MWC beam, 0 for pings without water column.
 Trial RunTrial(double rate, std::uint32_t mwcSamples) {
     Trial trial;
@@ -192,7 +218,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         play.beams = kBeams;
         play.mwcSamples = mwcSamples;
         play.delay = 0.2;
-        const double cpuBefore = ProcessCpuSeconds(driver);
+        const double cpuBefore = ProcessRunSeconds(driver);
         const double dropsBefore = KernelUdpReceiveDrops();
         const auto start = Clock::now();
         {
@@ -219,7 +245,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
             if (reader.Count() != before) quietSince = Clock::now();
         }
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        trial.cpuSeconds = ProcessCpuSeconds(driver) - cpuBefore;
+        trial.cpuSeconds = ProcessRunSeconds(driver) - cpuBefore;
         trial.kernelDrops = KernelUdpReceiveDrops() - dropsBefore;
         trial.received = reader.Count();
         trial.mwcReceived = reader.MwcCount();
@@ -321,30 +347,6 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
     state.counters["simulator_limited"] = limited ? 1 : 0;
     state.counters["trials"] = trials;
     Report(state, best);
-}
-
-// Calls `read` with the /proc folder of each of a process's threads and its id.
-template <typename Read>
-void ForEachTask(pid_t pid, Read read) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* e = readdir(dir))
-            if (e->d_name[0] != '.') read(tasks + "/" + e->d_name, std::string(e->d_name));
-        closedir(dir);
-    }
-}
-
-// The CPU time of all of a process's threads, in seconds, from the
-// scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
-// coarse for an idle process).
-double ProcessRunSeconds(pid_t pid) {
-    double total = 0.0;
-    ForEachTask(pid, [&](const std::string& task, const std::string&) {
-        std::ifstream in(task + "/schedstat");
-        double ns = 0.0;
-        if (in >> ns) total += ns / 1e9;
-    });
-    return total;
 }
 
 // The voluntary context switches (wake-ups) of one of a process's threads,

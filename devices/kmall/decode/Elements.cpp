@@ -14,14 +14,9 @@ CORVTime MakeUnixTime(std::uint32_t seconds, std::uint32_t nanoseconds)
     return time;
 }
 
-Element::Element(const std::uint8_t* datagram, std::size_t length, std::size_t offset, std::size_t required,
-                 const char* name)
-    : m_data(datagram + (offset < length ? offset : length)),
-      m_offset(offset),
-      m_available(offset < length ? length - offset : 0)
+void Element::Insufficient(const char* name)
 {
-    if (m_available < required)
-        throw ParseError(std::string("Insufficient data to parse ") + name + " object");
+    throw ParseError(std::string("Insufficient data to parse ") + name + " object");
 }
 
 WaterColumnRxBeamData::WaterColumnRxBeamData(const std::uint8_t* datagram, std::size_t length, std::size_t offset,

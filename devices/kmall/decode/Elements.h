@@ -37,8 +37,16 @@ protected:
     Element() = default;
     // An offset at or beyond the end leaves no bytes available. Throws
     // ParseError when fewer than `required` bytes are available.
+    // Inline: a ping builds an element per beam and sector it reads.
     Element(const std::uint8_t* datagram, std::size_t length, std::size_t offset, std::size_t required,
-            const char* name);
+            const char* name)
+        : m_data(datagram + (offset < length ? offset : length)),
+          m_offset(offset),
+          m_available(offset < length ? length - offset : 0)
+    {
+        if (m_available < required) Insufficient(name);
+    }
+    [[noreturn]] static void Insufficient(const char* name);
 
     std::uint8_t U8(std::size_t at) const { return LittleEndian::U8(m_data + at); }
     std::uint16_t U16(std::size_t at) const { return LittleEndian::U16(m_data + at); }

@@ -46,7 +46,11 @@ std::uint32_t SampleRateValue(double sampleRate)
 // ---- Multibeam ----------------------------------------------------------------------------
 
 Multibeam::Multibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime)
-    : m_datagram(datagram), m_storedTime(storedTime), m_useStoredTime(useStoredTime)
+    : m_datagram(datagram),
+      m_storedTime(storedTime),
+      m_useStoredTime(useStoredTime),
+      m_pingCounter(datagram.GetCommon().GetPingCounter()),
+      m_sampleRate(SampleRateValue(datagram.GetRxInfo().GetSeabedImageSampleRate()))
 {
 }
 
@@ -79,15 +83,14 @@ int Multibeam::GetPingFlags(int)
 
 double Multibeam::RangeInSamples(const SoundingDefinition& sounding) const
 {
-    const double rate = SampleRateValue(m_datagram.GetRxInfo().GetSeabedImageSampleRate());
-    return static_cast<double>(sounding.GetTwoWayTravelTime()) * 0.5 * rate;
+    return static_cast<double>(sounding.GetTwoWayTravelTime()) * 0.5 * m_sampleRate;
 }
 
 void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& v8, double& v16, double& v24,
                           double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42)
 {
     const auto& soundings = m_datagram.GetSoundings();
-    const int pingCounter = m_datagram.GetCommon().GetPingCounter();
+    const int pingCounter = m_pingCounter;
     if (beam < 0 || static_cast<std::size_t>(beam) >= soundings.size()) {
         KLog::Log(KLog::Error, "%s",
                   Orv::printf_to_string("%s:%d requested beam index (%d) is out of bounds for MRZ message with ping "

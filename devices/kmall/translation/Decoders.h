@@ -95,6 +95,9 @@ private:
     const MRZDatagram& m_datagram;
     CORVTime m_storedTime;
     bool m_useStoredTime;
+    // Read once per ping rather than once per beam.
+    int m_pingCounter;
+    double m_sampleRate;
 };
 
 // The whole #MRZ datagram as a raw packet, on two channels (kind codes 2 and 1).
