@@ -156,10 +156,14 @@ void WasspS3DeviceControl::OnConnectionEstablished(const IO::Provider::Event::Co
 void WasspS3DeviceControl::OnConnectionLost(const IO::Provider::Event::ConnectionLost& event)
 {
     Log(kError, "Connetion with " + EndpointText(event.GetEndpoint()) + " lost. Trying to reconnect");
-    // A command the sonar can no longer answer still ends for the host.
+    // A command the sonar can no longer answer still ends for the host, as
+    // failed; one whose replies are all in but not yet reported ends with
+    // their outcome, since the sonar did answer it.
     if (m_state == ControlState::WaitForSettingsAcknowledge ||
         m_state == ControlState::WaitForSecondSettingsAcknowledge) {
         m_declined = true;
+        CommandComplete();
+    } else if (m_state == ControlState::CommandComplete) {
         CommandComplete();
     }
     m_endpoint.reset();

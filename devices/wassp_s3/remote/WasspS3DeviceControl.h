@@ -20,7 +20,9 @@
 // flags, and those are taken over. A command whose first reply never comes
 // ends with the time-out text alone; one whose second reply never comes ends
 // silently for the host (the part confirmed reaches the rows with the next
-// command). A connection loss during a command fails it for the host.
+// command). A connection loss while a command waits for a reply fails it for
+// the host; one after its replies, before the outcome went out, sends that
+// outcome first.
 // A reply is taken once, and only when it came after the request or command
 // it answers; replies that arrive together (the two of a partly applied
 // command) wait in arrival order. A connection loss forgets everything learnt

@@ -323,6 +323,47 @@ TEST_F(DeviceControlTest, ALossDuringACommandFailsItForTheHost) {
                                           {"Connection lost", 1}}));
 }
 
+// The replies are in but the step that reports them has not run: the loss
+// still ends the command, once, with the outcome the sonar gave.
+TEST_F(DeviceControlTest, ALossAfterTheRepliesEndsTheCommandWithTheirOutcome) {
+    struct Case {
+        const char* name;
+        std::vector<W::PingRequest> replies;  // each followed by a step
+        Notes notes;
+    } cases[] = {
+        {"accepted", {Answer(128, kAll, {.pingState = 3})}, {{"Applied new settings", 2}, {"Connection lost", 1}}},
+        {"accepted in two parts",
+         {Answer(128, W::kPingStateFlag, {.pingState = 3}), Answer(128, kAll & ~W::kPingStateFlag)},
+         {{"Applied new settings", 2}, {"Connection lost", 1}}},
+        {"refused",
+         {Answer(129, kAll, {.pingState = 3})},
+         {{"Failed to apply (all) new settings within command timeout", 3}, {"Connection lost", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeControl();
+        DriveTo(S::WaitForSettingsAcknowledge);
+        for (const W::PingRequest& r : c.replies) {
+            Reply(r);
+            Step();
+        }
+        ASSERT_EQ(control_->State(), S::CommandComplete);
+        TakeNotifications();
+        provider_.Lose();
+        EXPECT_EQ(TakeNotifications(), c.notes);
+        EXPECT_EQ(DeviceValue(1), 0) << "the ping mode the sonar reported";
+        // Nothing of it is reported again on the new link.
+        provider_.Establish();
+        for (int k = 0; k < 3; ++k) Step();
+        Ack();
+        for (int k = 0; k < 2; ++k) Step();
+        Reply(Status());
+        for (int k = 0; k < 3; ++k) Step();
+        EXPECT_EQ(control_->State(), S::WaitForSettingsChange);
+        EXPECT_EQ(TakeNotifications(), (Notes{{"Connection established", 1}, {"Updated settings", 1}}));
+    }
+}
+
 TEST_F(DeviceControlTest, TheSubscriptionIsSentAgainEveryDeadlineUntilAcknowledged) {
     DriveTo(S::WaitForSubsriptionAcknowledge);
     for (int i = 0; i < 3; ++i) {
