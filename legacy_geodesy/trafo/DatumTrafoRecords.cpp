@@ -149,7 +149,7 @@ void CDatumTrafo::ExtrapolateResultRecord(PositionResultRecord& record, double s
     if (speed == 0.0 || seconds == 0.0) return;
     double easting = record.Get<double>(R::kEasting);
     double northing = record.Get<double>(R::kNorthing);
-    MovePoint(easting, northing, speed, record.Get<float>(R::kCourse) * kToRadians, seconds);
+    MovePoint(easting, northing, speed, record.Get<float>(R::kCourse), seconds);
     WriteGrid(record, easting, northing, record.Get<double>(R::kGridHeight));
     UpdateGeographicFromGrid(record, nullptr, surveyIndex);
     ZeroWgs84(record);
