@@ -257,6 +257,28 @@ public:
                                     std::int32_t datum);
     bool GetUtmZone(std::int32_t& zone) const;
 
+    // Datum and method checks of the side `datum` names (an index); false
+    // without sides or for an index on neither side. The shift kind is the
+    // code of the slot that links the side with the other.
+    bool IsShiftKind20or30(std::int32_t datum) const;
+    bool IsShiftKind0or20(std::int32_t datum) const;
+    bool IsShiftKind10or30(std::int32_t datum) const;
+    bool IsShiftKind8900(std::int32_t datum) const;
+    bool IsMethod1Datum(std::int32_t datum) const;
+    bool IsMethod4Datum(std::int32_t datum) const;
+    bool IsMethod5Datum(std::int32_t datum) const;
+    bool IsMethod6Datum(std::int32_t datum) const;
+    bool IsMethod7Datum(std::int32_t datum) const;
+    bool IsMethod8Datum(std::int32_t datum) const;
+    bool IsMethod9Datum(std::int32_t datum) const;
+    bool IsMethod16Datum(std::int32_t datum) const;
+    bool HasEllipsoidGrid(std::int32_t datum) const;
+    bool HasShiftGrid(std::int32_t datum) const;
+    // The side's ellipsoid matches with at least the grade (4 by geometry
+    // and name, 3 by geometry alone).
+    bool IsWgs84Side(std::int32_t datum, int grade) const;
+    bool IsGrs80Side(std::int32_t datum, int grade) const;
+
 
     const GeodeticSetup& CurrentSetup() const { return currentSetup; }
     const GeodeticSetup& LoadedSetup() const { return loadedSetup; }
@@ -310,6 +332,9 @@ private:
     double Step(double* point, int fromKind, int toKind, bool toSurvey, std::int32_t cross, std::int32_t radians);
     double MapGridPair(double* point, int fromKind, int toKind, bool toSurvey, bool cross, std::int32_t radians);
     bool NamesSide(std::int32_t datum) const;
+    const CEllipsoid* SideEllipsoid(std::int32_t datum) const;
+    // The shift code of the side's slot; -1 without one.
+    std::int32_t SideShiftKind(std::int32_t datum) const;
     void WriteFactors(PositionResultRecord& record, std::int32_t datum);
     bool ToSideGrid(const double* point, std::int32_t kind, int index, CProjectedPoint& out,
                     std::int32_t radians);
