@@ -249,12 +249,11 @@ public:
     // point2 becomes (point2 - point1) in east, north, up at point1.
     std::int32_t CartesianDeltaToLocal(const double* point1, double* point2, std::int32_t kind, std::int32_t datum,
                                        std::int32_t radians);
-    std::int32_t ItemDeltaToLocal(const PositionItem& item1, double* delta, const PositionItem& item2,
-                                  std::int32_t datum);
+    // The second item's coordinates become the difference.
+    std::int32_t ItemDeltaToLocal(const PositionItem& item1, PositionItem& item2, std::int32_t datum);
     std::int32_t GridDifference(double* point1, double* point2, std::int32_t kind, std::int32_t datum,
                                 std::int32_t radians);
-    std::int32_t ItemGridDifference(const PositionItem& reference, const PositionItem& item, double* difference,
-                                    std::int32_t datum);
+    std::int32_t ItemGridDifference(const PositionItem& reference, PositionItem& item, std::int32_t datum);
     bool GetUtmZone(std::int32_t& zone) const;
 
     // Datum and method checks of the side `datum` names (an index); false

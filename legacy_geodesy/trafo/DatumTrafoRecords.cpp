@@ -460,11 +460,12 @@ std::int32_t CDatumTrafo::CartesianDeltaToLocal(const double* point1, double* po
     return 1;
 }
 
-std::int32_t CDatumTrafo::ItemDeltaToLocal(const PositionItem& item1, double* delta, const PositionItem& item2,
-                                           std::int32_t datum) {
+std::int32_t CDatumTrafo::ItemDeltaToLocal(const PositionItem& item1, PositionItem& item2, std::int32_t datum) {
     const double p1[3] = {item1.Coordinate(0), item1.Coordinate(1), item1.Coordinate(2)};
-    for (int i = 0; i < 3; ++i) delta[i] = item2.Coordinate(i);
-    return CartesianDeltaToLocal(p1, delta, kCartesian, datum, 0);
+    double delta[3] = {item2.Coordinate(0), item2.Coordinate(1), item2.Coordinate(2)};
+    const std::int32_t done = CartesianDeltaToLocal(p1, delta, kCartesian, datum, 0);
+    SetCoordinates(item2, delta);
+    return done;
 }
 
 std::int32_t CDatumTrafo::GridDifference(double* point1, double* point2, std::int32_t kind, std::int32_t datum,
@@ -475,11 +476,12 @@ std::int32_t CDatumTrafo::GridDifference(double* point1, double* point2, std::in
     return 1;
 }
 
-std::int32_t CDatumTrafo::ItemGridDifference(const PositionItem& reference, const PositionItem& item,
-                                             double* difference, std::int32_t datum) {
+std::int32_t CDatumTrafo::ItemGridDifference(const PositionItem& reference, PositionItem& item, std::int32_t datum) {
     double p1[3] = {reference.Coordinate(0), reference.Coordinate(1), reference.Coordinate(2)};
-    for (int i = 0; i < 3; ++i) difference[i] = item.Coordinate(i);
-    return GridDifference(p1, difference, kCartesian, datum, 0);
+    double difference[3] = {item.Coordinate(0), item.Coordinate(1), item.Coordinate(2)};
+    const std::int32_t done = GridDifference(p1, difference, kCartesian, datum, 0);
+    SetCoordinates(item, difference);
+    return done;
 }
 
 bool CDatumTrafo::GetUtmZone(std::int32_t& zone) const {

@@ -219,6 +219,23 @@ TEST(LocalFrames, RowsOfTheRecordOperations) {
     trafo.Convert(gb, 0, 1, 0, 0, 0);
     EXPECT_EQ(trafo.GridDifference(a, b, 0, 0, 0), 1);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], gb[k] - ga[k], 1e-6);
+
+    // The same on items, and their local difference as that of the points.
+    PositionItem first, second;
+    double ca[3] = {52.0, 4.0, 0.0}, cb[3] = {52.1, 4.2, 5.0};
+    trafo.Convert(ca, 0, 2, 0, 0, 0);
+    trafo.Convert(cb, 0, 2, 0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        first.SetCoordinate(k, ca[k]);
+        second.SetCoordinate(k, cb[k]);
+    }
+    PositionItem gridItem = second;
+    EXPECT_EQ(trafo.ItemGridDifference(first, gridItem, 0), 1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(gridItem.Coordinate(k), gb[k] - ga[k], 1e-6);
+    EXPECT_EQ(trafo.ItemDeltaToLocal(first, second, 0), 1);
+    trafo.CartesianDeltaToLocal(ca, cb, 2, 0, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(second.Coordinate(k), cb[k]);
+    EXPECT_GT(std::abs(cb[0]), 1000.0);
 }
 
 TEST(LocalFrames, NoUtmZoneWithoutATransverseMercatorOfTypeOneOrTwo) {
@@ -358,4 +375,89 @@ TEST(PositionItems, ResultRecordWithCovariance) {
     RotateByAngle(out.Get<float>(PositionResultRecord::kConvergence), local, grid, 3, 1, false, false);
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR(out.Get<double>(PositionResultRecord::kGridCovariance + 8 * k), grid[k], 1e-9);
+}
+
+namespace {
+
+PointDefinition GeographicDefinition(std::int32_t datum) {
+    PointDefinition d;
+    d.Set<std::int32_t>(PointDefinition::kId, 9);
+    d.Set<std::int32_t>(PointDefinition::kKind, 0);
+    d.Set<std::int32_t>(PointDefinition::kDatum, datum);
+    d.Set<sDmsAngle>(PointDefinition::kLatitude, sDmsAngle{52, 30, 15.5F, 'N', {}});
+    d.Set<sDmsAngle>(PointDefinition::kLongitude, sDmsAngle{4, 15, 0.0F, 'W', {}});
+    d.Set<double>(PointDefinition::kEasting, 123.0);
+    d.Set<double>(PointDefinition::kNorthing, 456.0);
+    d.Set<double>(PointDefinition::kHeight, 10.0);
+    d.Set<std::uint8_t>(PointDefinition::kStatus, 7);
+    return d;
+}
+
+}  // namespace
+
+// A point definition to grid and back on its datum keeps its position and
+// height; on another datum than the first the grid is cleared.
+TEST(PositionItems, PointDefinitionsAndRawItems) {
+    CHdrList project = TwoDatumProject();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    PointDefinition d = GeographicDefinition(0);
+    const double latitude = 52.0 + 30.0 / 60.0 + 15.5 / 3600.0;
+    double grid[3] = {latitude, -4.25, 10.0};
+    trafo.Convert(grid, 0, 1, 0, 0, 0);
+    trafo.ConvertPointDefinition(d);
+    EXPECT_NEAR(d.Get<double>(PointDefinition::kEasting), grid[0], 1e-6);
+    EXPECT_NEAR(d.Get<double>(PointDefinition::kNorthing), grid[1], 1e-6);
+    EXPECT_EQ(d.Get<double>(PointDefinition::kHeight), 10.0);
+    d.Set<std::int32_t>(PointDefinition::kKind, 1);
+    d.Set<sDmsAngle>(PointDefinition::kLatitude, sDmsAngle{});
+    trafo.ConvertPointDefinition(d);
+    double back[3] = {0.0, 0.0, 0.0};
+    CDatumTrafo::GetPointDefinition(back, d, 0, false);
+    EXPECT_NEAR(back[0], latitude, 1e-6);
+    EXPECT_NEAR(back[1], -4.25, 1e-6);
+
+    PointDefinition other = GeographicDefinition(1);
+    trafo.ConvertPointDefinition(other);
+    EXPECT_EQ(other.Get<double>(PointDefinition::kEasting), 0.0);
+    EXPECT_EQ(other.Get<double>(PointDefinition::kNorthing), 0.0);
+
+    // Raw items copy without conversion, the longitude west signed.
+    PositionItem raw;
+    CDatumTrafo::MakePositionItemRaw(GeographicDefinition(1), raw);
+    EXPECT_NEAR(raw.Coordinate(0), latitude, 1e-6);
+    EXPECT_NEAR(raw.Coordinate(1), -4.25, 1e-12);
+    EXPECT_EQ(raw.Coordinate(2), 10.0);
+    EXPECT_EQ(raw.Get<std::uint8_t>(PositionItem::kStatus), 7);
+    EXPECT_EQ(raw.Get<std::int32_t>(PositionItem::kDatum), 1);
+
+    ShortPointDefinition s;
+    s.Set<std::int32_t>(ShortPointDefinition::kId, 3);
+    s.Set<std::int32_t>(ShortPointDefinition::kDatumNumber, 2);
+    s.Set<sDmsAngle>(ShortPointDefinition::kLatitude, sDmsAngle{52, 30, 15.5F, 'N', {}});
+    s.Set<sDmsAngle>(ShortPointDefinition::kLongitude, sDmsAngle{4, 15, 0.0F, 'W', {}});
+    s.Set<double>(ShortPointDefinition::kHeight, 10.0);
+    CDatumTrafo::MakePositionItemRawFromShort(s, raw);
+    EXPECT_EQ(raw.Get<std::int32_t>(PositionItem::kType), 1);
+    EXPECT_EQ(raw.Get<std::int32_t>(PositionItem::kDatum), 1);
+    EXPECT_NEAR(raw.Coordinate(1), -4.25, 1e-12);
+
+    // Converted from the short layout on datum 2 (WGS 84) to the survey datum.
+    PositionItem item;
+    trafo.MakePositionItemFromShort(s, item);
+    double expected[3] = {latitude, -4.25, 10.0};
+    trafo.Convert(expected, 0, 2, 1, 0, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(item.Coordinate(k), expected[k], 1e-6);
+
+    // A list: the raw geographic item on datum 1 moves to cartesian on the
+    // survey datum, the polar item stays.
+    PositionItem list[2];
+    CDatumTrafo::MakePositionItemRaw(GeographicDefinition(1), list[0]);
+    CDatumTrafo::MakePolarItem(PolarObservation{}, list[1], 1);
+    const PositionItem polar = list[1];
+    EXPECT_TRUE(trafo.UpdatePositionItems(list, 2, 2));
+    EXPECT_EQ(list[0].Get<std::int32_t>(PositionItem::kDatum), 0);
+    EXPECT_EQ(list[0].Get<std::uint8_t>(PositionItem::kKind), 2);
+    EXPECT_NEAR(list[0].Coordinate(0), expected[0], 1e-6);
+    EXPECT_EQ(list[1].bytes, polar.bytes);
+    EXPECT_FALSE(trafo.UpdatePositionItems(list + 1, 1, 0));
 }
