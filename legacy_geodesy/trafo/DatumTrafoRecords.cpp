@@ -84,6 +84,8 @@ double CDatumTrafo::UpdateGridFromGeographic(PositionResultRecord& record, const
     }
     double p[3] = {latitude, longitude, height};
     const double change = Convert(p, kGeographic, kGrid, datum, datum, 0);
+    // A conversion not done leaves the point as it was: degrees, not grid.
+    if (!LastConversionDone()) return 0.0;
     WriteGrid(record, p[0], p[1], p[2]);
     if (source != nullptr) CopyFactors(record, *source);
     else WriteFactors(record, datum);
@@ -101,6 +103,7 @@ double CDatumTrafo::UpdateGeographicFromGrid(PositionResultRecord& record, const
     }
     double p[3] = {easting, northing, height};
     const double change = Convert(p, kGrid, kGeographic, datum, datum, 0);
+    if (!LastConversionDone()) return 0.0;
     WriteGeographic(record, p[0], p[1], p[2]);
     if (source != nullptr) CopyFactors(record, *source);
     else WriteFactors(record, datum);

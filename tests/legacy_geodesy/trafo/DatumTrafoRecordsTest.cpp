@@ -160,6 +160,16 @@ TEST_F(ResultRecords, DatumOnNeitherSideCopiesInRadians) {
     EXPECT_EQ(g.Get<double>(R::kLongitude), 0.5 * 57.29577951308232);
 }
 
+// A position the conversion refuses (a longitude past 3 pi) leaves the
+// other form as it was instead of copying the input into it.
+TEST_F(ResultRecords, RefusedConversionWritesNothing) {
+    const R start = ResultRecordBuilder().Geographic(52.0, 1000.0, 0.0).Build();
+    R r = start;
+    EXPECT_EQ(trafo.UpdateGridFromGeographic(r, nullptr, 0), 0.0);
+    EXPECT_FALSE(trafo.LastConversionDone());
+    EXPECT_EQ(r.bytes, start.bytes);
+}
+
 TEST_F(ResultRecords, ClearAndExtrapolate) {
     R r = ResultRecordBuilder().Geographic(1, 2, 3).Grid(4, 5, 6).Factors(0.5F, 0.9, 0.8).Build();
     const R start = r;
