@@ -5,18 +5,30 @@
 // datum and projection ahead of the records read, so that the loader gets
 // past its first checks. Every kind pair is then converted both ways on
 // what was loaded, with the scale and convergence there: a result or a
-// conversion reported as not done, never a crash.
+// conversion reported as not done, never a crash. A point definition and a
+// position item cut from the input are converted and made into a result
+// record on what was loaded.
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "legacy_geodesy/trafo/GeodeticSetupLoader.h"
+#include "legacy_geodesy/trafo/PositionRecords.h"
 #include "project/definitions/SysDefList.h"
 #include "project/header/HdrList.h"
 #include "tests/project/support/MemoryCommandBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The record's bytes from the input from `at`, zero past its end.
+template <typename Record>
+Record Cut(const std::uint8_t* data, std::size_t size, std::size_t at) {
+    Record record;
+    if (at < size) std::memcpy(record.bytes.data(), data + at, std::min(record.bytes.size(), size - at));
+    return record;
+}
 
 void AddBase(CHdrList& list) {
     std::uint8_t datum[72] = {};
@@ -79,5 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 trafo.Convert(p, kKinds[from], kKinds[to], datums & 1, datums >> 1, 0);
                 trafo.GetScaleFactor(p, kKinds[to], datums >> 1, 0);
             }
+
+    PointDefinition definition = Cut<PointDefinition>(data, size, 9);
+    trafo.ConvertPointDefinition(definition);
+    PositionItem item = Cut<PositionItem>(data, size, 9);
+    PositionResultRecord result;
+    for (int datum = -1; datum < 2; ++datum) trafo.MakeResultRecord(item, result, datum);
     return 0;
 }

@@ -11,9 +11,16 @@
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/datum/DatumTrafo.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CDatumShift;
+struct PositionItem;
+struct PositionResultRecord;
+struct PointDefinition;
+struct ShortPointDefinition;
+struct CovarianceSource;
+struct PolarObservation;
 class CEllipsoid;
 class CHdrList;
 class CProjection;
@@ -195,6 +202,83 @@ public:
 
     static double MeanScaleFactor(double k1, double k2);
 
+    // Position records. Datum selectors as Convert; heights changes are
+    // returned. A datum that names neither side leaves the grid fields with
+    // the geographic values in radians (and the reverse in degrees).
+    double UpdateGridFromGeographic(PositionResultRecord& record, const PositionResultRecord* source,
+                                    std::int32_t datum);
+    double UpdateGeographicFromGrid(PositionResultRecord& record, const PositionResultRecord* source,
+                                    std::int32_t datum);
+    // fromDatum -1: the target side; toDatum -1: the survey side.
+    double ConvertResultRecord(PositionResultRecord& record, std::int32_t fromKind, std::int32_t toKind,
+                               std::int32_t fromDatum, std::int32_t toDatum);
+    void ExtrapolateResultRecord(PositionResultRecord& record, double seconds);
+    double UpdateResultRecordWgs84(PositionResultRecord& record, std::int32_t kind, std::int32_t datum);
+    double ResultRecordHeightChangeToWgs84(const PositionResultRecord& record, std::int32_t kind,
+                                           std::int32_t datum);
+    static void ClearResultRecordPart(PositionResultRecord& record, std::int32_t kind);
+    static void GetResultRecordPoint(double* point, const PositionResultRecord& record, std::int32_t kind,
+                                     bool degrees);
+    static void SetResultRecordPoint(const double* point, PositionResultRecord& record, std::int32_t kind,
+                                     bool degrees);
+    // Kind negative: the record's own kind.
+    static void GetPointDefinition(double* point, const PointDefinition& record, std::int32_t kind, bool radians);
+    static void SetPointDefinition(const double* point, PointDefinition& record, std::int32_t kind, bool radians);
+    void ConvertPointDefinition(PointDefinition& record);
+    std::int32_t MakeResultRecord(const PositionItem& item, PositionResultRecord& out, std::int32_t datum);
+    // 0 when the source has fewer than three components.
+    std::int32_t MakeResultRecordWithCovariance(const CovarianceSource& source, PositionResultRecord& out,
+                                                std::int32_t datum);
+    void MakePositionItem(const PointDefinition& record, PositionItem& item);
+    void MakePositionItemFromShort(const ShortPointDefinition& record, PositionItem& item);
+    static void MakePositionItemRaw(const PointDefinition& record, PositionItem& item);
+    static void MakePositionItemRawFromShort(const ShortPointDefinition& record, PositionItem& item);
+    static void MakePolarItem(const PolarObservation& observation, PositionItem& item, std::int32_t flag);
+    bool UpdatePositionItems(PositionItem* items, std::size_t count, std::int32_t kind);
+    bool UpdatePositionItem(PositionItem& item, std::int32_t kind);
+    double ComputeItemConvergence(const PositionItem& item, std::int32_t datum, std::int32_t radians);
+    double GetItemScaleFactor(const PositionItem& item, std::int32_t datum, std::int32_t radians);
+    std::int32_t ComputeItemScaleAndConvergence(const PositionItem& item, std::int32_t datum, std::int32_t radians);
+    // The datum of new and updated items: the WGS84 datum when it is the
+    // target side and the GNSS link is set, else the survey datum.
+    std::int32_t ItemDatum() const;
+
+    // Local frames and differences.
+    double HeightChangeToWgs84(const double* point, std::int32_t kind, std::int32_t datum, std::int32_t radians);
+    double EarthRotationRate(const double* point, std::int32_t kind, std::int32_t datum, std::int32_t radians);
+    // point2 becomes (point2 - point1) in east, north, up at point1.
+    std::int32_t CartesianDeltaToLocal(const double* point1, double* point2, std::int32_t kind, std::int32_t datum,
+                                       std::int32_t radians);
+    // The second item's coordinates become the difference.
+    std::int32_t ItemDeltaToLocal(const PositionItem& item1, PositionItem& item2, std::int32_t datum);
+    std::int32_t GridDifference(double* point1, double* point2, std::int32_t kind, std::int32_t datum,
+                                std::int32_t radians);
+    std::int32_t ItemGridDifference(const PositionItem& reference, PositionItem& item, std::int32_t datum);
+    bool GetUtmZone(std::int32_t& zone) const;
+
+    // Datum and method checks of the side `datum` names (an index); false
+    // without sides or for an index on neither side. The shift kind is the
+    // code of the slot that links the side with the other.
+    bool IsShiftKind20or30(std::int32_t datum) const;
+    bool IsShiftKind0or20(std::int32_t datum) const;
+    bool IsShiftKind10or30(std::int32_t datum) const;
+    bool IsShiftKind8900(std::int32_t datum) const;
+    bool IsMethod1Datum(std::int32_t datum) const;
+    bool IsMethod4Datum(std::int32_t datum) const;
+    bool IsMethod5Datum(std::int32_t datum) const;
+    bool IsMethod6Datum(std::int32_t datum) const;
+    bool IsMethod7Datum(std::int32_t datum) const;
+    bool IsMethod8Datum(std::int32_t datum) const;
+    bool IsMethod9Datum(std::int32_t datum) const;
+    bool IsMethod16Datum(std::int32_t datum) const;
+    bool HasEllipsoidGrid(std::int32_t datum) const;
+    bool HasShiftGrid(std::int32_t datum) const;
+    // The side's ellipsoid matches with at least the grade (4 by geometry
+    // and name, 3 by geometry alone).
+    bool IsWgs84Side(std::int32_t datum, int grade) const;
+    bool IsGrs80Side(std::int32_t datum, int grade) const;
+
+
     const GeodeticSetup& CurrentSetup() const { return currentSetup; }
     const GeodeticSetup& LoadedSetup() const { return loadedSetup; }
     int SurveyIndex() const { return surveyIndex; }
@@ -246,6 +330,11 @@ private:
     Side SideAt(int index);
     double Step(double* point, int fromKind, int toKind, bool toSurvey, std::int32_t cross, std::int32_t radians);
     double MapGridPair(double* point, int fromKind, int toKind, bool toSurvey, bool cross, std::int32_t radians);
+    bool NamesSide(std::int32_t datum) const;
+    const CEllipsoid* SideEllipsoid(std::int32_t datum) const;
+    // The shift code of the side's slot; -1 without one.
+    std::int32_t SideShiftKind(std::int32_t datum) const;
+    void WriteFactors(PositionResultRecord& record, std::int32_t datum);
     bool ToSideGrid(const double* point, std::int32_t kind, int index, CProjectedPoint& out,
                     std::int32_t radians);
 };
