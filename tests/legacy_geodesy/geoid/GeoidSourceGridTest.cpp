@@ -1,0 +1,358 @@
+// Source grids converted by the geoid model: one reference grid in every
+// readable source format loads into the same box and node values and answers
+// the same heights through a saved and reopened model file; the format
+// checks, the summary, progress, the data-error rule, and counts from hostile
+// headers or stray points refused before anything is allocated.
+
+#include "legacy_geodesy/geoid/GeoidGrid.h"
+#include "legacy_geodesy/geoid/GeoidModel.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/legacy_geodesy/support/GeoidTestWorld.h"
+#include "tests/legacy_geodesy/support/SourceGridFiles.h"
+#include "tests/project/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace LegacyTest;
+using G = ReferenceGrid;
+
+struct ProgressRecorder : IGeoidProgress {
+    void SetRange(int lower, int upper) override { ranges.emplace_back(lower, upper); }
+    void SetPosition(int position) override { positions.push_back(position); }
+    void PumpPending() override {}
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+};
+
+struct Source {
+    const char* keyword;
+    const char* unit;
+    const char* type;
+    std::string bytes;
+    const char* name;
+    bool south = false;  // the records are of the southern hemisphere
+};
+
+class SourceGrids : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cwd_ = fs::current_path();
+        fs::current_path(world_.folders.Other("work"));
+    }
+    void TearDown() override {
+        Orv::Platform::SetMessageBoxHandler(std::move(previous_));
+        KLog::SetInteractive(false);
+        fs::current_path(cwd_);
+    }
+
+    // One description (id 40) of the source format, then the file written.
+    std::string Describe(const Source& s, const std::string& extra = {}) {
+        const std::string path = world_.folders.Other("sources") + "/" + s.name;
+        std::ofstream(path, std::ios::binary) << s.bytes;
+        world_.WriteCatalogue(CatalogueText(
+            "\t<GeoidModel id=\"40\" status=\"enabled\"><GeoidName>Source</GeoidName>"
+            "<CalcOption>bilinear</CalcOption><FileOption>lldlld</FileOption><GeoidData>" +
+                path + "</GeoidData><DataOption>" + s.keyword + "</DataOption><DataUnit>" + s.unit +
+                "</DataUnit><DataType>" + s.type + "</DataType>" + extra + "</GeoidModel>\r\n",
+            ""));
+        return path;
+    }
+    int Load(CGeoidModel& model, const std::string& path, int answer = 0, ProgressRecorder* progress = nullptr) {
+        model.Init(40, 0, -1, nullptr, 0.0, 0.0, 0);
+        model.SetReport(true);
+        KLog::SetInteractive(answer != 0);
+        answer_ = answer;
+        return model.LoadModelData(-1, -1, path.c_str(), 0.0, 0.0, progress);
+    }
+    bool Logged(const std::string& text) const {
+        for (const auto& line : log_.lines)
+            if (line.second.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    GeoidTestWorld world_{0};
+    LogCapture log_;
+    fs::path cwd_;
+    int answer_ = 0;
+    std::vector<std::string> boxes_;
+    Orv::Platform::MessageBoxHandler previous_ =
+        Orv::Platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            boxes_.push_back(text);
+            return answer_;
+        });
+};
+
+std::vector<Source> ReferenceSources() {
+    return {
+        {"lldlld", "degrees", "text", TextHeaderGrid(false, false), "ref.lldlld"},
+        {"lllldd", "degrees", "text", TextHeaderGrid(true, false), "ref.lllldd"},
+        {"ife", "degrees", "binary", IfeGrid(), "ref.ife"},
+        {"ngs", "degrees", "binary", NgsGrid(), "ref.bin"},
+        {"llh", "degrees", "text", PointList(), "ref.llh"},
+        {"ausgeoid", "degrees", "text", AusGeoidRecords(), "ref.aus", true},
+        {"nrcan", "degrees", "binary", NrcanGrid(), "ref.byn"},
+        {"ign", "degrees", "text", IgnGrid(), "ref.txt"},
+        {"dsbb", "degrees", "binary", SurferGrid(), "ref.grd"},
+        {"eednnd", "meters", "text", TextHeaderGrid(false, true), "ref.eednnd"},
+        {"eenndd", "meters", "text", TextHeaderGrid(true, true), "ref.eenndd"},
+        {"enh", "meters", "text", PointList(), "ref.enh"},
+        {"OSTN02", "meters", "text", OstnRecords(true), "ref.ostn"},
+        {"OSGM02", "meters", "text", OstnRecords(false), "ref.osgm"},
+        {"xxdyyd", "units", "text", TextHeaderGrid(false, true), "ref.xxdyyd"},
+        {"xxyydd", "units", "text", TextHeaderGrid(true, true), "ref.xxyydd"},
+        {"gtx", "degrees", "binary", GtxGrid(false), "ref.gtx"},
+        {"gtx", "degrees", "binary", GtxGrid(true), "big.gtx"},
+        // Written in another order: placed by the order they state.
+        {"ign", "degrees", "text", IgnGrid(0), "columns.txt"},
+        {"ign", "degrees", "text", IgnGrid(3), "south.txt"},
+        {"OSTN02", "meters", "text", OstnRecords(true, RowOrder::Reversed), "reversed.ostn"},
+        {"OSGM02", "meters", "text", OstnRecords(false, RowOrder::SouthFirst), "south.osgm"},
+        {"enh", "meters", "text", PointList(RowOrder::ColumnsSouth), "columns.enh"},
+    };
+}
+
+void ExpectReferenceGrid(CGeoidGrid& grid, bool south, const std::string& what) {
+    ASSERT_EQ(grid.nodes1, G::kNodes1) << what;
+    ASSERT_EQ(grid.nodes2, G::kNodes2) << what;
+    EXPECT_NEAR(grid.min1, south ? -G::A(4) : G::kMin1, 1e-6) << what;
+    EXPECT_NEAR(grid.step1, G::kStep1, 1e-6) << what;
+    EXPECT_NEAR(grid.min2, G::kMin2, 1e-6) << what;
+    EXPECT_NEAR(grid.step2, G::kStep2, 1e-6) << what;
+    for (int i = 0; i < G::kNodes1; ++i)
+        for (int j = 0; j < G::kNodes2; ++j) {
+            const double a = grid.min1 + i * grid.step1;
+            EXPECT_NEAR(grid.GetNodeValue(i, j), G::Value(a, G::B(j)), 1e-3) << what << " node " << i << "," << j;
+        }
+}
+
+TEST_F(SourceGrids, EveryFormatLoadsTheReferenceGridAndAnswersFromItsModelFile) {
+    for (const Source& s : ReferenceSources()) {
+        const std::string path = Describe(s);
+        CGeoidModel model;
+        ASSERT_EQ(Load(model, path), 1) << s.name;
+        ASSERT_NE(model.GridData(), nullptr);
+        ExpectReferenceGrid(*model.GridData(), s.south, s.name);
+        EXPECT_FALSE(model.IsOpen()) << "the source is closed once read";
+
+        const bool projected = std::string(s.unit) != "degrees";
+        const int fileCode = projected ? (std::string(s.unit) == "units" ? 25 : 20) : 10;
+        const std::string saved = world_.folders.Other("models") + "/" + s.name + ".model";
+        ASSERT_GT(model.SaveModelFile(saved.c_str(), nullptr, fileCode, nullptr), 0) << s.name;
+        CGeoidModel reopened(40, 0, 10, nullptr, 0.0, 0.0, 0);
+        ASSERT_EQ(reopened.OpenModelFile(-1, -1, saved.c_str(), 0.0, 0.0, fileCode), 1) << s.name;
+        const double a = (s.south ? -51.0 : 51.0) + 0.25;
+        EXPECT_NEAR(reopened.GetHeight(a, 10.375, 0.0), G::Value(a, 10.375), 1e-3) << s.name;
+    }
+}
+
+TEST_F(SourceGrids, HeaderForms) {
+    struct Row {
+        Source source;
+        double min1;
+    };
+    const Row rows[] = {
+        {{"lldlld", "degrees", "text", TextHeaderGrid(false, false, 1.0, true), "split.lldlld"}, 50.0},
+        {{"lldlld", "seconds", "text", TextHeaderGrid(false, false, 3600.0), "seconds.lldlld"}, 50.0},
+    };
+    for (const Row& r : rows) {
+        CGeoidModel model;
+        ASSERT_EQ(Load(model, Describe(r.source)), 1) << r.source.name;
+        ExpectReferenceGrid(*model.GridData(), false, r.source.name);
+    }
+    // 180000 arc-seconds are 50 degrees; a first number of 181 is a longitude.
+    CGeoidModel seconds;
+    Source s{"lldlld", "seconds", "text", "180000 183600 1800 36000 39600 900\n1 2 3\n", "h.lldlld"};
+    Load(seconds, Describe(s));
+    EXPECT_DOUBLE_EQ(seconds.GridData()->min1, 50.0);
+    EXPECT_DOUBLE_EQ(seconds.GridData()->max2, 11.0);
+    CGeoidModel lon;
+    Source l{"llh", "degrees", "text", "181.0 50.0 1\n181.5 50.0 2\n181.0 50.5 3\n181.5 50.5 4\n", "l.llh"};
+    ASSERT_EQ(Load(lon, Describe(l)), 1);
+    EXPECT_DOUBLE_EQ(lon.GridData()->min1, 50.0);
+    EXPECT_DOUBLE_EQ(lon.GridData()->min2, 181.0);
+    EXPECT_FLOAT_EQ(lon.GridData()->GetNodeValue(1, 0), 3.0F);
+}
+
+TEST_F(SourceGrids, PointListSpacingAndOrder) {
+    struct Row {
+        const char* text;
+        double spacing;
+        const char* order;
+    };
+    const Row rows[] = {
+        {"50.0 10 1\n50.0 11 1\n49.9 10 2\n49.9 11 2\n49.8 10 3\n49.8 11 3\n", 0.1, "[north-west to south-east]"},
+        {"49.8 10 1\n49.8 11 1\n49.9 10 2\n49.9 11 2\n50.0 10 3\n50.0 11 3\n", 0.1, "[south-west to north-east]"},
+        {"50.0 10 1\n50.0 11 1\n49.9 10 2\n49.8 10 3\n49.7 10 4\n49.55 10 5\n49.45 10 6\n49.35 10 7\n", 0.1,
+         "[north-west to south-east]"},
+    };
+    for (const Row& r : rows) {
+        boxes_.clear();
+        CGeoidModel model;
+        ASSERT_EQ(Load(model, Describe({"llh", "degrees", "text", r.text, "s.llh"}), Orv::Platform::IDOK), 1) << r.text;
+        EXPECT_NEAR(model.GridData()->step1, r.spacing, 1e-9) << r.text;
+        ASSERT_EQ(boxes_.size(), 1U);
+        EXPECT_NE(boxes_[0].find(r.order), std::string::npos) << boxes_[0];
+    }
+}
+
+TEST_F(SourceGrids, BlankLineIsADataError) {
+    const Source s{"llh", "degrees", "text", "50.0 10 1\n\n50.5 10 2\n51.0 10 3\n", "blank.llh"};
+    struct Row {
+        int answer;
+        std::size_t boxes;  // data-error boxes shown
+        bool logged;
+    };
+    for (const Row& r : {Row{0, 0, true}, Row{Orv::Platform::IDOK, 1, false}, Row{Orv::Platform::IDCANCEL, 1, true}}) {
+        boxes_.clear();
+        log_.lines.clear();
+        CGeoidModel model;
+        EXPECT_EQ(Load(model, Describe(s), r.answer), 0) << r.answer;
+        std::size_t errors = 0;
+        for (const auto& b : boxes_) errors += b.rfind("Geoid height data error at\n( 50.000000 ; 10.000000 ).", 0) == 0;
+        EXPECT_EQ(errors, r.boxes) << r.answer;
+        EXPECT_EQ(Logged("Geoid height data error at"), r.logged) << r.answer;
+        // OK reads on to the summary of the whole list; Cancel stops at the error.
+        EXPECT_EQ(boxes_.size(), r.answer == Orv::Platform::IDOK ? 2U : r.boxes) << r.answer;
+    }
+}
+
+TEST_F(SourceGrids, FormatChecksAreLoggedWithoutTheReportFlag) {
+    struct Row {
+        Source source;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"nga", "degrees", "binary", NgaFirstRecord(34564), "a.nga"}, "Binary format not little-endian "},
+        {{"ngs", "degrees", "binary", NgsGrid(2), "b.ngs"}, "Binary format not little-endian "},
+        {{"nrcan", "degrees", "binary", NrcanGrid(1000.0, 2), "c.byn"}, "Binary data size not 4 bytes "},
+        {{"dsbb", "degrees", "binary", SurferGrid(1, 5), "d.grd"}, "Number of grid lines invalid "},
+        {{"nvt2", "degrees", "binary", "anything", "e.nvt"}, "Grid file format not yet supported "},
+    };
+    for (const Row& r : rows) {
+        log_.lines.clear();
+        const std::string path = Describe(r.source);
+        CGeoidModel model;
+        model.Init(40, 0, -1, nullptr, 0.0, 0.0, 0);
+        EXPECT_EQ(model.LoadModelData(-1, -1, path.c_str(), 0.0, 0.0, nullptr), 0) << r.source.name;
+        bool found = false;
+        for (const auto& line : log_.lines)
+            found = found || (line.first == KLog::Error && line.second.rfind(r.message, 0) == 0 &&
+                              line.second.find(r.source.name) != std::string::npos);
+        EXPECT_TRUE(found) << r.source.name << (log_.lines.empty() ? "" : ": " + log_.lines.back().second);
+        EXPECT_NE(model.GridData(), nullptr) << "the grid data is kept";
+    }
+}
+
+TEST_F(SourceGrids, IgnHeaderCheckFailsAfterTheSummary) {
+    CGeoidModel model;
+    EXPECT_EQ(Load(model, Describe({"ign", "degrees", "text", IgnGrid(1, 1), "bad.txt"}), Orv::Platform::IDOK), 0);
+    ASSERT_EQ(boxes_.size(), 1U);
+    EXPECT_EQ(boxes_[0].rfind("Minimum latitude  :", 0), 0U);
+}
+
+TEST_F(SourceGrids, SummaryTexts) {
+    struct Row {
+        Source source;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{"lldlld", "degrees", "text", TextHeaderGrid(false, false), "g.lldlld"},
+         "Minimum latitude  :    50.000000 \nMaximum latitude  :    52.000000 \nSpacing latitude  :     0.500000 \n"
+         "Minimum longitude :    10.000000 \nMaximum longitude :    11.000000 \nSpacing longitude :     0.250000 \n"
+         "\nNumber of values  :           25   \n\n[north-west to south-east]  \n"},
+        {{"eednnd", "meters", "text", TextHeaderGrid(false, true), "p.eednnd"},
+         "Minimum easting   :       50.000 \nMaximum easting   :       52.000 \nSpacing easting   :        0.500 \n"
+         "Minimum northing  :       10.000 \nMaximum northing  :       11.000 \nSpacing northing  :        0.250 \n"
+         "\nNumber of values  :           25   \n\n[north-west to south-east]  \n"},
+        {{"xxdyyd", "units", "text", TextHeaderGrid(false, true), "l.xxdyyd"},
+         "Minimum local x   :       50.000 \nMaximum local x   :       52.000 \nSpacing local x   :        0.500 \n"
+         "Minimum local y   :       10.000 \nMaximum local y   :       11.000 \nSpacing local y   :        0.250 \n"
+         "\nNumber of values  :           25   \n\n[north-west to south-east]  \n"},
+        {{"gtx", "degrees", "binary", GtxGrid(false), "s.gtx"}, nullptr},
+    };
+    for (const Row& r : rows) {
+        boxes_.clear();
+        CGeoidModel model;
+        ASSERT_EQ(Load(model, Describe(r.source), Orv::Platform::IDOK), 1) << r.source.name;
+        ASSERT_EQ(boxes_.size(), 1U);
+        if (r.text)
+            EXPECT_EQ(boxes_[0], r.text);
+        else
+            EXPECT_NE(boxes_[0].find("[south-west to north-east]  \n"), std::string::npos);
+    }
+    // Anything but OK refuses the grid.
+    CGeoidModel refused;
+    EXPECT_EQ(Load(refused, Describe(rows[0].source), Orv::Platform::IDCANCEL), 0);
+}
+
+TEST_F(SourceGrids, ProgressAtEveryValueOfASmallGrid) {
+    // 5 x 10 nodes.
+    std::string text = "50 52 0.5 10 12.25 0.25\n";
+    for (int k = 0; k < 50; ++k) text += std::to_string(k) + "\n";
+    ProgressRecorder progress;
+    CGeoidModel model;
+    ASSERT_EQ(Load(model, Describe({"lldlld", "degrees", "text", text, "p.lldlld"}), 0, &progress), 1);
+    std::vector<int> expected = {0, 0};
+    for (int k = 1; k <= 50; ++k) expected.push_back(k * 2);
+    EXPECT_EQ(progress.positions, expected);
+    EXPECT_EQ(progress.ranges.front(), std::make_pair(-10, 100));
+}
+
+TEST_F(SourceGrids, FactorAndOffsetAppliedOnceThroughTheModelFile) {
+    const std::string path = Describe({"lldlld", "degrees", "text", TextHeaderGrid(false, false), "f.lldlld"},
+                                      "<Factor>2</Factor><Offset>1</Offset>");
+    CGeoidModel model;
+    model.Init(40, 0, -1, nullptr, 0.0, 0.0, 0);
+    ASSERT_EQ(model.LoadModelData(-1, -1, path.c_str(), 0.0, 0.0, nullptr), 1);
+    EXPECT_NEAR(model.GridData()->GetNodeValue(0, 0), 2.0 * G::Value(50.0, 10.0) + 1.0, 1e-3);
+    const std::string saved = world_.folders.Other("models") + "/f.model";
+    ASSERT_GT(model.SaveModelFile(saved.c_str(), nullptr, 10, nullptr), 0);
+    CGeoidModel reopened(40, 0, 10, nullptr, 0.0, 0.0, 0);
+    ASSERT_EQ(reopened.OpenModelFile(-1, -1, saved.c_str(), 0.0, 0.0, 10), 1);
+    EXPECT_NEAR(reopened.GetHeight(51.0, 10.5, 0.0), 2.0 * G::Value(51.0, 10.5) + 1.0, 1e-3);
+}
+
+TEST_F(SourceGrids, OstnShiftArraysWrittenBesideTheWorkingFolder) {
+    CGeoidModel model;
+    ASSERT_EQ(Load(model, Describe({"OSTN02", "meters", "text", OstnRecords(true), "o.ostn"})), 1);
+    for (const char* name : {"OSTNyyE.BIN", "OSTNyyN.BIN"}) {
+        std::ifstream in(name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.size(), 24U + 25U * 4U) << name;
+    }
+}
+
+TEST_F(SourceGrids, HugeCountsAreRefusedBeforeAllocation) {
+    std::string stray = "0 0 1\n0.001 0 2\n0.002 0 3\n0 0.001 4\n";
+    stray += "50000 0 5\n";  // one coordinate far outside: 50 million nodes along easting
+    const Source rows[] = {
+        {"ngs", "degrees", "binary", NgsGrid(1, 1 << 15, 1 << 15), "huge.ngs"},
+        {"ngs", "degrees", "binary", NgsGrid(1, 0x7fffffff, 0x7fffffff), "wide.ngs"},
+        {"ife", "degrees", "binary", IfeGrid().substr(0, 72) + std::string(64, '\0'), "short.ife"},
+        {"dsbb", "degrees", "binary", SurferGrid(32000, 32000), "huge.grd"},
+        {"lldlld", "degrees", "text", "-90 90 0.0001 0 360 0.0001\n1 2 3\n", "dense.lldlld"},
+        {"enh", "meters", "text", stray, "stray.enh"},
+    };
+    for (const Source& s : rows) {
+        log_.lines.clear();
+        CGeoidModel model;
+        EXPECT_EQ(Load(model, Describe(s)), 0) << s.name;
+        if (model.GridData()) {
+            EXPECT_EQ(model.GridData()->Values(), nullptr) << s.name;
+            EXPECT_EQ(model.GridData()->nodeCount, 0) << s.name;
+        }
+        EXPECT_FALSE(log_.lines.empty()) << s.name << ": the refusal is logged";
+    }
+}
+
+}  // namespace
