@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -330,6 +331,33 @@ TEST_F(SourceGrids, OstnShiftArraysWrittenBesideTheWorkingFolder) {
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.size(), 24U + 25U * 4U) << name;
     }
+}
+
+TEST_F(SourceGrids, OpenFailureNamesTheFileType) {
+    Describe({"ngs", "degrees", "binary", "", "absent.ngs"});
+    CGeoidModel model;
+    EXPECT_EQ(Load(model, world_.folders.Other("sources") + "/missing.ngs"), 0);
+    EXPECT_TRUE(Logged("Unable to open file: /.../missing.ngs \nType 32768 (text 16384 binary 32768)\n"))
+        << (log_.lines.empty() ? "" : log_.lines.back().second);
+    EXPECT_EQ(model.GridData(), nullptr);
+}
+
+TEST_F(SourceGrids, OstnShiftNodesWithoutARecordHoldNoValue) {
+    // The last record (the south-east node) is left out.
+    std::string records = OstnRecords(true);
+    records.erase(records.rfind("10024,"));
+    CGeoidModel model;
+    ASSERT_EQ(Load(model, Describe({"OSTN02", "meters", "text", records, "gap.ostn"})), 1);
+    std::ifstream in("OSTNyyE.BIN", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 24U + 25U * 4U);
+    // Origin corner 0 of a projected grid: rows of northing from the north,
+    // each along easting, so the missing node (50, 11) comes first.
+    float missing = 0.0F, next = 0.0F;
+    std::memcpy(&missing, bytes.data() + 24, 4);
+    std::memcpy(&next, bytes.data() + 24 + 4, 4);
+    EXPECT_FLOAT_EQ(missing, -999.0F);
+    EXPECT_FLOAT_EQ(next, 50.5F + 1.0F);
 }
 
 TEST_F(SourceGrids, HugeCountsAreRefusedBeforeAllocation) {
