@@ -7,9 +7,11 @@
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"
 #include "tests/legacy_geodesy/support/SourceGridFiles.h"
 #include "tests/project/support/LogCapture.h"
+#include "tests/support/ToolOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,64 @@ TEST_F(SourceGrids, HugeCountsAreRefusedBeforeAllocation) {
         }
         EXPECT_FALSE(log_.lines.empty()) << s.name << ": the refusal is logged";
     }
+}
+
+// GDAL reads the Surfer and GTX fixtures as the same grid: its value at
+// every node, all nodes in one call per file. GDAL reads GTX big-endian only;
+// the little-endian twin loads the same as the reference table shows.
+TEST_F(SourceGrids, GdalReadsTheSurferAndGtxFixturesAlike) {
+    if (!LegacyTest::RequireTool("gdallocationinfo", "gdal-bin")) return;
+    std::string input;
+    for (int i = 0; i < G::kNodes1; ++i)
+        for (int j = 0; j < G::kNodes2; ++j) input += LegacyTest::Number(G::B(j)) + " " + LegacyTest::Number(G::A(i)) + "\n";
+    const Source fixtures[] = {{"dsbb", "degrees", "binary", SurferGrid(), "gdal.grd"},
+                               {"gtx", "degrees", "binary", GtxGrid(true), "gdal.gtx"}};
+    for (const Source& s : fixtures) {
+        const std::string path = Describe(s);
+        CGeoidModel model;
+        ASSERT_EQ(Load(model, path), 1) << s.name;
+        const auto rows = OrvTest::RunToolOnLines("gdallocationinfo -valonly -geoloc " + path, input);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(G::kNodes1 * G::kNodes2)) << s.name;
+        for (int i = 0; i < G::kNodes1; ++i)
+            for (int j = 0; j < G::kNodes2; ++j) {
+                const auto& row = rows[static_cast<std::size_t>(i * G::kNodes2 + j)];
+                ASSERT_EQ(row.size(), 1U) << s.name << " " << i << "," << j;
+                EXPECT_NEAR(model.GridData()->GetNodeValue(i, j), row[0], 1e-4) << s.name << " " << i << "," << j;
+            }
+    }
+}
+
+// PROJ's vertical grid shift over the GTX fixture against the heights of the
+// model file converted from it, at a fixed-seed sample inside the grid.
+TEST_F(SourceGrids, GtxFixtureHeightsMatchVgridshift) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    const std::string path = Describe({"gtx", "degrees", "binary", GtxGrid(true), "cct.gtx"});
+    CGeoidModel model;
+    ASSERT_EQ(Load(model, path), 1);
+    const std::string saved = world_.folders.Other("models") + "/cct.model";
+    ASSERT_GT(model.SaveModelFile(saved.c_str(), nullptr, 10, nullptr), 0);
+    CGeoidModel reopened(40, 0, 10, nullptr, 0.0, 0.0, 0);
+    ASSERT_EQ(reopened.OpenModelFile(-1, -1, saved.c_str(), 0.0, 0.0, 10), 1);
+
+    std::mt19937_64 random(163);
+    std::uniform_real_distribution<double> latitudes(50.0, 52.0), longitudes(10.0, 11.0);
+    std::vector<std::pair<double, double>> points;
+    std::string input;
+    for (int k = 0; k < 300; ++k) {
+        const double lat = latitudes(random), lon = longitudes(random);
+        points.emplace_back(lat, lon);
+        input += LegacyTest::Number(lon) + " " + LegacyTest::Number(lat) + " 0 0\n";
+    }
+    const auto rows = OrvTest::RunToolOnLines("cct -d 9 +proj=vgridshift +grids=" + path + " +multiplier=1", input);
+    ASSERT_EQ(rows.size(), points.size());
+    double worst = 0.0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        ASSERT_GE(rows[k].size(), 3U);
+        const double h = reopened.GetHeight(points[k].first, points[k].second, 0.0);
+        EXPECT_NEAR(h, rows[k][2], 1e-4) << points[k].first << " " << points[k].second;
+        worst = LegacyTest::Worse(worst, std::fabs(h - rows[k][2]));
+    }
+    RecordProperty("worst_difference_m", std::to_string(worst));
 }
 
 }  // namespace
