@@ -532,27 +532,25 @@ int CGeoidModel::LoadGridFile(IGeoidProgress* progress) {
             break;
         }
         case 16: {
+            // Sequential records of (length, n values, length): the words of
+            // a row counted c = 1 (the leading length) to n + 2, a record at
+            // a time. The trailing length gives way to the row's first value,
+            // which closes the row at longitude 360.
             file.SeekToBegin();
             const std::int64_t columns = grid.nodes2;
-            std::int64_t c = 1;
+            // The leading length and the n = columns - 1 values of the record.
+            std::vector<float> record(static_cast<std::size_t>(columns));
             std::int64_t i = 0;
-            float first = 0.0F;
-            std::uint32_t word = 0;
-            while (i < count && file.Read(&word, sizeof word) == sizeof word) {
-                const float v = std::bit_cast<float>(word);
-                if (c == 1) {
-                } else if (c == 2) {
-                    first = v;
-                    sequential(i++, v);
-                } else if (c <= columns) {
-                    sequential(i++, v);
-                }
-                if (c == columns + 1) {
-                    sequential(i++, first);
-                    c = 1;
-                } else {
-                    ++c;
-                }
+            while (i < count) {
+                const std::size_t want = record.size() * sizeof(float);
+                const std::size_t got = file.Read(record.data(), want);
+                const std::size_t words = got / sizeof(float);
+                // record[0] is the leading length, record[1] the row's first value.
+                for (std::size_t c = 1; c < words; ++c) sequential(i++, record[c]);
+                if (words < record.size() || record.size() < 2) break;
+                sequential(i++, record[1]);
+                std::uint32_t trailing = 0;
+                if (file.Read(&trailing, sizeof trailing) != sizeof trailing) break;
             }
             break;
         }

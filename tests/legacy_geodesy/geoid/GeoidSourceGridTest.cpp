@@ -257,6 +257,35 @@ TEST_F(SourceGrids, FormatChecksAreLoggedWithoutTheReportFlag) {
     }
 }
 
+// A whole 2.5' NGA file: 4321 records of 8640 values, each row closed at
+// longitude 360 by its own first value.
+TEST_F(SourceGrids, NgaRowsCloseAtLongitude360) {
+    constexpr int kValues = 8640;
+    constexpr int kRows = 4321;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(kRows) * (kValues + 2) * 4);
+    for (int r = 0; r < kRows; ++r) {
+        PutLittle(bytes, std::int32_t{kValues * 4});
+        for (int c = 0; c < kValues; ++c) PutLittle(bytes, static_cast<float>(r + (c % 7) * 0.125));
+        PutLittle(bytes, std::int32_t{kValues * 4});
+    }
+    CGeoidModel model;
+    ASSERT_EQ(Load(model, Describe({"nga", "degrees", "binary", std::move(bytes), "full.nga"})), 1);
+    CGeoidGrid& grid = *model.GridData();
+    EXPECT_NEAR(grid.step1, 2.5 / 60.0, 1e-9);
+    EXPECT_NEAR(grid.step2, 2.5 / 60.0, 1e-9);
+    ASSERT_EQ(grid.nodes1, kRows);
+    ASSERT_EQ(grid.nodes2, kValues + 1);
+    // Origin corner 0: the first record is the northern row.
+    const struct {
+        int row;
+        int column;
+        float value;
+    } nodes[] = {{kRows - 1, 0, 0.0F}, {kRows - 1, 3, 0.375F}, {kRows - 1, kValues, 0.0F},
+                 {0, 1, kRows - 1 + 0.125F}, {0, kValues, kRows - 1.0F}, {kRows - 2, kValues - 1, 1.0F + (8639 % 7) * 0.125F}};
+    for (const auto& n : nodes) EXPECT_FLOAT_EQ(grid.GetNodeValue(n.row, n.column), n.value) << n.row << "," << n.column;
+}
+
 TEST_F(SourceGrids, IgnHeaderCheckFailsAfterTheSummary) {
     CGeoidModel model;
     EXPECT_EQ(Load(model, Describe({"ign", "degrees", "text", IgnGrid(1, 1), "bad.txt"}), Orv::Platform::IDOK), 0);
