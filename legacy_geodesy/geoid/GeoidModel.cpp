@@ -398,12 +398,6 @@ int CGeoidModel::OpenDllModel(int formatCode) {
 
 // ---------------------------------------------------------------- sources not read here
 
-int CGeoidModel::LoadGridFile(IGeoidProgress* progress) {
-    ReportProgress(progress, 0, 100, 0);
-    Fail("Source grid files cannot be read yet: %s");
-    return 0;
-}
-
 int CGeoidModel::LoadCoefficientSource(IGeoidProgress* progress) {
     ReportProgress(progress, 0, 100, 0);
     return 0;

@@ -137,6 +137,12 @@ int CGeoidModel::LoadBinaryGrid(int formatCode) {
         grid_, [this] { return std::make_unique<CGeoidGrid>(path_); },
         [](CGeoidGrid& g) { return g.OpenShared(nullptr, kGeoidOpenBinary) != 0; }, code);
     if (!grid) return 0;
+    // A model file converted from source data holds final heights: the
+    // description's Factor and Offset were applied when it was converted.
+    if (!info_.GeoidData.empty()) {
+        grid->scale = 1.0;
+        grid->offset = 0.0;
+    }
     grid->noDataValue = kGeoidNoValue;
     const auto fail = [this](const char* message, bool always) {
         if (always)
