@@ -143,6 +143,11 @@ private:
     // (logged) when the path is empty or the open fails.
     template <class Data, class Make, class Open>
     Data* PrepareData(std::unique_ptr<Data>& slot, Make make, Open open, int formatCode);
+    // Creates `output` with `flags`, runs `write` on its file and closes it:
+    // what `write` returns, or 0 (logged) when the open or a write fails, the
+    // half-written file then aborted.
+    template <class Write>
+    int WriteNewGrid(CGeoidGrid& output, unsigned flags, Write write);
     // The values of the model grid in origin-corner-0 order.
     std::unique_ptr<float[]> GridValuesForFile() const;
 

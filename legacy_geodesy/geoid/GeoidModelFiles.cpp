@@ -129,6 +129,23 @@ Data* CGeoidModel::PrepareData(std::unique_ptr<Data>& slot, Make make, Open open
     return slot.get();
 }
 
+template <class Write>
+int CGeoidModel::WriteNewGrid(CGeoidGrid& output, unsigned flags, Write write) {
+    if (!output.OpenCreate(nullptr, flags)) {
+        Fail("Unable to open file: %s");
+        return 0;
+    }
+    try {
+        const int result = write(*output.File());
+        output.Close();
+        return result;
+    } catch (const FileError&) {
+        output.Abort();
+        Fail("Unable to write to file: %s");
+        return 0;
+    }
+}
+
 // ---------------------------------------------------------------- grid model files
 
 int CGeoidModel::LoadBinaryGrid(int formatCode) {
@@ -289,13 +306,8 @@ int CGeoidModel::SaveGridFile(const double* box, int formatCode, IGeoidProgress*
     output->formatCode = model.formatCode;
     output->storageOrder = model.storageOrder == 1 || IsProjectedGridFormat(model.formatCode) ? 1 : 0;
     output->originCorner = 0;
-    if (!output->OpenCreate(nullptr, kGeoidOpenBinary)) {
-        Fail("Unable to open file: %s");
-        return 0;
-    }
-    std::int64_t written = 0;
-    try {
-        BinaryFile& file = *output->File();
+    return WriteNewGrid(*output, kGeoidOpenBinary, [&](BinaryFile& file) {
+        std::int64_t written = 0;
         std::unique_ptr<float[]> values;
         std::int64_t count = 0;
         if (!box) {
@@ -314,10 +326,7 @@ int CGeoidModel::SaveGridFile(const double* box, int formatCode, IGeoidProgress*
             output->SetBox(box, steps);
             file.Write(output->Header(), 6 * sizeof(float));
             written += 6 * sizeof(float);
-            if (!output->IntersectBox(modelBox)) {
-                output->Close();
-                return 0;
-            }
+            if (!output->IntersectBox(modelBox)) return 0;
             count = output->ComputeCounts();
             values = std::make_unique<float[]>(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
             const int n2 = output->nodes2;
@@ -338,71 +347,32 @@ int CGeoidModel::SaveGridFile(const double* box, int formatCode, IGeoidProgress*
         if (count > 0) file.Write(values.get(), static_cast<std::size_t>(count) * sizeof(float));
         written += count * static_cast<std::int64_t>(sizeof(float));
         ReportProgress(progress, 100, -1, 0);
-        output->Close();
-    } catch (const FileError&) {
-        output->Abort();
-        Fail("Unable to write to file: %s");
-        return 0;
-    }
-    return static_cast<int>(std::min<std::int64_t>(written, std::numeric_limits<int>::max()));
+        return static_cast<int>(std::min<std::int64_t>(written, std::numeric_limits<int>::max()));
+    });
 }
 
 int CGeoidModel::WriteGridValues(const char* path, const float* values) {
     if (path == nullptr || *path == '\0' || values == nullptr || !grid_) return 0;
     auto output = std::make_unique<CGeoidGrid>(path);
-    if (!output->OpenCreate(nullptr, kGeoidOpenBinary)) {
-        Fail("Unable to open file: %s");
-        return 0;
-    }
-    std::int64_t bytes = 0;
-    try {
-        BinaryFile& file = *output->File();
+    return WriteNewGrid(*output, kGeoidOpenBinary, [&](BinaryFile& file) {
         if (grid_->Header()) file.Write(grid_->Header(), 6 * sizeof(float));
-        bytes = static_cast<std::int64_t>(std::max(grid_->nodeCount, 0)) * static_cast<std::int64_t>(sizeof(float));
+        const std::int64_t bytes =
+            static_cast<std::int64_t>(std::max(grid_->nodeCount, 0)) * static_cast<std::int64_t>(sizeof(float));
         if (bytes > 0) file.Write(values, static_cast<std::size_t>(bytes));
-        output->Close();
-    } catch (const FileError&) {
-        output->Abort();
-        Fail("Unable to write to file: %s");
-        return 0;
-    }
-    return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
+        return static_cast<int>(std::min<std::int64_t>(bytes, std::numeric_limits<int>::max()));
+    });
 }
-
-namespace {
-
-#pragma pack(push, 1)
-struct SurferFileHeader {
-    char identifier[4];
-    std::int16_t nx;
-    std::int16_t ny;
-    double xlo;
-    double xhi;
-    double ylo;
-    double yhi;
-    double zlo;
-    double zhi;
-};
-#pragma pack(pop)
-static_assert(sizeof(SurferFileHeader) == 56);
-
-}  // namespace
 
 int CGeoidModel::SaveDllGrid(int, int formatCode, IGeoidProgress* progress) {
     if (path_.empty() || !dll_) return 0;
     CGeoidDLL& dll = *dll_;
     if (formatCode >= 0) dll.formatCode = formatCode;
     auto output = std::make_unique<CGeoidGrid>(path_);
-    if (!output->OpenCreate(nullptr, kGeoidOpenBinary)) {
-        Fail("Unable to open file: %s");
-        return 0;
-    }
     const auto nx = static_cast<std::int16_t>(dll.nodes2);
     const auto ny = static_cast<std::int16_t>(dll.nodes1);
-    SurferFileHeader header{{'D', 'S', 'B', 'B'}, nx, ny, dll.min2, dll.max2, dll.min1, dll.max1, 0.0, 0.0};
-    std::int64_t written = 0;
-    try {
-        BinaryFile& file = *output->File();
+    SurferGridHeader header{{'D', 'S', 'B', 'B'}, nx, ny, dll.min2, dll.max2, dll.min1, dll.max1, 0.0, 0.0};
+    return WriteNewGrid(*output, kGeoidOpenBinary, [&](BinaryFile& file) {
+        std::int64_t written = 0;
         file.Write(&header, sizeof header);
         written += sizeof header;
         ReportProgress(progress, 0, 100, 0);
@@ -418,26 +388,16 @@ int CGeoidModel::SaveDllGrid(int, int formatCode, IGeoidProgress* progress) {
             written += static_cast<std::int64_t>(row.size() * sizeof(float));
         }
         ReportProgress(progress, 100, -1, 0);
-        output->Close();
-    } catch (const FileError&) {
-        output->Abort();
-        Fail("Unable to write to file: %s");
-        return 0;
-    }
-    return static_cast<int>(written);
+        return static_cast<int>(written);
+    });
 }
 
 int CGeoidModel::WriteText(IGeoidProgress* progress) {
     if (path_.empty() || !grid_) return 0;
     CGeoidGrid& grid = *grid_;
     auto output = std::make_unique<CGeoidGrid>(path_ + ".txt");
-    if (!output->OpenCreate(nullptr, kGeoidOpenText)) {
-        Fail("Unable to open file: %s");
-        return 0;
-    }
     const std::int64_t count = std::max(grid.nodeCount, 0);
-    try {
-        BinaryFile& file = *output->File();
+    return WriteNewGrid(*output, kGeoidOpenText, [&](BinaryFile& file) {
         file.SeekToBegin();
         const double box[6] = {grid.min1, grid.max1, grid.step1, grid.min2, grid.max2, grid.step2};
         std::string text;
@@ -451,13 +411,8 @@ int CGeoidModel::WriteText(IGeoidProgress* progress) {
             if ((i + 1) % every == 0) ReportProgress(progress, static_cast<int>((i + 1) * 100 / count), -1, 0);
         }
         ReportProgress(progress, 100, -1, 0);
-        output->Close();
-    } catch (const FileError&) {
-        output->Abort();
-        Fail("Unable to write to file: %s");
-        return 0;
-    }
-    return static_cast<int>(count);
+        return static_cast<int>(count);
+    });
 }
 
 // ---------------------------------------------------------------- survey-line and TIN models
