@@ -9,6 +9,7 @@
 #include "legacy_geodesy/geoid/GeoidTIN.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/geoid/ModelFileHeaders.h"
+#include "legacy_geodesy/geoid/TextFileLines.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "platform/ui/MessageBox.h"
 #include "project/file/BinaryFile.h"
@@ -69,43 +70,6 @@ std::string NumberedLine(long long number, double value, int width, int decimals
     line += '\n';
     return line;
 }
-
-// Text lines of a file: at most `limit` - 1 characters each, as a bounded
-// line buffer reads them; the line feed (and a carriage return before it)
-// is not part of the line. `consumed` counts the characters taken.
-class TextLines {
-public:
-    TextLines(BinaryFile& file, int limit) : file_(file), limit_(static_cast<std::size_t>(std::max(limit, 2))) {}
-
-    bool Next(std::string& line, std::size_t& consumed) {
-        line.clear();
-        consumed = 0;
-        bool any = false;
-        while (line.size() + 1 < limit_) {
-            if (pos_ == end_ && !Fill()) break;
-            const char c = buffer_[pos_++];
-            ++consumed;
-            any = true;
-            if (c == '\n') break;
-            line += c;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
-    }
-
-private:
-    bool Fill() {
-        end_ = file_.Read(buffer_, sizeof buffer_);
-        pos_ = 0;
-        return end_ > 0;
-    }
-
-    BinaryFile& file_;
-    std::size_t limit_;
-    char buffer_[4096] = {};
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-};
 
 }  // namespace
 
@@ -467,7 +431,7 @@ int CGeoidModel::LoadSurveyLines(IGeoidProgress* progress) {
         GeoidSzName szName;
         if (file && (code == 30 || code == 33 || code == 34 || code == 35)) {
             file->SeekToBegin();
-            TextLines lines(*file, lineBufferLength_);
+            TextFileLines lines(*file, lineBufferLength_);
             std::string text;
             std::size_t consumed = 0;
             while (lines.Next(text, consumed)) {

@@ -12,6 +12,7 @@
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/geoid/ModelFileHeaders.h"
+#include "legacy_geodesy/geoid/TextFileLines.h"
 #include "platform/ui/MessageBox.h"
 #include "project/file/BinaryFile.h"
 
@@ -55,52 +56,6 @@ std::vector<double> LineNumbers(const std::string& line, bool comma, std::size_t
     }
     return out;
 }
-
-// Lines of a file of at most `limit` - 1 characters; a carriage return
-// before the line feed is dropped.
-class SourceLines {
-public:
-    SourceLines(BinaryFile& file, int limit) : file_(file), limit_(static_cast<std::size_t>(std::max(limit, 2))) {}
-    bool Next(std::string& line) {
-        line.clear();
-        bool any = false;
-        while (line.size() + 1 < limit_) {
-            if (pos_ == end_ && !Fill()) break;
-            const char c = buffer_[pos_++];
-            any = true;
-            if (c == '\n') break;
-            line += c;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return any;
-    }
-    void Rewind() {
-        file_.SeekToBegin();
-        pos_ = end_ = 0;
-    }
-    // The rest of the file as one text.
-    std::string Rest() {
-        std::string out(buffer_ + pos_, buffer_ + end_);
-        pos_ = end_;
-        while (Fill()) {
-            out.append(buffer_, end_);
-            pos_ = end_;
-        }
-        return out;
-    }
-
-private:
-    bool Fill() {
-        end_ = file_.Read(buffer_, sizeof buffer_);
-        pos_ = 0;
-        return end_ > 0;
-    }
-    BinaryFile& file_;
-    std::size_t limit_;
-    char buffer_[4096] = {};
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-};
 
 // Minimum, maximum and spacing estimate of one coordinate column.
 struct AxisScan {
@@ -198,7 +153,7 @@ int CGeoidModel::LoadGridFile(IGeoidProgress* progress) {
         grid.min1 = grid.max1 = grid.step1 = grid.min2 = grid.max2 = grid.step2 = 0.0;
         grid.byteOrder = 0;
         ReportProgress(progress, 0, 100, -10);
-        SourceLines lines(file, lineBufferLength_);
+        TextFileLines lines(file, lineBufferLength_);
         std::string line;
         const bool pointList = code == 14 || code == 22;
         const bool ostn = code == 23 || code == 24;
