@@ -159,12 +159,7 @@ CGeoidLine::CGeoidLine(std::string path, const CGeoidLine& other) : CGeoidFile(s
 CGeoidLine::~CGeoidLine() { ReleaseAll(); }
 
 std::int32_t CGeoidLine::FormatFromPath(const std::string& path) {
-    const std::string name = GetFileNameFromPath(path, false);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return -1;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = LowerFileNameExtension(path);
     if (extension == "txt" || extension == "dat") return 30;
     if (extension == "pro") return 31;
     if (extension == "orv") return 32;

@@ -17,12 +17,7 @@ CGeoidTIN::CGeoidTIN(std::string path) : CGeoidFile(std::move(path)) { formatCod
 CGeoidTIN::~CGeoidTIN() = default;
 
 std::int32_t CGeoidTIN::FormatFromPath(const std::string& path) {
-    const std::string name = GetFileNameFromPath(path, false);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return -1;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = LowerFileNameExtension(path);
     if (extension == "tin") return 40;
     if (extension == "pro") return 41;
     if (extension == "kgf" || extension == "kgfvom") return 42;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -183,6 +184,16 @@ std::string ReplaceFileNameExtension(const std::string& path, const std::string&
     const std::string name = GetFileNameFromPath(path, false);
     if (extension.empty()) return name;
     return GetFileNameFromPath(name, true) + (extension.front() == '.' ? "" : ".") + extension;
+}
+
+std::string LowerFileNameExtension(const std::string& path) {
+    const std::string name = GetFileNameFromPath(path, false);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 std::string ShiftSubFolderForExtension(const std::string& name) {

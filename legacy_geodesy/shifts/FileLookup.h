@@ -21,6 +21,8 @@ std::string GetFileNameFromPath(const std::string& path, bool withoutExtension);
 // The file name part; a non-empty extension replaces its own ("." added
 // unless the extension starts with one).
 std::string ReplaceFileNameExtension(const std::string& path, const std::string& extension);
+// What follows the last '.' of the file name part, in lower case ("" without one).
+std::string LowerFileNameExtension(const std::string& path);
 
 // "NadCon" for a ".las" or ".los" name (any case), else "Shift".
 std::string ShiftSubFolderForExtension(const std::string& name);
