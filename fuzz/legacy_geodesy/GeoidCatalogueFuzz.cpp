@@ -2,6 +2,7 @@
 // and, on what it read, the insertion of a user model: a description or a
 // failed read, an insertion that leaves the text alone or adds the block
 // before a marker. Never a read past the text, never unbounded recursion.
+#include "fuzz/legacy_geodesy/GeoidRunFolder.h"
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 
@@ -17,34 +18,13 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-std::filesystem::path& RunFolder() {
-    static std::filesystem::path root;
-    return root;
-}
-
-void RemoveRunFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(RunFolder(), ec);
-}
+using geoid_fuzz::Check;
 
 // The product folders below a folder of the run's own, so that the catalogue
 // searched first is the one written here.
 std::string CataloguePath() {
     static const std::string path = [] {
-        namespace fs = std::filesystem;
-        const fs::path root = fs::temp_directory_path() / ("orv_fuzz_geoid_catalogue_" + std::to_string(::getpid()));
-        RunFolder() = root;
-        std::atexit(RemoveRunFolder);
-        fs::create_directories(root / "docs/ORV/Shared/Geo/Geoid");
-        fs::create_directories(root / "common");
-        ::setenv("ORV_COMMON_DOCUMENTS", (root / "docs").c_str(), 1);
-        ::setenv("ORV_COMMON_PROGRAM_FILES", (root / "common").c_str(), 1);
-        SetGeoidModelSource(0);
-        return (root / "docs/ORV/Shared/Geo/Geoid/GEOIDMODELS.xml").string();
+        return (geoid_fuzz::CreateRunFolder("orv_fuzz_geoid_catalogue_", false) / geoid_fuzz::kCatalogue).string();
     }();
     return path;
 }

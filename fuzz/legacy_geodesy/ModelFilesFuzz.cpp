@@ -4,6 +4,7 @@
 // queries. A model or a failed open; never a read past the file, an
 // allocation beyond its size or a wait on a message box.
 #include "legacy_geodesy/geoid/GeoidGrid.h"
+#include "fuzz/legacy_geodesy/GeoidRunFolder.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
 
 #include <unistd.h>
@@ -20,43 +21,20 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-std::filesystem::path& RunFolder() {
-    static std::filesystem::path root;
-    return root;
-}
-
-void RemoveRunFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(RunFolder(), ec);
-}
+using geoid_fuzz::Check;
 
 // The run's own product folders, with a catalogue naming one line model
 // per source format.
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
-        namespace fs = std::filesystem;
-        const fs::path root = fs::temp_directory_path() / ("orv_fuzz_geoid_model_files_" + std::to_string(::getpid()));
-        RunFolder() = root;
-        std::atexit(RemoveRunFolder);
-        fs::create_directories(root / "docs/ORV/Shared/Geo/Geoid");
-        fs::create_directories(root / "common");
-        fs::create_directories(root / "tmp");
-        ::setenv("ORV_COMMON_DOCUMENTS", (root / "docs").c_str(), 1);
-        ::setenv("ORV_COMMON_PROGRAM_FILES", (root / "common").c_str(), 1);
-        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-        SetGeoidModelSource(0);
+        const std::filesystem::path root = geoid_fuzz::CreateRunFolder("orv_fuzz_geoid_model_files_", true);
         std::string models;
         const char* formats[] = {"line", "orv", "simrad", "sz"};
         for (int k = 0; k < 4; ++k)
             models += "<GeoidModel id=\"" + std::to_string(60 + k) +
                       "\" status=\"enabled\"><GeoidName>f</GeoidName><CalcOption>line</CalcOption>"
                       "<DataOption>" + formats[k] + "</DataOption><DataType>text</DataType></GeoidModel>\n";
-        std::ofstream(root / "docs/ORV/Shared/Geo/Geoid/GEOIDMODELS.xml", std::ios::binary)
-            << "<?xml version=\"1.0\"?>\n<GEOIDMODELS version=\"2.0\">\n" << models << "</GEOIDMODELS>\n";
+        geoid_fuzz::WriteCatalogue(root, models);
         return root;
     }();
     return folder;

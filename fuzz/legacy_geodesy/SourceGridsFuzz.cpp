@@ -4,6 +4,7 @@
 // can hold (binary formats) or the text maximum, or a logged load failure;
 // never a read past the file or a wait on a message box.
 #include "foundation/logging/KLog.h"
+#include "fuzz/legacy_geodesy/GeoidRunFolder.h"
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
 
@@ -27,20 +28,7 @@ constexpr const char* kKeywords[] = {"lldlld", "lllldd", "ife",    "ngs",    "ll
 constexpr int kFormats = sizeof kCodes / sizeof kCodes[0];
 constexpr std::int64_t kMaxTextNodes = std::int64_t{1} << 24;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-std::filesystem::path& RunFolder() {
-    static std::filesystem::path root;
-    return root;
-}
-
-void RemoveRunFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-    std::filesystem::remove_all(RunFolder(), ec);
-}
+using geoid_fuzz::Check;
 
 bool IsBinary(int code) { return code == 12 || code == 13 || code == 16 || code == 17 || code == 19 || code == 28; }
 
@@ -49,16 +37,7 @@ bool IsBinary(int code) { return code == 12 || code == 13 || code == 16 || code 
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         namespace fs = std::filesystem;
-        const fs::path root = fs::temp_directory_path() / ("orv_fuzz_geoid_source_grids_" + std::to_string(::getpid()));
-        RunFolder() = root;
-        std::atexit(RemoveRunFolder);
-        fs::create_directories(root / "docs/ORV/Shared/Geo/Geoid");
-        fs::create_directories(root / "common");
-        fs::create_directories(root / "tmp");
-        ::setenv("ORV_COMMON_DOCUMENTS", (root / "docs").c_str(), 1);
-        ::setenv("ORV_COMMON_PROGRAM_FILES", (root / "common").c_str(), 1);
-        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-        SetGeoidModelSource(0);
+        const fs::path root = geoid_fuzz::CreateRunFolder("orv_fuzz_geoid_source_grids_", true);
         KLog::SetInteractive(false);
         std::string models;
         static constexpr const char* kUnits[] = {"degrees", "seconds"};
@@ -69,8 +48,7 @@ const std::filesystem::path& Folder() {
                           "<DataOption>" + kKeywords[k] + "</DataOption><DataUnit>" + kUnits[u] +
                           "</DataUnit><DataType>" + (IsBinary(kCodes[k]) ? "binary" : "text") +
                           "</DataType></GeoidModel>\n";
-        std::ofstream(root / "docs/ORV/Shared/Geo/Geoid/GEOIDMODELS.xml", std::ios::binary)
-            << "<?xml version=\"1.0\"?>\n<GEOIDMODELS version=\"2.0\">\n" << models << "</GEOIDMODELS>\n";
+        geoid_fuzz::WriteCatalogue(root, models);
         fs::current_path(root);
         return root;
     }();
