@@ -54,6 +54,13 @@ struct sample_crs {
     OrvTest::ProjWkt1Texts texts;
 };
 
+// A CRS, its kind and the geographic CRS its text names.
+struct esri_row {
+    epsg_code code;
+    const char* kind;
+    epsg_code geographic;
+};
+
 // The code of the field that the CRS's kind fills.
 epsg_code code_of_kind(const wkt_epsg_codes& codes, const std::string& kind) {
     if (kind == "geographic 2D") return codes.geographic_crs;
@@ -169,6 +176,32 @@ protected:
         return matches;
     }
 
+    // One projinfo call: each code's CRS as single-line WKT in `format`,
+    // line breaks trimmed.
+    static std::vector<std::string> single_line_texts(const std::string& format, const std::vector<epsg_code>& codes) {
+        std::vector<OrvTest::ProjinfoRequest> requests;
+        for (const epsg_code code : codes)
+            requests.push_back({"-o " + format + " --single-line -q EPSG:" + std::to_string(code), ""});
+        std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+        for (std::string& text : texts) OrvTest::TrimLineBreaks(text);
+        return texts;
+    }
+
+    // Each row's ESRI text, without AUTHORITY, gives the row's code and
+    // geographic CRS; `texts` holds the texts.
+    static void expect_esri_codes(const std::vector<esri_row>& rows, std::vector<std::string>& texts) {
+        std::vector<epsg_code> codes;
+        for (const esri_row& row : rows) codes.push_back(row.code);
+        texts = single_line_texts("WKT1_ESRI", codes);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << rows[k].code;
+            wkt_epsg_codes found;
+            reader->identify_codes_in_text(without_authorities(texts[k]), found);
+            EXPECT_EQ(found.geographic_crs, rows[k].geographic) << texts[k];
+            EXPECT_EQ(code_of_kind(found, rows[k].kind), rows[k].code) << texts[k];
+        }
+    }
+
     static std::string proj_db, dataset, error;
     static std::unique_ptr<test::temp_folder> folder;
     static std::unique_ptr<epsg_database> reader;
@@ -219,11 +252,7 @@ TEST_F(EpsgIdentifyProj, Wkt1GdalWithoutAuthoritiesGivesTheCodeOrAnEqualOne) {
 TEST_F(EpsgIdentifyProj, Wkt1EsriPrimeMeridianTellsTwinsApart) {
     const std::vector<epsg_code> codes{4809, 4215, 4807, 4275, 4801, 4149, 4804, 4257, 4806, 4265,
                                        4813, 4211, 4814, 4124, 4817, 4273, 4818, 4156, 4903, 4816};
-    std::vector<OrvTest::ProjinfoRequest> requests;
-    for (const epsg_code code : codes)
-        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(code), ""});
-    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
-    for (std::string& text : texts) OrvTest::TrimLineBreaks(text);
+    const std::vector<std::string> texts = single_line_texts("WKT1_ESRI", codes);
     std::size_t own = 0;
     for (std::size_t k = 0; k < codes.size(); ++k) {
         if (texts[k].empty()) continue;
@@ -244,26 +273,13 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriPrimeMeridianTellsTwinsApart) {
 // (GCS_OSGB_1936), alone and as the base of a projected CRS whose ESRI name
 // the dataset does not hold: the alias reads the spelling the text uses.
 TEST_F(EpsgIdentifyProj, Wkt1EsriNamesReachTheCrsNameAliases) {
-    const struct {
-        epsg_code code;
-        const char* kind;
-        epsg_code geographic;
-    } rows[] = {
-        {4277, "geographic 2D", 4277}, {4313, "geographic 2D", 4313}, {4215, "geographic 2D", 4215},
-        {27700, "projected", 4277},    {31370, "projected", 4313},    {21500, "projected", 4809},
-    };
-    std::vector<OrvTest::ProjinfoRequest> requests;
-    for (const auto& row : rows)
-        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(row.code), ""});
-    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
-    for (std::size_t k = 0; k < std::size(rows); ++k) {
-        OrvTest::TrimLineBreaks(texts[k]);
-        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << rows[k].code;
-        wkt_epsg_codes found;
-        reader->identify_codes_in_text(without_authorities(texts[k]), found);
-        EXPECT_EQ(found.geographic_crs, rows[k].geographic) << texts[k];
-        EXPECT_EQ(code_of_kind(found, rows[k].kind), rows[k].code) << texts[k];
-    }
+    std::vector<std::string> texts;
+    expect_esri_codes(
+        {
+            {4277, "geographic 2D", 4277}, {4313, "geographic 2D", 4313}, {4215, "geographic 2D", 4215},
+            {27700, "projected", 4277},    {31370, "projected", 4313},    {21500, "projected", 4809},
+        },
+        texts);
 }
 
 // RGF93 v1 and RGFG95 each share their datum with a lon-lat twin (7084,
@@ -271,26 +287,13 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriNamesReachTheCrsNameAliases) {
 // axis order and a name the dataset does not hold, is the lat-lon CRS,
 // alone and as a base; given a lon-lat AXIS pair it is neither.
 TEST_F(EpsgIdentifyProj, Wkt1EsriWithoutAxesTakesTheBaseOfTheDatumsProjections) {
-    const struct {
-        epsg_code code;
-        const char* kind;
-        epsg_code geographic;
-    } rows[] = {
-        {4171, "geographic 2D", 4171}, {2154, "projected", 4171}, {3943, "projected", 4171},
-        {4624, "geographic 2D", 4624}, {2972, "projected", 4624},
-    };
-    std::vector<OrvTest::ProjinfoRequest> requests;
-    for (const auto& row : rows)
-        requests.push_back({"-o WKT1_ESRI --single-line -q EPSG:" + std::to_string(row.code), ""});
-    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
-    for (std::size_t k = 0; k < std::size(rows); ++k) {
-        OrvTest::TrimLineBreaks(texts[k]);
-        ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_ESRI for EPSG:" << rows[k].code;
-        wkt_epsg_codes found;
-        reader->identify_codes_in_text(without_authorities(texts[k]), found);
-        EXPECT_EQ(found.geographic_crs, rows[k].geographic) << texts[k];
-        EXPECT_EQ(code_of_kind(found, rows[k].kind), rows[k].code) << texts[k];
-    }
+    std::vector<std::string> texts;
+    ASSERT_NO_FATAL_FAILURE(expect_esri_codes(
+        {
+            {4171, "geographic 2D", 4171}, {2154, "projected", 4171}, {3943, "projected", 4171},
+            {4624, "geographic 2D", 4624}, {2972, "projected", 4624},
+        },
+        texts));
     std::string lon_lat = texts[0];
     const std::size_t unit = lon_lat.rfind(",UNIT[");
     ASSERT_NE(unit, std::string::npos) << lon_lat;
@@ -314,12 +317,10 @@ TEST_F(EpsgIdentifyProj, RelationWalksReachTheDatumsOtherCrss) {
         {4326, 4326, 4978}, {4258, 4258, 4936}, {4283, 4283, 4938},
         {4978, 4979, 4978}, {4936, 4937, 4936}, {4938, 4939, 4938},
     };
-    std::vector<OrvTest::ProjinfoRequest> requests;
-    for (const auto& row : rows)
-        requests.push_back({"-o WKT1_GDAL --single-line -q EPSG:" + std::to_string(row.code), ""});
-    std::vector<std::string> texts = OrvTest::ProjinfoOutputs(requests);
+    std::vector<epsg_code> codes;
+    for (const auto& row : rows) codes.push_back(row.code);
+    const std::vector<std::string> texts = single_line_texts("WKT1_GDAL", codes);
     for (std::size_t k = 0; k < std::size(rows); ++k) {
-        OrvTest::TrimLineBreaks(texts[k]);
         ASSERT_FALSE(texts[k].empty()) << "projinfo wrote no WKT1_GDAL for EPSG:" << rows[k].code;
         for (const std::string& text : {texts[k], without_authorities(texts[k])}) {
             wkt_epsg_codes found;
