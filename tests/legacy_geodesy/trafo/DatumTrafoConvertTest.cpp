@@ -124,13 +124,10 @@ constexpr int kFranceCode = 5201;  // ntf_r93.gsb
 class Ntv2Project : public ::testing::Test {
 protected:
     Ntv2Project() {
-        auto model = std::make_shared<Orv::geo2::wkt::shift_model_info>();
-        model->orv_id = Orv::geo2::uint128{static_cast<std::uint64_t>(kFranceCode), 0};
-        model->method_code = 9615;
-        model->grid_file = "ntf_r93.gsb";
-        model->source_ellipsoid = Orv::geo2::datum_ellipsoid::clarke_1880_ign();
-        model->target_ellipsoid = Orv::geo2::datum_ellipsoid::grs_1980();
-        geo2 = std::make_unique<LegacyTest::FakeGeo2>(false, std::vector{model});
+        geo2 = std::make_unique<LegacyTest::FakeGeo2>(
+            false, std::vector{LegacyTest::ShiftModel(kFranceCode, 9615, "ntf_r93.gsb",
+                                                      Orv::geo2::datum_ellipsoid::clarke_1880_ign(),
+                                                      Orv::geo2::datum_ellipsoid::grs_1980())});
         std::filesystem::create_directories(folders.SharedGeo() + "/Shift");
         GetShiftList().RemoveAll();
         grid = OrvTest::proj_data_file("ntf_r93.gsb");
