@@ -5,9 +5,10 @@
 #include "foundation/text/Utf.h"
 #include "platform/units/UnitLibrary.h"
 
-#include <algorithm>
+#include <string>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace U = Orv::Platform::Units;
 
@@ -145,6 +146,36 @@ double Scaled(double value, double ratio, int decimals) {
 std::string Compacted(std::string text) {
     std::erase(text, ' ');
     return Orv::to_lower(text);
+}
+
+// The names and the abbreviations shown for a unit type follow one rule.
+std::string DisplayText(int unitType, bool useUnitNames, bool abbreviation) {
+    const auto library = [abbreviation](int unitConstant) {
+        return abbreviation ? U::GetUnitAbbr(unitConstant) : U::GetUnitName(unitConstant);
+    };
+    const auto surveyUnit = [abbreviation] { return abbreviation ? U::GetUnitAbbr() : U::GetUnitName(); };
+    if (unitType < 0 || unitType == kUnitTypeSurveyUnit)
+        return useUnitNames ? surveyUnit() : abbreviation ? "su" : "Survey Unit";
+    if (unitType == kUnitTypeUnitsPerSecond) {
+        if (!useUnitNames) return abbreviation ? "su/s" : "Units / Second";
+        return abbreviation ? AppendPerSecondAbbreviation(surveyUnit()) : AppendPerSecondName(surveyUnit());
+    }
+    if (unitType == 0) return library(U::kMetre);
+    if (unitType == 1) return library(U::kFoot);
+    if (unitType == kUnitTypeOther) return abbreviation ? " " : "   ";
+    return abbreviation ? GetUnitTypeAbbreviation(unitType) : GetUnitTypeName(unitType);
+}
+
+std::string RateText(int unitType, bool useUnitNames, bool abbreviation) {
+    const std::string text = DisplayText(unitType, useUnitNames, abbreviation);
+    if (IsSpeedUnitType(unitType)) return text;
+    return abbreviation ? AppendPerSecondAbbreviation(text) : AppendPerSecondName(text);
+}
+
+std::string PrefixedText(int prefix, int unitType, bool compact, bool abbreviation) {
+    std::string text = (abbreviation ? GetUnitPrefixAbbreviation(prefix) : GetUnitPrefixName(prefix)) +
+                       DisplayText(unitType, false, abbreviation);
+    return compact ? Compacted(std::move(text)) : text;
 }
 
 }  // namespace
@@ -416,43 +447,22 @@ std::string GetUnitPrefixAbbreviation(int prefix) {
 }
 
 std::string GetUnitTypeDisplayName(int unitType, bool useUnitNames) {
-    if (unitType < 0 || unitType == kUnitTypeSurveyUnit) return useUnitNames ? U::GetUnitName() : "Survey Unit";
-    if (unitType == kUnitTypeUnitsPerSecond)
-        return useUnitNames ? AppendPerSecondName(U::GetUnitName()) : "Units / Second";
-    if (unitType == 0) return U::GetUnitName(U::kMetre);
-    if (unitType == 1) return U::GetUnitName(U::kFoot);
-    if (unitType == kUnitTypeOther) return "   ";
-    return GetUnitTypeName(unitType);
+    return DisplayText(unitType, useUnitNames, false);
 }
-
 std::string GetUnitTypeDisplayAbbreviation(int unitType, bool useUnitNames) {
-    if (unitType < 0 || unitType == kUnitTypeSurveyUnit) return useUnitNames ? U::GetUnitAbbr() : "su";
-    if (unitType == kUnitTypeUnitsPerSecond)
-        return useUnitNames ? AppendPerSecondAbbreviation(U::GetUnitAbbr()) : "su/s";
-    if (unitType == 0) return U::GetUnitAbbr(U::kMetre);
-    if (unitType == 1) return U::GetUnitAbbr(U::kFoot);
-    if (unitType == kUnitTypeOther) return " ";
-    return GetUnitTypeAbbreviation(unitType);
+    return DisplayText(unitType, useUnitNames, true);
 }
 
-std::string GetUnitTypeRateName(int unitType, bool useUnitNames) {
-    std::string text = GetUnitTypeDisplayName(unitType, useUnitNames);
-    return IsSpeedUnitType(unitType) ? text : AppendPerSecondName(text);
-}
-
+std::string GetUnitTypeRateName(int unitType, bool useUnitNames) { return RateText(unitType, useUnitNames, false); }
 std::string GetUnitTypeRateAbbreviation(int unitType, bool useUnitNames) {
-    std::string text = GetUnitTypeDisplayAbbreviation(unitType, useUnitNames);
-    return IsSpeedUnitType(unitType) ? text : AppendPerSecondAbbreviation(text);
+    return RateText(unitType, useUnitNames, true);
 }
 
 std::string GetPrefixedUnitName(int prefix, int unitType, bool compact) {
-    std::string text = GetUnitPrefixName(prefix) + GetUnitTypeDisplayName(unitType, false);
-    return compact ? Compacted(std::move(text)) : text;
+    return PrefixedText(prefix, unitType, compact, false);
 }
-
 std::string GetPrefixedUnitAbbreviation(int prefix, int unitType, bool compact) {
-    std::string text = GetUnitPrefixAbbreviation(prefix) + GetUnitTypeDisplayAbbreviation(unitType, false);
-    return compact ? Compacted(std::move(text)) : text;
+    return PrefixedText(prefix, unitType, compact, true);
 }
 
 std::string AppendPerSecondName(const std::string& text) { return text + " / Second"; }
