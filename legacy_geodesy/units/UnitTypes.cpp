@@ -109,24 +109,14 @@ int AngleUnitOf(int unitType) {
     }
 }
 
-// Into degrees or radians through `toLibrary`, out of them through
-// `fromLibrary`. Degrees are converted only when `convertDegrees` is set.
-template <typename Convert>
-double AngleInto(double x, int unitType, bool convertDegrees, Convert toLibrary) {
-    if (unitType == kUnitTypeDegrees) return convertDegrees ? toLibrary(x, U::kDegree) : x;
+// An angle through the library's `convert` (degrees only when
+// `convertDegrees` is set); microradians are then scaled by `micro`.
+double ThroughAngleUnit(double x, int unitType, bool convertDegrees, double micro, double (*convert)(double, int)) {
+    if (unitType == kUnitTypeDegrees) return convertDegrees ? convert(x, U::kDegree) : x;
     const int unit = AngleUnitOf(unitType);
     if (unit == 0) return x;
-    const double r = toLibrary(x, unit);
-    return unitType == kUnitTypeMicroradians ? r * 1e-6 : r;
-}
-
-template <typename Convert>
-double AngleOutOf(double x, int unitType, bool convertDegrees, Convert fromLibrary) {
-    if (unitType == kUnitTypeDegrees) return convertDegrees ? fromLibrary(x, U::kDegree) : x;
-    const int unit = AngleUnitOf(unitType);
-    if (unit == 0) return x;
-    const double r = fromLibrary(x, unit);
-    return unitType == kUnitTypeMicroradians ? r * 1000000.0 : r;
+    const double r = convert(x, unit);
+    return unitType == kUnitTypeMicroradians ? r * micro : r;
 }
 
 // The one rule of the in-place conversions: the ratio to apply, or 0 when
@@ -363,21 +353,21 @@ double SpeedFromSurveyUnits(double x, int unitType) {
 }
 
 double AngleUnitTypeToDegrees(double x, int unitType) {
-    return AngleInto(x, unitType, false, [](double v, int unit) { return U::AngUnitsToDegrees(v, unit); });
+    return ThroughAngleUnit(x, unitType, false, 1e-6, U::AngUnitsToDegrees);
 }
 
 double DegreesToAngleUnitType(double x, int unitType) {
-    return AngleOutOf(x, unitType, false, [](double v, int unit) { return U::DegreesToAngUnits(v, unit); });
+    return ThroughAngleUnit(x, unitType, false, 1000000.0, U::DegreesToAngUnits);
 }
 
 // Degrees are an angle unit like the others here: returning them unchanged
 // would hand back degrees as radians.
 double AngleUnitTypeToRadians(double x, int unitType) {
-    return AngleInto(x, unitType, true, [](double v, int unit) { return U::AngUnitsToRadians(v, unit); });
+    return ThroughAngleUnit(x, unitType, true, 1e-6, U::AngUnitsToRadians);
 }
 
 double RadiansToAngleUnitType(double x, int unitType) {
-    return AngleOutOf(x, unitType, true, [](double v, int unit) { return U::RadiansToAngUnits(v, unit); });
+    return ThroughAngleUnit(x, unitType, true, 1000000.0, U::RadiansToAngUnits);
 }
 
 void DegreesToRadians(double& x) { x *= kDegreesToRadians; }
