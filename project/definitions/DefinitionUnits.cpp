@@ -86,7 +86,7 @@ void GetNodeCoordinatesInSurveyUnit(double xyz[3], const sNodeDef& node) {
     xyz[0] = node.x;
     xyz[1] = node.y;
     xyz[2] = node.z;
-    if (node.unit != kUnitSurvey) ConvertUnitTypeVector(xyz, node.unit, kUnitSurvey, kNoRounding);
+    if (node.unit != kUnitSurvey) ConvertUnitTypeTriple(xyz, node.unit, kUnitSurvey, kNoRounding);
 }
 
 void GetNodeCoordinatesInUnit(double xyz[3], const sNodeDef& node, int wantedUnit, int angularType) {
