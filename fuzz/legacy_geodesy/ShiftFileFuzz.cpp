@@ -3,36 +3,20 @@
 // the header), each as CShiftInfo::Parse reads that line alone, with the
 // parameter count its code and type call for. Never a read past a line,
 // never a crash.
+#include "fuzz/legacy_geodesy/TextFileLines.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+using text_fuzz::Check;
+using text_fuzz::Lines;
+
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// The lines as the reader splits them: at '\n', a trailing '\r' dropped.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool Skipped(const std::string& line) { return line.empty() || line.front() == '#'; }
 

@@ -256,6 +256,15 @@ bool CShiftList::GetShiftInfo(int code, std::int16_t& outCode, std::int16_t& out
 
 CShiftList& GetShiftList() {
     static CShiftList list;
+    static int filledUnder = 1;
+    // Under the file source the list holds the file's records, read when
+    // the setting changed to it; the registry source fills it on request.
+    const int source = ShiftDefinitionSource();
+    if (source != filledUnder) {
+        filledUnder = source;
+        list.RemoveAll();
+        if (source == 0) list.LoadFromFile();
+    }
     return list;
 }
 

@@ -145,7 +145,10 @@ private:
 };
 
 // The process-wide list that the shift file checks, the prime meridians and
-// the projection factory read (not thread-safe, like the list itself).
+// the projection factory read (not thread-safe, like the list itself). When
+// the source setting has changed since the last call the list is emptied,
+// and under the file source filled from "SHIFTS.DAT": entries found before
+// stay valid until the setting changes.
 CShiftList& GetShiftList();
 
 // Whether the source in force has definitions: source 1, geo2's shift model

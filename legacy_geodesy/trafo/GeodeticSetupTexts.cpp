@@ -201,6 +201,46 @@ int ShiftRecordRow(const GeodeticSetup& setup, const std::uint8_t* record, int r
     }
 }
 
+// Rows 11 to 14 of a slot, on its 40-byte "Datum Shift" record: the
+// rotation origin.
+int OriginRow(const std::uint8_t* origin, int row, std::string& label, std::string& value, unsigned* labelId) {
+    if (row == 11) {
+        const std::int32_t mode = Int(origin, DatumShiftOrigin::kOriginMode);
+        const std::string text = mode == 0 ? Text(kNotUsedText) : mode == 1 ? Text(kAboutOriginText) : "";
+        return Row(kRotationOriginLabel, text, label, value, labelId);
+    }
+    return Row(kOriginLabels[row - 12], Fixed(Real(origin, DatumShiftOrigin::kOrigin + 8 * (row - 12)), 6, true),
+               label, value, labelId);
+}
+
+// The same on its 40-byte "Datum Epoch" record: the epochs.
+int EpochRow(const std::uint8_t* epoch, int row, std::string& label, std::string& value, unsigned* labelId) {
+    if (row == 11) {
+        const std::int32_t mode = Int(epoch, DatumEpochRecord::kEpochMode);
+        const std::string text = mode == 0   ? Text(kNotUsedText)
+                                 : mode == 1 ? Text(kEpochLabels[1])
+                                 : mode == 2 ? Text(kEpochLabels[2])
+                                             : "";
+        return Row(kEpochLabels[0], text, label, value, labelId);
+    }
+    return Row(kEpochLabels[row - 12], Fixed(Real(epoch, DatumEpochRecord::kEpochs + 8 * (row - 12)), 4), label, value,
+               labelId);
+}
+
+using ExtensionRow = int (*)(const std::uint8_t*, int, std::string&, std::string&, unsigned*);
+
+// Rows 0 to 14 of slot number 1 to 3 (slot 0 to 2) on the slot's 88-byte
+// record and its 40-byte extension; none with one datum.
+int SlotRow(const CDatumTrafo& trafo, const std::uint8_t (*records)[DatumShiftRecord::kSize],
+            const std::uint8_t (*extensions)[DatumShiftOrigin::kSize], ExtensionRow extensionRow, int slotNumber,
+            int row, std::string& label, std::string& value, unsigned* labelId) {
+    if (trafo.GetSideState() != 2 || slotNumber < 1 || slotNumber > 3 || row < 0 || row > 14)
+        return NoRow(label, value, labelId);
+    const int slot = slotNumber - 1;
+    if (row <= 10) return ShiftRecordRow(trafo.CurrentSetup(), records[slot], row, label, value, labelId);
+    return extensionRow(extensions[slot], row, label, value, labelId);
+}
+
 // The model of a datum entry (one datum, or no slot asked for) or of the
 // shift in the slot, by the namers given.
 template <class EntryText, class ShiftText>
@@ -523,39 +563,14 @@ int CDatumTrafo::GetShiftParameterCount() const {
 
 int CDatumTrafo::GetShiftParameterText(int slotNumber, int row, std::string& label, std::string& value,
                                        unsigned* labelId) const {
-    if (GetSideState() != 2 || slotNumber < 1 || slotNumber > 3) return NoRow(label, value, labelId);
-    const int slot = slotNumber - 1;
-    if (row <= 10) return ShiftRecordRow(currentSetup, currentSetup.shifts[slot], row, label, value, labelId);
-    const std::uint8_t* origin = currentSetup.shiftOrigins[slot];
-    if (row == 11) {
-        const std::int32_t mode = Int(origin, DatumShiftOrigin::kOriginMode);
-        const std::string text = mode == 0 ? Text(kNotUsedText) : mode == 1 ? Text(kAboutOriginText) : "";
-        return Row(kRotationOriginLabel, text, label, value, labelId);
-    }
-    if (row <= 14)
-        return Row(kOriginLabels[row - 12], Fixed(Real(origin, DatumShiftOrigin::kOrigin + 8 * (row - 12)), 6, true),
-                   label, value, labelId);
-    return NoRow(label, value, labelId);
+    return SlotRow(*this, currentSetup.shifts, currentSetup.shiftOrigins, OriginRow, slotNumber, row, label, value,
+                   labelId);
 }
 
 int CDatumTrafo::GetShiftRateParameterText(int slotNumber, int row, std::string& label, std::string& value,
                                            unsigned* labelId) const {
-    if (GetSideState() != 2 || slotNumber < 1 || slotNumber > 3) return NoRow(label, value, labelId);
-    const int slot = slotNumber - 1;
-    if (row <= 10) return ShiftRecordRow(currentSetup, currentSetup.epochs[slot], row, label, value, labelId);
-    const std::uint8_t* epoch = currentSetup.epochExtensions[slot];
-    if (row == 11) {
-        const std::int32_t mode = Int(epoch, DatumEpochRecord::kEpochMode);
-        const std::string text = mode == 0   ? Text(kNotUsedText)
-                                 : mode == 1 ? Text(kEpochLabels[1])
-                                 : mode == 2 ? Text(kEpochLabels[2])
-                                             : "";
-        return Row(kEpochLabels[0], text, label, value, labelId);
-    }
-    if (row <= 14)
-        return Row(kEpochLabels[row - 12], Fixed(Real(epoch, DatumEpochRecord::kEpochs + 8 * (row - 12)), 4), label,
-                   value, labelId);
-    return NoRow(label, value, labelId);
+    return SlotRow(*this, currentSetup.epochs, currentSetup.epochExtensions, EpochRow, slotNumber, row, label, value,
+                   labelId);
 }
 
 int CDatumTrafo::GetProjectionParameterCount() const {

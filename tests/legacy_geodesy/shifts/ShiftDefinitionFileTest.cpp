@@ -1,7 +1,9 @@
 #include "legacy_geodesy/shifts/ShiftList.h"
 
 #include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy/shifts/ShiftFiles.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"
+#include "tests/legacy_geodesy/support/FailingBuffer.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 #include "tests/project/support/LogCapture.h"
 
@@ -9,14 +11,13 @@
 
 #include <filesystem>
 #include <istream>
-#include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
 using LegacyTest::FakeGeo2;
+using LegacyTest::FailingBuffer;
 using LegacyTest::SearchFolders;
 
 // The source setting for one test, put back afterwards.
@@ -141,19 +142,6 @@ TEST(ShiftDefinitionFile, ParseStartsFromTheEmptyValues) {
     ExpectFields(info, kUnread);
 }
 
-// Reads the text, then fails as a device error would.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(std::string text) : text_(std::move(text)) {
-        setg(text_.data(), text_.data(), text_.data() + text_.size());
-    }
-
-protected:
-    int_type underflow() override { throw std::runtime_error("read error"); }
-
-private:
-    std::string text_;
-};
 
 TEST(ShiftDefinitionFile, MissingOrFailingFilesGiveFalse) {
     SearchFolders folders;
@@ -249,6 +237,28 @@ TEST(ShiftDefinitionFile, ListOperationsUnderEachSourceSetting) {
         EXPECT_EQ(list.GetCount(), 1u);
         EXPECT_FALSE(ShiftDefinitionsAvailable());
     }
+}
+
+// The process-wide list that the definitions' users read follows the
+// setting: under the file source it holds the file's records alone.
+TEST(ShiftDefinitionFile, TheProcessListFollowsTheSetting) {
+    SearchFolders folders;
+    FakeGeo2 geo2;
+    SearchFolders::Touch(folders.Current() + "/SHIFTS.DAT",
+                         "V1\n300,F,12,3,23,grid,Grid 300,0.2\n8903,A,8900,0,0,,Paris (file),2.2014\n");
+    const std::string ostn02 = "ETRS89 to OSGB36 Grid (OSTN02)";
+    EXPECT_EQ(ShiftDefinitionName(53), ostn02);
+    {
+        SourceSetting setting(0);
+        EXPECT_EQ(ShiftDefinitionName(300), "Grid 300");
+        EXPECT_EQ(ShiftDefinitionFile(300), "grid");
+        EXPECT_EQ(ShiftDefinitionName(53), "");
+        EXPECT_EQ(ShiftDefinitionName(8903), "Paris (file)");
+        EXPECT_NEAR(ShiftDefinitionValue(8903), 2.0 + 20.0 / 60.0 + 14.0 / 3600.0, 1e-12);
+    }
+    EXPECT_EQ(ShiftDefinitionName(300), "");
+    EXPECT_EQ(ShiftDefinitionName(8903), "Paris");
+    EXPECT_EQ(ShiftDefinitionName(53), ostn02);
 }
 
 // The shipped file holds every built-in definition and every prime meridian
