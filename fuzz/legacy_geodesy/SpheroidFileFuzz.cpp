@@ -2,38 +2,18 @@
 // the first that is neither empty nor a comment, each with the derived axis
 // and the limits the reader promises, and look-ups that find the entries
 // again. Never a read past the input, never a crash.
+#include "fuzz/legacy_geodesy/TextFileLines.h"
 #include "legacy_geodesy/shifts/SpheroidList.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// The lines as the reader splits them: at '\n', a trailing '\r' dropped.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
+using text_fuzz::Check;
+using text_fuzz::Lines;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

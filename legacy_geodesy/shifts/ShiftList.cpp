@@ -99,10 +99,22 @@ bool IsTimeDependentShiftType(int type) { return type == 20 || type == 30; }
 bool IsGreenwichMeridianShift(int type, int code) { return type == kMeridianShiftType && code == 8901; }
 bool IsPrimeMeridianCode(int code) { return (code >= 8901 && code <= 8920) || code == 1026; }
 
-int ShiftDefinitionSource() {
-    // The built-in table with geo2's registry; nothing sets another source.
-    static const int source = 1;
+namespace {
+
+int& DefinitionSource() {
+    // The built-in table with geo2's registry; only tests and tools change it.
+    static int source = 1;
     return source;
+}
+
+}  // namespace
+
+int ShiftDefinitionSource() { return DefinitionSource(); }
+
+int SetShiftDefinitionSource(int source) {
+    const int previous = DefinitionSource();
+    DefinitionSource() = source;
+    return previous;
 }
 
 CShiftInfo::CShiftInfo() { Reset(); }
@@ -186,7 +198,9 @@ bool CShiftInfo::Matches(int spheroidA, int spheroidB, int code) const {
 }
 
 bool CShiftList::Load() {
-    if (ShiftDefinitionSource() != 1) return false;  // the shift definition file is not read here
+    const int source = ShiftDefinitionSource();
+    if (source == 0) return LoadFromFile();
+    if (source != 1) return false;
     EnsureGeo2Initialized();
     return IsShiftModelRegistryLoaded();
 }
@@ -242,7 +256,22 @@ bool CShiftList::GetShiftInfo(int code, std::int16_t& outCode, std::int16_t& out
 
 CShiftList& GetShiftList() {
     static CShiftList list;
+    static int filledUnder = 1;
+    // Under the file source the list holds the file's records, read when
+    // the setting changed to it; the registry source fills it on request.
+    const int source = ShiftDefinitionSource();
+    if (source != filledUnder) {
+        filledUnder = source;
+        list.RemoveAll();
+        if (source == 0) list.LoadFromFile();
+    }
     return list;
 }
 
-bool ShiftDefinitionsAvailable() { return ShiftDefinitionSource() == 1 && IsShiftModelRegistryLoaded(); }
+bool ShiftDefinitionsAvailable() {
+    switch (ShiftDefinitionSource()) {
+    case 1: return IsShiftModelRegistryLoaded();
+    case 0: return !FindShiftDefinitionFile().empty();
+    default: return false;
+    }
+}

@@ -4,9 +4,11 @@
 // numbering), its parameter count, the spheroids it joins, its grid file,
 // display name and accuracy. Definitions come from the built-in table
 // (BuiltInShifts.h), the EPSG prime meridians and geo2's shift model
-// registry, and are made on first request.
+// registry, and are made on first request; or, under the other source
+// setting, all from the shift definition file "SHIFTS.DAT".
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ class grid_model_item;
 }  // namespace Orv::geo2
 
 struct BuiltInShift;
+
+inline constexpr const char* kShiftDefinitionFileName = "SHIFTS.DAT";
 
 // Shift type names and parameter counts ("" and 7 for a type not listed).
 std::string GetShiftTypeName(int type);
@@ -31,9 +35,12 @@ bool IsPrimeMeridianCode(int code);  // 8901 to 8920, or 1026
 inline constexpr int kMeridianShiftType = 8900;
 
 // Where the shift definitions come from: 1 the built-in table with geo2's
-// registry (the source in force), 0 the shift definition file; any other
-// value gives none. Read at each list operation.
+// registry (the source in force), 0 the shift definition file "SHIFTS.DAT";
+// any other value gives none. Read at each list operation.
 int ShiftDefinitionSource();
+// Puts another source in (tests and tools that read a definition file);
+// gives the previous one.
+int SetShiftDefinitionSource(int source);
 
 class CShiftInfo {
 public:
@@ -52,6 +59,17 @@ public:
     void SetFromGeo2Model(const Orv::geo2::grid_model_item& model);
     // Both spheroids among a and b, and the code equal.
     bool Matches(int spheroidA, int spheroidB, int code) const;
+    // From one record line of the shift definition file, starting from the
+    // empty values: fields split at ',' and kept untrimmed,
+    //   version 1 and above: code,source,type,local,global or grid projection,file,description,accuracy
+    //   version 0:           code,source,local,global or grid projection,file,description,accuracy
+    // "A" is source 1 and "F" source 2, any other text 0; the fifth field is
+    // the grid projection of a type-15 record, else the global spheroid. A
+    // missing field reads as 0 or empty, a number as its leading decimal
+    // digits (none: 0). A prime meridian's accuracy holds its longitude as
+    // DDD.MMSS and is kept in degrees. A negative version reads no field.
+    // Always true.
+    bool Parse(const std::string& line, int version);
 
     int GetCode() const { return code_; }
     int GetType() const { return type_; }
@@ -91,11 +109,22 @@ public:
     CShiftList(const CShiftList&) = delete;
     CShiftList& operator=(const CShiftList&) = delete;
 
-    // Starts geo2; true when its shift model registry holds entries. The
-    // list itself fills only through Find.
+    // Source 1: starts geo2; true when its shift model registry holds
+    // entries, and the list fills only through Find. Source 0: LoadFromFile.
+    // Any other source: false, the list unchanged.
     bool Load();
-    // The first entry with the code, else CreateEntry.
+    // The first entry with the code; none: CreateEntry with source 1, null
+    // with any other.
     CShiftInfo* Find(int code);
+    // Replaces the entries by the records of "SHIFTS.DAT" (found as
+    // FindShiftDefinitionFile finds it), in file order: "#" comment lines,
+    // then a header line ("V" and the format version, else version 0; never
+    // a record), then one record a line, empty and "#" lines skipped. True
+    // when read to the end, also without a record; false when the file is
+    // missing or a read error occurs (logged; the records before it stay).
+    bool LoadFromFile();
+    bool LoadFromFile(const std::string& path);
+    bool LoadFromFile(std::istream& in);
     // A new entry for a prime meridian (one geo2 knows) or built-in code,
     // else from geo2's shift model of that id; appended and returned. Null,
     // nothing added, for an unknown code.
@@ -116,9 +145,15 @@ private:
 };
 
 // The process-wide list that the shift file checks, the prime meridians and
-// the projection factory read (not thread-safe, like the list itself).
+// the projection factory read (not thread-safe, like the list itself). When
+// the source setting has changed since the last call the list is emptied,
+// and under the file source filled from "SHIFTS.DAT": entries found before
+// stay valid until the setting changes.
 CShiftList& GetShiftList();
 
-// Whether the source in force has definitions: geo2's shift model registry
-// holds entries.
+// Whether the source in force has definitions: source 1, geo2's shift model
+// registry holds entries; source 0, "SHIFTS.DAT" exists; else false.
 bool ShiftDefinitionsAvailable();
+// The path of "SHIFTS.DAT": the shift search folders, then the current
+// directory; "" when it is nowhere.
+std::string FindShiftDefinitionFile();

@@ -12,6 +12,7 @@
 #include "legacy_geodesy/shifts/NadconShift.h"
 #include "legacy_geodesy/shifts/PrimeMeridian.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
+#include "legacy_geodesy/trafo/GeodeticSetupTexts.h"
 #include "legacy_geodesy/trafo/LayerDefaults.h"
 
 #include <cstring>
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kUsedDatumEntries = 5;
 constexpr std::int32_t kProjectionNone = 1000;
-
-int CountDatumEntries(const GeodeticSetup& setup) {
-    int count = 0;
-    while (count < kUsedDatumEntries && setup.datums[count].datumNumber != 0) ++count;
-    return count;
-}
 
 // The projection inside a local grid.
 const CProjection* InnerOf(const CProjection* localGrid) {
@@ -91,7 +86,7 @@ CDatumTrafo& CDatumTrafo::operator=(const CDatumTrafo& other) {
     targetIndex = other.targetIndex;
     const bool reverse = surveyIndex == -1 && targetIndex == -1;
     surveyIndex = 0;
-    const int count = CountDatumEntries(currentSetup);
+    const int count = CountDatumEntries(&currentSetup);
     targetIndex = currentSetup.wgs84DatumIndex > 0 ? currentSetup.wgs84DatumIndex : (count >= 2 ? 1 : 0);
     BuildSides(reverse);
     LinkPoints();
@@ -175,7 +170,7 @@ void CDatumTrafo::Rebuild() {
     const bool reverse = surveyIndex == -1 && targetIndex == -1;
     if (GetSideState() != 0) ReleaseAndReset();
     surveyIndex = 0;
-    const int count = CountDatumEntries(currentSetup);
+    const int count = CountDatumEntries(&currentSetup);
     targetIndex = currentSetup.wgs84DatumIndex > 0 ? currentSetup.wgs84DatumIndex : (count >= 2 ? 1 : 0);
     BuildSides(reverse);
     LinkPoints();
@@ -192,7 +187,7 @@ void CDatumTrafo::SetSetupAndDatums(const GeodeticSetup* setup, int survey, int 
 }
 
 void CDatumTrafo::SelectDatums(int survey, int target) {
-    const int count = CountDatumEntries(currentSetup);
+    const int count = CountDatumEntries(&currentSetup);
     const int wgs84 = currentSetup.wgs84DatumIndex;
     if (survey >= 0 && survey < count) surveyIndex = survey;
     else if (survey == -2) surveyIndex = wgs84 < 0 ? 0 : wgs84;

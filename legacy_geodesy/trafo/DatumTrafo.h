@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CDatumShift;
 struct PositionItem;
@@ -76,6 +77,32 @@ public:
     void SetGnssLink(bool on);
 
     bool IsSetUp() const override { return GetSideState() != 0; }
+
+    // Parameter rows of the set-up for display (GeodeticSetupTexts.cpp):
+    // each fills the label, with its product string number when asked, and
+    // the value text, trimmed, and gives the value's length; 0, the label
+    // "none" and an empty value for a row that does not exist. Numbers in
+    // the C locale.
+    // 6 with sides built, else 0.
+    int GetDatumParameterCount() const;
+    // Datum index 0 to 4, rows 0 to 7.
+    int GetDatumParameterText(int index, int row, std::string& label, std::string& value,
+                              unsigned* labelId = nullptr) const;
+    // 0 with one datum; 10 for a shift in the geographic domain, else 9.
+    int GetShiftParameterCount() const;
+    // Slot number 1 to 3 (the shift of datum 2 to 4 with datum 1), rows 0 to
+    // 14: the shift's parameters, then its rotation origin; none with one datum.
+    int GetShiftParameterText(int slotNumber, int row, std::string& label, std::string& value,
+                              unsigned* labelId = nullptr) const;
+    // The same rows on the slot's rates, then its epochs.
+    int GetShiftRateParameterText(int slotNumber, int row, std::string& label, std::string& value,
+                                  unsigned* labelId = nullptr) const;
+    // The projection parameters the set-up's type shows; 0 outside 1 to 22.
+    int GetProjectionParameterCount() const;
+    // The datum's model (slot negative, or one datum) or the slot's shift:
+    // its definition's name, or its type's name.
+    std::string GetDatumModelName(int index, int slot) const;
+    std::string GetDatumModelKindName(int index, int slot) const;
 
     // The channels' view: the stored convergence of the side `system`
     // selects; the convergence at a grid position; a grid position to

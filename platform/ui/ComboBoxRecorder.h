@@ -39,7 +39,29 @@ public:
         selection = index;
         return index;
     }
+    int GetCurSel() const override { return selection; }
     int GetCount() const override { return static_cast<int>(items.size()); }
+    std::intptr_t GetItemData(int index) const override {
+        return Valid(index) ? items[static_cast<std::size_t>(index)].data : -1;
+    }
+    int InsertString(int index, const std::string& text) override {
+        calls.push_back("InsertString " + std::to_string(index) + " " + text);
+        if (refuseAdds || index < -1 || index > GetCount()) return -1;
+        if (index == -1) index = GetCount();
+        items.insert(items.begin() + index, Item{text, 0});
+        if (selection >= index) ++selection;
+        return index;
+    }
+    int DeleteString(int index) override {
+        calls.push_back("DeleteString " + std::to_string(index));
+        if (!Valid(index)) return -1;
+        items.erase(items.begin() + index);
+        if (selection == index)
+            selection = -1;
+        else if (selection > index)
+            --selection;
+        return GetCount();
+    }
     void SetRedraw(bool redraw) override {
         calls.push_back(redraw ? "SetRedraw on" : "SetRedraw off");
         redrawOn = redraw;

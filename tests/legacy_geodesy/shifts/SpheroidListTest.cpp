@@ -2,6 +2,7 @@
 
 #include "geo2/items/DatumEllipsoid.h"
 #include "tests/geo2/items/ProjDatabase.h"
+#include "tests/legacy_geodesy/support/FailingBuffer.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 #include "tests/project/support/LogCapture.h"
 #include "tests/support/CommaLocale.h"
@@ -14,13 +15,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
+using LegacyTest::FailingBuffer;
 using LegacyTest::SearchFolders;
 
 struct Entry {
@@ -144,19 +144,6 @@ TEST(SpheroidList, LookUps) {
     EXPECT_FALSE(sphere.Matches(6371000.0, 1e-12, 1.0));
 }
 
-// Reads the text, then fails as a device error would.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(std::string text) : text_(std::move(text)) {
-        setg(text_.data(), text_.data(), text_.data() + text_.size());
-    }
-
-protected:
-    int_type underflow() override { throw std::runtime_error("read error"); }
-
-private:
-    std::string text_;
-};
 
 TEST(SpheroidList, AReadErrorIsLoggedAndKeepsTheRecordsBefore) {
     LogCapture log;
