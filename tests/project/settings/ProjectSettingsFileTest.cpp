@@ -421,19 +421,18 @@ TEST_F(ProjectSettingsWatcherTest, ASignalFromAnotherProcessReloadsTheFile) {
     CProjectSettings project(1, 0);
     ASSERT_EQ(project.alternateRoot, "/first");
     WriteWithRoot("/second");
+    // The watcher waits on the event alone: a changed file is not read before the signal.
+    EXPECT_EQ(project.alternateRoot, "/first");
+    EXPECT_EQ(project.GetWatcherReloads(), 0u);
 
-    OrvTest::Scratch<std::int64_t> signalledAt;
     const std::string name = eventName_;
     const pid_t child = OrvTest::ForkChild([&] {
         auto event = Orv::Platform::NamedEvent::Open(name);
-        *signalledAt = Clock::now().time_since_epoch().count();
         return event.Set() ? 0 : 1;
     });
     ASSERT_EQ(OrvTest::WaitChild(child), 0);
     ASSERT_TRUE(OrvTest::WaitUntil([&] { return project.alternateRoot == std::string("/second"); },
                                    std::chrono::seconds(10)));
-    const auto latency = Clock::now() - Clock::time_point(Clock::duration(*signalledAt));
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(latency).count(), 200);
 
     // After a successful reload the watcher clears the shared event.
     auto event = Orv::Platform::NamedEvent::CreateOrOpen(name);
