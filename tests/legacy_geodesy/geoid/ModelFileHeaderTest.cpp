@@ -269,7 +269,7 @@ TEST_F(ModelFileHeader, HostileCountsAreRefused) {
         refused("nrcan NaN divisor", 17, Nrcan(180000, 187200, 10800, 18000, 900, 1800, kNaN, 4).Zeros(4096), 0),
         refused("nrcan subnormal divisor: an infinite factor", 17,
                 Nrcan(180000, 187200, 10800, 18000, 900, 1800, std::numeric_limits<double>::denorm_min(), 4).Zeros(4096), 0),
-        refused("nrcan huge divisor: an infinite no-data mark", 17,
+        refused("nrcan huge divisor: no-data mark of the stored values beyond double range", 17,
                 Nrcan(180000, 187200, 10800, 18000, 900, 1800, 1e305, 4).Zeros(4096), 0),
         refused("surfer limits whose steps overflow when multiplied", 19, Surfer(5, 3, -1e300, 1e300, 50, 52).Zeros(60), 0),
         refused("nga short", 16, Bytes().Put(std::int16_t{1}), 0),
