@@ -133,6 +133,7 @@ std::int64_t HeaderAxisNodes(double minimum, double maximum, double step);
 // divisor is not finite, or when a stored value below 1e6 in magnitude or
 // the no-data mark (9999 times the divisor) would leave double range.
 double NrcanValueFactor(double divisor);
+
 // At least one node along each axis, a node count within int32, and the
 // values (valueSize bytes each) no more than the bytes left in the file.
 bool GridFitsFile(std::int64_t nodes1, std::int64_t nodes2, std::size_t valueSize, std::uint64_t bytesLeft);
