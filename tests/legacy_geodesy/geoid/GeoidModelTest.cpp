@@ -90,6 +90,20 @@ std::string GtxFile(double lat0, double lon0, double dlat, double dlon, int rows
     return out;
 }
 
+// An NRCan file of 50 to 51 north, 0 to 1 east at one degree: its header,
+// then from offset 80 the integers 1000, 2000, 3000 and `last`, rows from
+// the north.
+std::string NrcanFile(double divisor, std::int32_t last) {
+    std::string out;
+    for (std::int32_t v : {180000, 183600, 0, 3600}) Put(out, v);
+    for (std::uint16_t v : {3600, 3600, 0, 0}) Put(out, v);
+    Put(out, divisor);
+    Put(out, std::uint16_t{4});
+    out.resize(80, '\0');
+    for (std::int32_t v : {1000, 2000, 3000, last}) Put(out, v);
+    return out;
+}
+
 class GeoidModelTest : public ::testing::Test {
 protected:
     GeoidModelTest() : world_(0) {}
@@ -356,17 +370,7 @@ TEST_F(GeoidGridFiles, HeadersBeyondDoubleRangeDoNotOpen) {
     const double signallingNaN = bits(0x7ff0000000000001ULL);
     const double negativeNaN = bits(0xfff8000000000000ULL);
     const double infinity = std::numeric_limits<double>::infinity();
-    // 50 to 51 north, 0 to 1 east at one degree, four values at offset 80.
-    const auto nrcan = [](double divisor) {
-        std::string out;
-        for (std::int32_t v : {180000, 183600, 0, 3600}) Put(out, v);
-        for (std::uint16_t v : {3600, 3600, 0, 0}) Put(out, v);
-        Put(out, divisor);
-        Put(out, std::uint16_t{4});
-        out.resize(80, '\0');
-        for (std::int32_t v : {1000, 2000, 3000, 4000}) Put(out, v);
-        return out;
-    };
+    const auto nrcan = [](double divisor) { return NrcanFile(divisor, 4000); };
     // 2 x 2 nodes, the last one without a value: a query between them takes
     // the fallback formulas, which multiply two steps.
     const auto surfer = [](double xlo, double xhi, double ylo, double yhi) {
@@ -454,19 +458,8 @@ TEST_F(GeoidGridFiles, HeadersBeyondDoubleRangeDoNotOpen) {
 }
 
 // The divisors of stored files: the integers over the divisor (0 meaning 1),
-// either sign, and the no-data mark of 9999 in the divisor's units. The
-// rows are stored from the north.
+// either sign, and the no-data mark of 9999 in the divisor's units.
 TEST_F(GeoidGridFiles, NrcanDivisorsOfStoredFiles) {
-    const auto nrcan = [](double divisor, std::int32_t last) {
-        std::string out;
-        for (std::int32_t v : {180000, 183600, 0, 3600}) Put(out, v);
-        for (std::uint16_t v : {3600, 3600, 0, 0}) Put(out, v);
-        Put(out, divisor);
-        Put(out, std::uint16_t{4});
-        out.resize(80, '\0');
-        for (std::int32_t v : {1000, 2000, 3000, last}) Put(out, v);
-        return out;
-    };
     const struct {
         double divisor;
         std::int32_t lastValue;
@@ -480,7 +473,7 @@ TEST_F(GeoidGridFiles, NrcanDivisorsOfStoredFiles) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.divisor);
         const std::string path = File("nrcan.bin");
-        WriteFile(path, nrcan(r.divisor, r.lastValue));
+        WriteFile(path, NrcanFile(r.divisor, r.lastValue));
         CGeoidModel model(30, 0, 10, nullptr, 1.0, 0.0, 0);
         ASSERT_EQ(model.OpenModelFile(-1, -1, path.c_str(), 0.0, 0.0, 17), 1);
         EXPECT_DOUBLE_EQ(model.GetHeight(51.0, 0.0, 0.0), r.first);
