@@ -3,6 +3,7 @@
 #include "foundation/system/SystemInfo.h"
 #include "platform/PlugInLibrary.h"
 
+#include <cmath>
 #include <utility>
 
 // ---- CGeoidData ----
@@ -46,7 +47,9 @@ int CGeoidData::IsOpen() const { return 0; }
 
 double CGeoidData::ApplyValueRule(double value, double reference) const {
     if (value == kGeoidNoValue) return kGeoidNoValue;
-    return offset + (scale == 0.0 ? value : value * scale) - reference;
+    const double height = offset + (scale == 0.0 ? value : value * scale) - reference;
+    // A value or factor beyond double range gives no height, never NaN or an infinity.
+    return std::isfinite(height) ? height : kGeoidNoValue;
 }
 
 // ---- CGeoidDLL ----

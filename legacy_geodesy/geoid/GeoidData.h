@@ -46,7 +46,8 @@ public:
     virtual int IsOpen() const;
 
     // A raw model value finished for a query with the subtracted reference r:
-    // exactly -999 stays -999; else offset + (scale == 0 ? v : v * scale) - r.
+    // exactly -999 stays -999; else offset + (scale == 0 ? v : v * scale) - r,
+    // -999 when that is not finite.
     double ApplyValueRule(double value, double reference) const;
 
     std::string path;

@@ -167,11 +167,11 @@ int CGeoidInfo::ReadFileHeader() {
             area.max2 = header.east * kArcSecondDegrees;
             area.step1 = header.deltaLatitude * kArcSecondDegrees;
             area.step2 = header.deltaLongitude * kArcSecondDegrees;
-            if (!std::isfinite(header.divisor) || !AreaFitsFile(area, sizeof(std::int32_t), BytesLeft(*file)))
-                return 0;
+            const double factor = NrcanValueFactor(header.divisor);
+            if (factor == 0.0 || !AreaFitsFile(area, sizeof(std::int32_t), BytesLeft(*file))) return 0;
             store(area);
             if (header.wordSize != 4) return 0;
-            Factor = header.divisor == 0.0 ? 1.0 : 1.0 / header.divisor;
+            Factor = factor;
             Mask = 9999.0 * Factor;
             setLayout(0, 0, 2);
             return 1;

@@ -171,16 +171,17 @@ int CGeoidModel::LoadBinaryGrid(int formatCode) {
             NrcanGridHeader header{};
             if (!ReadGridHeader(file, header)) return fail("Unable to read from file: %s", false);
             if (header.wordSize != 4) return fail("Binary data size not 4 bytes %s", true);
-            if (!std::isfinite(header.divisor)) return fail("Unable to read from file: %s", false);
+            // A divisor whose heights or no-data mark leave double range is no grid.
+            const double factor = NrcanValueFactor(header.divisor);
+            if (factor == 0.0) return fail("Unable to read from file: %s", false);
             grid->min1 = header.south * kArcSecondDegrees;
             grid->max1 = header.north * kArcSecondDegrees;
             grid->step1 = header.deltaLatitude * kArcSecondDegrees;
             grid->min2 = header.west * kArcSecondDegrees;
             grid->max2 = header.east * kArcSecondDegrees;
             grid->step2 = header.deltaLongitude * kArcSecondDegrees;
-            const double factor = header.divisor == 0.0 ? 1.0 : header.divisor;
-            grid->scale = 1.0 / factor;
-            grid->noDataValue = 9999.0 * factor;
+            grid->scale = factor;
+            grid->noDataValue = 9999.0 * (header.divisor == 0.0 ? 1.0 : header.divisor);
             grid->dataOffset = 80;
             type = 2;
             break;

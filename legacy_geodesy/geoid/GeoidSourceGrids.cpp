@@ -234,15 +234,15 @@ int CGeoidModel::LoadGridFile(IGeoidProgress* progress) {
             NrcanGridHeader header{};
             if (!ReadGridHeader(file, header)) return closeFail(nullptr);
             if (header.wordSize != 4) return closeFail("Binary data size not 4 bytes %s");
-            if (!std::isfinite(header.divisor)) return closeFail(nullptr);
+            const double factor = NrcanValueFactor(header.divisor);
+            if (factor == 0.0) return closeFail(nullptr);
             grid.min1 = header.south * kArcSecondDegrees;
             grid.max1 = header.north * kArcSecondDegrees;
             grid.step1 = header.deltaLatitude * kArcSecondDegrees;
             grid.min2 = header.west * kArcSecondDegrees;
             grid.max2 = header.east * kArcSecondDegrees;
             grid.step2 = header.deltaLongitude * kArcSecondDegrees;
-            const double factor = header.divisor == 0.0 ? 1.0 : header.divisor;
-            grid.scale = 1.0 / factor;
+            grid.scale = factor;
             headerType = 2;
             binaryBytes = length > 80 ? static_cast<std::int64_t>(length - 80) : 0;
             break;

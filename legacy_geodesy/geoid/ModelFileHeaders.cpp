@@ -97,7 +97,9 @@ bool IsBigEndianGtx(const GtxGridHeader& raw) {
 }
 
 std::int64_t HeaderAxisNodes(double minimum, double maximum, double step) {
-    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !std::isfinite(step) || !(step > 0.0)) return -1;
+    // Not within the limit also takes NaN and the infinities.
+    const auto usable = [](double v) { return std::fabs(v) <= kLargestBoxValue; };
+    if (!usable(minimum) || !usable(maximum) || !usable(step) || !(step > 0.0)) return -1;
     const double steps = (maximum - minimum) / step;
     if (!std::isfinite(steps) || steps < -0.5 || steps >= std::numeric_limits<std::int32_t>::max()) return -1;
     return std::int64_t{RoundToInt(steps)} + 1;
@@ -114,4 +116,12 @@ bool GridFitsFile(std::int64_t nodes1, std::int64_t nodes2, std::size_t valueSiz
 bool AreaFitsFile(const GridArea& area, std::size_t valueSize, std::uint64_t bytesLeft) {
     return GridFitsFile(HeaderAxisNodes(area.min1, area.max1, area.step1),
                         HeaderAxisNodes(area.min2, area.max2, area.step2), valueSize, bytesLeft);
+}
+
+double NrcanValueFactor(double divisor) {
+    if (divisor == 0.0) return 1.0;
+    constexpr double kLargestStoredValue = 1.0e6;
+    if (!std::isfinite(divisor) || !std::isfinite(kLargestStoredValue / divisor) || !std::isfinite(9999.0 * divisor))
+        return 0.0;
+    return 1.0 / divisor;
 }

@@ -119,9 +119,21 @@ GridArea AreaFromIfeHeader(const IfeGridHeader& header);
 // The upper 16 bits of rows or columns, read little-endian, are set.
 bool IsBigEndianGtx(const GtxGridHeader& raw);
 
-// Nodes along one axis of (min, max, step): -1 unless all three are finite,
-// the step is positive, min <= max and the count fits 32 bits.
+// No box value of a model grid, in degrees or metres, comes near this; within
+// it the cell arithmetic (products of two steps) stays far from overflow.
+inline constexpr double kLargestBoxValue = 1.0e15;
+
+// Nodes along one axis of (min, max, step): -1 unless all three are finite
+// and within kLargestBoxValue in magnitude, the step is positive, min <= max
+// and the count fits 32 bits.
 std::int64_t HeaderAxisNodes(double minimum, double maximum, double step);
+
+// The factor of the stored integers of an NRCan grid from its header's
+// divisor: 1 for a divisor of 0, else 1 / divisor. 0 (no grid) when the
+// divisor is not finite, or when a stored value below 1e6 in magnitude or
+// the no-data mark (9999 times the divisor) would leave double range.
+double NrcanValueFactor(double divisor);
+
 // At least one node along each axis, a node count within int32, and the
 // values (valueSize bytes each) no more than the bytes left in the file.
 bool GridFitsFile(std::int64_t nodes1, std::int64_t nodes2, std::size_t valueSize, std::uint64_t bytesLeft);

@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +87,20 @@ std::string GtxFile(double lat0, double lon0, double dlat, double dlon, int rows
     PutBig(out, static_cast<std::int32_t>(rows));
     PutBig(out, static_cast<std::int32_t>(columns));
     for (float v : values) PutBig(out, v);
+    return out;
+}
+
+// An NRCan file of 50 to 51 north, 0 to 1 east at one degree: its header,
+// then from offset 80 the integers 1000, 2000, 3000 and `last`, rows from
+// the north.
+std::string NrcanFile(double divisor, std::int32_t last) {
+    std::string out;
+    for (std::int32_t v : {180000, 183600, 0, 3600}) Put(out, v);
+    for (std::uint16_t v : {3600, 3600, 0, 0}) Put(out, v);
+    Put(out, divisor);
+    Put(out, std::uint16_t{4});
+    out.resize(80, '\0');
+    for (std::int32_t v : {1000, 2000, 3000, last}) Put(out, v);
     return out;
 }
 
@@ -340,6 +356,138 @@ TEST_F(GeoidGridFiles, FilesThatDoNotOpen) {
         EXPECT_EQ(log.lines[0].second, r.message) << r.label;
         EXPECT_EQ(model.GetHeight(52.0, -7.0, 0.0), -999.0) << r.label;
     }
+}
+
+// Header values whose arithmetic leaves double range: a divisor that scales
+// the stored integers (or the no-data mark) past it, limits and steps whose
+// cell arithmetic overflows, and subnormal, zero, negative and NaN patterns.
+// Each file is refused at open, and no query gives NaN or an infinity.
+TEST_F(GeoidGridFiles, HeadersBeyondDoubleRangeDoNotOpen) {
+    const auto bits = [](std::uint64_t pattern) { return std::bit_cast<double>(pattern); };
+    const double subnormal = bits(1);
+    const double largestSubnormal = bits(0x000fffffffffffffULL);
+    const double quietNaN = bits(0x7ff8000000000000ULL);
+    const double signallingNaN = bits(0x7ff0000000000001ULL);
+    const double negativeNaN = bits(0xfff8000000000000ULL);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto nrcan = [](double divisor) { return NrcanFile(divisor, 4000); };
+    // 2 x 2 nodes, the last one without a value: a query between them takes
+    // the fallback formulas, which multiply two steps.
+    const auto surfer = [](double xlo, double xhi, double ylo, double yhi) {
+        std::string out = "DSBB";
+        Put(out, std::int16_t{2});
+        Put(out, std::int16_t{2});
+        for (double v : {xlo, xhi, ylo, yhi, 0.0, 1.0}) Put(out, v);
+        for (float v : {1.0f, 2.0f, 3.0f, 1.0e30f}) Put(out, v);
+        return out;
+    };
+    const auto gtx = [](double lat0, double lon0, double dlat, double dlon) {
+        return GtxFile(lat0, lon0, dlat, dlon, 2, 2, {1.0f, 2.0f, 3.0f, -88.8888f});
+    };
+    const auto ngs = [](double dlat, double dlon) {
+        std::string out;
+        for (double v : {50.0, 0.0, dlat, dlon}) Put(out, v);
+        for (std::int32_t v : {2, 2, 1}) Put(out, v);
+        for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) Put(out, v);
+        return out;
+    };
+    const auto floats = [](std::initializer_list<float> box) {
+        std::string out;
+        for (float v : box) Put(out, v);
+        for (int k = 0; k < 64; ++k) Put(out, 1.0f);
+        return out;
+    };
+    const struct {
+        const char* label;
+        int code;
+        std::string bytes;
+    } rows[] = {
+        {"nrcan smallest subnormal divisor", 17, nrcan(subnormal)},
+        {"nrcan negative subnormal divisor", 17, nrcan(-subnormal)},
+        {"nrcan largest subnormal divisor", 17, nrcan(largestSubnormal)},
+        {"nrcan tiny divisor: heights beyond double range", 17, nrcan(1.8e-307)},
+        {"nrcan huge divisor: no-data mark beyond double range", 17, nrcan(1.0e305)},
+        {"nrcan largest divisor", 17, nrcan(std::numeric_limits<double>::max())},
+        {"nrcan infinite divisor", 17, nrcan(-infinity)},
+        {"nrcan quiet NaN divisor", 17, nrcan(quietNaN)},
+        {"nrcan signalling NaN divisor", 17, nrcan(signallingNaN)},
+        {"nrcan negative NaN divisor", 17, nrcan(negativeNaN)},
+        {"surfer huge latitude limits", 19, surfer(0.0, 1.0, -1.0e200, 1.0e200)},
+        {"surfer huge longitude limits", 19, surfer(-1.0e300, 1.0e300, 50.0, 51.0)},
+        {"surfer limits past the largest box value", 19, surfer(0.0, 1.0, 0.0, 1.0e16)},
+        {"surfer subnormal span", 19, surfer(0.0, 1.0, 0.0, largestSubnormal)},
+        {"surfer NaN limit", 19, surfer(0.0, signallingNaN, 50.0, 51.0)},
+        {"gtx huge latitude step", 28, gtx(0.0, 0.0, 1.0e200, 1.0)},
+        {"gtx huge longitude step", 28, gtx(50.0, 0.0, 1.0, 1.0e300)},
+        {"gtx subnormal step", 28, gtx(50.0, 0.0, subnormal, 1.0)},
+        {"gtx zero step", 28, gtx(50.0, 0.0, 0.0, 1.0)},
+        {"gtx negative step", 28, gtx(50.0, 0.0, 1.0, -1.0)},
+        {"gtx NaN step", 28, gtx(50.0, 0.0, negativeNaN, 1.0)},
+        {"gtx huge origin", 28, gtx(-1.0e300, 0.0, 1.0, 1.0)},
+        {"ngs huge steps", 13, ngs(1.0e200, 1.0e200)},
+        {"ngs subnormal step", 13, ngs(1.0, largestSubnormal)},
+        {"projected floats at the float limit", 20, floats({0.0f, 3.0e38f, 1.0e38f, 0.0f, 1.0f, 1.0f})},
+        {"projected subnormal float step", 20, floats({0.0f, 1.0f, 1.0e-45f, 0.0f, 1.0f, 1.0f})},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string path = File("beyond.grd");
+        WriteFile(path, r.bytes);
+        CGeoidModel model(30, 0, 10, nullptr, 1.0, 0.0, 0);
+        model.SetReport(true);
+        LogCapture log;
+        EXPECT_EQ(model.OpenModelFile(-1, -1, path.c_str(), 0.0, 0.0, r.code), 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+        if (!log.lines.empty())
+            EXPECT_EQ(log.lines[0].second, "Unable to read from file: " + CGeoidModel::ShortenPath(path));
+        model.SetReport(false);
+        std::vector<std::pair<double, double>> points = {{50.5, 0.5}, {0.0, 0.5}, {50.0, 0.0}};
+        if (const CGeoidGrid* g = model.GridData()) {
+            points.insert(points.end(), {{g->min1, g->min2},
+                                         {g->max1, g->max2},
+                                         {(g->min1 + g->max1) / 2, (g->min2 + g->max2) / 2},
+                                         {g->min1 + 0.5 * g->step1, g->max2 - 0.25 * g->step2}});
+        } else {
+            EXPECT_FALSE(model.IsOpen());
+        }
+        for (const auto& [x, y] : points) {
+            const double h = model.GetHeight(x, y, 0.0);
+            EXPECT_TRUE(h == -999.0 || std::isfinite(h)) << x << ", " << y << ": " << h;
+        }
+    }
+}
+
+// The divisors of stored files: the integers over the divisor (0 meaning 1),
+// either sign, and the no-data mark of 9999 in the divisor's units.
+TEST_F(GeoidGridFiles, NrcanDivisorsOfStoredFiles) {
+    const struct {
+        double divisor;
+        std::int32_t lastValue;
+        double first, last;  // heights at (51, 0) and (50, 1)
+    } rows[] = {
+        {1000.0, 4000, 1.0, 4.0},
+        {0.0, 4000, 1000.0, 4000.0},
+        {-100.0, 4000, -10.0, -40.0},
+        {100.0, 999900, 10.0, -999.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.divisor);
+        const std::string path = File("nrcan.bin");
+        WriteFile(path, NrcanFile(r.divisor, r.lastValue));
+        CGeoidModel model(30, 0, 10, nullptr, 1.0, 0.0, 0);
+        ASSERT_EQ(model.OpenModelFile(-1, -1, path.c_str(), 0.0, 0.0, 17), 1);
+        EXPECT_DOUBLE_EQ(model.GetHeight(51.0, 0.0, 0.0), r.first);
+        EXPECT_DOUBLE_EQ(model.GetHeight(50.0, 1.0, 0.0), r.last);
+    }
+}
+
+// A model factor that takes a stored value past double range gives no
+// height rather than an infinity.
+TEST_F(GeoidGridFiles, FactorBeyondDoubleRangeGivesNoHeight) {
+    CGeoidModel model(30, 0, 10, nullptr, 1.0, 0.0, 0);
+    ASSERT_EQ(model.OpenModelFile(-1, -1, SixBySix().c_str(), 1.0e308, 0.0, -1), 1);
+    EXPECT_EQ(model.GetHeight(52.0, -7.0, 0.0), -999.0);
+    EXPECT_EQ(model.GetHeight(52.5, -7.5, 0.0), -999.0);
 }
 
 TEST_F(GeoidGridFiles, VertconGtxTurnsMillimetresIntoMetres) {

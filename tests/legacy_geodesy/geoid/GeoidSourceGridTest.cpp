@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -412,6 +413,16 @@ TEST_F(SourceGrids, HugeCountsAreRefusedBeforeAllocation) {
             EXPECT_EQ(model.GridData()->nodeCount, 0) << s.name;
         }
         EXPECT_FALSE(log_.lines.empty()) << s.name << ": the refusal is logged";
+    }
+}
+
+// A divisor that takes the stored integers past double range leaves no
+// grid to convert: refused, rather than a grid of no values read as loaded.
+TEST_F(SourceGrids, DivisorsBeyondDoubleRangeAreRefused) {
+    for (double divisor : {std::numeric_limits<double>::denorm_min(), 1.0e-307}) {
+        CGeoidModel model;
+        EXPECT_EQ(Load(model, Describe({"nrcan", "degrees", "binary", NrcanGrid(divisor), "tiny.byn"})), 0) << divisor;
+        EXPECT_EQ(model.GetHeight(51.25, 10.375, 0.0), -999.0) << divisor;
     }
 }
 
