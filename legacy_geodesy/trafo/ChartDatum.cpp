@@ -392,9 +392,13 @@ int CChartDatum::CreateModel(bool geoid) {
     const bool inRange = geoid ? id >= 1 && id <= 999 : id > kNoLevelModel;
     int result = id;
     if (model == nullptr && inRange) {
+        const std::uint32_t before = status;
         const std::string path = geoid ? GeoidModelPath(id != GEOID_LINES) : LevelModelPath(id != LEVEL_LINES);
-        model = new CGeoidModel(id, geoid ? 0 : 1, -1, path.c_str(), r.scale, geoid ? r.offset : 0.0, 1);
-        if (model->IsValid()) {
+        // A file not found in the project and search folders is not opened
+        // by the path a record gave.
+        if ((status & ~before & missing) == 0)
+            model = new CGeoidModel(id, geoid ? 0 : 1, -1, path.c_str(), r.scale, geoid ? r.offset : 0.0, 1);
+        if (model != nullptr && model->IsValid()) {
             (geoid ? r.geoidProjected : r.levelProjected) = model->IsProjected();
         } else {
             delete model;

@@ -445,6 +445,24 @@ TEST_F(ChartDatumCopies, OtherModelFilesAreUsedInPlace) {
     EXPECT_TRUE(TempFiles().empty());
     std::string path = ModelFolder() + "/NAP.kgfvom";
     EXPECT_FALSE(chart->CopyModelToCache(path, GEOID_LINES));
+
+    // The level line model likewise from the reference's file name.
+    ASSERT_NE(chart->SetHeightReferenceValues(1, 0, "", LEVEL_LINES, 0, "NAP.PRO", 0.0, 1.0, 0), -999);
+    ASSERT_NE(chart->GetHeightReference().levelModel, nullptr);
+    EXPECT_EQ(chart->GetHeightReference().levelModel->Path(), ModelFolder() + "/NAP.kgfvom");
+}
+
+// A model file that the project and search folders do not hold is not
+// opened by the path the reference gives.
+TEST_F(ChartDatumCopies, AFileOutsideTheFoldersIsNotOpened) {
+    const std::string elsewhere =
+        LegacyTest::SearchFolders::Touch(world_.models.folders.Other("elsewhere") + "/far.kgfvom", LegacyTest::TinDrawing());
+    const auto chart = Chart();
+    chart->SetProjectSettings(&settings_);
+    EXPECT_EQ(chart->SetHeightReferenceValues(GEOID_LINES, 0, elsewhere, kNoLevelModel, 0, "", 0.0, 1.0, 0), -999);
+    EXPECT_EQ(chart->GetHeightReference().geoidModel, nullptr);
+    EXPECT_EQ(chart->Status(), kChartGeoidMissing);
+    EXPECT_EQ(chart->GetHeightReference().geoidId, 0);
 }
 
 // ---------------------------------------------------------------- copies and comparisons
