@@ -435,6 +435,26 @@ TEST_F(ChartDatumCopies, AProjectModelFileIsCopiedAndDeletedOnRelease) {
     EXPECT_TRUE(TempFiles().empty()) << "the destructor releases";
 }
 
+// A copy that cannot be made leaves the model in place; a copy whose model
+// cannot be made goes at once. Neither is left for a release.
+TEST_F(ChartDatumCopies, FailedCopiesAreNotKept) {
+    ASSERT_TRUE(CORVRegistry(kProductKavex8, kAreaCore).Write("ProjectGeoidFileExt", std::string("pro")));
+    {
+        LegacyTest::SearchFolders::Touch(TempFolder(), "a file where the folder belongs");
+        const auto chart = Chart();
+        ASSERT_NE(SetUp900(*chart), -999);
+        EXPECT_EQ(chart->CacheFlags(), 0u);
+        EXPECT_EQ(chart->GetHeightReference().geoidModel->Path(), ModelFolder() + "/NAP.PRO");
+        fs::remove(TempFolder());
+    }
+    LegacyTest::SearchFolders::Touch(ModelFolder() + "/NAP.PRO", "not an engine project");
+    const auto chart = Chart();
+    EXPECT_EQ(SetUp900(*chart), -999);
+    EXPECT_EQ(chart->Status(), kChartGeoidMissing);
+    EXPECT_EQ(chart->CacheFlags(), 0u);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
 TEST_F(ChartDatumCopies, OtherModelFilesAreUsedInPlace) {
     // The default project extension: "NAP.PRO" is looked for as NAP.kgfvom.
     LegacyTest::SearchFolders::Touch(ModelFolder() + "/NAP.kgfvom", LegacyTest::TinDrawing());
