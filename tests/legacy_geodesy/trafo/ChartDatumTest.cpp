@@ -111,6 +111,15 @@ TEST_F(ChartDatumTest, StatusBits) {
     EXPECT_GT(std::fabs(T), 1.0);
     EXPECT_NEAR(p[2], plain[2], 1e-9);
 
+    // An output kind that no conversion gives: the point stays as it was
+    // given, and the fall-back has nothing to fall back to.
+    double k[3] = {kInside[0], kInside[1], kInside[2]};
+    EXPECT_EQ(chart->ConvertWithHeights(k, 1, 5, 0, 0, 0, 1), -999.0);
+    EXPECT_EQ(chart->Status(), kChartDatumFailed);
+    EXPECT_EQ(std::vector<double>(k, k + 3), std::vector<double>(kInside, kInside + 3));
+    EXPECT_EQ(chart->ConvertWithFallback(k, 1, 5, 0, 0, 0), -999.0);
+    EXPECT_EQ(std::vector<double>(k, k + 3), std::vector<double>(kInside, kInside + 3));
+
     // A survey side without its projection: the grid point cannot be taken
     // to geographic, so nothing is converted and the point stays.
     CChartDatum broken(const_cast<CHdrList*>(&noProjection), nullptr, 0, 1, 0);
