@@ -7,16 +7,25 @@
 // what was loaded, with the scale and convergence there: a result or a
 // conversion reported as not done, never a crash. A point definition and a
 // position item cut from the input are converted and made into a result
-// record on what was loaded.
+// record on what was loaded. A chart datum on the loaded set-up takes each
+// of its vertical references and one cut from the input, with no model
+// description to be found: status bits and -999 results, never a NaN
+// height or a crash, and its height conversions on what was set up.
 #include "legacy_geodesy/GeodeticSetup.h"
+#include "legacy_geodesy/geoid/GeoidInfo.h"
+#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy/trafo/ChartDatum.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "legacy_geodesy/trafo/GeodeticSetupLoader.h"
 #include "legacy_geodesy/trafo/PositionRecords.h"
 #include "project/definitions/SysDefList.h"
 #include "project/header/HdrList.h"
+#include "project/settings/ProjectSettings.h"
 #include "tests/project/support/MemoryCommandBuffer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +56,40 @@ void AddBase(CHdrList& list) {
     const double k = 0.9996;
     std::memcpy(tm + 56, &k, 8);
     list.AddRecord(17, 64, tm, -1);
+}
+
+// The chart datum on what was loaded: both vertical references of the
+// set-up, a chart datum record and a record with a reference at byte 32
+// cut from the input; the conversions in every mode after each.
+void DriveChartDatum(const CDatumTrafo& trafo, const std::uint8_t* data, std::size_t size) {
+    // A model source that answers nothing: every model is missing. The
+    // project settings are made once.
+    static const int source = (SetGeoidModelSource(-1), 0);
+    (void)source;
+    static CProjectSettings settings(0, 1);
+    CChartDatum chart;
+    chart.SetProjectSettings(&settings);
+    chart.SetSetup(&trafo.CurrentSetup(), trafo.SurveyIndex(), trafo.TargetIndex());
+    GeoidModelPair pair{};
+    std::memcpy(&pair, data + 9, std::min(sizeof pair, size - 9));
+    std::uint8_t at32[32 + sizeof(VerticalReference)] = {};
+    std::memcpy(at32, data + 9, std::min(sizeof at32, size - 9));
+    const auto convert = [&] {
+        for (int mode = 0; mode < 3; ++mode) {
+            double p[3] = {512345.5, 5812345.25, 10.0};
+            const double T = chart.ConvertWithHeights(p, 1, 0, 0, -2, 0, mode);
+            if (std::isnan(T)) std::abort();
+            chart.ConvertWithFallback(p, 0, 1, -2, 0, 0);
+        }
+    };
+    chart.SetFromSetup(&chart.CurrentSetup(), false);
+    convert();
+    chart.SetFromSetupIfChanged(&chart.CurrentSetup(), true);
+    convert();
+    chart.SetFromChartDatumRecord(&pair, (data[0] & 4) != 0);
+    convert();
+    chart.SetFromRecordAt32IfChanged(at32);
+    convert();
 }
 
 }  // namespace
@@ -97,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PositionItem item = Cut<PositionItem>(data, size, 9);
     PositionResultRecord result;
     for (int datum = -1; datum < 2; ++datum) trafo.MakeResultRecord(item, result, datum);
+    DriveChartDatum(trafo, data, size);
     return 0;
 }

@@ -52,10 +52,11 @@ std::string ModelFileNameText(const char (&field)[kModelFileNameField])
                                   : kModelFileNameField);
 }
 
-void SetModelFileNameText(char (&field)[kModelFileNameField], const std::string& text)
+bool SetModelFileNameText(char (&field)[kModelFileNameField], const std::string& text)
 {
     std::memset(field, 0, kModelFileNameField);
     std::memcpy(field, text.data(), std::min(text.size(), kModelFileNameField - 1));
+    return !text.empty();
 }
 
 namespace {

@@ -84,5 +84,6 @@ VerticalReference& CopyGeoidModelRecord(VerticalReference& destination, const Ve
 
 // The zero-terminated text of a file name field (at most 261 bytes read).
 std::string ModelFileNameText(const char (&field)[kModelFileNameField]);
-// At most 260 characters, the rest of the field zero.
-void SetModelFileNameText(char (&field)[kModelFileNameField], const std::string& text);
+// At most 260 characters, the rest of the field zero; true when the text is
+// not empty.
+bool SetModelFileNameText(char (&field)[kModelFileNameField], const std::string& text);

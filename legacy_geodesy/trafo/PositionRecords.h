@@ -79,7 +79,8 @@ static_assert(sizeof(PositionResultRecord) == 496);
 struct PointDefinition : ByteRecord<688> {
     enum : std::size_t {
         kId = 0, kName = 4, kNameField = 20, kKind = 24, kDatum = 32, kLatitude = 608, kLongitude = 624,
-        kNorthing = 640, kEasting = 648, kHeight = 656, kStatus = 680
+        kNorthing = 640, kEasting = 648, kHeight = 656, kFurtherHeight1 = 664, kFurtherHeight2 = 672,
+        kStatus = 680
     };
     sDmsAngle Dms(std::size_t at) const { return Get<sDmsAngle>(at); }
 };

@@ -111,6 +111,7 @@ protected:
         HostOptions options;
         options.driverCommandLine = {ORV_CHANNEL_TEST_DRIVER_EXE, "GEOMETRICS_MFAM"};
         options.environment = DriverEnvironment(folder_, folder_ + "/registry.db", pps_.Name());
+        options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
         host_ = std::make_unique<HostSession>(options);
 
         BlockDescription blocks;
@@ -219,6 +220,8 @@ protected:
     OrvTest::Watchdog watchdog_;
     PpsControl pps_;
     std::string folder_;
+    // Further variables of the driver's environment.
+    CChildProcess::Environment environment_;
     std::unique_ptr<HostSession> host_;
 };
 
@@ -737,6 +740,62 @@ TEST_F(ChannelProcessTest, AnUnsetTransformationPublishesNoGridPosition) {
         const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
         ASSERT_EQ(positions.size(), 1u);
         EXPECT_EQ(positions[0].latitude, 52.125);
+    });
+    ExpectCleanExit();
+}
+
+// Given a chart datum (its vertical reference the manual geoid model of the
+// project's "Chart Datum" record), the position channel converts with its
+// fall-back: block 35 carries the same latitude and longitude, and the
+// decoder's height, as the channel publishes it.
+TEST_F(ChannelProcessTest, AChartDatumConvertsGridPositionsWithItsFallBack) {
+    if (!OrvTest::ToolAvailable("cct")) return OrvTest::SkipOrFailUnderCi("no cct (package proj-bin)");
+    const std::string utm = "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378388 +rf=297";
+    std::string input;
+    for (const GridStimulus& g : kGridPositions) input += Exact(g.easting) + " " + Exact(g.northing) + " 0 0\n";
+    const auto geographic = OrvTest::RunToolOnLines("cct -d 12 -I " + utm, input);
+    ASSERT_EQ(geographic.size(), std::size(kGridPositions));
+
+    CHdrList project = SetupTest::TwoDatumProject();
+    SetupTest::ChartDatum(1, 1000).AddTo(project);
+    environment_.emplace_back(kChartDatumVariable, "catalogue");
+    Start(GridPositionDefinitions(), HeaderBytes(project), static_cast<int>(project.GetCount()));
+    const ChannelDriverReport settings = Report();
+    EXPECT_EQ(settings.chartDatumCode, (1000 << 16) | 1);
+    EXPECT_EQ(settings.chartDatumStatus, 0);
+    for (std::size_t i = 0; i < std::size(kGridPositions); ++i) {
+        SCOPED_TRACE("grid position " + std::to_string(i));
+        ChannelStimulus s{};
+        s.posCount = 1;
+        s.gridOnly = 1;
+        s.pos[0] = GridPosition(Plus(RecentTime(), 0.01 * static_cast<double>(i)), 10.0 + static_cast<double>(i));
+        s.grid[0] = kGridPositions[i];
+        ASSERT_TRUE(Pass(s));
+        WithOutput([&](CIpcBuffer& output) {
+            const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
+            ASSERT_EQ(positions.size(), 1u);
+            EXPECT_NEAR(positions[0].latitude, geographic[i][1], 1.2e-9);
+            EXPECT_NEAR(positions[0].longitude, geographic[i][0], 1.2e-9);
+            EXPECT_EQ(positions[0].height, 10.0 + static_cast<double>(i));
+        });
+    }
+    ExpectCleanExit();
+}
+
+// A chart datum without sides is not set up: nothing of a grid position is
+// published.
+TEST_F(ChannelProcessTest, AChartDatumWithoutSidesPublishesNoGridPosition) {
+    environment_.emplace_back(kChartDatumVariable, "catalogue");
+    Start(GridPositionDefinitions());
+    EXPECT_EQ(Report().chartDatumCode, 0);
+    ChannelStimulus s{};
+    s.posCount = 1;
+    s.gridOnly = 1;
+    s.pos[0] = GridPosition(RecentTime(), 10.0);
+    s.grid[0] = kGridPositions[0];
+    Pass(s);
+    WithOutput([&](CIpcBuffer& output) {
+        EXPECT_TRUE(Records<PosObsRecord>(output, OnlyBlock(output, 35)).empty());
     });
     ExpectCleanExit();
 }

@@ -25,6 +25,7 @@
 #include "survey_lines/lines/SurveyLine.h"
 #include "tests/cad/support/KgfWriter.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"
+#include "tests/legacy_geodesy/support/TinDrawings.h"
 #include "tests/project/support/LogCapture.h"
 
 namespace {
@@ -246,19 +247,7 @@ TEST_F(GeoidModelLines, OpenFailuresAreReported) {
     for (const auto& line : log.lines) EXPECT_EQ(line.second, "Unable to open file: " + CGeoidModel::ShortenPath(missing));
 }
 
-std::string TinDrawing() {
-    auto mesh = std::make_unique<Orv::cad::triangle_mesh>();
-    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}})
-        mesh->vertices.push_back({x, y, 10.0 + 0.01 * x + 0.02 * y});
-    mesh->triangles.push_back({0, 1, 2});
-    mesh->triangles.push_back({0, 2, 3});
-    auto layer = std::make_unique<Orv::cad::group>();
-    layer->text_attributes[Orv::cad::name_tag] = "GEOIDPOINTS";
-    layer->children.push_back(mesh.release());
-    Orv::cad::group root;
-    root.children.push_back(layer.release());
-    return OrvKgfTest::write_tree(root);
-}
+using LegacyTest::TinDrawing;
 
 TEST_F(GeoidModelLines, TinModelOfAnUpperCaseExtension) {
     const std::string path = world_.folders.Other("models") + "/MODEL.KGFVOM";

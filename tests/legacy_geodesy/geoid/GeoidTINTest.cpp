@@ -14,37 +14,15 @@
 #include "tests/cad/pro/EngineProject.h"
 #include "tests/cad/support/KgfWriter.h"
 #include "tests/geo2/grids/TinModel.h"
+#include "tests/legacy_geodesy/support/TinDrawings.h"
 #include "tests/project/support/LogCapture.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
 
 using Orv::cad::group;
-using Orv::cad::triangle_mesh;
-
-// z = 10 + 0.01 x + 0.02 y over the square 0..100 x 0..100 in two
-// triangles; a third, vertical triangle beside it has no height.
-double Plane(double x, double y) { return 10.0 + 0.01 * x + 0.02 * y; }
-
-std::string TinDrawing(bool withVerticalTriangle) {
-    auto mesh = std::make_unique<triangle_mesh>();
-    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}})
-        mesh->vertices.push_back({x, y, Plane(x, y)});
-    mesh->triangles.push_back({0, 1, 2});
-    mesh->triangles.push_back({0, 2, 3});
-    if (withVerticalTriangle) {
-        mesh->vertices.push_back({200.0, 0.0, 0.0});
-        mesh->vertices.push_back({300.0, 0.0, 0.0});
-        mesh->vertices.push_back({250.0, 0.0, 50.0});
-        mesh->triangles.push_back({4, 5, 6});
-    }
-    auto layer = std::make_unique<group>();
-    layer->text_attributes[Orv::cad::name_tag] = "GEOIDPOINTS";
-    layer->children.push_back(mesh.release());
-    group root;
-    root.children.push_back(layer.release());
-    return OrvKgfTest::write_tree(root);
-}
+using LegacyTest::TinDrawing;
+const auto Plane = LegacyTest::TinPlane;
 
 class GeoidTin : public ::testing::Test {
 protected:

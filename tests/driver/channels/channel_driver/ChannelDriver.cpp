@@ -5,7 +5,8 @@
 //   CMD_SETTINGS  registers the navigation, motion, position, USBL target,
 //                 time-tag, raw-data and sidescan channels, each through its
 //                 own registration, and keeps the results in InputResult;
-//                 sets up the datum transformation from the header list.
+//                 sets up the datum transformation from the header list
+//                 (a chart datum when the environment asks for one).
 //   CMD_RECORD    reads the stimulus; the same pass updates the channels
 //                 from it and publishes: the update step (UpdateIpcBlocks)
 //                 for navigation, motion, position and USBL, then the
@@ -22,10 +23,13 @@
 #include "driver/core/DrvORVFreeBase.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/IpcBuffer.h"
+#include "legacy_geodesy/geoid/GeoidInfo.h"
+#include "legacy_geodesy/trafo/ChartDatum.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "tests/driver/channels/channel_driver/ChannelStimulus.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <list>
@@ -215,7 +219,13 @@ private:
 class CChannelTestHandler : public CDrvORVFreeBase {
 public:
     explicit CChannelTestHandler(const DriverCommandLine& line)
-        : CDrvORVFreeBase(line.type, line.useMessageTime, line.active) {}
+        : CDrvORVFreeBase(line.type, line.useMessageTime, line.active) {
+        const char* chart = std::getenv(kChartDatumVariable);
+        if (chart != nullptr && std::string(chart) == "catalogue") {
+            SetGeoidModelSource(0);
+            chart_ = std::make_unique<CChartDatum>();
+        }
+    }
 
     bool OnCmdInit() override {
         const bool ok = CDrvORVFreeBase::OnCmdInit();
@@ -236,7 +246,11 @@ public:
         InputResult(kInputSidescan) = CDrvInputSidescanX::OnCmdInit(ObsDefs(), &HdrList(), output);
         // Not set up without the project's geodetic records: grid positions
         // are then not published.
-        trafo_.Load(&HdrList(), &SysDefs(), 0, 1, 0);
+        Trafo().Load(&HdrList(), &SysDefs(), 0, 1, 0);
+        if (chart_) {
+            report_.chartDatumCode = chart_->SetFromSetup(&chart_->CurrentSetup(), false, true);
+            report_.chartDatumStatus = static_cast<std::int32_t>(chart_->Status());
+        }
         SetSettingsApplied();
         WriteReport();
         return true;
@@ -266,9 +280,9 @@ public:
         TimetagDecoder timetag(*stimulus);
         RawDecoder raw(*stimulus);
         SidescanDecoder sidescan(*stimulus);
-        r.navUpdated = CDrvInputNavObs::Update(nav, &trafo_);
+        r.navUpdated = CDrvInputNavObs::Update(nav, &Trafo());
         r.vruUpdated = CDrvInputVruObs::Update(vru);
-        r.posUpdated = CDrvInputPosObs::Update(pos, nullptr, &trafo_);
+        r.posUpdated = CDrvInputPosObs::Update(pos, nullptr, &Trafo());
         r.usblUpdated = CDrvInputUsblTarget::Update(usbl);
         r.timetagUpdated = CDrvInputTimetag::Update(timetag, stimulus->timetag.latency);
         const std::set<CDrvInputRaw::Key> rawKeys = CDrvInputRaw::Update(raw);
@@ -296,6 +310,8 @@ public:
     }
 
 private:
+    CDatumTrafo& Trafo() { return chart_ ? *chart_ : trafo_; }
+
     void WriteReport() {
         CIpcBuffer* output = OutputBuffer();
         if (!output || !output->Lock()) return;
@@ -316,6 +332,7 @@ private:
 
     std::unique_ptr<ChannelStimulus> stimulus_;
     CDatumTrafo trafo_;
+    std::unique_ptr<CChartDatum> chart_;
     Orv::Channels::ChannelBlock reportBlock_;
     ChannelDriverReport report_{};
 };

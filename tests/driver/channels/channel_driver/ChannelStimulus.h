@@ -12,7 +12,10 @@
 // At CMD_SETTINGS the driver sets up its datum transformation from the
 // project header list the host sent (survey datum 1, target datum 2); the
 // position channel converts grid-only positions with it and the navigation
-// channel corrects angles by its convergence.
+// channel corrects angles by its convergence. With the environment variable
+// kChartDatumVariable set to "catalogue" the transformation is a chart
+// datum whose vertical reference is the set-up's first one, its model
+// descriptions read from the model catalogue.
 //
 // Little-endian fixed layouts shared by the driver and the test.
 
@@ -24,6 +27,7 @@
 namespace ChannelDriver {
 
 inline constexpr int kStimulusBlock = 36;
+inline constexpr const char* kChartDatumVariable = "ORV_CHANNEL_DRIVER_CHART_DATUM";
 inline constexpr std::int32_t kChannelReportBlockType = 901;
 // The ring record size the driver registers the raw channel with.
 inline constexpr std::uint32_t kRawRecordSize = 256;
@@ -170,7 +174,10 @@ struct ChannelDriverReport {
     std::int32_t timetagUpdated, rawUpdated, sidescanUpdated;
     std::int32_t timetagWritten, rawWritten, sidescanWritten;
     SYSTEMTIME cycleTime;  // as the update step left it
+    // With a chart datum: its vertical reference set-up's result and its
+    // status after it; 0 otherwise.
+    std::int32_t chartDatumCode, chartDatumStatus;
 };
-static_assert(sizeof(ChannelDriverReport) == 104);
+static_assert(sizeof(ChannelDriverReport) == 112);
 
 }  // namespace ChannelDriver
