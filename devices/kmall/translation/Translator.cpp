@@ -48,20 +48,28 @@ void Translator::OnSKM(const SKMDatagram& datagram)
     const CORVTime stored = StoredTime();
     const auto& samples = datagram.GetSamples();
     const CORVTime last = samples.empty() ? CORVTime() : samples[samples.size() - 1].data.GetTime();
-    for (const SKMSample& sample : samples) {
-        CORVTime stamp = stored;
-        if (UseStoredTime()) {
-            const double before = last - sample.data.GetTime();
-            if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
-            // Compared at the millisecond the rings see.
-            if (m_lastSampleStamp.IsValid() && stamp.IsValid() && stamp - m_lastSampleStamp < kStampStep &&
-                m_lastSampleStamp - stamp < kMaxJitter)
-                stamp = m_lastSampleStamp + kStampStep;
-            m_lastSampleStamp = stamp;
+    struct SamplesEnd {
+        TranslatorListener* listener;
+        ~SamplesEnd() { listener->OnSamplesEnd(); }
+    };
+    {
+        m_listener->OnSamplesBegin();
+        const SamplesEnd end{m_listener};
+        for (const SKMSample& sample : samples) {
+            CORVTime stamp = stored;
+            if (UseStoredTime()) {
+                const double before = last - sample.data.GetTime();
+                if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
+                // Compared at the millisecond the rings see.
+                if (m_lastSampleStamp.IsValid() && stamp.IsValid() && stamp - m_lastSampleStamp < kStampStep &&
+                    m_lastSampleStamp - stamp < kMaxJitter)
+                    stamp = m_lastSampleStamp + kStampStep;
+                m_lastSampleStamp = stamp;
+            }
+            Motion motion(sample, stamp, UseStoredTime());
+            m_listener->OnMotion(motion.AsMotion());
+            m_listener->OnNavigation(motion.AsNavigation());
         }
-        Motion motion(sample, stamp, UseStoredTime());
-        m_listener->OnMotion(motion.AsMotion());
-        m_listener->OnNavigation(motion.AsNavigation());
     }
     DelayedHeave heave(datagram);
     m_listener->OnDelayedHeave(heave);
