@@ -87,6 +87,9 @@ public:
 
 private:
     CORVTime StoredTime() const;
+    // The current datagram when `datagram` views its bytes: it keeps them
+    // for the raw packets that hold on to them.
+    std::shared_ptr<const void> OwnerOf(const Datagram& datagram) const;
     bool UseStoredTime() const { return !m_useMessageTime; }
 
     TranslatorListener* m_listener;
