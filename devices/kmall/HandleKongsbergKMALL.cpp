@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -299,10 +300,26 @@ void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> data
 
 // ---- publishing ----------------------------------------------------------------------------
 
+void CHandleKongsbergKMALL::OnSamplesBegin() {
+    if (samplesLocked_ || (!InputResult(kInputMotion) && !InputResult(kInputNavigation))) return;
+    CIpcBuffer* output = OutputBuffer();
+    samplesLocked_ = output && output->Lock();
+}
+
+void CHandleKongsbergKMALL::OnSamplesEnd() {
+    if (!samplesLocked_) return;
+    samplesLocked_ = false;
+    if (CIpcBuffer* output = OutputBuffer()) output->Unlock();
+}
+
 bool CHandleKongsbergKMALL::Publish(const char* what, const std::function<bool(CIpcBuffer&)>& write) {
     CIpcBuffer* output = OutputBuffer();
-    if (!output || !output->Lock()) return false;
-    Orv::Channels::BufferUnlocker unlock(*output);
+    if (!output) return false;
+    std::optional<Orv::Channels::BufferUnlocker> unlock;
+    if (!samplesLocked_) {
+        if (!output->Lock()) return false;
+        unlock.emplace(*output);
+    }
     try {
         return write(*output);
     } catch (const std::exception& e) {

@@ -33,8 +33,9 @@
 // bytes are framed (StreamFramer), partitions reassembled
 // (PartitionAssembler), datagrams parsed and translated (Translator), and
 // every translated observation is written to its channel's blocks at once,
-// under the output buffer's lock (one lock per observation), so that every
-// ping and every attitude sample of a pass reaches its ring:
+// under the output buffer's lock (one lock per observation; the attitude
+// samples of one #SKM share one), so that every ping and every attitude
+// sample of a pass reaches its ring:
 //   #MRZ  block 55 ring record + "EVT_MBE_UPDATE_<system>"; raw ring (63)
 //   #MWC  raw water-column ring
 //   #SPO  block 35; the only observation that makes the pass report new
@@ -128,6 +129,9 @@ public:
     void OnNavigation(INavObsDecoder& decoder) override;
     void OnTimetag(ITimetagDecoder& decoder) override;
     void OnDelayedHeave(IDelayedHeaveDecoder& decoder) override;
+    // Hold the output buffer's lock over an #SKM's samples.
+    void OnSamplesBegin() override;
+    void OnSamplesEnd() override;
 
 private:
     void ProcessDriverSpecificSettings();
@@ -141,10 +145,11 @@ private:
     void OnConnectionChanged(const Orv::IO::Provider::IEndpointDefinition* endpoint, const std::string& what);
     void OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> datagram);
 
-    // Runs `write` under the output buffer's lock; false when there is no
-    // buffer, the lock fails or the write fails (logged).
     // True when the datagram equals one of the recent ones; remembers it.
     bool IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk>& datagram);
+    // Runs `write` under the output buffer's lock (the held one between
+    // OnSamplesBegin and OnSamplesEnd); false when there is no buffer, the
+    // lock fails or the write fails (logged).
     bool Publish(const char* what, const std::function<bool(CIpcBuffer&)>& write);
     void Log(int severity, const std::string& text);
 
@@ -160,6 +165,7 @@ private:
     std::size_t recentNext_ = 0;
     bool ready_ = false;
     bool newPosition_ = false;
+    bool samplesLocked_ = false;  // the output buffer's lock held for an #SKM's samples
     CDelayedHeaveLogger heaveLogger_;
     std::vector<sDelayedHeaveRecord> heaveRecords_;  // of the current #SKM
     CByteArray scratch_;                              // their raw bytes

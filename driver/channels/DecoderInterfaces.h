@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,9 @@ public:
     // Bytes of GetData.
     virtual int GetDataSize(int channel) = 0;
     virtual const std::uint8_t* GetData(int channel) = 0;
+    // What keeps GetData's bytes unchanged and alive past the call, so that
+    // a channel may hold on to them instead of copying them; none: copied.
+    virtual std::shared_ptr<const void> GetDataOwner(int channel) { return nullptr; }
     virtual bool IsBigEndian() = 0;
     virtual bool IsPartial(int channel) = 0;
     virtual ~IRawDataDecoder() = default;

@@ -256,9 +256,14 @@ std::set<CDrvInputRaw::Key> CDrvInputRaw::Update(IRawDataDecoder& decoder) {
         h.time = decoder.GetTime(index);
         const int size = decoder.GetDataSize(index);
         const std::uint8_t* data = decoder.GetData(index);
-        if (size > 0 && data) packet.bytes.assign(data, data + size);
-        else packet.bytes.clear();
-        h.dataSize = static_cast<std::int32_t>(packet.bytes.size());
+        packet.bytes.clear();
+        h.dataSize = 0;
+        if (size > 0 && data) {
+            packet.owner = decoder.GetDataOwner(index);
+            if (packet.owner) packet.ownerData = data;
+            else packet.bytes.assign(data, data + size);
+            h.dataSize = size;
+        }
 
         // More than the ring holds would overwrite each other there anyway.
         const std::size_t capacity =
@@ -292,7 +297,8 @@ bool CDrvInputRaw::Publish(CIpcBuffer& output, Entry& entry, const Packet& packe
     if (!entry.block) return false;
     const RawRecordHeader& h = packet.header;
     try {
-        output.Buffer().AddRingRecord(entry.block.Index(), &h, sizeof h, packet.bytes.data(), packet.bytes.size());
+        output.Buffer().AddRingRecord(entry.block.Index(), &h, sizeof h, packet.Data(),
+                                      static_cast<std::size_t>(h.dataSize));
         output.SetBlockTime(entry.block.Number(), blockTime);
     } catch (const Orv::IpcBuffer::AddError& e) {
         KLog::LogAlways(KLog::Error,

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -80,9 +81,16 @@ public:
     // (system id, observation type).
     using Key = std::pair<std::int32_t, std::int32_t>;
 
+    // header.dataSize bytes: those of `owner` where the decoder named one
+    // (held, not copied: a water-column packet runs to hundreds of
+    // kilobytes), else their copy in `bytes`.
     struct Packet {
         RawRecordHeader header{};
         std::vector<std::uint8_t> bytes;
+        std::shared_ptr<const void> owner;
+        const std::uint8_t* ownerData = nullptr;
+
+        const std::uint8_t* Data() const { return owner ? ownerData : bytes.data(); }
     };
     struct Entry {
         sObsDef definition{};

@@ -12,7 +12,16 @@
 // The water-column case adds to every ping an #MWC of 512 beams of
 // kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
 // then lossless when every #MWC reached the water-column block (110) too, and
-// mwc_mb_per_s gives the #MWC bytes per second at it.
+// mwc_mb_per_s gives the #MWC bytes per second at it. That ring holds ten
+// records, which this reader, sharing the cores with the driver and the
+// simulator, does not always come to read in time: the records it never saw
+// are told apart from those the driver lost. A ping missing between two
+// records that follow each other in a ring at one read never reached that
+// ring (lost in the driver or before it); one missing where the reader found
+// the ring overrun may have been there. The water-column search takes a
+// rate as lossless when the driver lost nothing (no ping missing between
+// neighbours of a ring, the last ping in both rings); the pings the reader
+// did not see are counted beside it.
 //
 // BM_KmallDriverIdle: the driver set up and listening, with nothing sent:
 // its CPU use in per cent of one core, and its wake-ups.
@@ -85,6 +94,8 @@ struct Trial {
     std::uint32_t mwcReceived = 0;
     double mwcBytes = 0.0;             // of the #MWC received
     std::uint32_t readerOverruns = 0;  // reads that found the whole ring new: pings may have passed unread
+    std::uint32_t driverLostPings = 0;  // missing between neighbours of block 55, or the last one missing
+    std::uint32_t driverLostMwc = 0;    // the same of the water-column ring
     double kernelDrops = 0.0;          // UDP datagrams the host's kernel dropped for a full receive buffer
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
@@ -94,10 +105,12 @@ struct Trial {
     bool driverOk = false;
     std::string error;
 
+    bool Ran() const { return error.empty() && simulatorOk && driverOk; }
     bool Lossless() const {
-        return error.empty() && simulatorOk && driverOk && received == pings && mwcReceived == mwcExpected &&
-               readerOverruns == 0;
+        return Ran() && received == pings && mwcReceived == mwcExpected && readerOverruns == 0;
     }
+    // Nothing lost on the driver's side, whatever the reader missed.
+    bool DriverLossless() const { return Ran() && driverLostPings == 0 && driverLostMwc == 0; }
 };
 
 // The host's count of UDP datagrams dropped for a full socket receive buffer
@@ -116,6 +129,45 @@ double KernelUdpReceiveDrops() {
     return 0.0;
 }
 
+// Calls `take` with each record a ring block holds, oldest first.
+template <typename Take>
+void ForEachRingRecord(const Orv::MultiIPCBuffer& b, int index, Take take) {
+    const int capacity = static_cast<int>(b.GetRingCapacity(index));
+    const int held = std::min<int>(b.GetRecordCount(index), capacity);
+    const int oldest = held < capacity ? 0 : b.GetWriteIndex(index);
+    for (int k = 0; k < held; ++k) take(b.GetRecordPointer(index, (oldest + k) % capacity));
+}
+
+// The ping numbers one ring showed, and those missing between two of its
+// records that followed each other at one read (pings are numbered from 0
+// up by the simulator).
+class RingPings {
+public:
+    // One read's ping numbers, oldest first.
+    void Read(const std::vector<std::int32_t>& pings) {
+        for (std::size_t k = 0; k < pings.size(); ++k) {
+            seen_.insert(pings[k]);
+            if (k == 0) continue;
+            for (std::int32_t p = pings[k - 1] + 1; p < pings[k]; ++p) between_.insert(p);
+        }
+    }
+    bool Fresh(std::int32_t ping) const { return seen_.count(ping) == 0; }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(seen_.size()); }
+    // Of `played` pings: missing between neighbours, and the last one when missing.
+    std::uint32_t LostInDriver(std::uint32_t played) const {
+        std::uint32_t lost = 0;
+        for (const std::int32_t p : between_) lost += seen_.count(p) == 0 ? 1 : 0;
+        if (played > 0 && seen_.count(static_cast<std::int32_t>(played - 1)) == 0 &&
+            between_.count(static_cast<std::int32_t>(played - 1)) == 0)
+            ++lost;
+        return lost;
+    }
+
+private:
+    std::set<std::int32_t> seen_;
+    std::set<std::int32_t> between_;
+};
+
 // The ping numbers of block 55 that were not seen before.
 class PingReader {
 public:
@@ -123,45 +175,53 @@ public:
         const Orv::MultiIPCBuffer& b = output.Buffer();
         const int index = b.FindBlock(CDrvInputMultibeamX::kBlockType);
         if (index >= b.GetBlockCount()) return;
-        const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
         int fresh = 0;
-        for (int r = 0; r < held; ++r) {
+        read_.clear();
+        ForEachRingRecord(b, index, [&](const std::uint8_t* record) {
             MultibeamPingHeader h{};
-            std::memcpy(&h, b.GetRecordPointer(index, r), sizeof h);
-            if (h.time.wYear == 0 || !seen_.insert(h.pingNumber).second) continue;
+            std::memcpy(&h, record, sizeof h);
+            if (h.time.wYear == 0) return;
+            read_.push_back(h.pingNumber);
+            if (!pings_.Fresh(h.pingNumber)) return;
             ++fresh;
             const double t = Seconds(h.time);
             first_ = std::min(first_, t);
             last_ = std::max(last_, t);
-        }
-        if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
+        });
+        pings_.Read(read_);
+        if (read_.size() > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
         ReadWaterColumn(b);
     }
     // The #MWC records of the water-column block (110) not seen before.
     void ReadWaterColumn(const Orv::MultiIPCBuffer& b) {
         const int index = b.FindBlock(CDrvInputRaw::kBlockTypeWaterColumn);
         if (index >= b.GetBlockCount()) return;
-        const int held = std::min<int>(b.GetRecordCount(index), static_cast<int>(b.GetRingCapacity(index)));
         int fresh = 0;
-        for (int r = 0; r < held; ++r) {
+        read_.clear();
+        ForEachRingRecord(b, index, [&](const std::uint8_t* record) {
             RawRecordHeader h{};
-            std::memcpy(&h, b.GetRecordPointer(index, r), sizeof h);
-            if (h.packetType != Orv::Decode::Kongsberg::KMALL::Translation::kPacketTypeMwc) continue;
-            if (!mwcSeen_.insert(h.pingNumber).second) continue;
+            std::memcpy(&h, record, sizeof h);
+            if (h.packetType != Orv::Decode::Kongsberg::KMALL::Translation::kPacketTypeMwc) return;
+            read_.push_back(h.pingNumber);
+            if (!mwc_.Fresh(h.pingNumber)) return;
             ++fresh;
             mwcBytes_ += h.dataSize;
-        }
-        if (held > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
+        });
+        mwc_.Read(read_);
+        if (read_.size() > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
     }
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(seen_.size()); }
-    std::uint32_t MwcCount() const { return static_cast<std::uint32_t>(mwcSeen_.size()); }
+    std::uint32_t Count() const { return pings_.Count(); }
+    std::uint32_t MwcCount() const { return mwc_.Count(); }
+    const RingPings& Pings() const { return pings_; }
+    const RingPings& Mwc() const { return mwc_; }
     double MwcBytes() const { return mwcBytes_; }
     std::uint32_t Overruns() const { return overruns_; }
-    double Span() const { return seen_.size() > 1 ? last_ - first_ : 0.0; }
+    double Span() const { return Count() > 1 ? last_ - first_ : 0.0; }
 
 private:
-    std::set<std::int32_t> seen_;
-    std::set<std::int32_t> mwcSeen_;
+    RingPings pings_;
+    RingPings mwc_;
+    std::vector<std::int32_t> read_;
     double mwcBytes_ = 0.0;
     std::uint32_t overruns_ = 0;
     double first_ = 1e30, last_ = -1e30;
@@ -251,6 +311,8 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         trial.mwcReceived = reader.MwcCount();
         trial.mwcBytes = reader.MwcBytes();
         trial.readerOverruns = reader.Overruns();
+        trial.driverLostPings = reader.Pings().LostInDriver(trial.pings);
+        trial.driverLostMwc = trial.mwcExpected ? reader.Mwc().LostInDriver(trial.mwcExpected) : 0;
         trial.reachedRate = reader.Span() > 0 ? (trial.received - 1) / reader.Span() : 0.0;
         trial.driverOk = host.Finish(kCommandMs) == 0;
     } catch (const std::exception& e) {
@@ -265,11 +327,15 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["pings"] = t.pings;
     state.counters["lost"] = static_cast<double>(t.pings) - t.received;
     state.counters["reader_overruns"] = t.readerOverruns;
+    state.counters["lost_in_driver"] = t.driverLostPings;
     state.counters["kernel_udp_receive_drops"] = t.kernelDrops;
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
     state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
     if (t.mwcExpected) {
         state.counters["mwc_lost"] = static_cast<double>(t.mwcExpected) - t.mwcReceived;
+        state.counters["mwc_lost_in_driver"] = t.driverLostMwc;
+        state.counters["mwc_unseen_by_reader"] =
+            static_cast<double>(t.mwcExpected) - t.mwcReceived - static_cast<double>(t.driverLostMwc);
         state.counters["mwc_bytes_per_ping"] = t.mwcReceived ? t.mwcBytes / t.mwcReceived : 0.0;
         state.counters["mwc_mb_per_s"] = t.mwcReceived ? t.reachedRate * t.mwcBytes / t.mwcReceived / 1e6 : 0.0;
     }
@@ -305,6 +371,8 @@ BENCHMARK(BM_KmallWaterColumnAtRate)->Arg(200)->Arg(400)->Arg(1300)->Iterations(
 // counters are those of the best trial; highest_lossless_rate is the rate at
 // which its pings reached block 55.
 void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
+    // With water column the driver's losses decide (see the top).
+    const auto lossless = [mwcSamples](const Trial& t) { return mwcSamples ? t.DriverLossless() : t.Lossless(); };
     Trial best;
     int trials = 0;
     bool limited = false;
@@ -317,7 +385,7 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
                 best = t;
                 break;
             }
-            if (!t.Lossless()) {
+            if (!lossless(t)) {
                 bad = rate;
                 // Reported when no rate was lossless: its losses say why.
                 if (good == 0.0) best = t;
@@ -334,14 +402,14 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
             const double rate = std::round((good + bad) / 2.0);
             const Trial t = RunTrial(rate, mwcSamples);
             ++trials;
-            if (t.Lossless()) {
+            if (lossless(t)) {
                 good = rate;
                 best = t;
             } else {
                 bad = rate;
             }
         }
-        state.counters["highest_lossless_rate"] = best.Lossless() ? best.reachedRate : 0.0;
+        state.counters["highest_lossless_rate"] = lossless(best) ? best.reachedRate : 0.0;
         state.counters["first_lossy_rate_asked"] = bad;
     }
     state.counters["simulator_limited"] = limited ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Orv::Decode::Kongsberg::KMALL::Translation {
 
@@ -148,8 +149,9 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
 // ---- RawMultibeam -------------------------------------------------------------------------
 
 RawMultibeam::RawMultibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
-                           const std::vector<std::string>& rawSlotIds)
-    : m_datagram(datagram), m_storedTime(storedTime), m_useStoredTime(useStoredTime), m_rawSlotIds(rawSlotIds)
+                           const std::vector<std::string>& rawSlotIds, std::shared_ptr<const void> owner)
+    : m_datagram(datagram), m_storedTime(storedTime), m_useStoredTime(useStoredTime), m_rawSlotIds(rawSlotIds),
+      m_owner(std::move(owner))
 {
 }
 
@@ -181,8 +183,9 @@ bool RawMultibeam::IsPartial(int channel)
 
 // ---- RawWaterColumn -----------------------------------------------------------------------
 
-RawWaterColumn::RawWaterColumn(const MWCDatagram& datagram, const CORVTime& storedTime, bool useStoredTime)
-    : m_datagram(datagram), m_storedTime(storedTime), m_useStoredTime(useStoredTime)
+RawWaterColumn::RawWaterColumn(const MWCDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
+                               std::shared_ptr<const void> owner)
+    : m_datagram(datagram), m_storedTime(storedTime), m_useStoredTime(useStoredTime), m_owner(std::move(owner))
 {
 }
 

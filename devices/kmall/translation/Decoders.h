@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +104,10 @@ private:
 // The whole #MRZ datagram as a raw packet, on two channels (kind codes 2 and 1).
 class RawMultibeam : public IRawDataDecoder {
 public:
+    // owner: what holds the datagram's bytes, if anything (then handed out
+    // as GetDataOwner).
     RawMultibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
-                 const std::vector<std::string>& rawSlotIds);
+                 const std::vector<std::string>& rawSlotIds, std::shared_ptr<const void> owner = nullptr);
     ~RawMultibeam() override = default;
 
     int GetCount() override { return 2; }
@@ -124,6 +127,7 @@ public:
     double GetValue2(int channel) override { return 0.0; }
     int GetDataSize(int channel) override;
     const std::uint8_t* GetData(int channel) override;
+    std::shared_ptr<const void> GetDataOwner(int) override { return m_owner; }
     bool IsBigEndian() override { return false; }
     // Channel 0 when its name is one of the raw slot ids.
     bool IsPartial(int channel) override;
@@ -133,12 +137,14 @@ private:
     CORVTime m_storedTime;
     bool m_useStoredTime;
     const std::vector<std::string>& m_rawSlotIds;
+    std::shared_ptr<const void> m_owner;
 };
 
 // The whole #MWC datagram as a raw packet (kind code 3).
 class RawWaterColumn : public IRawDataDecoder {
 public:
-    RawWaterColumn(const MWCDatagram& datagram, const CORVTime& storedTime, bool useStoredTime);
+    RawWaterColumn(const MWCDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
+                   std::shared_ptr<const void> owner = nullptr);
     ~RawWaterColumn() override = default;
 
     int GetCount() override { return 1; }
@@ -158,6 +164,7 @@ public:
     double GetValue2(int channel) override;
     int GetDataSize(int channel) override;
     const std::uint8_t* GetData(int channel) override;
+    std::shared_ptr<const void> GetDataOwner(int) override { return m_owner; }
     bool IsBigEndian() override { return false; }
     bool IsPartial(int channel) override { return false; }
 
@@ -165,6 +172,7 @@ private:
     const MWCDatagram& m_datagram;
     CORVTime m_storedTime;
     bool m_useStoredTime;
+    std::shared_ptr<const void> m_owner;
 };
 
 namespace Detail {

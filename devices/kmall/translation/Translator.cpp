@@ -9,6 +9,15 @@ Translator::Translator(TranslatorListener* listener) : m_listener(listener), m_p
 
 CORVTime Translator::StoredTime() const { return m_current ? m_current->time : CORVTime(); }
 
+std::shared_ptr<const void> Translator::OwnerOf(const Datagram& datagram) const
+{
+    // Only the current datagram's own bytes, parsed as they are.
+    if (!m_current || datagram.GetData() != m_current->bytes.data() ||
+        datagram.GetLength() != m_current->bytes.size())
+        return nullptr;
+    return m_current;
+}
+
 void Translator::OnMRZ(const MRZDatagram& datagram)
 {
     if (!m_listener) return;
@@ -16,14 +25,14 @@ void Translator::OnMRZ(const MRZDatagram& datagram)
         Multibeam multibeam(datagram, StoredTime(), UseStoredTime());
         m_listener->OnMultibeam(multibeam);
     }
-    RawMultibeam raw(datagram, StoredTime(), UseStoredTime(), m_rawSlotIds);
+    RawMultibeam raw(datagram, StoredTime(), UseStoredTime(), m_rawSlotIds, OwnerOf(datagram));
     m_listener->OnRawData(raw);
 }
 
 void Translator::OnMWC(const MWCDatagram& datagram)
 {
     if (!m_listener) return;
-    RawWaterColumn raw(datagram, StoredTime(), UseStoredTime());
+    RawWaterColumn raw(datagram, StoredTime(), UseStoredTime(), OwnerOf(datagram));
     m_listener->OnRawData(raw);
 }
 
@@ -48,20 +57,28 @@ void Translator::OnSKM(const SKMDatagram& datagram)
     const CORVTime stored = StoredTime();
     const auto& samples = datagram.GetSamples();
     const CORVTime last = samples.empty() ? CORVTime() : samples[samples.size() - 1].data.GetTime();
-    for (const SKMSample& sample : samples) {
-        CORVTime stamp = stored;
-        if (UseStoredTime()) {
-            const double before = last - sample.data.GetTime();
-            if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
-            // Compared at the millisecond the rings see.
-            if (m_lastSampleStamp.IsValid() && stamp.IsValid() && stamp - m_lastSampleStamp < kStampStep &&
-                m_lastSampleStamp - stamp < kMaxJitter)
-                stamp = m_lastSampleStamp + kStampStep;
-            m_lastSampleStamp = stamp;
+    struct SamplesEnd {
+        TranslatorListener* listener;
+        ~SamplesEnd() { listener->OnSamplesEnd(); }
+    };
+    {
+        m_listener->OnSamplesBegin();
+        const SamplesEnd end{m_listener};
+        for (const SKMSample& sample : samples) {
+            CORVTime stamp = stored;
+            if (UseStoredTime()) {
+                const double before = last - sample.data.GetTime();
+                if (before > 0.0 && before <= kMaxSampleSpan) stamp = stored - before;
+                // Compared at the millisecond the rings see.
+                if (m_lastSampleStamp.IsValid() && stamp.IsValid() && stamp - m_lastSampleStamp < kStampStep &&
+                    m_lastSampleStamp - stamp < kMaxJitter)
+                    stamp = m_lastSampleStamp + kStampStep;
+                m_lastSampleStamp = stamp;
+            }
+            Motion motion(sample, stamp, UseStoredTime());
+            m_listener->OnMotion(motion.AsMotion());
+            m_listener->OnNavigation(motion.AsNavigation());
         }
-        Motion motion(sample, stamp, UseStoredTime());
-        m_listener->OnMotion(motion.AsMotion());
-        m_listener->OnNavigation(motion.AsNavigation());
     }
     DelayedHeave heave(datagram);
     m_listener->OnDelayedHeave(heave);

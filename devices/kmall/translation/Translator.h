@@ -7,8 +7,9 @@
 //   #MRZ  Multibeam -> OnMultibeam, then RawMultibeam -> OnRawData
 //   #MWC  RawWaterColumn -> OnRawData
 //   #SPO  Position -> OnPosition (also when its sentence is no valid GGA)
-//   #SKM  per sample one Motion -> OnMotion, then OnNavigation;
-//         after the last sample (also when there is none) DelayedHeave -> OnDelayedHeave
+//   #SKM  OnSamplesBegin, per sample one Motion -> OnMotion, then
+//         OnNavigation, OnSamplesEnd (also when a call in between throws);
+//         after that (also when there is no sample) DelayedHeave -> OnDelayedHeave
 //   #SCL  Time -> OnTimetag
 //
 // The handler sets the current datagram (whose framing time the decoders
@@ -41,6 +42,10 @@ public:
     virtual void OnNavigation(INavObsDecoder& decoder) {}
     virtual void OnTimetag(ITimetagDecoder& decoder) {}
     virtual void OnDelayedHeave(IDelayedHeaveDecoder& decoder) {}
+    // Around the OnMotion and OnNavigation calls of one #SKM's samples, so
+    // that a listener can publish them all under one lock.
+    virtual void OnSamplesBegin() {}
+    virtual void OnSamplesEnd() {}
 };
 
 class Translator : public ParserListener {
@@ -82,6 +87,9 @@ public:
 
 private:
     CORVTime StoredTime() const;
+    // The current datagram when `datagram` views its bytes: it keeps them
+    // for the raw packets that hold on to them.
+    std::shared_ptr<const void> OwnerOf(const Datagram& datagram) const;
     bool UseStoredTime() const { return !m_useMessageTime; }
 
     TranslatorListener* m_listener;

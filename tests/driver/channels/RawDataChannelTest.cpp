@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 using namespace ChannelTest;
 
@@ -182,6 +184,54 @@ TEST_F(RawDataChannelTest, PacketLargerThanItsSlotGrowsTheRing) {
     EXPECT_GE(out_.RecordSize(block), sizeof(RawRecordHeader) + big.size());
     const auto bytes = out_.Bytes(block, 0, sizeof(RawRecordHeader) + big.size());
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + sizeof(RawRecordHeader), bytes.end()), big);
+}
+
+// A decoder of one water-column packet whose bytes live only in what it
+// names as their owner: the channel keeps the bytes by that owner instead of
+// copying them, also while the packet waits for its publication, and lets
+// go of them once it is published.
+class OwnedBytesDecoder : public TestRawDecoder {
+public:
+    explicit OwnedBytesDecoder(std::shared_ptr<std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {
+        packets = {{"KM", 3, {}}};
+    }
+    int GetDataSize(int) override { return static_cast<int>(bytes_->size()); }
+    const std::uint8_t* GetData(int) override { return bytes_->data(); }
+    std::shared_ptr<const void> GetDataOwner(int) override { return bytes_; }
+
+private:
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
+TEST_F(RawDataChannelTest, PacketsWhoseBytesHaveAnOwnerArePublishedFromThemAfterTheDecoderIsGone) {
+    ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer, 1000, false));
+    std::weak_ptr<std::vector<std::uint8_t>> firstBytes;
+    std::set<Key> keys;
+    for (const std::uint8_t fill : {std::uint8_t{3}, std::uint8_t{4}}) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(600u + fill, fill);
+        if (fill == 3) firstBytes = bytes;
+        OwnedBytesDecoder decoder(std::move(bytes));
+        const auto filled = channel_.Update(decoder);
+        keys.insert(filled.begin(), filled.end());
+    }
+    // Both wait, held by the channel alone.
+    ASSERT_EQ(channel_.FindEntry(Key(4, 96))->pending.size(), 2u);
+    EXPECT_FALSE(firstBytes.expired());
+
+    ASSERT_TRUE(Publish(keys));
+    const int block = BlockOf(Key(4, 96));
+    ASSERT_EQ(out_.RecordCount(block), 2);
+    for (int record = 0; record < 2; ++record) {
+        const auto fill = static_cast<std::uint8_t>(3 + record);
+        const std::size_t size = 600u + fill;
+        const auto bytes = out_.Bytes(block, record, sizeof(RawRecordHeader) + size);
+        RawRecordHeader h{};
+        std::memcpy(&h, bytes.data(), sizeof h);
+        EXPECT_EQ(h.dataSize, static_cast<std::int32_t>(size));
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + sizeof h, bytes.end()),
+                  std::vector<std::uint8_t>(size, fill));
+    }
+    EXPECT_TRUE(firstBytes.expired());  // published: not held any longer
 }
 
 TEST(RawDataNamesTest, NamesCategoriesAndProperties) {

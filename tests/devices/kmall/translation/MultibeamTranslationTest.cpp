@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -248,6 +249,42 @@ TEST(KmallMultibeamTranslation, RawWaterColumn)
     EXPECT_DOUBLE_EQ(c.value2, 21000.5);
     EXPECT_EQ(c.data, bytes);
     EXPECT_FALSE(c.flag100);
+}
+
+// The raw packets of #MRZ and #MWC name the current datagram as the owner
+// of their bytes (the raw channels then hold them instead of copying), but
+// only when they view that datagram's bytes.
+TEST(KmallMultibeamTranslation, RawPacketsNameTheCurrentDatagramAsTheOwnerOfTheirBytes)
+{
+    B::Mrz mrz;
+    mrz.soundings = B::MakeSoundings(2);
+    B::Mwc mwc;
+    mwc.beams = B::MakeBeams(2, 4);
+    for (const Bytes& bytes : {B::Build(mrz), B::Build(mwc)}) {
+        Translation t;
+        std::vector<std::shared_ptr<const void>> owners;
+        std::vector<const std::uint8_t*> data;
+        t.recorder.onRawData = [&](IRawDataDecoder& d) {
+            for (int i = 0; i < d.GetCount(); ++i) {
+                owners.push_back(d.GetDataOwner(i));
+                data.push_back(d.GetData(i));
+            }
+        };
+        t.Feed(bytes, kFramed);
+        ASSERT_FALSE(owners.empty());
+        const auto& current = t.translator.GetCurrentDatagram();
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+            EXPECT_EQ(owners[i], current);
+            EXPECT_EQ(data[i], current->bytes.data());
+        }
+
+        // Other bytes than the current datagram's: nothing owns them.
+        owners.clear();
+        const Bytes copy = bytes;
+        t.translator.GetParser().Parse(copy.data(), copy.size());
+        ASSERT_FALSE(owners.empty());
+        for (const auto& owner : owners) EXPECT_EQ(owner, nullptr);
+    }
 }
 
 // Framing time unless the handler asks for the datagram's own time.

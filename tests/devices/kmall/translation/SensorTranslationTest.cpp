@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -148,6 +149,38 @@ TEST(KmallSensorTranslation, SkmOfFiveSamplesGivesFiveMotionAndNavigationUpdates
             EXPECT_DOUBLE_EQ(n.stdDevs[k], stdDevs[k]) << names[k];
             EXPECT_TRUE(near(n.times[k]));
         }
+    }
+}
+
+// The samples' calls come between OnSamplesBegin and OnSamplesEnd (which
+// the handler holds its buffer's lock over), the heave pass after them;
+// OnSamplesEnd comes also when a sample's call throws, or without samples.
+TEST(KmallSensorTranslation, SkmSamplesComeBetweenBeginAndEndAlsoWhenACallThrows)
+{
+    struct Case {
+        int samples;
+        int throwingMotion;  // the OnMotion call (from 1) that throws; 0: none
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {2, 0, {"Begin", "Motion", "Navigation", "Motion", "Navigation", "End", "DelayedHeave"}},
+        {0, 0, {"Begin", "End", "DelayedHeave"}},
+        {3, 2, {"Begin", "Motion", "Navigation", "Motion", "End"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples * 10 + c.throwingMotion);
+        B::Skm skm;
+        skm.samples = B::MakeSamples(c.samples);
+        Translation t;
+        int motions = 0;
+        t.recorder.onSamplesBegin = [&] { t.recorder.calls.push_back("Begin"); };
+        t.recorder.onSamplesEnd = [&] { t.recorder.calls.push_back("End"); };
+        t.recorder.onMotion = [&](IVruObsDecoder&) {
+            if (++motions == c.throwingMotion) throw std::runtime_error("motion");
+        };
+        if (c.throwingMotion) EXPECT_THROW(t.Feed(B::Build(skm), kFramed), std::runtime_error);
+        else t.Feed(B::Build(skm), kFramed);
+        EXPECT_EQ(t.recorder.calls, c.calls);
     }
 }
 

@@ -119,6 +119,8 @@ struct Recorder : TranslatorListener {
     std::function<void(INavObsDecoder&)> onNavigation;
     std::function<void(ITimetagDecoder&)> onTimetag;
     std::function<void(IDelayedHeaveDecoder&)> onDelayedHeave;
+    std::function<void()> onSamplesBegin;
+    std::function<void()> onSamplesEnd;
 
     void OnMultibeam(IMultibeamDecoderExtended& d) override
     {
@@ -154,6 +156,15 @@ struct Recorder : TranslatorListener {
     {
         calls.push_back("DelayedHeave");
         if (onDelayedHeave) onDelayedHeave(d);
+    }
+    // Not in `calls`: the tests of the calls' order name them where they matter.
+    void OnSamplesBegin() override
+    {
+        if (onSamplesBegin) onSamplesBegin();
+    }
+    void OnSamplesEnd() override
+    {
+        if (onSamplesEnd) onSamplesEnd();
     }
 };
 
