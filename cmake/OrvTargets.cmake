@@ -118,7 +118,7 @@ function(orv_sanitize target)
     # Every library of a fuzz build: libFuzzer's coverage feedback and ASan
     # and UBSan reach the libraries a fuzz target links, not only its own file.
     # The programs that libFuzzer never runs go without the coverage, which
-    # costs a third of their compile and link time and finds nothing there.
+    # costs a fifth of their compile time and finds nothing there.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                            -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
