@@ -16,8 +16,8 @@ set(ORV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 if(ORV_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ORV_BUILD_FUZZ needs clang (scripts/fuzz configures it)")
 endif()
-# ORV_FUZZ_LINK (clang): a sanitizer build of the suites whose every target
-# is compiled as a fuzz build's (the same flags, so the two share the compiler
+# ORV_FUZZ_LINK (clang): a sanitizer build of the suites whose libraries are
+# compiled as a fuzz build's (the same flags, so the two share the compiler
 # cache), so that the fuzz targets link libFuzzer in the same tree; their
 # ctest entries run each on its seeds for ORV_FUZZ_SECONDS seconds (.ci/run).
 if(ORV_FUZZ_LINK AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -34,6 +34,14 @@ if(ORV_SANITIZE OR ORV_TSAN)
   set(ORV_DEBUG_INFO "-g1" CACHE STRING "Debug information level of the sanitizer builds")
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1${ORV_DEBUG_INFO}\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+# The ThreadSanitizer build only runs the threaded suites: -O1, the level
+# ThreadSanitizer is documented for, compiles its libraries in less time.
+if(ORV_TSAN)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O[23]( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
            "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
 endif()
@@ -103,14 +111,18 @@ function(orv_warnings target)
   endif()
 endfunction()
 
+#   orv_sanitize(<target> [PROGRAM])
+#     PROGRAM: a test program, benchmark or tool, which no fuzz target links.
 function(orv_sanitize target)
-  if(ORV_BUILD_FUZZ OR ORV_FUZZ_LINK)
-    # Every target of a fuzz build: libFuzzer's coverage feedback and ASan
+  if((ORV_BUILD_FUZZ OR ORV_FUZZ_LINK) AND NOT "PROGRAM" IN_LIST ARGN)
+    # Every library of a fuzz build: libFuzzer's coverage feedback and ASan
     # and UBSan reach the libraries a fuzz target links, not only its own file.
+    # The programs that libFuzzer never runs go without the coverage, which
+    # costs a fifth of their compile time and finds nothing there.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                            -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-  elseif(ORV_SANITIZE)
+  elseif(ORV_SANITIZE OR ORV_BUILD_FUZZ OR ORV_FUZZ_LINK)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
@@ -168,7 +180,7 @@ function(orv_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   orv_warnings(${name})
-  orv_sanitize(${name})
+  orv_sanitize(${name} PROGRAM)
   orv_unity(${name})
 endfunction()
 
@@ -213,7 +225,7 @@ function(orv_test_pch)
   target_compile_options(orv_test_pch PRIVATE -fPIE)
   target_link_libraries(orv_test_pch PRIVATE GTest::gtest)
   orv_warnings(orv_test_pch)
-  orv_sanitize(orv_test_pch)
+  orv_sanitize(orv_test_pch PROGRAM)
   orv_test_code(orv_test_pch)
   target_precompile_headers(orv_test_pch PRIVATE
     <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream>
@@ -246,7 +258,7 @@ function(orv_program_from_sources name out)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_LIBS})
   target_include_directories(${name} PRIVATE "${ORV_SOURCE_ROOT}")
   orv_warnings(${name})
-  orv_sanitize(${name})
+  orv_sanitize(${name} PROGRAM)
   orv_unity(${name})
   set(${out} TRUE PARENT_SCOPE)
 endfunction()
@@ -315,7 +327,7 @@ endfunction()
 
 #   orv_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [SECONDS <n>])
 #     A fuzz target defining LLVMFuzzerTestOneInput. With ORV_BUILD_FUZZ (clang)
-#     it links libFuzzer, and every other target of the build is instrumented
+#     it links libFuzzer, and every library of the build is instrumented
 #     for it (see orv_sanitize); scripts/fuzz runs them with the seeds of
 #     fuzz/corpus/<name>/. Otherwise it links a standalone driver that feeds it
 #     deterministic pseudo-random and mutated inputs, registered with ctest so
