@@ -120,6 +120,12 @@ public:
     std::int32_t add_datum(const geodetic_datum& datum);
     // The same, taking the datum over (left as it was when nothing is added).
     std::int32_t add_datum(geodetic_datum&& datum);
+    // The datum read in place at the end of the list, so that reading a
+    // catalogue neither moves nor copies each one: fill(geodetic_datum&)
+    // answers whether it read. Kept as add_datum keeps one: the new index;
+    // -1, nothing kept, when fill fails or a datum of that name exists.
+    template <class Fill>
+    std::int32_t add_datum_in_place(Fill&& fill);
     // Its index once current; -1 for an unnamed datum.
     std::int32_t add_datum_as_current(const geodetic_datum& datum);
     // Its index once secondary; -1 when it resolves to none or to the current one.
@@ -558,6 +564,9 @@ private:
     bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
     // datum_index of the current datum item's name; -1 for an empty name.
     std::int32_t index_of_current_item() const;
+    // The last entry, appended by add_datum_in_place: indexed when read and
+    // its name is new, else dropped.
+    std::int32_t keep_last_datum(bool read);
     // Refills the look-up maps after datums or definitions changed; a later
     // entry of the same exact name wins in name_index.
     void refill_name_index();
@@ -637,5 +646,18 @@ private:
         pair_index_;
     mutable bool pair_index_stale_ = true;
 };
+
+template <class Fill>
+std::int32_t coordinate_manager::add_datum_in_place(Fill&& fill) {
+    geodetic_datum& entry = datums_.emplace_back();
+    bool read = false;
+    try {
+        read = fill(entry);
+    } catch (...) {
+        datums_.pop_back();
+        throw;
+    }
+    return keep_last_datum(read);
+}
 
 }  // namespace Orv::geo2
