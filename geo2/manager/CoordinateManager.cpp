@@ -26,7 +26,13 @@ std::string lowered(const std::string& name) {
     return key;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return a.size() == b.size() && lowered(a) == lowered(b); }
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// lowered(a) == lowered(b) without building either.
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
 
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {

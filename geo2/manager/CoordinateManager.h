@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "geo2/datums/EngineeringDatum.h"
 #include "geo2/datums/GeodeticDatum.h"
@@ -560,6 +561,11 @@ public:
     const position_item& result_position() const { return result_position_; }
 
 private:
+    // The look-up tables of names and pairs: open addressing, one block per
+    // table, where a node per entry made each added datum allocate four times.
+    template <class Key, class Value>
+    using index_map = boost::unordered_flat_map<Key, Value, boost::hash<Key>>;
+
     // Operations exist for the contents.
     bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
     // datum_index of the current datum item's name; -1 for an empty name.
@@ -611,7 +617,7 @@ private:
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;
     engineering_datum engineering_;
-    std::unordered_map<std::string, std::int32_t> name_index_;
+    index_map<std::string, std::int32_t> name_index_;
     std::vector<operation*> datum_operations_;
     std::vector<operation*> transformation_operations_;
     datum_transformation_map datum_paths_;
@@ -633,17 +639,13 @@ private:
     // The first datum of each name ignoring case, and the definition of each
     // (source, target) pair, so that reading a catalogue of many CRSs costs
     // in step with its size. Only looked up, never walked: hashed.
-    std::unordered_map<std::string, std::int32_t> folded_index_;
-    std::unordered_map<std::pair<std::string, std::string>, std::size_t,
-                       boost::hash<std::pair<std::string, std::string>>>
-        link_index_;
+    index_map<std::string, std::int32_t> folded_index_;
+    index_map<std::pair<std::string, std::string>, std::size_t> link_index_;
     // The first definition between each two datum indices (either order),
     // for find_transformation_definition_index; refilled on its next use
     // once any definition's indices may have changed.
     void definition_indices_changed() const { pair_index_stale_ = true; }
-    mutable std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::int32_t,
-                               boost::hash<std::pair<std::int32_t, std::int32_t>>>
-        pair_index_;
+    mutable index_map<std::pair<std::int32_t, std::int32_t>, std::int32_t> pair_index_;
     mutable bool pair_index_stale_ = true;
 };
 
