@@ -26,7 +26,13 @@ std::string lowered(const std::string& name) {
     return key;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return a.size() == b.size() && lowered(a) == lowered(b); }
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// lowered(a) == lowered(b) without building either.
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
 
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {
@@ -863,6 +869,30 @@ std::int32_t coordinate_manager::add_datum(geodetic_datum&& datum) {
     return index;
 }
 
+std::int32_t coordinate_manager::keep_last_datum(bool read) {
+    // The duplicate test of add_datum over the entries before the new one.
+    const auto index = static_cast<std::int32_t>(datums_.size() - 1);
+    const std::string& name = datums_.back().name();
+    bool exists = false;
+    if (read) {
+        const bool current = current_index_ >= 0 && current_index_ < index;
+        if (current && same_name(datums_[static_cast<std::size_t>(current_index_)].name(), name)) {
+            exists = true;
+        } else {
+            const std::int32_t found = find_datum_index(name);
+            exists = found >= 0 && found < index;
+        }
+    }
+    if (!read || exists) {
+        datums_.pop_back();
+        return -1;
+    }
+    datum_operations_.clear();
+    name_index_[name] = index;
+    folded_index_.emplace(lowered(name), index);
+    return index;
+}
+
 std::int32_t coordinate_manager::add_datum_as_current(const geodetic_datum& datum) {
     add_datum(datum);
     if (datum.name().empty()) return -1;
@@ -1214,11 +1244,25 @@ std::int32_t coordinate_manager::add_transformation_definition(const std::string
     const std::int32_t source = datum_index(source_name);
     const std::int32_t target = datum_index(target_name);
     if (source < 0 || target < 0) return -1;
-    transformation_definition link;
+    auto key = std::make_pair(source_name, target_name);
+    if (link_index_.find(key) != link_index_.end()) {
+        transformation_definition link;
+        link.set_datum_names(source_name, target_name, false);
+        link.set_datum_indices(source, target);
+        link.set_transformation(std::move(transformation));
+        return add_transformation_definition(std::move(link));
+    }
+    // A new pair: built in place, the steps of the definition's path below.
+    transformation_operations_.clear();
+    transformation_definition& link = links_.emplace_back();
     link.set_datum_names(source_name, target_name, false);
     link.set_datum_indices(source, target);
     link.set_transformation(std::move(transformation));
-    return add_transformation_definition(std::move(link));
+    link.set_datum_indices(source, target);
+    link_index_.emplace(std::move(key), links_.size() - 1);
+    if (!pair_index_stale_)
+        pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
+    return find_transformation_definition_index(source, target);
 }
 
 std::int32_t coordinate_manager::add_transformation_definition(const transformation_definition& link) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "geo2/datums/EngineeringDatum.h"
 #include "geo2/datums/GeodeticDatum.h"
@@ -120,6 +121,12 @@ public:
     std::int32_t add_datum(const geodetic_datum& datum);
     // The same, taking the datum over (left as it was when nothing is added).
     std::int32_t add_datum(geodetic_datum&& datum);
+    // The datum read in place at the end of the list, so that reading a
+    // catalogue neither moves nor copies each one: fill(geodetic_datum&)
+    // answers whether it read. Kept as add_datum keeps one: the new index;
+    // -1, nothing kept, when fill fails or a datum of that name exists.
+    template <class Fill>
+    std::int32_t add_datum_in_place(Fill&& fill);
     // Its index once current; -1 for an unnamed datum.
     std::int32_t add_datum_as_current(const geodetic_datum& datum);
     // Its index once secondary; -1 when it resolves to none or to the current one.
@@ -554,10 +561,18 @@ public:
     const position_item& result_position() const { return result_position_; }
 
 private:
+    // The look-up tables of names and pairs: open addressing, one block per
+    // table, where a node per entry made each added datum allocate four times.
+    template <class Key, class Value>
+    using index_map = boost::unordered_flat_map<Key, Value, boost::hash<Key>>;
+
     // Operations exist for the contents.
     bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
     // datum_index of the current datum item's name; -1 for an empty name.
     std::int32_t index_of_current_item() const;
+    // The last entry, appended by add_datum_in_place: indexed when read and
+    // its name is new, else dropped.
+    std::int32_t keep_last_datum(bool read);
     // Refills the look-up maps after datums or definitions changed; a later
     // entry of the same exact name wins in name_index.
     void refill_name_index();
@@ -602,7 +617,7 @@ private:
     std::vector<vertical_datum> vertical_datums_;
     projection projection_;
     engineering_datum engineering_;
-    std::unordered_map<std::string, std::int32_t> name_index_;
+    index_map<std::string, std::int32_t> name_index_;
     std::vector<operation*> datum_operations_;
     std::vector<operation*> transformation_operations_;
     datum_transformation_map datum_paths_;
@@ -624,18 +639,27 @@ private:
     // The first datum of each name ignoring case, and the definition of each
     // (source, target) pair, so that reading a catalogue of many CRSs costs
     // in step with its size. Only looked up, never walked: hashed.
-    std::unordered_map<std::string, std::int32_t> folded_index_;
-    std::unordered_map<std::pair<std::string, std::string>, std::size_t,
-                       boost::hash<std::pair<std::string, std::string>>>
-        link_index_;
+    index_map<std::string, std::int32_t> folded_index_;
+    index_map<std::pair<std::string, std::string>, std::size_t> link_index_;
     // The first definition between each two datum indices (either order),
     // for find_transformation_definition_index; refilled on its next use
     // once any definition's indices may have changed.
     void definition_indices_changed() const { pair_index_stale_ = true; }
-    mutable std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::int32_t,
-                               boost::hash<std::pair<std::int32_t, std::int32_t>>>
-        pair_index_;
+    mutable index_map<std::pair<std::int32_t, std::int32_t>, std::int32_t> pair_index_;
     mutable bool pair_index_stale_ = true;
 };
+
+template <class Fill>
+std::int32_t coordinate_manager::add_datum_in_place(Fill&& fill) {
+    geodetic_datum& entry = datums_.emplace_back();
+    bool read = false;
+    try {
+        read = fill(entry);
+    } catch (...) {
+        datums_.pop_back();
+        throw;
+    }
+    return keep_last_datum(read);
+}
 
 }  // namespace Orv::geo2

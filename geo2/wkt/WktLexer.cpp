@@ -189,46 +189,10 @@ std::vector<wkt_token> wkt_lexer::tokenize(const std::string& text, int& max_dep
 }
 
 std::vector<wkt_token> wkt_lexer::tokenize(const std::string& text) {
-    error_ = kNoError;
-    keyword_count_ = 0;
-    max_depth_ = 0;
     std::vector<wkt_token> tokens;
     // WKT averages a token per four bytes; growing past that copies the list.
     tokens.reserve(std::min<std::size_t>(text.size() / 4 + 1, std::size_t{1} << 20));
-    wkt_tokenizer cursor(text);
-    const auto take = [&cursor] {
-        if (cursor.advance()) cursor.scan();
-    };
-    int depth = 0;
-    for (take(); !cursor.at_end(); take()) {
-        const wkt_token token = cursor.token();
-        if (token.kind == tk::open_bracket) {
-            if (depth < INT_MAX) ++depth;
-            max_depth_ = std::max(max_depth_, depth);
-        } else if (token.kind == tk::close_bracket) {
-            if (depth > 0)
-                --depth;
-            else
-                error_ = kUnopenedBracket;
-        }
-
-        const auto index = static_cast<std::uint32_t>(token.kind);
-        const bool stored = index >= dropped_.size() || !dropped_[index];
-        if (stored) tokens.push_back(token);
-
-        if (token.kind == tk::open_bracket) {
-            // Kept whitespace between the name and its bracket is stepped over.
-            std::size_t before = tokens.size() - (stored ? 1 : 0);
-            while (before > 0 && tokens[before - 1].kind == tk::whitespace) --before;
-            if (before > 0 && tokens[before - 1].kind == tk::identifier) {
-                tokens[before - 1].kind = tk::keyword;
-                ++keyword_count_;
-            } else {
-                error_ = kBracketWithoutKeyword;
-            }
-        }
-    }
-    if (depth != 0) error_ = kUnclosedBracket;
+    scan(text, [&tokens](const wkt_token& t) { tokens.push_back(t); });
     return tokens;
 }
 

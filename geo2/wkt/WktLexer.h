@@ -7,6 +7,7 @@
 // digits, whatever the process locale.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -86,6 +87,11 @@ public:
     // Texts beyond the 32-bit reach of token offsets are read up to that reach.
     std::vector<wkt_token> tokenize(const std::string& text);
     std::vector<wkt_token> tokenize(const std::string& text, int& max_depth);
+    // The kept tokens of tokenize, in order, each handed to sink(const
+    // wkt_token&) once its kind is settled, without a list: a large text is
+    // read without a second copy of its size in tokens.
+    template <class Sink>
+    void scan(std::string_view text, Sink&& sink);
 
     int error() const { return error_; }
     int keyword_count() const { return keyword_count_; }
@@ -94,11 +100,69 @@ public:
 private:
     void drop(wkt_token_kind kind);
 
+    bool kept(wkt_token_kind kind) const {
+        const auto index = static_cast<std::uint32_t>(kind);
+        return index >= dropped_.size() || !dropped_[index];
+    }
+
     int error_ = kNoError;
     int keyword_count_ = 0;
     int max_depth_ = 0;
     std::array<bool, 13> dropped_{};
 };
+
+template <class Sink>
+void wkt_lexer::scan(std::string_view text, Sink&& sink) {
+    using tk = wkt_token_kind;
+    error_ = kNoError;
+    keyword_count_ = 0;
+    max_depth_ = 0;
+    // The last kept token that is not whitespace, then the kept whitespace
+    // after it: held back until the next kept token, as an opening bracket
+    // makes that token a keyword when it is an identifier.
+    wkt_token last{};
+    bool holding = false;
+    std::vector<wkt_token> blanks;
+    const auto release = [&] {
+        if (holding) sink(last);
+        for (const wkt_token& b : blanks) sink(b);
+        blanks.clear();
+        holding = false;
+    };
+    wkt_tokenizer cursor(text);
+    const auto take = [&cursor] {
+        if (cursor.advance()) cursor.scan();
+    };
+    int depth = 0;
+    for (take(); !cursor.at_end(); take()) {
+        const wkt_token token = cursor.token();
+        if (token.kind == tk::open_bracket) {
+            if (depth < INT_MAX) ++depth;
+            if (depth > max_depth_) max_depth_ = depth;
+            if (holding && last.kind == tk::identifier) {
+                last.kind = tk::keyword;
+                ++keyword_count_;
+            } else {
+                error_ = kBracketWithoutKeyword;
+            }
+        } else if (token.kind == tk::close_bracket) {
+            if (depth > 0)
+                --depth;
+            else
+                error_ = kUnopenedBracket;
+        }
+        if (!kept(token.kind)) continue;
+        if (token.kind == tk::whitespace) {
+            blanks.push_back(token);
+            continue;
+        }
+        release();
+        last = token;
+        holding = true;
+    }
+    release();
+    if (depth != 0) error_ = kUnclosedBracket;
+}
 
 // Same source: same offset and length; otherwise the texts compare.
 bool wkt_token_equal(const wkt_token& a, const wkt_token& b);

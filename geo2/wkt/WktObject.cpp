@@ -133,29 +133,26 @@ wkt_object::wkt_object(const std::string& text) {
 }
 
 bool wkt_object::parse(const std::string& text) {
-    wkt_lexer lexer{kind::whitespace, kind::comma, kind::open_quote, kind::close_quote};
-    int depth = 0;
-    const std::vector<wkt_token> tokens = lexer.tokenize(text, depth);
-    if (lexer.error() == wkt_lexer::kUnclosedBracket || depth > kMaxDepth) return false;
-
-    // Each node's child and value counts first, so that every list is
-    // allocated once at its size: growing them one entry at a time moved
-    // whole subtrees and was much of the reading cost of large texts.
+    // The tokens of one top-level node at a time, so that a large text is
+    // read without a token list of its size. Each node's child and value
+    // counts come first, so that every list is allocated once at its size:
+    // growing them one entry at a time moved whole subtrees.
     struct counts {
         std::uint32_t children = 0;
         std::uint32_t values = 0;
     };
+    std::vector<wkt_token> node_tokens;
     std::vector<counts> node_counts;
-    std::size_t top_level = 0;
-    {
-        std::vector<std::size_t> pending;
-        for (const wkt_token& t : tokens) {
+    std::vector<std::size_t> pending;
+    // The nodes being filled, innermost last. Only the innermost node's
+    // children grow, so the pointers to its ancestors stay valid.
+    std::vector<wkt_object*> open;
+    const auto build = [&] {
+        node_counts.clear();
+        for (const wkt_token& t : node_tokens) {
             switch (t.kind) {
             case kind::keyword:
-                if (pending.empty())
-                    ++top_level;
-                else
-                    ++node_counts[pending.back()].children;
+                if (!pending.empty()) ++node_counts[pending.back()].children;
                 pending.push_back(node_counts.size());
                 node_counts.emplace_back();
                 break;
@@ -173,48 +170,65 @@ bool wkt_object::parse(const std::string& text) {
                 break;
             }
         }
-    }
-    children_.reserve(children_.size() + top_level);
+        pending.clear();
 
-    // The nodes being filled, innermost last. Only the innermost node's
-    // children grow, so the pointers to its ancestors stay valid.
-    std::vector<wkt_object*> open;
-    std::size_t keyword_index = 0;
-    const auto start = [&](std::vector<wkt_object>& list, const wkt_token& t) {
-        wkt_object& added = list.emplace_back();
-        added.keyword_ = std::string(t.text());
-        const counts& c = node_counts[keyword_index++];
-        added.children_.reserve(c.children);
-        added.values_.reserve(c.values);
-        open.push_back(&added);
+        std::size_t keyword_index = 0;
+        const auto start = [&](std::vector<wkt_object>& list, const wkt_token& t) {
+            wkt_object& added = list.emplace_back();
+            added.keyword_ = std::string(t.text());
+            const counts& c = node_counts[keyword_index++];
+            added.children_.reserve(c.children);
+            added.values_.reserve(c.values);
+            open.push_back(&added);
+        };
+        for (const wkt_token& t : node_tokens) {
+            if (open.empty()) {
+                start(children_, t);
+                continue;
+            }
+            wkt_object& node = *open.back();
+            switch (t.kind) {
+            case kind::keyword:
+                start(node.children_, t);
+                break;
+            case kind::close_bracket:
+                open.pop_back();
+                break;
+            case kind::quoted_text:
+                node.values_.emplace_back(std::string(t.text()), wkt_value::quoted);
+                break;
+            case kind::integer:
+            case kind::decimal:
+            case kind::exponent:
+            case kind::identifier:
+                node.values_.emplace_back(std::string(t.text()), wkt_value::unquoted);
+                break;
+            default:
+                break;
+            }
+        }
+        node_tokens.clear();
     };
-    for (const wkt_token& t : tokens) {
-        if (open.empty()) {
-            if (t.kind == kind::keyword) start(children_, t);
-            continue;
+
+    const std::size_t kept_children = children_.size();
+    std::size_t depth = 0;  // open nodes of the top-level node being gathered
+    bool too_deep = false;
+    wkt_lexer lexer{kind::whitespace, kind::comma, kind::open_quote, kind::close_quote};
+    lexer.scan(text, [&](const wkt_token& t) {
+        // Outside every node only a keyword counts.
+        if (too_deep || (depth == 0 && t.kind != kind::keyword)) return;
+        node_tokens.push_back(t);
+        if (t.kind == kind::keyword) {
+            too_deep = ++depth > static_cast<std::size_t>(kMaxDepth);
+        } else if (t.kind == kind::close_bracket && --depth == 0) {
+            build();
         }
-        wkt_object& node = *open.back();
-        switch (t.kind) {
-        case kind::keyword:
-            start(node.children_, t);
-            break;
-        case kind::close_bracket:
-            open.pop_back();
-            break;
-        case kind::quoted_text:
-            node.values_.emplace_back(std::string(t.text()), wkt_value::quoted);
-            break;
-        case kind::integer:
-        case kind::decimal:
-        case kind::exponent:
-        case kind::identifier:
-            node.values_.emplace_back(std::string(t.text()), wkt_value::unquoted);
-            break;
-        default:
-            break;
-        }
+    });
+    if (too_deep || depth != 0 || lexer.error() == wkt_lexer::kUnclosedBracket || lexer.max_depth() > kMaxDepth) {
+        children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(kept_children), children_.end());
+        return false;
     }
-    return open.empty();
+    return true;
 }
 
 void wkt_object::clear() {

@@ -81,7 +81,9 @@ public:
     double value_double(std::size_t index) const override;
     std::string value_string(std::size_t index) const override;
     std::size_t child_count() const override { return children_.size(); }
-    const wkt_object* first_child() const override { return children_.data(); }
+    // Null without children, also once every child was removed: the list
+    // may still hold its memory.
+    const wkt_object* first_child() const override { return children_.empty() ? nullptr : children_.data(); }
     const wkt_object* find(std::string_view keyword) const override;
     const wkt_object* find(std::string_view keyword, std::string_view name) const override;
     const wkt_object* child(std::string_view keyword) const override;

@@ -88,6 +88,10 @@ const std::string* first_bad_number(const wkt_object& node) {
 }  // namespace
 
 bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_manager& manager, bool rebuild) {
+    return read_root(root, nullptr, manager, rebuild);
+}
+
+bool wkt_reader::read_root(const wkt_object& root, wkt_object* owned, coordinate_manager& manager, bool rebuild) {
     message.clear();
     if (root.children().empty()) return add_error_message("WKT object is empty.");
     if (!root.keyword().empty()) return add_error_message("Incorrect root WKT object submitted.");
@@ -103,7 +107,16 @@ bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_mana
     std::string geographic_crs_name;
     vertical_datum transformed_vertical;
     bool vertical_filled = false;
-    for (const wkt_object& child : root.children()) {
+    for (std::size_t i = 0; i < root.children().size(); ++i) {
+        const wkt_object& child = root.children()[i];
+        // A node read is freed at once: the manager's entries take its place
+        // in memory still warm, and the tree is not freed whole at the end.
+        struct release_after {
+            wkt_object* node;
+            ~release_after() {
+                if (node != nullptr) *node = wkt_object();
+            }
+        } release{owned != nullptr ? &owned->children()[i] : nullptr};
         if (child.keyword_is(kw::fitted_cs)) {
             if (!read_fitted_cs(child, geographic_crs_name, manager))
                 result = add_error_message("Creation of Local Survey CRS failed.");
@@ -162,7 +175,7 @@ bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_mana
 }
 
 bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_manager& manager, bool rebuild) {
-    const wkt_object tree(text);
+    wkt_object tree(text);
     if (tree.children().empty()) {
         // The tree refuses deep text whole; say so rather than "empty".
         wkt_lexer lexer{};
@@ -174,7 +187,7 @@ bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_man
                                      " levels.");
         }
     }
-    return read_coordinate_manager(tree, manager, rebuild);
+    return read_root(tree, &tree, manager, rebuild);
 }
 
 bool wkt_reader::append_coordinate_manager(const wkt_object& root, transform_manager& list, bool rebuild) {
@@ -316,12 +329,14 @@ bool wkt_reader::read_projected_cs(const std::string& text, std::string& geograp
 
 bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geographic_crs_name,
                                     unit_of_measure& angular_unit, coordinate_manager& manager) {
-    geodetic_datum datum;
     std::unique_ptr<transformation> to_wgs84;
-    if (!read_geographic_datum(node, datum, angular_unit, to_wgs84))
-        return add_error_message("Could not construct Geographic CRS.");
-    geographic_crs_name = datum.name();
-    manager.add_datum(std::move(datum));
+    bool read = false;
+    manager.add_datum_in_place([&](geodetic_datum& datum) {
+        read = read_geographic_datum(node, datum, angular_unit, to_wgs84);
+        if (read) geographic_crs_name = datum.name();
+        return read;
+    });
+    if (!read) return add_error_message("Could not construct Geographic CRS.");
     manager.angular_unit = unit_of_measure::resolve(angular_unit, 2);
 
     if (to_wgs84) {

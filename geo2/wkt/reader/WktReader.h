@@ -195,6 +195,11 @@ public:
     std::string message;
     wkt_settings settings;
     bool skip_metadata = false;
+
+private:
+    // The entry over the root; with owned (the root itself, the caller's to
+    // give up) each top-level node is freed once read.
+    bool read_root(const wkt_object& root, wkt_object* owned, coordinate_manager& manager, bool rebuild);
 };
 
 // The node's first value as the item's name; false when it has none.

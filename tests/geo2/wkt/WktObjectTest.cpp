@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geo2/wkt/WktTextLayout.h"
+#include "geo2/wkt/WktUnits.h"
 
 namespace {
 
@@ -171,6 +172,20 @@ TEST(WktObject, ChildEdits) {
     const wkt_object stranger("X[1]");
     EXPECT_FALSE(removal.remove(&stranger));
     EXPECT_EQ(removal.to_string(), "R[A[1],A[3]]");
+}
+
+// A node that has had children, and a text refused after its first nodes
+// were read, have none to give: no pointer into the list's memory.
+TEST(WktObject, FirstChildOfAnEmptiedList) {
+    wkt_object lone("L[A[1]]");
+    wkt_object& l = lone.children()[0];
+    l.remove_child(0);
+    EXPECT_EQ(l.first_child(), nullptr);
+    for (const char* refused : {"TOWGS84[1,2,[3,4]", "A[1],B[2,[3]"}) {
+        const wkt_object tree(refused);
+        EXPECT_EQ(tree.first_child(), nullptr) << refused;
+        EXPECT_EQ(&unwrap_root(tree), &tree) << refused;
+    }
 }
 
 TEST(WktObject, RemoveForms) {
