@@ -212,6 +212,10 @@ protected:
         });
         return record;
     }
+    // Passes grid position i of the table at time t and expects block 35 to
+    // hold it as `lonLat` (degrees, from the oracle) with the decoder's height.
+    void ExpectGridPositionPublished(std::size_t i, const SYSTEMTIME& t, const std::vector<double>& lonLat);
+
     void ExpectCleanExit() {
         EXPECT_TRUE(host_->Send(CMD_EXIT, kWaitMs));
         EXPECT_EQ(host_->Link().WaitForExit(kWaitMs), std::optional<int>(0));
@@ -659,6 +663,36 @@ PosStimulus GridPosition(const SYSTEMTIME& t, double height) {
     return p;
 }
 
+const std::string kSurveyUtm = "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378388 +rf=297";
+
+// The table's grid positions as PROJ's inverse Transverse Mercator on the
+// survey datum gives them: longitude, latitude (degrees) a row.
+std::vector<std::vector<double>> GridPositionsThroughCct() {
+    std::string input;
+    for (const GridStimulus& g : kGridPositions) input += Exact(g.easting) + " " + Exact(g.northing) + " 0 0\n";
+    return OrvTest::RunToolOnLines("cct -d 12 -I " + kSurveyUtm, input);
+}
+
+void ChannelProcessTest::ExpectGridPositionPublished(std::size_t i, const SYSTEMTIME& t,
+                                                     const std::vector<double>& lonLat) {
+    ChannelStimulus s{};
+    s.posCount = 1;
+    s.gridOnly = 1;
+    const double height = 10.0 + static_cast<double>(i);
+    s.pos[0] = GridPosition(t, height);
+    s.grid[0] = kGridPositions[i];
+    ASSERT_TRUE(Pass(s));
+    EXPECT_EQ(Report().posUpdated, 1);
+    WithOutput([&](CIpcBuffer& output) {
+        const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
+        ASSERT_EQ(positions.size(), 1u);
+        // 2e-11 rad in degrees.
+        EXPECT_NEAR(positions[0].latitude, lonLat[1], 1.2e-9);
+        EXPECT_NEAR(positions[0].longitude, lonLat[0], 1.2e-9);
+        EXPECT_EQ(positions[0].height, height);
+    });
+}
+
 // The driver sets its transformation up from the project the host hands
 // it: each grid position reaches block 35 as the latitude and longitude of
 // PROJ's inverse Transverse Mercator on the survey datum, with the
@@ -667,15 +701,12 @@ PosStimulus GridPosition(const SYSTEMTIME& t, double height) {
 TEST_F(ChannelProcessTest, GridPositionsArePublishedConvertedWithTheirConvergence) {
     if (!OrvTest::ToolAvailable("cct") || !OrvTest::ToolAvailable("proj"))
         return OrvTest::SkipOrFailUnderCi("no cct or proj (package proj-bin)");
-    const std::string utm = "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378388 +rf=297";
-    std::string input;
-    for (const GridStimulus& g : kGridPositions) input += Exact(g.easting) + " " + Exact(g.northing) + " 0 0\n";
-    const auto geographic = OrvTest::RunToolOnLines("cct -d 12 -I " + utm, input);
+    const auto geographic = GridPositionsThroughCct();
     ASSERT_EQ(geographic.size(), std::size(kGridPositions));
     std::string lonLat;
     for (const auto& row : geographic) lonLat += Exact(row[0]) + " " + Exact(row[1]) + "\n";
     const auto gammas = OrvTest::RunToolOnLines(
-        "{ proj -V " + utm + " | sed -n -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }", lonLat);
+        "{ proj -V " + kSurveyUtm + " | sed -n -e 's/^Convergence.*\\[ *\\([-0-9.]*\\) *\\]/\\1/p'; }", lonLat);
     ASSERT_EQ(gammas.size(), std::size(kGridPositions));
 
     const CHdrList project = SetupTest::TwoDatumProject();
@@ -684,21 +715,8 @@ TEST_F(ChannelProcessTest, GridPositionsArePublishedConvertedWithTheirConvergenc
     for (std::size_t i = 0; i < std::size(kGridPositions); ++i) {
         SCOPED_TRACE("grid position " + std::to_string(i));
         const SYSTEMTIME t = Plus(RecentTime(), 0.01 * static_cast<double>(i));
-        ChannelStimulus s{};
-        s.posCount = 1;
-        s.gridOnly = 1;
-        s.pos[0] = GridPosition(t, 10.0 + static_cast<double>(i));
-        s.grid[0] = kGridPositions[i];
-        ASSERT_TRUE(Pass(s));
-        EXPECT_EQ(Report().posUpdated, 1);
-        WithOutput([&](CIpcBuffer& output) {
-            const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
-            ASSERT_EQ(positions.size(), 1u);
-            // 2e-11 rad in degrees.
-            EXPECT_NEAR(positions[0].latitude, geographic[i][1], 1.2e-9);
-            EXPECT_NEAR(positions[0].longitude, geographic[i][0], 1.2e-9);
-            EXPECT_EQ(positions[0].height, 10.0 + static_cast<double>(i));
-        });
+        ExpectGridPositionPublished(i, t, geographic[i]);
+        if (HasFatalFailure()) return;
 
         ChannelStimulus heading{};
         heading.navCount = 1;
@@ -750,10 +768,7 @@ TEST_F(ChannelProcessTest, AnUnsetTransformationPublishesNoGridPosition) {
 // decoder's height, as the channel publishes it.
 TEST_F(ChannelProcessTest, AChartDatumConvertsGridPositionsWithItsFallBack) {
     if (!OrvTest::ToolAvailable("cct")) return OrvTest::SkipOrFailUnderCi("no cct (package proj-bin)");
-    const std::string utm = "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378388 +rf=297";
-    std::string input;
-    for (const GridStimulus& g : kGridPositions) input += Exact(g.easting) + " " + Exact(g.northing) + " 0 0\n";
-    const auto geographic = OrvTest::RunToolOnLines("cct -d 12 -I " + utm, input);
+    const auto geographic = GridPositionsThroughCct();
     ASSERT_EQ(geographic.size(), std::size(kGridPositions));
 
     CHdrList project = SetupTest::TwoDatumProject();
@@ -765,19 +780,8 @@ TEST_F(ChannelProcessTest, AChartDatumConvertsGridPositionsWithItsFallBack) {
     EXPECT_EQ(settings.chartDatumStatus, 0);
     for (std::size_t i = 0; i < std::size(kGridPositions); ++i) {
         SCOPED_TRACE("grid position " + std::to_string(i));
-        ChannelStimulus s{};
-        s.posCount = 1;
-        s.gridOnly = 1;
-        s.pos[0] = GridPosition(Plus(RecentTime(), 0.01 * static_cast<double>(i)), 10.0 + static_cast<double>(i));
-        s.grid[0] = kGridPositions[i];
-        ASSERT_TRUE(Pass(s));
-        WithOutput([&](CIpcBuffer& output) {
-            const std::vector<PosObsRecord> positions = Records<PosObsRecord>(output, OnlyBlock(output, 35));
-            ASSERT_EQ(positions.size(), 1u);
-            EXPECT_NEAR(positions[0].latitude, geographic[i][1], 1.2e-9);
-            EXPECT_NEAR(positions[0].longitude, geographic[i][0], 1.2e-9);
-            EXPECT_EQ(positions[0].height, 10.0 + static_cast<double>(i));
-        });
+        ExpectGridPositionPublished(i, Plus(RecentTime(), 0.01 * static_cast<double>(i)), geographic[i]);
+        if (HasFatalFailure()) return;
     }
     ExpectCleanExit();
 }
