@@ -6,6 +6,7 @@
 #include "legacy_geodesy/geoid/GeoidList.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
 #include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/geoid/HeightModelChecks.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "platform/units/UnitLibrary.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,15 +36,6 @@ std::string Text(const char (&field)[kModelFileNameField]) { return ModelFileNam
 
 bool SameText(const char (&a)[kModelFileNameField], const char (&b)[kModelFileNameField]) {
     return Text(a) == Text(b);
-}
-
-bool EqualNoCase(const std::string& a, const char* b) {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 void RemoveFile(const std::string& path) {
@@ -463,7 +454,7 @@ bool CChartDatum::ResolveModelFileInSearchPaths(std::string& path, std::int32_t 
 }
 
 bool CChartDatum::CopyModelToCache(std::string& path, std::int32_t modelId) {
-    if (!EqualNoCase(LowerFileNameExtension(path), "pro")) return false;
+    if (!IsProjectFileExtension(path)) return false;
     const std::string name = GetFileNameFromPath(path, false);
     const std::string folder = GetTempFolder(projectSettings);
     if (name.empty() || folder.empty()) return false;

@@ -73,7 +73,10 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
     if ((status & kChartGeoidNoValue) == 0) {
         if (r.levelModel != nullptr) {
             double Pl[3] = {P[0], P[1], P[2]};
-            if (r.levelSide != h || r.levelProjected != 0) Convert(Pl, 0, r.levelProjected, h, r.levelSide, 1);
+            if (r.levelSide != h || r.levelProjected != 0) {
+                Convert(Pl, 0, r.levelProjected, h, r.levelSide, 1);
+                if (!LastConversionDone()) status |= kChartDatumFailed;
+            }
             if (r.levelProjected == 0) ToDegrees(Pl[0], Pl[1]);
             const double L = r.levelModel->GetHeight(Pl[0], Pl[1], 0.0);
             if (IsModelValue(L)) {
