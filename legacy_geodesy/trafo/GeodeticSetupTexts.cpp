@@ -13,10 +13,10 @@
 #include "legacy_geodesy/trafo/LayerDefaults.h"
 #include "platform/resources/ProductResources.h"
 #include "platform/ui/ComboBoxControl.h"
+#include "project/common/FixedText.h"
 
 #include <charconv>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <system_error>
@@ -92,14 +92,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // A fixed-width text field: up to its first zero byte, never past the field.
-std::string FieldText(const char* field, std::size_t size) {
-    const void* zero = std::memchr(field, 0, size);
-    return std::string(field, zero != nullptr ? static_cast<const char*>(zero) - field : size);
-}
-
-std::string FieldText(const std::uint8_t* field, std::size_t size) {
-    return FieldText(reinterpret_cast<const char*>(field), size);
-}
+std::string FieldText(const void* field, std::size_t size) { return std::string(Orv::Project::BoundedText(field, size)); }
 
 // The name with a qualifier: only its part before the first '(' is kept
 // then; without one the whole name, trimmed.
