@@ -1,6 +1,7 @@
 #include "driver/core/DriverMain.h"
 
 #include "driver/core/DrvFreeBase.h"
+#include "foundation/system/FreedMemory.h"
 #include "foundation/system/SystemInfo.h"
 
 #include <signal.h>
@@ -81,6 +82,8 @@ void Beep(unsigned frequencyHz, unsigned durationMs) {
 
 int DriverMain(int argc, const char* const* argv, const DeviceHandlerFactory& factory) {
     WatchForTheEnd();
+    // Days of pings: their buffers are reused, not faulted in anew each time.
+    KeepFreedMemoryForReuse();
     const DriverCommandLine line = ParseDriverCommandLine(argc, argv);
     std::unique_ptr<CDrvFreeBase> handler;
     if (line.type >= kDeviceTideAdmiralty && line.type <= kDeviceForsseaVloc && factory) handler = factory(line);

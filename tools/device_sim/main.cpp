@@ -1,3 +1,4 @@
+#include "foundation/system/FreedMemory.h"
 #include "tools/device_sim/d1p/D1pSim.h"
 #include "tools/device_sim/lib/DeviceSim.h"
 #include "tools/device_sim/lib/UdpDevices.h"
@@ -60,6 +61,8 @@ constexpr Device kDevices[] = {
 
 int main(int argc, char** argv)
 {
+    // Every ping is built anew: its buffers are reused, not faulted in each time.
+    KeepFreedMemoryForReuse();
     // The selector is taken out; the device's own options follow as they were.
     std::vector<char*> args;
     const char* name = kDevices[0].name;
