@@ -2,8 +2,10 @@
 // (with their #SKM and #SPO) over loopback UDP to orv-driver
 // KONGSBERG_KMALL_UDP, and a host reads block 55 after every multibeam update
 // event. A rate is taken without loss when every ping played reached block
-// 55. Reported per trial as counters: the rate asked for, the rate the pings
-// reached block 55 at, the pings lost, and the driver process's CPU use (the
+// 55 (and the simulator sent every datagram: simulator_not_sent counts those
+// it gave up on). Reported per trial as counters: the rate asked for, the
+// rate the pings reached block 55 at, the pings lost, and the driver
+// process's CPU use (the
 // run time of its threads from /proc/<pid>/task/*/schedstat, in nanoseconds:
 // the clock ticks of /proc/<pid>/stat are too coarse for a trial of a few
 // hundred milliseconds of CPU) in per cent of one core and in microseconds
@@ -20,8 +22,8 @@
 // ring (lost in the driver or before it); one missing where the reader found
 // the ring overrun may have been there. The water-column search takes a
 // rate as lossless when the driver lost nothing (no ping missing between
-// neighbours of a ring, the last ping in both rings); the pings the reader
-// did not see are counted beside it.
+// neighbours of a ring, the last ping in both rings, no datagram dropped by
+// the kernel); the pings the reader did not see are counted beside it.
 //
 // BM_KmallDriverIdle: the driver set up and listening, with nothing sent:
 // its CPU use in per cent of one core, and its wake-ups.
@@ -97,6 +99,7 @@ struct Trial {
     std::uint32_t driverLostPings = 0;  // missing between neighbours of block 55, or the last one missing
     std::uint32_t driverLostMwc = 0;    // the same of the water-column ring
     double kernelDrops = 0.0;          // UDP datagrams the host's kernel dropped for a full receive buffer
+    std::uint32_t notSent = 0;         // datagrams the simulator gave up sending (its send buffer stayed full)
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
     double playSeconds = 0.0;
@@ -107,10 +110,14 @@ struct Trial {
 
     bool Ran() const { return error.empty() && simulatorOk && driverOk; }
     bool Lossless() const {
-        return Ran() && received == pings && mwcReceived == mwcExpected && readerOverruns == 0;
+        return Ran() && received == pings && mwcReceived == mwcExpected && readerOverruns == 0 && notSent == 0;
     }
-    // Nothing lost on the driver's side, whatever the reader missed.
-    bool DriverLossless() const { return Ran() && driverLostPings == 0 && driverLostMwc == 0; }
+    // Nothing lost on the driver's side, whatever the reader missed: nor by
+    // the kernel for the driver's full socket buffers, which the rings show
+    // as gaps only where the reader kept up.
+    bool DriverLossless() const {
+        return Ran() && driverLostPings == 0 && driverLostMwc == 0 && kernelDrops == 0.0 && notSent == 0;
+    }
 };
 
 // The host's count of UDP datagrams dropped for a full socket receive buffer
@@ -127,6 +134,12 @@ double KernelUdpReceiveDrops() {
             if (name == "RcvbufErrors") return std::stod(value);
     }
     return 0.0;
+}
+
+// The datagrams the simulator's summary line says it did not send ("..., N lost").
+std::uint32_t NotSent(const std::string& summary) {
+    const std::size_t at = summary.find(" corrupted, ");
+    return at == std::string::npos ? 0u : static_cast<std::uint32_t>(std::strtoul(summary.c_str() + at + 12, nullptr, 10));
 }
 
 // Calls `take` with each record a ring block holds, oldest first.
@@ -292,6 +305,7 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
             }
             const std::optional<int> exit = sim.Wait(0);
             trial.simulatorOk = exit == 0;
+            trial.notSent = NotSent(sim.Output());
             if (!trial.simulatorOk)
                 trial.simulatorText = "orv-device-sim ended with " + (exit ? std::to_string(*exit) : "none") + ": " +
                                       sim.Output();
@@ -329,6 +343,7 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["reader_overruns"] = t.readerOverruns;
     state.counters["lost_in_driver"] = t.driverLostPings;
     state.counters["kernel_udp_receive_drops"] = t.kernelDrops;
+    state.counters["simulator_not_sent"] = t.notSent;
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
     state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
     if (t.mwcExpected) {
