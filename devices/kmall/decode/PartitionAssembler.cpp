@@ -25,6 +25,9 @@ bool IsPartitioned(const std::uint8_t* type)
 
 std::string TypeText(const std::array<char, 4>& type) { return std::string(type.data(), type.size()); }
 
+// 0 for #MRZ, 1 for #MWC (the only types collected).
+std::size_t TypeSlot(const PartitionKey& key) { return key.type[3] == 'C' ? 1 : 0; }
+
 std::string Describe(const PartitionKey& key, std::uint16_t number, std::uint16_t count)
 {
     return "PartitionAssembler::Add Datagram '" + TypeText(key.type) + "' ping " + std::to_string(key.pingCounter) +
@@ -159,9 +162,10 @@ void PartitionAssembler::Add(std::shared_ptr<Orv::IO::CDataChunk> datagram)
         key.rxFanIndex = bytes[29];
         key.swathAlongPosition = bytes[31];
     } else {
-        key.pingCounter = m_last.pingCounter;
-        key.rxFanIndex = m_last.rxFanIndex;
-        key.swathAlongPosition = m_last.swathAlongPosition;
+        const PartitionKey& last = m_last[TypeSlot(key)];
+        key.pingCounter = last.pingCounter;
+        key.rxFanIndex = last.rxFanIndex;
+        key.swathAlongPosition = last.swathAlongPosition;
     }
 
     auto [it, inserted] = m_collectors.try_emplace(key);
@@ -202,17 +206,19 @@ void PartitionAssembler::Add(std::shared_ptr<Orv::IO::CDataChunk> datagram)
         break;
     }
 
-    m_last = key;
-    Purge(key.pingCounter);
+    m_last[TypeSlot(key)] = key;
+    Purge(key);
     if (result.datagram) m_onDatagram(std::move(result.datagram));
 }
 
-void PartitionAssembler::Purge(std::uint16_t current)
+void PartitionAssembler::Purge(const PartitionKey& current)
 {
-    // Keeps the ten counters ending at the current one, modulo 65536.
+    // Keeps the ten counters ending at the current one, modulo 65536, of the
+    // current type and fan.
     for (auto it = m_collectors.begin(); it != m_collectors.end();) {
-        const auto behind = static_cast<std::uint16_t>(current - it->first.pingCounter);
-        if (behind >= kPingWindow)
+        const PartitionKey& key = it->first;
+        const auto behind = static_cast<std::uint16_t>(current.pingCounter - key.pingCounter);
+        if (behind >= kPingWindow && key.type == current.type && key.rxFanIndex == current.rxFanIndex)
             it = m_collectors.erase(it);
         else
             ++it;

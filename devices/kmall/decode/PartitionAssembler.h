@@ -6,12 +6,17 @@
 // counters, keyed by their partition number, and delivered glued together
 // once every number from 1 to the agreed count is there.
 //
+// Each type and fan has a window of its own: #MRZ and #MWC come over sockets
+// of their own, and a pass that takes ten pings of one socket before the
+// rest of the other's partitions must not drop the ping half collected there.
+//
 // Partition layout: every partition repeats the 20-byte header and the
 // 4-byte partition information (count at 20, number at 22); #MRZ from
 // version 3 and #MWC from version 2 also repeat the 12-byte common part
 // (ping counter at 26, fan index at 29, swath position at 31). Earlier
 // versions carry the common part only in partition 1, so their later
-// partitions belong to the ping of the partition added before them.
+// partitions belong to the ping of the partition of their type added before
+// them.
 
 #include "io/DataChunk.h"
 
@@ -92,7 +97,7 @@ public:
     // ago is dropped with its partitions.
     static constexpr std::size_t kMaxCollectors = 256;
     // Collectors are kept for the ping counters p - 9 .. p (modulo 65536)
-    // of the latest partition's ping p.
+    // of the ping p of the latest partition of their type and fan.
     static constexpr std::uint16_t kPingWindow = 10;
 
     // The logger (not owned, may be null) hears of ignored partitions.
@@ -109,13 +114,13 @@ public:
     static std::size_t PartitionHeaderSize(const std::uint8_t* datagram);
 
 private:
-    void Purge(std::uint16_t current);
+    void Purge(const PartitionKey& current);
     void Log(int severity, const std::string& text) const;
 
     DatagramCallback m_onDatagram;
     Orv::Logging::ILogger* m_logger;
     std::map<PartitionKey, PartitionCollector> m_collectors;
-    PartitionKey m_last;  // key of the last partition added
+    PartitionKey m_last[2];  // key of the last partition added, of #MRZ and of #MWC
     std::uint64_t m_uses = 0;
 };
 

@@ -264,15 +264,44 @@ TEST(KmallPartitionAssembler, PingsBeforeTheWrapSurviveThePurgeAtPingZero)
 TEST(KmallPartitionAssembler, PurgeDropsPingsOutsideTheWindowOfTen)
 {
     Assembly a;
-    a.Add(B::SplitIntoPartitions(Mwc(2, 100), 2)[0]);
+    a.Add(B::SplitIntoPartitions(Mrz(3, 100), 2)[0]);
     a.Add(B::SplitIntoPartitions(Mrz(3, 109), 2)[0]);
-    EXPECT_NE(a.assembler.FindCollector(Key("#MWC", 100)), nullptr);
-    a.Add(B::SplitIntoPartitions(Mrz(3, 110), 2)[0]);  // either type purges both
-    EXPECT_EQ(a.assembler.FindCollector(Key("#MWC", 100)), nullptr);
+    EXPECT_NE(a.assembler.FindCollector(Key("#MRZ", 100)), nullptr);
+    a.Add(B::SplitIntoPartitions(Mrz(3, 110), 2)[0]);
+    EXPECT_EQ(a.assembler.FindCollector(Key("#MRZ", 100)), nullptr);
     EXPECT_NE(a.assembler.FindCollector(Key("#MRZ", 109)), nullptr);
     // A later counter that went backwards is outside the window too.
     a.Add(B::SplitIntoPartitions(Mrz(3, 50), 2)[0]);
     EXPECT_EQ(a.assembler.GetCollectorCount(), 1u);
+}
+
+// #MRZ and #MWC come over sockets of their own, each fan's too: a pass may
+// take many pings of one before the rest of a ping of another.
+TEST(KmallPartitionAssembler, APingHalfCollectedSurvivesTenPingsOfAnotherTypeOrFan)
+{
+    struct Case {
+        const char* name;
+        Bytes half;     // the ping split in two
+        Bytes (*other)(std::uint16_t ping);
+    };
+    const Case cases[] = {
+        {"#MWC among #MRZ", Mwc(2, 100), [](std::uint16_t p) { return Mrz(3, p); }},
+        {"#MRZ among #MWC", Mrz(3, 100), [](std::uint16_t p) { return Mwc(2, p); }},
+        {"fan 0 among fan 1", Mrz(3, 100, 60, 0), [](std::uint16_t p) { return Mrz(3, p, 60, 1); }},
+        {"old #MWC among #MRZ", Mwc(1, 100), [](std::uint16_t p) { return Mrz(3, p); }},
+    };
+    for (const Case& c : cases) {
+        Assembly a;
+        const auto parts = B::SplitIntoPartitions(c.half, 2);
+        a.Add(parts[0]);
+        for (std::uint16_t ping = 101; ping <= 115; ++ping) a.Add(c.other(ping));
+        ASSERT_EQ(a.delivered.size(), 15u) << c.name;
+        // An old version's partition 2 has no ping of its own: it is the ping
+        // of the last partition of its type, not of the datagram just before.
+        a.Add(parts[1]);
+        ASSERT_EQ(a.delivered.size(), 16u) << c.name;
+        EXPECT_EQ(a.delivered.back()->bytes, Reassembled(c.half, 2)) << c.name;
+    }
 }
 
 TEST(KmallPartitionAssembler, FansAndSwathsAreCollectedApart)
