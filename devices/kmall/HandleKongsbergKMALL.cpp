@@ -60,6 +60,7 @@ CHandleKongsbergKMALL::CHandleKongsbergKMALL(DeviceType type, bool useMessageTim
       connector_(std::make_unique<KmallConnector>(
           &Logger(), KmallConnector::FactoryMaker(&GetTimeProvider(), &Logger()), [] { return GetUtcNow(); })) {
     SetRingMode(true);
+    DeferUpdateEvent(true);
     // Over UDP each received event is one packet, and no datagram spans two.
     framer_.SetPacketMode(type != kDeviceKongsbergKmallTcp);
 }
@@ -337,6 +338,9 @@ void CHandleKongsbergKMALL::OnMultibeam(IMultibeamDecoderExtended& decoder) {
     Publish("ping", [&](CIpcBuffer& output) {
         return CDrvInputMultibeamX::UpdateIpcBlock(output, PassSystemTime(), &names);
     });
+    // Publish has released the lock (a ping never comes inside an #SKM's
+    // bracket): the host woken now finds the buffer free.
+    CDrvInputMultibeamX::SignalDeferredUpdate();
 }
 
 void CHandleKongsbergKMALL::OnMotion(IVruObsDecoder& decoder) {

@@ -158,10 +158,21 @@ bool CDrvInputMultibeamX::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& b
         if (WritePing(output, entry, blockTime)) written = true;
     }
     if (written) {
-        if (updateEvent_) updateEvent_->Set();
-        std::this_thread::yield();
+        if (deferUpdateEvent_) updatePending_ = true;
+        else SignalUpdate();
     }
     return written;
+}
+
+void CDrvInputMultibeamX::SignalUpdate() {
+    if (updateEvent_) updateEvent_->Set();
+    std::this_thread::yield();
+}
+
+void CDrvInputMultibeamX::SignalDeferredUpdate() {
+    if (!updatePending_) return;
+    updatePending_ = false;
+    SignalUpdate();
 }
 
 bool CDrvInputMultibeamX::WritePing(CIpcBuffer& output, PingEntry& entry, const SYSTEMTIME& blockTime) {

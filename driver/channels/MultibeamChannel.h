@@ -113,6 +113,14 @@ public:
     // when given), stamps their blocks and sets the update event. True when
     // a ping was written.
     bool UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, const std::set<std::string>* names = nullptr);
+    // A caller that releases the lock right after UpdateIpcBlock may have
+    // the update event wait for SignalDeferredUpdate, called once the lock
+    // is released: the host it wakes then finds the buffer free, instead of
+    // blocking on the lock until the driver's release wakes it a second time.
+    void DeferUpdateEvent(bool defer) { deferUpdateEvent_ = defer; }
+    // Sets the update event (and yields) when a ping was written since the
+    // last call; a no-op without deferral.
+    void SignalDeferredUpdate();
 
     int MaxBeams() const { return maxBeams_; }
     const PingEntry* FindEntry(const std::string& name) const;
@@ -127,7 +135,11 @@ public:
 private:
     bool WritePing(CIpcBuffer& output, PingEntry& entry, const SYSTEMTIME& blockTime);
 
+    void SignalUpdate();
+
     bool ringMode_ = false;
+    bool deferUpdateEvent_ = false;
+    bool updatePending_ = false;
     std::unique_ptr<CIpcEvent> updateEvent_;
     int maxBeams_ = kDefaultMaxBeams;
     std::map<std::string, PingEntry> entries_;

@@ -191,6 +191,36 @@ TEST_F(MultibeamChannelTest, AnUnknownNameLeavesBlocksAndEventAlone) {
     EXPECT_EQ(event.Wait(0), Orv::Platform::WAIT_OBJECT_0);
 }
 
+// A handler that releases the lock first sets the event afterwards: once per
+// ping written, never for a publication that wrote nothing.
+TEST_F(MultibeamChannelTest, ADeferredUpdateEventWaitsForTheCallersSignal) {
+    CObsDefList defs;
+    defs.AddTail(MultibeamDef(1, "MBE", system_));
+    CDrvInputMultibeamX channel;
+    ASSERT_TRUE(channel.OnCmdInit(defs, &output_, 1500));
+    channel.DeferUpdateEvent(true);
+    CIpcEvent event(channel.UpdateEventName());
+    event.Reset();
+
+    TestMultibeamDecoder mine("MBE", 10);
+    channel.Update(mine);
+    EXPECT_TRUE(Publish(channel));
+    EXPECT_EQ(event.Wait(0), Orv::Platform::WAIT_TIMEOUT);
+    ASSERT_TRUE(output_.Lock());
+    EXPECT_EQ(output_.Buffer().GetRecordCount(0), 1);
+    output_.Unlock();
+    channel.SignalDeferredUpdate();
+    EXPECT_EQ(event.Wait(0), Orv::Platform::WAIT_OBJECT_0);
+
+    event.Reset();
+    channel.SignalDeferredUpdate();  // nothing new since
+    TestMultibeamDecoder other("OTHER", 10);
+    const std::set<std::string> none = channel.Update(other);
+    EXPECT_FALSE(Publish(channel, &none));
+    channel.SignalDeferredUpdate();
+    EXPECT_EQ(event.Wait(0), Orv::Platform::WAIT_TIMEOUT);
+}
+
 TEST_F(MultibeamChannelTest, PublicationNeedsTheExclusiveLock) {
     CObsDefList defs;
     defs.AddTail(MultibeamDef(1, "MBE", system_));
