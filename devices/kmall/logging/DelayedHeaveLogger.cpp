@@ -25,11 +25,15 @@ unsigned long ReadOrCreate(CORVRegistry& registry, const char* name, unsigned lo
 }
 
 // Created when missing, truncated unless `keep`, locked against other
-// writers; -1 when any of it fails.
-int OpenLogFile(const std::string& path, bool keep)
+// writers; -1 when any of it fails, with `noFolder` set when the folder is
+// not there (so that no file beside it can be opened either).
+int OpenLogFile(const std::string& path, bool keep, bool* noFolder = nullptr)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (noFolder) *noFolder = errno == ENOENT;
+        return -1;
+    }
     // Lock before truncating, so that a file another writer holds is left whole.
     if (!DenyOtherWriters(fd) || (!keep && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
@@ -132,8 +136,11 @@ bool CDelayedHeaveLogger::Open()
     const std::string base = BaseName(GetUtcNow());
     const bool append = IsAppend();
 
+    // Tried again with every batch while the folder is missing: one failed
+    // open a batch then, not one per file.
+    bool noFolder = false;
     if ((m_modes & kModeAscii) != 0) {
-        m_textFile = OpenLogFile(base + ".txt", append);
+        m_textFile = OpenLogFile(base + ".txt", append, &noFolder);
         if (m_textFile >= 0) {
             m_textOpen = true;
             if (append) {
@@ -144,7 +151,7 @@ bool CDelayedHeaveLogger::Open()
             }
         }
     }
-    if ((m_modes & kModeBinary) != 0) {
+    if ((m_modes & kModeBinary) != 0 && !noFolder) {
         m_binaryFile = OpenLogFile(base + ".bin", append);
         if (m_binaryFile >= 0) {
             m_binaryOpen = true;
