@@ -44,6 +44,10 @@ constexpr std::size_t kLargestDatagram = 65507;
 constexpr std::size_t kBatchBytes = 1u << 20;
 constexpr std::size_t kMinBatchSlots = 8;
 constexpr std::size_t kMaxBatchSlots = 64;
+// A datagram of at least this many bytes is handed over in the slot's own
+// memory (the slot takes the chunk's in exchange) instead of copied out:
+// copying one of 64 KB costs as much again as the kernel's read of it.
+constexpr std::size_t kHandOverFrom = 16u * 1024u;
 // What a device socket asks of the kernel: room for a burst of water column
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
@@ -134,11 +138,12 @@ struct CUdpIOProvider::Impl {
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
-    // The kernel writes into the same slots at every read, so they stay in
-    // the cache; receiving into the chunks handed over instead (no copy)
-    // measured slower, the kernel then writing into memory a pass left cold.
+    // The kernel writes small datagrams into the same slots at every read,
+    // so they stay in the cache, and they are copied out (receiving into the
+    // chunks handed over measured slower: memory a pass left cold). Large
+    // ones are handed over in the slot's memory (kHandOverFrom).
     std::size_t slotSize = 0;
-    std::vector<uint8_t> slots;
+    std::vector<std::vector<uint8_t>> slots;
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;
     std::vector<mmsghdr> headers;
@@ -168,7 +173,7 @@ struct CUdpIOProvider::Impl {
         receiveBufferSize = largestDatagram;
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
-        slots.assign(count * slotSize, 0);
+        slots.assign(count, std::vector<uint8_t>(slotSize));
         senders.assign(count, sockaddr_in{});
         vectors.assign(count, iovec{});
         headers.assign(count, mmsghdr{});
@@ -232,7 +237,10 @@ struct UdpLoop {
         const std::size_t count = io.headers.size();
         for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
             for (std::size_t i = 0; i < count; ++i) {
-                io.vectors[i] = {io.slots.data() + i * io.slotSize, io.slotSize};
+                std::vector<uint8_t>& slot = io.slots[i];
+                if (slot.size() < io.slotSize)
+                    slot.resize(io.slotSize);  // the memory a large datagram's chunk gave back
+                io.vectors[i] = {slot.data(), io.slotSize};
                 io.headers[i] = {};
                 io.headers[i].msg_hdr.msg_name = &io.senders[i];
                 io.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -260,7 +268,7 @@ struct UdpLoop {
         auto& io = p.Io();
         const mmsghdr& header = io.headers[i];
         const std::size_t size = header.msg_len;
-        const uint8_t* bytes = io.slots.data() + i * io.slotSize;
+        std::vector<uint8_t>& slot = io.slots[i];
         if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
             p.Log(0, (boost::format("%1% %2%") % kReceive %
                       (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
@@ -270,7 +278,10 @@ struct UdpLoop {
                          .str());
             return;
         }
-        io.batch.push_back(io.pool->Make(bytes, size, p.Now(), io.SenderDefinition(io.senders[i])));
+        if (size >= kHandOverFrom)
+            io.batch.push_back(io.pool->Adopt(slot, size, p.Now(), io.SenderDefinition(io.senders[i])));
+        else
+            io.batch.push_back(io.pool->Make(slot.data(), size, p.Now(), io.SenderDefinition(io.senders[i])));
     }
 
     static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)

@@ -136,10 +136,35 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::
     if (before > m_largest)
         std::vector<uint8_t>().swap(chunk.bytes);  // grown by a holder: not kept at that size
     chunk.bytes.assign(bytes, bytes + size);
+    m_bytes = m_bytes - before + chunk.bytes.capacity();
+    return Hand(slot, time, std::move(source));
+}
+
+std::shared_ptr<Event::DataReceived> ChunkPool::Adopt(std::vector<uint8_t>& filled, std::size_t size,
+                                                      const CORVTime& time, std::shared_ptr<IEndpointDefinition> source)
+{
+    Slot* slot = TakeFree();
+    if (slot == nullptr)
+        return std::make_shared<Event::DataReceived>(std::make_shared<CDataChunk>(filled.data(), size, time),
+                                                     std::move(source));
+
+    CDataChunk& chunk = slot->chunk;
+    const std::size_t before = chunk.bytes.capacity();
+    chunk.bytes.swap(filled);
+    chunk.bytes.resize(size);  // smaller: nothing written
+    if (filled.capacity() > m_largest)
+        std::vector<uint8_t>().swap(filled);  // grown by a holder: not kept at that size
+    m_bytes = m_bytes - before + chunk.bytes.capacity();
+    return Hand(slot, time, std::move(source));
+}
+
+std::shared_ptr<Event::DataReceived> ChunkPool::Hand(Slot* slot, const CORVTime& time,
+                                                     std::shared_ptr<IEndpointDefinition> source)
+{
+    CDataChunk& chunk = slot->chunk;
     chunk.time = time;
     chunk.timePerByte = 0.0;
     chunk.hasTimePerByte = false;
-    m_bytes = m_bytes - before + chunk.bytes.capacity();
 
     // Nobody else holds the slot now: the two blocks' references are set
     // before any holder can see them.

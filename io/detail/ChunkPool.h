@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Orv::IO::Provider::Network::detail {
 
@@ -36,11 +37,19 @@ public:
     // One thread only: the pool's owner.
     std::shared_ptr<Event::DataReceived> Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,
                                               std::shared_ptr<IEndpointDefinition> source);
+    // The same of the first `size` bytes of `filled`, taken over instead of
+    // copied: `filled` gets the memory the chunk held before (any size,
+    // empty for a new slot), for the caller to size again. Without a free
+    // slot the bytes are copied and `filled` stays as it was.
+    std::shared_ptr<Event::DataReceived> Adopt(std::vector<uint8_t>& filled, std::size_t size, const CORVTime& time,
+                                               std::shared_ptr<IEndpointDefinition> source);
 
     struct Slot;
 
 private:
     Slot* TakeFree();
+    std::shared_ptr<Event::DataReceived> Hand(Slot* slot, const CORVTime& time,
+                                              std::shared_ptr<IEndpointDefinition> source);
 
     std::size_t m_largest;
     std::size_t m_budget;

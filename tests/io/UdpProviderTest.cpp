@@ -136,9 +136,15 @@ TEST_F(UdpFixture, ABurstFasterThanThePassesArrivesWholeInOrderWithTimesOfTheirO
 // never be given out again, and one held after its provider is gone keeps
 // its bytes. Every other chunk is let go of at once, so that later datagrams
 // land in reused buffers of other sizes.
-TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
+// Small datagrams are copied out of the batch's slots, large ones handed
+// over in the slot's memory: both sizes, the memory of either kind reused.
+class UdpChunkFixture : public UdpFixture, public testing::WithParamInterface<std::size_t> {};
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, UdpChunkFixture, testing::Values(std::size_t{9000}, std::size_t{65507}));
+
+TEST_P(UdpChunkFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
 {
-    auto server = MakeServer(9000);
+    const std::size_t largest = GetParam();
+    auto server = MakeServer(largest);
     std::vector<std::shared_ptr<Orv::IO::CDataChunk>> held;
     std::size_t seen = 0;
     subscriptions.push_back(server->SubscribeToDataReceivedEvent([&](const Event::DataReceived& e, IIOProvider&) {
@@ -147,12 +153,12 @@ TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
     }));
     UdpPeer peer;
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> size(1, 9000);
+    std::uniform_int_distribution<std::size_t> size(1, largest);
     std::vector<std::vector<uint8_t>> sent;
     constexpr std::size_t kCount = 600;
     constexpr std::size_t kWindow = 6;
     for (std::size_t i = 0; i < kCount; ++i) {
-        sent.push_back(OrvTest::Pattern(static_cast<std::size_t>(size(random)), static_cast<uint32_t>(i)));
+        sent.push_back(OrvTest::Pattern(size(random), static_cast<uint32_t>(i)));
         ASSERT_TRUE(peer.SendTo(port, sent.back()));
         ASSERT_TRUE(WaitUntil([&] { return received.size() + kWindow > i; }, [&] { server->ProcessEvents(); }))
             << "stalled at " << i;
@@ -170,8 +176,9 @@ TEST_F(UdpFixture, ChunksKeepTheirBytesWhileHeldAndAfterTheirProvider)
 // it a time per byte) and let go of it: the datagrams that later land in its
 // memory still arrive whole, of their own size, and without that time per
 // byte. Sizes vary, so that reused memory is both larger and smaller.
-TEST_F(UdpFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
+TEST_P(UdpChunkFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
 {
+    const std::size_t largest = GetParam();
     using Chunk = Orv::IO::CDataChunk;
     const struct {
         const char* what;
@@ -189,7 +196,7 @@ TEST_F(UdpFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
         SCOPED_TRACE(test.what);
         received.clear();
         subscriptions.clear();
-        auto server = MakeServer(9000);
+        auto server = MakeServer(largest);
         std::vector<bool> timed;
         subscriptions.push_back(server->SubscribeToDataReceivedEvent([&](const Event::DataReceived& e, IIOProvider&) {
             timed.push_back(e.GetData()->hasTimePerByte || e.GetData()->timePerByte != 0.0);
@@ -199,7 +206,8 @@ TEST_F(UdpFixture, ChunksChangedByASubscriberAreWholeWhenTheirMemoryIsReused)
         std::vector<std::vector<uint8_t>> sent;
         constexpr std::size_t kCount = 300;
         for (std::size_t i = 0; i < kCount; ++i) {
-            const std::size_t size = i % 3 == 0 ? 9000 - i : (i % 3 == 1 ? 4600 + i : 1 + 7 * i);
+            const std::size_t size =
+                i % 3 == 0 ? largest - i : (i % 3 == 1 ? largest / 2 + i : 1 + (largest / 1200) * i);
             sent.push_back(OrvTest::Pattern(size, static_cast<uint32_t>(i)));
             ASSERT_TRUE(peer.SendTo(port, sent.back()));
             ASSERT_TRUE(WaitUntil([&] { return received.size() > i; }, [&] { server->ProcessEvents(); }))
