@@ -39,11 +39,13 @@ using Clock = std::chrono::steady_clock;
 
 // The driver's pass: CDrvFreeBase::kDefaultWaitTimeoutMs.
 constexpr auto kPass = std::chrono::milliseconds(5);
-// Datagrams in flight: many passes' worth at the plain loop's rate, yet
-// inside the receive buffer both sockets ask for (which the kernel doubles
-// for its bookkeeping) by what a datagram costs it on loopback, about its
-// size and 1280 bytes.
-constexpr std::size_t kWindowBytes = 40u << 20;
+// Datagrams in flight: more than a pass's worth at the plain loop's rate
+// (the sender hears of the provider's datagrams once a pass: at 65 KB a
+// window of 40 MB held the provider to 126,000 a second), yet inside the
+// receive buffer both sockets ask for (which the kernel doubles for its
+// bookkeeping) by what a datagram costs it on loopback, about its size and
+// 1280 bytes.
+constexpr std::size_t kWindowBytes = 56u << 20;
 constexpr std::size_t kDatagramOverhead = 1280;
 constexpr unsigned kSendBatch = 32;
 constexpr int kReceiveBuffer = 32 << 20;
