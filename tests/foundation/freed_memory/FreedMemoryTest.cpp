@@ -9,15 +9,6 @@
 #include <malloc.h>
 #endif
 
-// The address and thread sanitizers bring allocators of their own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORV_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORV_OWN_ALLOCATOR 1
-#endif
-#endif
-
 namespace {
 
 // A water-column ping's size: above the C library's default threshold for a
@@ -26,12 +17,8 @@ constexpr std::size_t kPing = 1u << 20;
 
 TEST(FreedMemory, APingSizedBlockComesFromTheHeapAndStaysThereWhenFreed)
 {
-#if defined(ORV_OWN_ALLOCATOR) || !defined(__GLIBC__)
-    // The sanitizer's allocator keeps its own: the call must only do no harm.
-    KeepFreedMemoryForReuse();
-    void* p = std::malloc(kPing);
-    ASSERT_NE(p, nullptr);
-    std::free(p);
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "not the GNU C library";
 #else
     ASSERT_TRUE(KeepFreedMemoryForReuse());
     const struct mallinfo2 before = mallinfo2();
