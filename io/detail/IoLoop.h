@@ -3,6 +3,12 @@
 
 #include "io/EndpointDefinition.h"
 
+// Asio is compiled once, in io/detail/AsioImplementation.cpp: a file that
+// included it header-only beside it would carry a second, inline copy.
+#ifndef BOOST_ASIO_SEPARATE_COMPILATION
+#error "Asio is compiled separately: only the io library includes this header"
+#endif
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>

@@ -763,9 +763,9 @@ TEST_F(ChannelProcessTest, AnUnsetTransformationPublishesNoGridPosition) {
 }
 
 // Given a chart datum (its vertical reference the manual geoid model of the
-// project's "Chart Datum" record), the position channel converts with its
-// fall-back: block 35 carries the same latitude and longitude, and the
-// decoder's height, as the channel publishes it.
+// project's "Chart Datum" record), the position channel converts through it,
+// with its fall-back: block 35 carries the same latitude and longitude, and
+// the decoder's height, as the channel publishes it.
 TEST_F(ChannelProcessTest, AChartDatumConvertsGridPositionsWithItsFallBack) {
     if (!OrvTest::ToolAvailable("cct")) return OrvTest::SkipOrFailUnderCi("no cct (package proj-bin)");
     const auto geographic = GridPositionsThroughCct();
@@ -782,6 +782,7 @@ TEST_F(ChannelProcessTest, AChartDatumConvertsGridPositionsWithItsFallBack) {
         SCOPED_TRACE("grid position " + std::to_string(i));
         ExpectGridPositionPublished(i, Plus(RecentTime(), 0.01 * static_cast<double>(i)), geographic[i]);
         if (HasFatalFailure()) return;
+        EXPECT_EQ(Report().chartConversions, static_cast<std::int32_t>(i + 1));
     }
     ExpectCleanExit();
 }
@@ -801,6 +802,8 @@ TEST_F(ChannelProcessTest, AChartDatumWithoutSidesPublishesNoGridPosition) {
     WithOutput([&](CIpcBuffer& output) {
         EXPECT_TRUE(Records<PosObsRecord>(output, OnlyBlock(output, 35)).empty());
     });
+    // Not set up: the channel never asks it to convert (it counts those it is asked).
+    EXPECT_EQ(Report().chartConversions, 0);
     ExpectCleanExit();
 }
 

@@ -216,6 +216,16 @@ private:
     const ChannelStimulus& s_;
 };
 
+// A chart datum that counts the conversions the channels ask of it.
+class CountingChartDatum : public CChartDatum {
+public:
+    int ConvertGridToGeographic(DatumTrafoPoint& point, int direction) override {
+        ++conversions;
+        return CChartDatum::ConvertGridToGeographic(point, direction);
+    }
+    std::int32_t conversions = 0;
+};
+
 class CChannelTestHandler : public CDrvORVFreeBase {
 public:
     explicit CChannelTestHandler(const DriverCommandLine& line)
@@ -223,7 +233,7 @@ public:
         const char* chart = std::getenv(kChartDatumVariable);
         if (chart != nullptr && std::string(chart) == "catalogue") {
             SetGeoidModelSource(0);
-            chart_ = std::make_unique<CChartDatum>();
+            chart_ = std::make_unique<CountingChartDatum>();
         }
     }
 
@@ -283,6 +293,7 @@ public:
         r.navUpdated = CDrvInputNavObs::Update(nav, &Trafo());
         r.vruUpdated = CDrvInputVruObs::Update(vru);
         r.posUpdated = CDrvInputPosObs::Update(pos, nullptr, &Trafo());
+        if (chart_) r.chartConversions = chart_->conversions;
         r.usblUpdated = CDrvInputUsblTarget::Update(usbl);
         r.timetagUpdated = CDrvInputTimetag::Update(timetag, stimulus->timetag.latency);
         const std::set<CDrvInputRaw::Key> rawKeys = CDrvInputRaw::Update(raw);
@@ -332,7 +343,7 @@ private:
 
     std::unique_ptr<ChannelStimulus> stimulus_;
     CDatumTrafo trafo_;
-    std::unique_ptr<CChartDatum> chart_;
+    std::unique_ptr<CountingChartDatum> chart_;
     Orv::Channels::ChannelBlock reportBlock_;
     ChannelDriverReport report_{};
 };

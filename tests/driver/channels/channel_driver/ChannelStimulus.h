@@ -175,9 +175,10 @@ struct ChannelDriverReport {
     std::int32_t timetagWritten, rawWritten, sidescanWritten;
     SYSTEMTIME cycleTime;  // as the update step left it
     // With a chart datum: its vertical reference set-up's result and its
-    // status after it; 0 otherwise.
-    std::int32_t chartDatumCode, chartDatumStatus;
+    // status after it, and the grid positions the channels converted
+    // through it so far; 0 otherwise.
+    std::int32_t chartDatumCode, chartDatumStatus, chartConversions;
 };
-static_assert(sizeof(ChannelDriverReport) == 112);
+static_assert(sizeof(ChannelDriverReport) == 116);
 
 }  // namespace ChannelDriver
