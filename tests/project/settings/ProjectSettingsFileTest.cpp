@@ -421,6 +421,11 @@ TEST_F(ProjectSettingsWatcherTest, ASignalFromAnotherProcessReloadsTheFile) {
     CProjectSettings project(1, 0);
     ASSERT_EQ(project.alternateRoot, "/first");
     WriteWithRoot("/second");
+    // The watcher waits on the event alone: a changed file is not read before
+    // the signal, not even when the watcher had ample time to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(project.GetWatcherReloads(), 0u);
+    EXPECT_EQ(project.alternateRoot, "/first");
 
     const std::string name = eventName_;
     const pid_t child = OrvTest::ForkChild([&] {
@@ -435,8 +440,6 @@ TEST_F(ProjectSettingsWatcherTest, ASignalFromAnotherProcessReloadsTheFile) {
     auto event = Orv::Platform::NamedEvent::CreateOrOpen(name);
     EXPECT_TRUE(OrvTest::WaitUntil([&] { return event.Wait(0) == Orv::Platform::WAIT_TIMEOUT; },
                                    std::chrono::seconds(10)));
-    // The watcher waits on the event alone: the changed file was read once,
-    // for the signal, never on its own before it.
     EXPECT_EQ(project.GetWatcherReloads(), 1u);
 }
 
