@@ -470,7 +470,8 @@ bool CChartDatum::CopyModelToCache(std::string& path, std::int32_t modelId) {
         RemoveFile(copy);
         return false;
     }
-    const bool level = modelId >= 999;
+    // Geoid ids run to 999: only the ids above "no level model" are level models.
+    const bool level = modelId > kNoLevelModel;
     std::string& mine = level ? levelCopy : geoidCopy;
     // A copy of another file made before for the same model goes first.
     if (!mine.empty() && mine != copy) RemoveFile(mine);

@@ -138,7 +138,8 @@ public:
     bool ResolveModelFileInSearchPaths(std::string& path, std::int32_t modelId, bool useList);
     // Copies a "pro" file into the temporary folder under a name of this
     // object's own; path becomes the copy's. False, path unchanged, for other
-    // files or when the copy cannot be made.
+    // files or when the copy cannot be made. Ids above kNoLevelModel are
+    // level models, the others geoid models.
     bool CopyModelToCache(std::string& path, std::int32_t modelId);
 
     // ---- the project settings link ----

@@ -444,6 +444,30 @@ TEST_F(ChartDatumCopies, AProjectModelFileIsCopiedAndDeletedOnRelease) {
     EXPECT_TRUE(TempFiles().empty()) << "the destructor releases";
 }
 
+// Geoid ids run to 999: a geoid copy made next to a level model's copy is
+// the geoid's, never taken for (and deleting) the level's.
+TEST_F(ChartDatumCopies, AGeoidCopyNextToALevelCopy) {
+    ASSERT_TRUE(CORVRegistry(kProductKavex8, kAreaCore).Write("ProjectGeoidFileExt", std::string("pro")));
+    fs::copy_file(ModelFolder() + "/NAP.PRO", ModelFolder() + "/GEO.PRO");
+    for (const std::int32_t geoidId : {999, GEOID_LINES, 1}) {
+        SCOPED_TRACE(geoidId);
+        const auto chart = Chart();
+        chart->SetProjectSettings(&settings_);
+        ASSERT_NE(chart->SetHeightReferenceValues(1, 0, "", LEVEL_LINES, 0, "NAP.PRO", 0.0, 1.0, 0), -999);
+        ASSERT_EQ(chart->CacheFlags(), 4u);
+        const std::string levelCopy = chart->GetHeightReference().levelModel->Path();
+        std::string path = ModelFolder() + "/GEO.PRO";
+        ASSERT_TRUE(chart->CopyModelToCache(path, geoidId));
+        EXPECT_EQ(chart->CacheFlags(), 6u);
+        EXPECT_TRUE(fs::exists(levelCopy)) << "the level model's copy in use";
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(TempFiles().size(), 2u);
+        chart->ReleaseModels();
+        EXPECT_TRUE(TempFiles().empty()) << "both copies go with the models";
+        EXPECT_EQ(chart->CacheFlags(), 0u);
+    }
+}
+
 // A copy that cannot be made leaves the model in place; a copy whose model
 // cannot be made goes at once. Neither is left for a release.
 TEST_F(ChartDatumCopies, FailedCopiesAreNotKept) {
