@@ -12,10 +12,6 @@ namespace {
 constexpr double kFailure = -999.0;
 constexpr std::int32_t kGeographicKind = 0;
 
-// A model value that can be used: not the no-value mark, and finite (a
-// manual model of a NaN offset gives NaN).
-bool IsModelValue(double value) { return value != kFailure && std::isfinite(value); }
-
 }  // namespace
 
 double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::int32_t toKind,
@@ -62,7 +58,7 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
     if (r.geoidModel != nullptr) {
         if (r.geoidProjected == 0) ToDegrees(Pg[0], Pg[1]);
         const double N = r.geoidModel->GetHeight(Pg[0], Pg[1], 0.0);
-        if (IsModelValue(N)) {
+        if (N != kFailure) {
             geoidHeight = N;
             T += N;
         } else {
@@ -79,7 +75,7 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
             }
             if (r.levelProjected == 0) ToDegrees(Pl[0], Pl[1]);
             const double L = r.levelModel->GetHeight(Pl[0], Pl[1], 0.0);
-            if (IsModelValue(L)) {
+            if (L != kFailure) {
                 levelHeight = L;
                 T += L;
             } else {
