@@ -33,6 +33,28 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
         return kFailure;
     };
 
+    // A step of the reference's own: a failure is noted and moves the height by nothing.
+    const auto step = [&](double* q, std::int32_t toKind, int from, int to) {
+        const double change = Convert(q, 0, toKind, from, to, 1);
+        if (LastConversionDone()) return change;
+        status |= kChartDatumFailed;
+        return 0.0;
+    };
+    // A model's height at q (in degrees unless the model is projected):
+    // added to T and kept, or its no-value bit set.
+    const auto query = [&](CGeoidModel& model, std::int32_t projected, double* q, double& kept,
+                           std::uint32_t noValue) {
+        if (projected == 0) ToDegrees(q[0], q[1]);
+        const double value = model.GetHeight(q[0], q[1], 0.0);
+        if (value != kFailure) {
+            kept = value;
+            T += value;
+        } else {
+            status |= noValue;
+            kept = 0.0;
+        }
+    };
+
     if (fromKind != kGeographicKind) {
         Convert(P, fromKind, kGeographicKind, in, in, 1);
         if (!LastConversionDone()) return failed();
@@ -40,59 +62,22 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
         ToRadians(P[0], P[1]);
     }
     const int h = r.heightSide;
-    if (in != h) {
-        dIn = Convert(P, 0, 0, in, h, 1);
-        if (!LastConversionDone()) {
-            status |= kChartDatumFailed;
-            dIn = 0.0;
-        }
-    }
+    if (in != h) dIn = step(P, 0, in, h);
     double Pg[3] = {P[0], P[1], P[2]};
-    if (r.geoidSide != h || r.geoidProjected != 0) {
-        dRef = Convert(Pg, 0, r.geoidProjected, h, r.geoidSide, 1);
-        if (!LastConversionDone()) {
-            status |= kChartDatumFailed;
-            dRef = 0.0;
-        }
-    }
-    if (r.geoidModel != nullptr) {
-        if (r.geoidProjected == 0) ToDegrees(Pg[0], Pg[1]);
-        const double N = r.geoidModel->GetHeight(Pg[0], Pg[1], 0.0);
-        if (N != kFailure) {
-            geoidHeight = N;
-            T += N;
-        } else {
-            status |= kChartGeoidNoValue;
-            geoidHeight = 0.0;
-        }
-    }
+    if (r.geoidSide != h || r.geoidProjected != 0) dRef = step(Pg, r.geoidProjected, h, r.geoidSide);
+    if (r.geoidModel != nullptr) query(*r.geoidModel, r.geoidProjected, Pg, geoidHeight, kChartGeoidNoValue);
     if ((status & kChartGeoidNoValue) == 0) {
         if (r.levelModel != nullptr) {
             double Pl[3] = {P[0], P[1], P[2]};
-            if (r.levelSide != h || r.levelProjected != 0) {
-                Convert(Pl, 0, r.levelProjected, h, r.levelSide, 1);
-                if (!LastConversionDone()) status |= kChartDatumFailed;
-            }
-            if (r.levelProjected == 0) ToDegrees(Pl[0], Pl[1]);
-            const double L = r.levelModel->GetHeight(Pl[0], Pl[1], 0.0);
-            if (L != kFailure) {
-                levelHeight = L;
-                T += L;
-            } else {
-                status |= kChartLevelNoValue;
-                levelHeight = 0.0;
-            }
+            if (r.levelSide != h || r.levelProjected != 0) step(Pl, r.levelProjected, h, r.levelSide);
+            query(*r.levelModel, r.levelProjected, Pl, levelHeight, kChartLevelNoValue);
         }
         // A reference conversion that moves the height by more than a unit
         // is taken again at the corrected height.
         if (std::fabs(dRef) > 1.0) {
             double Pr[3] = {P[0], P[1], P[2]};
             if (mode != 2) Pr[2] = T + P[2] - dIn - dRef;
-            dRef = Convert(Pr, 0, r.geoidProjected, h, r.geoidSide, 1);
-            if (!LastConversionDone()) {
-                status |= kChartDatumFailed;
-                dRef = 0.0;
-            }
+            dRef = step(Pr, r.geoidProjected, h, r.geoidSide);
         }
         T -= dRef;
     }
