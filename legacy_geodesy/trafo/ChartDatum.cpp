@@ -10,6 +10,7 @@
 #include "legacy_geodesy/geoid/HeightModelChecks.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "platform/units/UnitLibrary.h"
+#include "project/common/LittleEndian.h"
 #include "project/settings/ProjectSettings.h"
 
 #include <algorithm>
@@ -44,12 +45,14 @@ void RemoveFile(const std::string& path) {
     if (std::filesystem::exists(path, ec)) std::filesystem::remove(path, ec);
 }
 
-const VerticalReference* ReferenceAt(const void* record, std::size_t at) {
-    if (record == nullptr) return nullptr;
-    // The record's bytes are copied: the reference need not be aligned there.
-    thread_local VerticalReference copy;
-    std::memcpy(&copy, static_cast<const std::uint8_t*>(record) + at, sizeof copy);
-    return &copy;
+// Calls f with the reference at byte `at` of a record (null for a null
+// record), loaded into a local: it need not be aligned in the record.
+template <class F>
+auto WithReferenceAt(const void* record, std::size_t at, F f) {
+    if (record == nullptr) return f(nullptr);
+    const auto reference =
+        Orv::Project::LoadLE<VerticalReference>(static_cast<const std::uint8_t*>(record) + at);
+    return f(&reference);
 }
 
 }  // namespace
@@ -255,7 +258,7 @@ int CChartDatum::SetFromChartDatumRecordIfChanged(const GeoidModelPair* record, 
 }
 
 int CChartDatum::SetFromRecordAt32(const void* record, bool release) {
-    return SetFromRecord(ReferenceAt(record, 32), release, false);
+    return WithReferenceAt(record, 32, [&](const VerticalReference* r) { return SetFromRecord(r, release, false); });
 }
 
 int CChartDatum::SetFromRecordAt32IfChanged(const void* record) {
@@ -265,7 +268,7 @@ int CChartDatum::SetFromRecordAt32IfChanged(const void* record) {
 }
 
 int CChartDatum::SetFromRecordAt16(const void* record, bool release) {
-    return SetFromRecord(ReferenceAt(record, 16), release, false);
+    return WithReferenceAt(record, 16, [&](const VerticalReference* r) { return SetFromRecord(r, release, false); });
 }
 
 int CChartDatum::SetFromRecordAt16IfChanged(const void* record) {
@@ -300,11 +303,13 @@ bool CChartDatum::EqualsChartDatumRecord(const GeoidModelPair* record, bool seco
 }
 
 bool CChartDatum::EqualsRecordAt32(const void* record) const {
-    return EqualsVerticalReference(heightReference, ReferenceAt(record, 32));
+    return WithReferenceAt(record, 32,
+                           [&](const VerticalReference* r) { return EqualsVerticalReference(heightReference, r); });
 }
 
 bool CChartDatum::EqualsRecordAt16(const void* record) const {
-    return EqualsVerticalReference(heightReference, ReferenceAt(record, 16));
+    return WithReferenceAt(record, 16,
+                           [&](const VerticalReference* r) { return EqualsVerticalReference(heightReference, r); });
 }
 
 bool CChartDatum::EqualsHeightReferenceValues(const HeightReference& reference, std::int32_t geoidId,
