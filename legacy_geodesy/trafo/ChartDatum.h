@@ -219,6 +219,16 @@ private:
     // The last two steps of both fills.
     int ResolveReference(HeightReference& reference) const;
     int SetFromRecord(const VerticalReference* record, bool release, bool createOnNull);
+    // The IfChanged forms of the record sources: -999 for a null record.
+    int SetFromRecordIfChanged(const VerticalReference* record, bool createOnNull);
+    // The model's file resolved into path; false (the missing bit set) when it is not found.
+    bool ModelPath(bool geoid, bool useList, std::string& path);
+    // Deletes the private copy of the geoid (else the level) model's file.
+    void DropCopy(bool geoid);
+    // ConvertWithFallback in mode 1, the Reverse form in mode 2.
+    double ConvertWithFallbackInMode(double* point, std::int32_t fromKind, std::int32_t toKind,
+                                     std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians,
+                                     std::int32_t mode);
     int CreateModel(bool geoid);
     bool IsSideIndex(int n) const;
     const CEllipsoid* EllipsoidOfSide(int n) const;

@@ -123,41 +123,29 @@ double CChartDatum::ConvertPlain(double* first, double* second, double* third, s
     return ConvertComponents(first, second, third, fromKind, toKind, fromDatum, toDatum, radians);
 }
 
-namespace {
-
-template <class Heights, class Plain>
-double WithFallback(double* point, bool setUp, Heights heights, Plain plain) {
-    if (point == nullptr || !setUp) return kFailure;
+double CChartDatum::ConvertWithFallbackInMode(double* point, std::int32_t fromKind, std::int32_t toKind,
+                                              std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians,
+                                              std::int32_t mode) {
+    if (point == nullptr || GetSideState() == 0) return kFailure;
     double copy[3] = {point[0], point[1], point[2]};
-    const double T = heights(copy);
-    if (T == kFailure) return plain(point);
+    const double T = ConvertWithHeights(copy, fromKind, toKind, fromDatum, toDatum, radians, mode);
+    if (T == kFailure) {
+        const double change = Convert(point, fromKind, toKind, fromDatum, toDatum, radians);
+        return LastConversionDone() ? change : kFailure;
+    }
     for (int i = 0; i < 3; ++i) point[i] = copy[i];
     return T;
 }
 
-}  // namespace
-
 double CChartDatum::ConvertWithFallback(double* point, std::int32_t fromKind, std::int32_t toKind,
                                         std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians) {
-    return WithFallback(
-        point, GetSideState() != 0,
-        [&](double* p) { return ConvertWithHeights(p, fromKind, toKind, fromDatum, toDatum, radians, 1); },
-        [&](double* p) {
-            const double change = Convert(p, fromKind, toKind, fromDatum, toDatum, radians);
-            return LastConversionDone() ? change : kFailure;
-        });
+    return ConvertWithFallbackInMode(point, fromKind, toKind, fromDatum, toDatum, radians, 1);
 }
 
 double CChartDatum::ConvertWithFallbackReverse(double* point, std::int32_t fromKind, std::int32_t toKind,
                                                std::int32_t fromDatum, std::int32_t toDatum,
                                                std::int32_t radians) {
-    return WithFallback(
-        point, GetSideState() != 0,
-        [&](double* p) { return ConvertWithHeights(p, fromKind, toKind, fromDatum, toDatum, radians, 2); },
-        [&](double* p) {
-            const double change = Convert(p, fromKind, toKind, fromDatum, toDatum, radians);
-            return LastConversionDone() ? change : kFailure;
-        });
+    return ConvertWithFallbackInMode(point, fromKind, toKind, fromDatum, toDatum, radians, 2);
 }
 
 namespace {
