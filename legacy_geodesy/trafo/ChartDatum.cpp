@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kFailure = -999;
 // The mode of the project settings objects of this layer.
 constexpr int kSettingsMode = 1;
 
@@ -127,7 +126,7 @@ int CChartDatum::ResolveReference(HeightReference& r) const {
 }
 
 int CChartDatum::FillFromVerticalReference(HeightReference* reference, const VerticalReference* record) const {
-    if (reference == nullptr || record == nullptr) return kFailure;
+    if (reference == nullptr || record == nullptr) return kGeodesyFailure;
     VerticalReference normal;
     CopyGeoidModelRecord(normal, *record, false);
     HeightReference& r = *reference;
@@ -150,7 +149,7 @@ int CChartDatum::FillFromValues(HeightReference* reference, std::int32_t geoidId
                                 const std::string& geoidFile, std::int32_t levelId, std::int32_t levelSelector,
                                 const std::string& levelFile, double offset, double scale,
                                 std::int32_t heightSelector) const {
-    if (reference == nullptr) return kFailure;
+    if (reference == nullptr) return kGeodesyFailure;
     HeightReference& r = *reference;
     r.heightSide = heightSelector;
     r.geoidId = GetGeoidModelCode(geoidId);
@@ -168,13 +167,13 @@ int CChartDatum::FillFromValues(HeightReference* reference, std::int32_t geoidId
 
 int CChartDatum::SetHeightReference(const HeightReference* reference, bool release) {
     ResetHeightReference(release);
-    if (reference == nullptr) return kFailure;
+    if (reference == nullptr) return kGeodesyFailure;
     CopyHeightReference(*reference, heightReference, false);
     return CreateModels();
 }
 
 int CChartDatum::SetHeightReferenceIfChanged(const HeightReference* reference) {
-    if (reference == nullptr) return kFailure;
+    if (reference == nullptr) return kGeodesyFailure;
     if (EqualsHeightReference(&heightReference, reference)) return heightReference.combinedCode;
     return SetHeightReference(reference, true);
 }
@@ -233,7 +232,7 @@ int CChartDatum::SetHeightReferenceValuesIfChanged(std::int32_t geoidId, std::in
 int CChartDatum::SetFromRecord(const VerticalReference* record, bool release, bool createOnNull) {
     ResetHeightReference(release);
     const int filled = FillFromVerticalReference(&heightReference, record);
-    if (!createOnNull && (record == nullptr || filled == kFailure)) return kFailure;
+    if (!createOnNull && (record == nullptr || filled == kGeodesyFailure)) return kGeodesyFailure;
     return CreateModels();
 }
 
@@ -242,7 +241,7 @@ int CChartDatum::SetFromVerticalReference(const VerticalReference* record, bool 
 }
 
 int CChartDatum::SetFromRecordIfChanged(const VerticalReference* record, bool createOnNull) {
-    if (record == nullptr) return kFailure;
+    if (record == nullptr) return kGeodesyFailure;
     if (EqualsVerticalReference(heightReference, record)) return heightReference.combinedCode;
     return SetFromRecord(record, true, createOnNull);
 }
@@ -387,12 +386,12 @@ int CChartDatum::CreateModel(bool geoid) {
             DropCopy(geoid);
             id = geoid ? 0 : kNoLevelModel;
             status |= missing;
-            result = kFailure;
+            result = kGeodesyFailure;
         }
     }
-    if (id == kFailure) {
+    if (id == kGeodesyFailure) {
         status |= missing;
-        result = kFailure;
+        result = kGeodesyFailure;
     }
     return result;
 }
@@ -412,7 +411,7 @@ int CChartDatum::CreateModels() {
     status &= ~kChartNotSetUp;
     CreateModel(true);
     CreateModel(false);
-    if (status != 0 || (heightReference.geoidId > 0 && heightReference.geoidModel == nullptr)) return kFailure;
+    if (status != 0 || (heightReference.geoidId > 0 && heightReference.geoidModel == nullptr)) return kGeodesyFailure;
     return heightReference.combinedCode;
 }
 
@@ -533,7 +532,7 @@ const CEllipsoid* CChartDatum::EllipsoidOfSide(int n) const {
 
 int CChartDatum::FindWgs84Side() const {
     const int sides = GetSideState();
-    if (sides == 0) return kFailure;
+    if (sides == 0) return kGeodesyFailure;
     for (int grade : {2, 1})
         for (int n = sides - 1; n >= 0; --n) {
             const CEllipsoid* e = EllipsoidOfSide(n);
@@ -544,12 +543,12 @@ int CChartDatum::FindWgs84Side() const {
 
 int CChartDatum::FindGrs80Side() const {
     const int sides = GetSideState();
-    if (sides == 0) return kFailure;
+    if (sides == 0) return kGeodesyFailure;
     for (int n = 0; n < sides; ++n) {
         const CEllipsoid* e = EllipsoidOfSide(n);
         if (IsSideIndex(n) && e != nullptr && e->IsGrs80() >= 2) return n;
     }
-    return kFailure;
+    return kGeodesyFailure;
 }
 
 bool CChartDatum::ResolveModelDatumSelector(std::int32_t selector, std::int32_t& inOut) const {
@@ -568,7 +567,7 @@ int CChartDatum::GetModelDatumSide(std::int32_t selector) const {
     if (selector == kDatumSurvey) return 0;
     if (selector == kDatumWgs84) return 1;
     if (selector == kDatumGrs80) return FindGrs80Side();
-    return kFailure;
+    return kGeodesyFailure;
 }
 
 int CChartDatum::GetGeoidModelSide() const {

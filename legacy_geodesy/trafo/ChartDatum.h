@@ -46,9 +46,6 @@ inline constexpr std::uint32_t kChartDatumFailed = 0x1000;
 inline constexpr std::uint32_t kChartGeoidNoValue = 0x4000;
 inline constexpr std::uint32_t kChartLevelNoValue = 0x8000;
 
-// The temporary folder flag of the project settings ("/TEMP").
-inline constexpr std::uint32_t kFolderTemp = 0x2000;
-
 class CChartDatum : public CDatumTrafo {
 public:
     CChartDatum();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kFailure = -999.0;
+constexpr double kFailure = kGeodesyFailure;
 constexpr std::int32_t kGeographicKind = 0;
 
 }  // namespace
