@@ -65,8 +65,9 @@ TEST_F(ChartDatumTest, StatusBits) {
         bool failed;  // the set-up (or the conversion) gives -999
     };
     const Row rows[] = {
-        {"released", [](CChartDatum& c) { c.SetGeoid(kRegional, 0.0, 0); c.ReleaseModels(); return 0; }, nullptr,
-         kChartNotSetUp, false},
+        // The set-up succeeds; its release leaves the chart datum not set up.
+        {"released", [](CChartDatum& c) { const int code = c.SetGeoid(kRegional, 0.0, 0); c.ReleaseModels(); return code; },
+         nullptr, kChartNotSetUp, false},
         {"geoid id -999", [](CChartDatum& c) { return c.SetGeoid(-999, 0.0, 0); }, nullptr, kChartGeoidMissing, true},
         {"geoid file missing", [](CChartDatum& c) { return c.SetGeoid(kMissing, 0.0, 0); }, nullptr,
          kChartGeoidMissing, true},
@@ -192,9 +193,16 @@ TEST_F(ChartDatumTest, IfChangedFormsReturnAtOnceWhenNothingChanged) {
         // The record's file names are empty; the list's names are the reference's.
         {"record", [&] { return chart->SetFromVerticalReferenceIfChanged(&record); }},
     };
+    // A rebuild clears the last conversion's heights: the geoid height still
+    // there tells that the model was not made again (a new model may take
+    // the old one's address).
     for (const auto& row : unchanged) {
+        double p[3] = {kInside[0], kInside[1], kInside[2]};
+        ASSERT_NE(chart->ConvertWithHeights(p, 1, 0, 0, 0, 0, 1), -999.0);
+        ASSERT_EQ(chart->GeoidHeight(), kRegionalGeoid + 0.5) << "the offset is the model's";
         EXPECT_EQ(row.call(), code) << row.name;
         EXPECT_EQ(chart->GetHeightReference().geoidModel, model) << row.name << ": the model was made again";
+        EXPECT_EQ(chart->GeoidHeight(), kRegionalGeoid + 0.5) << row.name << ": the model was made again";
     }
     // A change rebuilds.
     EXPECT_EQ(chart->SetGeoidIfChanged(kRegional, 0.75, 0), code);
@@ -265,9 +273,17 @@ TEST_F(ChartDatumTest, SetUpFromRecords) {
     ASSERT_NE(r.levelModel, nullptr);
     EXPECT_TRUE(chart.EqualsChartDatumRecord(&pair, true));
     EXPECT_FALSE(chart.EqualsChartDatumRecord(&pair, false));
+    // A rebuild would clear the level height of the last conversion.
+    const auto convert = [&] {
+        double p[3] = {kInside[0], kInside[1], kInside[2]};
+        chart.ConvertWithHeights(p, 1, 0, 0, 0, 0, 1);
+        return chart.LevelHeight();
+    };
     const CGeoidModel* level = r.levelModel;
+    ASSERT_EQ(convert(), kRegionalLevel);
     EXPECT_EQ(chart.SetFromChartDatumRecordIfChanged(&pair, true), CombineModelCodes(1, kLevel));
     EXPECT_EQ(r.levelModel, level);
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
 
     // The same reference at byte 32 and at byte 16 of other records.
     std::uint8_t at32[32 + sizeof(VerticalReference)] = {}, at16[16 + sizeof(VerticalReference)] = {};
@@ -276,8 +292,12 @@ TEST_F(ChartDatumTest, SetUpFromRecords) {
     EXPECT_TRUE(chart.EqualsRecordAt32(at32));
     EXPECT_TRUE(chart.EqualsRecordAt16(at16));
     EXPECT_FALSE(chart.EqualsRecordAt16(at32));
+    ASSERT_EQ(convert(), kRegionalLevel);
     EXPECT_EQ(chart.SetFromRecordAt32IfChanged(at32), CombineModelCodes(1, kLevel));
     EXPECT_EQ(r.levelModel, level) << "unchanged";
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
+    EXPECT_EQ(chart.SetFromRecordAt16IfChanged(at16), CombineModelCodes(1, kLevel));
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
     EXPECT_EQ(chart.SetFromRecordAt16(at16), CombineModelCodes(1, kLevel));
     EXPECT_NE(r.levelModel, nullptr);
 }
