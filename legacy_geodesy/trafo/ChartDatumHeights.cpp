@@ -34,8 +34,8 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
     };
 
     // A step of the reference's own: a failure is noted and moves the height by nothing.
-    const auto step = [&](double* q, std::int32_t toKind, int from, int to) {
-        const double change = Convert(q, 0, toKind, from, to, 1);
+    const auto step = [&](double* q, std::int32_t kind, int from, int to) {
+        const double change = Convert(q, 0, kind, from, to, 1);
         if (LastConversionDone()) return change;
         status |= kChartDatumFailed;
         return 0.0;
