@@ -78,8 +78,9 @@ void DriveChartDatum(const CDatumTrafo& trafo, const std::uint8_t* data, std::si
         for (int mode = 0; mode < 3; ++mode) {
             double p[3] = {512345.5, 5812345.25, 10.0};
             const double T = chart.ConvertWithHeights(p, 1, 0, 0, -2, 0, mode);
-            if (std::isnan(T)) std::abort();
+            if (std::isnan(T) || std::isnan(p[2])) std::abort();
             chart.ConvertWithFallback(p, 0, 1, -2, 0, 0);
+            if (std::isnan(p[2])) std::abort();
         }
     };
     chart.SetFromSetup(&chart.CurrentSetup(), false);

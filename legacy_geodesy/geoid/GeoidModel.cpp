@@ -430,6 +430,8 @@ double CGeoidModel::GetHeight(double x, double y, double z) {
     // query's height would give another point's value as this one's.
     default: height = GetCoefficientHeight(x, y, z); break;
     }
+    // A NaN offset or query height, or a source that overflows, is no value.
+    if (!std::isfinite(height)) height = kNoValue;
     lastHeight_ = height;
     return height;
 }

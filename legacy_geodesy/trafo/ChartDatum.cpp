@@ -10,6 +10,7 @@
 #include "legacy_geodesy/geoid/HeightModelChecks.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "platform/units/UnitLibrary.h"
+#include "project/common/LittleEndian.h"
 #include "project/settings/ProjectSettings.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kFailure = -999;
 // The mode of the project settings objects of this layer.
 constexpr int kSettingsMode = 1;
 
@@ -41,15 +41,35 @@ bool SameText(const char (&a)[kModelFileNameField], const char (&b)[kModelFileNa
 void RemoveFile(const std::string& path) {
     if (path.empty()) return;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) std::filesystem::remove(path, ec);
+    std::filesystem::remove(path, ec);
 }
 
-const VerticalReference* ReferenceAt(const void* record, std::size_t at) {
-    if (record == nullptr) return nullptr;
-    // The record's bytes are copied: the reference need not be aligned there.
-    thread_local VerticalReference copy;
-    std::memcpy(&copy, static_cast<const std::uint8_t*>(record) + at, sizeof copy);
-    return &copy;
+// The set-up's vertical reference 2 when second, else 1; null for no set-up.
+const VerticalReference* ReferenceOf(const GeodeticSetup* setup, bool second) {
+    return setup == nullptr ? nullptr : second ? &setup->verticalReference2 : &setup->verticalReference1;
+}
+
+// The second half of a "Chart Datum" record when second, else the first.
+const VerticalReference* ReferenceOf(const GeoidModelPair* record, bool second) {
+    return record == nullptr ? nullptr : second ? &record->reference2 : &record->reference1;
+}
+
+// The fields a fill sets from a record or values, the models and the
+// scale aside.
+bool SameFilledFields(const HeightReference& a, const HeightReference& b) {
+    return a.heightSide == b.heightSide && a.geoidSide == b.geoidSide && a.levelSide == b.levelSide &&
+           a.geoidId == b.geoidId && a.levelId == b.levelId && a.offset == b.offset &&
+           SameText(a.geoidFile, b.geoidFile) && SameText(a.levelFile, b.levelFile);
+}
+
+// Calls f with the reference at byte `at` of a record (null for a null
+// record), loaded into a local: it need not be aligned in the record.
+template <class F>
+auto WithReferenceAt(const void* record, std::size_t at, F f) {
+    if (record == nullptr) return f(nullptr);
+    const auto reference =
+        Orv::Project::LoadLE<VerticalReference>(static_cast<const std::uint8_t*>(record) + at);
+    return f(&reference);
 }
 
 }  // namespace
@@ -74,10 +94,8 @@ CChartDatum::CChartDatum(CHdrList* project, const CSysDefList* systems, int surv
     CreateModels();
 }
 
-CChartDatum::~CChartDatum() {
-    ReleaseModels();
-    ReleaseProjectSettings();
-}
+// Releasing the models releases owned project settings as well.
+CChartDatum::~CChartDatum() { ReleaseModels(); }
 
 CChartDatum& CChartDatum::operator=(const CChartDatum& other) {
     if (this == &other) return *this;
@@ -108,7 +126,7 @@ int CChartDatum::ResolveReference(HeightReference& r) const {
 }
 
 int CChartDatum::FillFromVerticalReference(HeightReference* reference, const VerticalReference* record) const {
-    if (reference == nullptr || record == nullptr) return kFailure;
+    if (reference == nullptr || record == nullptr) return kGeodesyFailure;
     VerticalReference normal;
     CopyGeoidModelRecord(normal, *record, false);
     HeightReference& r = *reference;
@@ -131,7 +149,7 @@ int CChartDatum::FillFromValues(HeightReference* reference, std::int32_t geoidId
                                 const std::string& geoidFile, std::int32_t levelId, std::int32_t levelSelector,
                                 const std::string& levelFile, double offset, double scale,
                                 std::int32_t heightSelector) const {
-    if (reference == nullptr) return kFailure;
+    if (reference == nullptr) return kGeodesyFailure;
     HeightReference& r = *reference;
     r.heightSide = heightSelector;
     r.geoidId = GetGeoidModelCode(geoidId);
@@ -148,15 +166,14 @@ int CChartDatum::FillFromValues(HeightReference* reference, std::int32_t geoidId
 // ---------------------------------------------------------------- set-up forms
 
 int CChartDatum::SetHeightReference(const HeightReference* reference, bool release) {
-    if (release) ReleaseModels();
-    InitHeightReference();
-    if (reference == nullptr) return kFailure;
+    ResetHeightReference(release);
+    if (reference == nullptr) return kGeodesyFailure;
     CopyHeightReference(*reference, heightReference, false);
     return CreateModels();
 }
 
 int CChartDatum::SetHeightReferenceIfChanged(const HeightReference* reference) {
-    if (reference == nullptr) return kFailure;
+    if (reference == nullptr) return kGeodesyFailure;
     if (EqualsHeightReference(&heightReference, reference)) return heightReference.combinedCode;
     return SetHeightReference(reference, true);
 }
@@ -195,8 +212,7 @@ int CChartDatum::SetHeightReferenceValues(std::int32_t geoidId, std::int32_t geo
                                           const std::string& geoidFile, std::int32_t levelId,
                                           std::int32_t levelSelector, const std::string& levelFile, double offset,
                                           double scale, std::int32_t heightSelector, bool release) {
-    if (release) ReleaseModels();
-    InitHeightReference();
+    ResetHeightReference(release);
     FillFromValues(&heightReference, geoidId, geoidSelector, geoidFile, levelId, levelSelector, levelFile, offset,
                    scale, heightSelector);
     return CreateModels();
@@ -214,10 +230,9 @@ int CChartDatum::SetHeightReferenceValuesIfChanged(std::int32_t geoidId, std::in
 }
 
 int CChartDatum::SetFromRecord(const VerticalReference* record, bool release, bool createOnNull) {
-    if (release) ReleaseModels();
-    InitHeightReference();
+    ResetHeightReference(release);
     const int filled = FillFromVerticalReference(&heightReference, record);
-    if (!createOnNull && (record == nullptr || filled == kFailure)) return kFailure;
+    if (!createOnNull && (record == nullptr || filled == kGeodesyFailure)) return kGeodesyFailure;
     return CreateModels();
 }
 
@@ -225,53 +240,46 @@ int CChartDatum::SetFromVerticalReference(const VerticalReference* record, bool 
     return SetFromRecord(record, release, true);
 }
 
-int CChartDatum::SetFromVerticalReferenceIfChanged(const VerticalReference* record) {
-    if (record == nullptr) return kFailure;
+int CChartDatum::SetFromRecordIfChanged(const VerticalReference* record, bool createOnNull) {
+    if (record == nullptr) return kGeodesyFailure;
     if (EqualsVerticalReference(heightReference, record)) return heightReference.combinedCode;
-    return SetFromRecord(record, true, true);
+    return SetFromRecord(record, true, createOnNull);
+}
+
+int CChartDatum::SetFromVerticalReferenceIfChanged(const VerticalReference* record) {
+    return SetFromRecordIfChanged(record, true);
 }
 
 int CChartDatum::SetFromSetup(const GeodeticSetup* setup, bool second, bool release) {
-    const VerticalReference* record =
-        setup == nullptr ? nullptr : second ? &setup->verticalReference2 : &setup->verticalReference1;
-    return SetFromRecord(record, release, true);
+    return SetFromRecord(ReferenceOf(setup, second), release, true);
 }
 
 int CChartDatum::SetFromSetupIfChanged(const GeodeticSetup* setup, bool second) {
-    if (setup == nullptr) return kFailure;
-    return SetFromVerticalReferenceIfChanged(second ? &setup->verticalReference2 : &setup->verticalReference1);
+    return SetFromRecordIfChanged(ReferenceOf(setup, second), true);
 }
 
 int CChartDatum::SetFromChartDatumRecord(const GeoidModelPair* record, bool second, bool release) {
-    const VerticalReference* reference =
-        record == nullptr ? nullptr : second ? &record->reference2 : &record->reference1;
-    return SetFromRecord(reference, release, false);
+    return SetFromRecord(ReferenceOf(record, second), release, false);
 }
 
 int CChartDatum::SetFromChartDatumRecordIfChanged(const GeoidModelPair* record, bool second) {
-    if (record == nullptr) return kFailure;
-    if (EqualsChartDatumRecord(record, second)) return heightReference.combinedCode;
-    return SetFromChartDatumRecord(record, second, true);
+    return SetFromRecordIfChanged(ReferenceOf(record, second), false);
 }
 
 int CChartDatum::SetFromRecordAt32(const void* record, bool release) {
-    return SetFromRecord(ReferenceAt(record, 32), release, false);
+    return WithReferenceAt(record, 32, [&](const VerticalReference* r) { return SetFromRecord(r, release, false); });
 }
 
 int CChartDatum::SetFromRecordAt32IfChanged(const void* record) {
-    if (record == nullptr) return kFailure;
-    if (EqualsRecordAt32(record)) return heightReference.combinedCode;
-    return SetFromRecordAt32(record, true);
+    return WithReferenceAt(record, 32, [&](const VerticalReference* r) { return SetFromRecordIfChanged(r, false); });
 }
 
 int CChartDatum::SetFromRecordAt16(const void* record, bool release) {
-    return SetFromRecord(ReferenceAt(record, 16), release, false);
+    return WithReferenceAt(record, 16, [&](const VerticalReference* r) { return SetFromRecord(r, release, false); });
 }
 
 int CChartDatum::SetFromRecordAt16IfChanged(const void* record) {
-    if (record == nullptr) return kFailure;
-    if (EqualsRecordAt16(record)) return heightReference.combinedCode;
-    return SetFromRecordAt16(record, true);
+    return WithReferenceAt(record, 16, [&](const VerticalReference* r) { return SetFromRecordIfChanged(r, false); });
 }
 
 // ---------------------------------------------------------------- comparisons
@@ -282,29 +290,25 @@ bool CChartDatum::EqualsVerticalReference(const HeightReference& reference, cons
     // where the record has none, the codes and sides resolved.
     HeightReference filled;
     FillFromVerticalReference(&filled, record);
-    return filled.heightSide == reference.heightSide && filled.geoidSide == reference.geoidSide &&
-           filled.levelSide == reference.levelSide && filled.geoidId == reference.geoidId &&
-           filled.levelId == reference.levelId && filled.offset == reference.offset &&
-           SameText(filled.geoidFile, reference.geoidFile) && SameText(filled.levelFile, reference.levelFile);
+    return SameFilledFields(filled, reference);
 }
 
 bool CChartDatum::EqualsSetupReference(const GeodeticSetup* setup, bool second) const {
-    if (setup == nullptr) return false;
-    return EqualsVerticalReference(heightReference,
-                                   second ? &setup->verticalReference2 : &setup->verticalReference1);
+    return EqualsVerticalReference(heightReference, ReferenceOf(setup, second));
 }
 
 bool CChartDatum::EqualsChartDatumRecord(const GeoidModelPair* record, bool second) const {
-    if (record == nullptr) return false;
-    return EqualsVerticalReference(heightReference, second ? &record->reference2 : &record->reference1);
+    return EqualsVerticalReference(heightReference, ReferenceOf(record, second));
 }
 
 bool CChartDatum::EqualsRecordAt32(const void* record) const {
-    return EqualsVerticalReference(heightReference, ReferenceAt(record, 32));
+    return WithReferenceAt(record, 32,
+                           [&](const VerticalReference* r) { return EqualsVerticalReference(heightReference, r); });
 }
 
 bool CChartDatum::EqualsRecordAt16(const void* record) const {
-    return EqualsVerticalReference(heightReference, ReferenceAt(record, 16));
+    return WithReferenceAt(record, 16,
+                           [&](const VerticalReference* r) { return EqualsVerticalReference(heightReference, r); });
 }
 
 bool CChartDatum::EqualsHeightReferenceValues(const HeightReference& reference, std::int32_t geoidId,
@@ -315,11 +319,7 @@ bool CChartDatum::EqualsHeightReferenceValues(const HeightReference& reference, 
     HeightReference filled;
     FillFromValues(&filled, geoidId, geoidSelector, geoidFile, levelId, levelSelector, levelFile, offset, scale,
                    heightSelector);
-    return filled.heightSide == reference.heightSide && filled.geoidSide == reference.geoidSide &&
-           filled.levelSide == reference.levelSide && filled.geoidId == reference.geoidId &&
-           filled.levelId == reference.levelId && filled.offset == reference.offset &&
-           filled.scale == reference.scale && SameText(filled.geoidFile, reference.geoidFile) &&
-           SameText(filled.levelFile, reference.levelFile);
+    return SameFilledFields(filled, reference) && filled.scale == reference.scale;
 }
 
 // ---------------------------------------------------------------- the reference and its models
@@ -344,22 +344,14 @@ void CChartDatum::ReleaseGeoidModel(HeightReference& reference) {
     if (reference.geoidModel == nullptr) return;
     delete reference.geoidModel;
     reference.geoidModel = nullptr;
-    if (&reference == &heightReference && (cacheFlags & 2U) != 0) {
-        RemoveFile(geoidCopy);
-        geoidCopy.clear();
-        cacheFlags &= ~2U;
-    }
+    if (&reference == &heightReference) DropCopy(true);
 }
 
 void CChartDatum::ReleaseLevelModel(HeightReference& reference) {
     if (reference.levelModel == nullptr) return;
     delete reference.levelModel;
     reference.levelModel = nullptr;
-    if (&reference == &heightReference && (cacheFlags & 4U) != 0) {
-        RemoveFile(levelCopy);
-        levelCopy.clear();
-        cacheFlags &= ~4U;
-    }
+    if (&reference == &heightReference) DropCopy(false);
 }
 
 void CChartDatum::ReleaseModels() {
@@ -367,11 +359,8 @@ void CChartDatum::ReleaseModels() {
     ReleaseGeoidModel(heightReference);
     ReleaseLevelModel(heightReference);
     // A copy whose model could not be made goes with the models as well.
-    if ((cacheFlags & 2U) != 0) RemoveFile(geoidCopy);
-    if ((cacheFlags & 4U) != 0) RemoveFile(levelCopy);
-    geoidCopy.clear();
-    levelCopy.clear();
-    cacheFlags &= ~6U;
+    DropCopy(true);
+    DropCopy(false);
     if (ownsProjectSettings == 1) ReleaseProjectSettings();
 }
 
@@ -383,11 +372,10 @@ int CChartDatum::CreateModel(bool geoid) {
     const bool inRange = geoid ? id >= 1 && id <= 999 : id > kNoLevelModel;
     int result = id;
     if (model == nullptr && inRange) {
-        const std::uint32_t before = status;
-        const std::string path = geoid ? GeoidModelPath(id != GEOID_LINES) : LevelModelPath(id != LEVEL_LINES);
+        std::string path;
         // A file not found in the project and search folders is not opened
         // by the path a record gave.
-        if ((status & ~before & missing) == 0)
+        if (ModelPath(geoid, id != (geoid ? GEOID_LINES : LEVEL_LINES), path))
             model = new CGeoidModel(id, geoid ? 0 : 1, -1, path.c_str(), r.scale, geoid ? r.offset : 0.0, 1);
         if (model != nullptr && model->IsValid()) {
             (geoid ? r.geoidProjected : r.levelProjected) = model->IsProjected();
@@ -395,21 +383,25 @@ int CChartDatum::CreateModel(bool geoid) {
             delete model;
             model = nullptr;
             // The copy made for the model that could not be made goes now.
-            std::string& copy = geoid ? geoidCopy : levelCopy;
-            const std::uint32_t bit = geoid ? 2U : 4U;
-            if ((cacheFlags & bit) != 0) RemoveFile(copy);
-            copy.clear();
-            cacheFlags &= ~bit;
+            DropCopy(geoid);
             id = geoid ? 0 : kNoLevelModel;
             status |= missing;
-            result = kFailure;
+            result = kGeodesyFailure;
         }
     }
-    if (id == kFailure) {
+    if (id == kGeodesyFailure) {
         status |= missing;
-        result = kFailure;
+        result = kGeodesyFailure;
     }
     return result;
+}
+
+void CChartDatum::DropCopy(bool geoid) {
+    std::string& copy = geoid ? geoidCopy : levelCopy;
+    const std::uint32_t bit = geoid ? 2U : 4U;
+    if ((cacheFlags & bit) != 0) RemoveFile(copy);
+    copy.clear();
+    cacheFlags &= ~bit;
 }
 
 int CChartDatum::CreateGeoidModel() { return CreateModel(true); }
@@ -419,19 +411,27 @@ int CChartDatum::CreateModels() {
     status &= ~kChartNotSetUp;
     CreateModel(true);
     CreateModel(false);
-    if (status != 0 || (heightReference.geoidId > 0 && heightReference.geoidModel == nullptr)) return kFailure;
+    if (status != 0 || (heightReference.geoidId > 0 && heightReference.geoidModel == nullptr)) return kGeodesyFailure;
     return heightReference.combinedCode;
 }
 
+bool CChartDatum::ModelPath(bool geoid, bool useList, std::string& path) {
+    const HeightReference& r = heightReference;
+    path = Text(geoid ? r.geoidFile : r.levelFile);
+    if (ResolveModelFile(path, geoid ? r.geoidId : r.levelId, useList)) return true;
+    status |= geoid ? kChartGeoidMissing : kChartLevelMissing;
+    return false;
+}
+
 std::string CChartDatum::GeoidModelPath(bool useList) {
-    std::string path = Text(heightReference.geoidFile);
-    if (!ResolveModelFile(path, heightReference.geoidId, useList)) status |= kChartGeoidMissing;
+    std::string path;
+    ModelPath(true, useList, path);
     return path;
 }
 
 std::string CChartDatum::LevelModelPath(bool useList) {
-    std::string path = Text(heightReference.levelFile);
-    if (!ResolveModelFile(path, heightReference.levelId, useList)) status |= kChartLevelMissing;
+    std::string path;
+    ModelPath(false, useList, path);
     return path;
 }
 
@@ -470,7 +470,8 @@ bool CChartDatum::CopyModelToCache(std::string& path, std::int32_t modelId) {
         RemoveFile(copy);
         return false;
     }
-    const bool level = modelId >= 999;
+    // Geoid ids run to 999: only the ids above "no level model" are level models.
+    const bool level = modelId > kNoLevelModel;
     std::string& mine = level ? levelCopy : geoidCopy;
     // A copy of another file made before for the same model goes first.
     if (!mine.empty() && mine != copy) RemoveFile(mine);
@@ -531,7 +532,7 @@ const CEllipsoid* CChartDatum::EllipsoidOfSide(int n) const {
 
 int CChartDatum::FindWgs84Side() const {
     const int sides = GetSideState();
-    if (sides == 0) return kFailure;
+    if (sides == 0) return kGeodesyFailure;
     for (int grade : {2, 1})
         for (int n = sides - 1; n >= 0; --n) {
             const CEllipsoid* e = EllipsoidOfSide(n);
@@ -542,12 +543,12 @@ int CChartDatum::FindWgs84Side() const {
 
 int CChartDatum::FindGrs80Side() const {
     const int sides = GetSideState();
-    if (sides == 0) return kFailure;
+    if (sides == 0) return kGeodesyFailure;
     for (int n = 0; n < sides; ++n) {
         const CEllipsoid* e = EllipsoidOfSide(n);
         if (IsSideIndex(n) && e != nullptr && e->IsGrs80() >= 2) return n;
     }
-    return kFailure;
+    return kGeodesyFailure;
 }
 
 bool CChartDatum::ResolveModelDatumSelector(std::int32_t selector, std::int32_t& inOut) const {
@@ -566,7 +567,7 @@ int CChartDatum::GetModelDatumSide(std::int32_t selector) const {
     if (selector == kDatumSurvey) return 0;
     if (selector == kDatumWgs84) return 1;
     if (selector == kDatumGrs80) return FindGrs80Side();
-    return kFailure;
+    return kGeodesyFailure;
 }
 
 int CChartDatum::GetGeoidModelSide() const {

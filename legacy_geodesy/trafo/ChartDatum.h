@@ -46,9 +46,6 @@ inline constexpr std::uint32_t kChartDatumFailed = 0x1000;
 inline constexpr std::uint32_t kChartGeoidNoValue = 0x4000;
 inline constexpr std::uint32_t kChartLevelNoValue = 0x8000;
 
-// The temporary folder flag of the project settings ("/TEMP").
-inline constexpr std::uint32_t kFolderTemp = 0x2000;
-
 class CChartDatum : public CDatumTrafo {
 public:
     CChartDatum();
@@ -138,7 +135,8 @@ public:
     bool ResolveModelFileInSearchPaths(std::string& path, std::int32_t modelId, bool useList);
     // Copies a "pro" file into the temporary folder under a name of this
     // object's own; path becomes the copy's. False, path unchanged, for other
-    // files or when the copy cannot be made.
+    // files or when the copy cannot be made. Ids above kNoLevelModel are
+    // level models, the others geoid models.
     bool CopyModelToCache(std::string& path, std::int32_t modelId);
 
     // ---- the project settings link ----
@@ -218,6 +216,16 @@ private:
     // The last two steps of both fills.
     int ResolveReference(HeightReference& reference) const;
     int SetFromRecord(const VerticalReference* record, bool release, bool createOnNull);
+    // The IfChanged forms of the record sources: -999 for a null record.
+    int SetFromRecordIfChanged(const VerticalReference* record, bool createOnNull);
+    // The model's file resolved into path; false (the missing bit set) when it is not found.
+    bool ModelPath(bool geoid, bool useList, std::string& path);
+    // Deletes the private copy of the geoid (else the level) model's file.
+    void DropCopy(bool geoid);
+    // ConvertWithFallback in mode 1, the Reverse form in mode 2.
+    double ConvertWithFallbackInMode(double* point, std::int32_t fromKind, std::int32_t toKind,
+                                     std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians,
+                                     std::int32_t mode);
     int CreateModel(bool geoid);
     bool IsSideIndex(int n) const;
     const CEllipsoid* EllipsoidOfSide(int n) const;

@@ -9,12 +9,8 @@
 
 namespace {
 
-constexpr double kFailure = -999.0;
+constexpr double kFailure = kGeodesyFailure;
 constexpr std::int32_t kGeographicKind = 0;
-
-// A model value that can be used: not the no-value mark, and finite (a
-// manual model of a NaN offset gives NaN).
-bool IsModelValue(double value) { return value != kFailure && std::isfinite(value); }
 
 }  // namespace
 
@@ -37,6 +33,28 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
         return kFailure;
     };
 
+    // A step of the reference's own: a failure is noted and moves the height by nothing.
+    const auto step = [&](double* q, std::int32_t kind, int from, int to) {
+        const double change = Convert(q, 0, kind, from, to, 1);
+        if (LastConversionDone()) return change;
+        status |= kChartDatumFailed;
+        return 0.0;
+    };
+    // A model's height at q (in degrees unless the model is projected):
+    // added to T and kept, or its no-value bit set.
+    const auto query = [&](CGeoidModel& model, std::int32_t projected, double* q, double& kept,
+                           std::uint32_t noValue) {
+        if (projected == 0) ToDegrees(q[0], q[1]);
+        const double value = model.GetHeight(q[0], q[1], 0.0);
+        if (value != kFailure) {
+            kept = value;
+            T += value;
+        } else {
+            status |= noValue;
+            kept = 0.0;
+        }
+    };
+
     if (fromKind != kGeographicKind) {
         Convert(P, fromKind, kGeographicKind, in, in, 1);
         if (!LastConversionDone()) return failed();
@@ -44,59 +62,22 @@ double CChartDatum::ConvertWithHeights(double* P, std::int32_t fromKind, std::in
         ToRadians(P[0], P[1]);
     }
     const int h = r.heightSide;
-    if (in != h) {
-        dIn = Convert(P, 0, 0, in, h, 1);
-        if (!LastConversionDone()) {
-            status |= kChartDatumFailed;
-            dIn = 0.0;
-        }
-    }
+    if (in != h) dIn = step(P, 0, in, h);
     double Pg[3] = {P[0], P[1], P[2]};
-    if (r.geoidSide != h || r.geoidProjected != 0) {
-        dRef = Convert(Pg, 0, r.geoidProjected, h, r.geoidSide, 1);
-        if (!LastConversionDone()) {
-            status |= kChartDatumFailed;
-            dRef = 0.0;
-        }
-    }
-    if (r.geoidModel != nullptr) {
-        if (r.geoidProjected == 0) ToDegrees(Pg[0], Pg[1]);
-        const double N = r.geoidModel->GetHeight(Pg[0], Pg[1], 0.0);
-        if (IsModelValue(N)) {
-            geoidHeight = N;
-            T += N;
-        } else {
-            status |= kChartGeoidNoValue;
-            geoidHeight = 0.0;
-        }
-    }
+    if (r.geoidSide != h || r.geoidProjected != 0) dRef = step(Pg, r.geoidProjected, h, r.geoidSide);
+    if (r.geoidModel != nullptr) query(*r.geoidModel, r.geoidProjected, Pg, geoidHeight, kChartGeoidNoValue);
     if ((status & kChartGeoidNoValue) == 0) {
         if (r.levelModel != nullptr) {
             double Pl[3] = {P[0], P[1], P[2]};
-            if (r.levelSide != h || r.levelProjected != 0) {
-                Convert(Pl, 0, r.levelProjected, h, r.levelSide, 1);
-                if (!LastConversionDone()) status |= kChartDatumFailed;
-            }
-            if (r.levelProjected == 0) ToDegrees(Pl[0], Pl[1]);
-            const double L = r.levelModel->GetHeight(Pl[0], Pl[1], 0.0);
-            if (IsModelValue(L)) {
-                levelHeight = L;
-                T += L;
-            } else {
-                status |= kChartLevelNoValue;
-                levelHeight = 0.0;
-            }
+            if (r.levelSide != h || r.levelProjected != 0) step(Pl, r.levelProjected, h, r.levelSide);
+            query(*r.levelModel, r.levelProjected, Pl, levelHeight, kChartLevelNoValue);
         }
         // A reference conversion that moves the height by more than a unit
         // is taken again at the corrected height.
         if (std::fabs(dRef) > 1.0) {
             double Pr[3] = {P[0], P[1], P[2]};
             if (mode != 2) Pr[2] = T + P[2] - dIn - dRef;
-            dRef = Convert(Pr, 0, r.geoidProjected, h, r.geoidSide, 1);
-            if (!LastConversionDone()) {
-                status |= kChartDatumFailed;
-                dRef = 0.0;
-            }
+            dRef = step(Pr, r.geoidProjected, h, r.geoidSide);
         }
         T -= dRef;
     }
@@ -142,41 +123,29 @@ double CChartDatum::ConvertPlain(double* first, double* second, double* third, s
     return ConvertComponents(first, second, third, fromKind, toKind, fromDatum, toDatum, radians);
 }
 
-namespace {
-
-template <class Heights, class Plain>
-double WithFallback(double* point, bool setUp, Heights heights, Plain plain) {
-    if (point == nullptr || !setUp) return kFailure;
+double CChartDatum::ConvertWithFallbackInMode(double* point, std::int32_t fromKind, std::int32_t toKind,
+                                              std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians,
+                                              std::int32_t mode) {
+    if (point == nullptr || GetSideState() == 0) return kFailure;
     double copy[3] = {point[0], point[1], point[2]};
-    const double T = heights(copy);
-    if (T == kFailure) return plain(point);
+    const double T = ConvertWithHeights(copy, fromKind, toKind, fromDatum, toDatum, radians, mode);
+    if (T == kFailure) {
+        const double change = Convert(point, fromKind, toKind, fromDatum, toDatum, radians);
+        return LastConversionDone() ? change : kFailure;
+    }
     for (int i = 0; i < 3; ++i) point[i] = copy[i];
     return T;
 }
 
-}  // namespace
-
 double CChartDatum::ConvertWithFallback(double* point, std::int32_t fromKind, std::int32_t toKind,
                                         std::int32_t fromDatum, std::int32_t toDatum, std::int32_t radians) {
-    return WithFallback(
-        point, GetSideState() != 0,
-        [&](double* p) { return ConvertWithHeights(p, fromKind, toKind, fromDatum, toDatum, radians, 1); },
-        [&](double* p) {
-            const double change = Convert(p, fromKind, toKind, fromDatum, toDatum, radians);
-            return LastConversionDone() ? change : kFailure;
-        });
+    return ConvertWithFallbackInMode(point, fromKind, toKind, fromDatum, toDatum, radians, 1);
 }
 
 double CChartDatum::ConvertWithFallbackReverse(double* point, std::int32_t fromKind, std::int32_t toKind,
                                                std::int32_t fromDatum, std::int32_t toDatum,
                                                std::int32_t radians) {
-    return WithFallback(
-        point, GetSideState() != 0,
-        [&](double* p) { return ConvertWithHeights(p, fromKind, toKind, fromDatum, toDatum, radians, 2); },
-        [&](double* p) {
-            const double change = Convert(p, fromKind, toKind, fromDatum, toDatum, radians);
-            return LastConversionDone() ? change : kFailure;
-        });
+    return ConvertWithFallbackInMode(point, fromKind, toKind, fromDatum, toDatum, radians, 2);
 }
 
 namespace {

@@ -48,6 +48,7 @@
 inline constexpr std::uint32_t kFolderDatabase = 0x1;
 inline constexpr std::uint32_t kFolderImport = 0x400;
 inline constexpr std::uint32_t kFolderLogFiles = 0x800;
+inline constexpr std::uint32_t kFolderTemp = 0x2000;
 inline constexpr std::uint32_t kFolderGeoid = 0x80000;
 // The folders that may live below the alternate root.
 inline constexpr std::uint32_t kAlternateRootFolders = 0x01F880FF;

@@ -227,6 +227,13 @@ TEST_F(GeoidModelTest, ManualAndCoefficientModelsWithoutData) {
     const double point[3] = {1.0, 2.0, 3.0};
     EXPECT_EQ(manual.GetHeightOfPoint(point, 2), 12.5) << "z beyond the count reads as 0";
     EXPECT_EQ(manual.GetHeightOfPoint(point, 3), 9.5);
+    // What is not finite is no value, never a NaN height.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(manual.GetHeight(0.0, 0.0, nan), -999.0);
+    EXPECT_EQ(manual.GetHeight(0.0, 0.0, -inf), -999.0);
+    EXPECT_EQ(manual.LastHeight(), -999.0);
+    CGeoidModel nanOffset(20, 0, 0, nullptr, 1.0, nan, 0);
+    EXPECT_EQ(nanOffset.GetHeight(52.1, 4.3, 0.0), -999.0);
 
     // A coefficient model computes nothing: after another model's height,
     // a query gives no value rather than that height.

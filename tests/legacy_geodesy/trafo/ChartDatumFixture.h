@@ -23,11 +23,15 @@ inline constexpr int kRegional = 20;      // regional.gtx, WGS 84
 inline constexpr int kMissing = 21;       // its file does not exist
 inline constexpr int kLevel = 1020;       // level.gtx on the survey datum
 inline constexpr int kMissingLevel = 1021;
+inline constexpr int kSlopedLevel = 1022;  // level_wgs84.gtx on WGS 84
 
 // The regional grids: latitude 50 to 54, longitude 2 to 6 degrees, half a
-// degree apart; the geoid 40 m, the level 1.5 m everywhere.
+// degree apart; the geoid 40 m, the level 1.5 m everywhere, the sloped
+// level kSlope metres per degree east of 4 E.
 inline constexpr double kRegionalGeoid = 40.0;
 inline constexpr double kRegionalLevel = 1.5;
+inline constexpr double kSlope = 1000.0;
+inline double SlopedLevel(double longitude) { return kSlope * (longitude - 4.0); }
 
 inline std::string Element(const char* tag, int id, const std::string& children) {
     return std::string("\t<") + tag + " id=\"" + std::to_string(id) + "\" status=\"enabled\">" + children + "</" +
@@ -50,17 +54,21 @@ public:
                 Element("GeoidModel", kRegional, GridEntry("Regional", "regional.gtx", "WGS84")) +
                 Element("GeoidModel", kMissing, GridEntry("Missing", "missing.gtx", "WGS84")),
             Element("LevelModel", kLevel, GridEntry("Level", "level.gtx", "")) +
-                Element("LevelModel", kMissingLevel, GridEntry("Missing level", "missing_level.gtx", ""))));
-        WriteRegional("regional.gtx", static_cast<float>(kRegionalGeoid));
-        WriteRegional("level.gtx", static_cast<float>(kRegionalLevel));
+                Element("LevelModel", kMissingLevel, GridEntry("Missing level", "missing_level.gtx", "")) +
+                Element("LevelModel", kSlopedLevel, GridEntry("Sloped level", "level_wgs84.gtx", "WGS84"))));
+        WriteRegional("regional.gtx", [](double) { return kRegionalGeoid; });
+        WriteRegional("level.gtx", [](double) { return kRegionalLevel; });
+        WriteRegional("level_wgs84.gtx", SlopedLevel);
     }
 
-    // A constant regional grid in the program's model folder.
-    void WriteRegional(const std::string& name, float value) const {
+    // A regional grid of the longitude in the program's model folder.
+    void WriteRegional(const std::string& name, double (*value)(double longitude)) const {
         const double d = LegacyTest::kPseudoDegree;
         const LegacyTest::EnGridHeader header{float(2 * d), float(6 * d), float(0.5 * d),
                                               float(50 * d), float(54 * d), float(0.5 * d)};
-        const LegacyTest::EnGridNodes nodes(header, [&](double, double, float& e, float& n) { e = n = value; });
+        const LegacyTest::EnGridNodes nodes(header, [&](double east, double, float& e, float& n) {
+            e = n = static_cast<float>(value(east / d));
+        });
         std::filesystem::create_directories(ModelFolder());
         LegacyTest::WriteGtx(ModelFolder() + "/" + name, nodes, nodes.east, LegacyTest::kGtxNoData);
     }

@@ -138,6 +138,50 @@ TEST_F(ChartDatumHeights, SurveyGridToGeographicWithEgm96AgainstProj) {
 // the correction is exactly the offset.
 constexpr double kOffset = 2.5;
 
+// A level model on a datum other than the heights' is queried at the
+// point taken to its datum; where that step fails the failure is in the
+// status and the model is queried where the point is.
+TEST_F(ChartDatumHeights, LevelModelOnAnotherDatum) {
+    const Point inside = {568600.0, 5762000.0, 25.0};  // 52 N, 4 E in the survey grid
+    const auto longitudeOn = [&](CChartDatum& chart, int datum) {
+        double p[3] = {inside[0], inside[1], inside[2]};
+        chart.Convert(p, 1, 0, 0, datum, 0);
+        EXPECT_TRUE(chart.LastConversionDone());
+        return p[1];
+    };
+
+    CChartDatum chart(&world_.project, nullptr, 0, 1, 0);
+    ASSERT_EQ(chart.SetGeoidAndLevel(1, kSlopedLevel, 2.5, 1.0, 0), CombineModelCodes(1, kSlopedLevel));
+    ASSERT_EQ(chart.GetHeightReference().levelSide, 1) << "the level model is queried on WGS 84";
+    const double onWgs84 = SlopedLevel(longitudeOn(chart, 1)), onSurvey = SlopedLevel(longitudeOn(chart, 0));
+    ASSERT_GT(std::fabs(onWgs84 - onSurvey), 0.5) << "the two datums' positions are told apart";
+    double p[3] = {inside[0], inside[1], inside[2]};
+    const double T = chart.ConvertWithHeights(p, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(chart.Status(), 0u);
+    EXPECT_NEAR(chart.LevelHeight(), onWgs84, 1e-3);
+    EXPECT_NEAR(T, 2.5 + onWgs84, 1e-3);
+    EXPECT_NEAR(p[2], inside[2] + T, 1e-9);
+
+    // A shift to WGS 84 that answers no finite position: the level's step
+    // fails, the model is queried at the survey position and the height
+    // still converted.
+    CHdrList badShift;
+    SetupTest::Ed50().AddTo(badShift);
+    SetupTest::Wgs84(2).AddTo(badShift);
+    SetupTest::AddUtm31(badShift);
+    const double huge[3] = {1e308, 1e308, 1e308};
+    DatumShiftParameters(206, 2, 1, huge, SetupTest::kHelmertR, SetupTest::kHelmertPpm).AddTo(badShift);
+    CChartDatum unshifted(&badShift, nullptr, 0, 1, 0);
+    ASSERT_EQ(unshifted.SetGeoidAndLevel(1, kSlopedLevel, 2.5, 1.0, 0), CombineModelCodes(1, kSlopedLevel));
+    ASSERT_EQ(unshifted.GetHeightReference().levelSide, 1);
+    double q[3] = {inside[0], inside[1], inside[2]};
+    const double U = unshifted.ConvertWithHeights(q, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(unshifted.Status(), kChartDatumFailed);
+    EXPECT_NEAR(unshifted.LevelHeight(), onSurvey, 1e-3);
+    EXPECT_NEAR(U, 2.5 + onSurvey, 1e-3);
+    EXPECT_NEAR(q[2], inside[2] + U, 1e-9);
+}
+
 class ChartRecords : public ChartDatumHeights {
 protected:
     ChartRecords() : chart_(&world_.project, nullptr, 0, 1, 0) {

@@ -65,8 +65,9 @@ TEST_F(ChartDatumTest, StatusBits) {
         bool failed;  // the set-up (or the conversion) gives -999
     };
     const Row rows[] = {
-        {"released", [](CChartDatum& c) { c.SetGeoid(kRegional, 0.0, 0); c.ReleaseModels(); return 0; }, nullptr,
-         kChartNotSetUp, false},
+        // The set-up succeeds; its release leaves the chart datum not set up.
+        {"released", [](CChartDatum& c) { const int code = c.SetGeoid(kRegional, 0.0, 0); c.ReleaseModels(); return code; },
+         nullptr, kChartNotSetUp, false},
         {"geoid id -999", [](CChartDatum& c) { return c.SetGeoid(-999, 0.0, 0); }, nullptr, kChartGeoidMissing, true},
         {"geoid file missing", [](CChartDatum& c) { return c.SetGeoid(kMissing, 0.0, 0); }, nullptr,
          kChartGeoidMissing, true},
@@ -192,9 +193,16 @@ TEST_F(ChartDatumTest, IfChangedFormsReturnAtOnceWhenNothingChanged) {
         // The record's file names are empty; the list's names are the reference's.
         {"record", [&] { return chart->SetFromVerticalReferenceIfChanged(&record); }},
     };
+    // A rebuild clears the last conversion's heights: the geoid height still
+    // there tells that the model was not made again (a new model may take
+    // the old one's address).
     for (const auto& row : unchanged) {
+        double p[3] = {kInside[0], kInside[1], kInside[2]};
+        ASSERT_NE(chart->ConvertWithHeights(p, 1, 0, 0, 0, 0, 1), -999.0);
+        ASSERT_EQ(chart->GeoidHeight(), kRegionalGeoid + 0.5) << "the offset is the model's";
         EXPECT_EQ(row.call(), code) << row.name;
         EXPECT_EQ(chart->GetHeightReference().geoidModel, model) << row.name << ": the model was made again";
+        EXPECT_EQ(chart->GeoidHeight(), kRegionalGeoid + 0.5) << row.name << ": the model was made again";
     }
     // A change rebuilds.
     EXPECT_EQ(chart->SetGeoidIfChanged(kRegional, 0.75, 0), code);
@@ -265,9 +273,17 @@ TEST_F(ChartDatumTest, SetUpFromRecords) {
     ASSERT_NE(r.levelModel, nullptr);
     EXPECT_TRUE(chart.EqualsChartDatumRecord(&pair, true));
     EXPECT_FALSE(chart.EqualsChartDatumRecord(&pair, false));
+    // A rebuild would clear the level height of the last conversion.
+    const auto convert = [&] {
+        double p[3] = {kInside[0], kInside[1], kInside[2]};
+        chart.ConvertWithHeights(p, 1, 0, 0, 0, 0, 1);
+        return chart.LevelHeight();
+    };
     const CGeoidModel* level = r.levelModel;
+    ASSERT_EQ(convert(), kRegionalLevel);
     EXPECT_EQ(chart.SetFromChartDatumRecordIfChanged(&pair, true), CombineModelCodes(1, kLevel));
     EXPECT_EQ(r.levelModel, level);
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
 
     // The same reference at byte 32 and at byte 16 of other records.
     std::uint8_t at32[32 + sizeof(VerticalReference)] = {}, at16[16 + sizeof(VerticalReference)] = {};
@@ -276,8 +292,12 @@ TEST_F(ChartDatumTest, SetUpFromRecords) {
     EXPECT_TRUE(chart.EqualsRecordAt32(at32));
     EXPECT_TRUE(chart.EqualsRecordAt16(at16));
     EXPECT_FALSE(chart.EqualsRecordAt16(at32));
+    ASSERT_EQ(convert(), kRegionalLevel);
     EXPECT_EQ(chart.SetFromRecordAt32IfChanged(at32), CombineModelCodes(1, kLevel));
     EXPECT_EQ(r.levelModel, level) << "unchanged";
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
+    EXPECT_EQ(chart.SetFromRecordAt16IfChanged(at16), CombineModelCodes(1, kLevel));
+    EXPECT_EQ(chart.LevelHeight(), kRegionalLevel) << "not rebuilt";
     EXPECT_EQ(chart.SetFromRecordAt16(at16), CombineModelCodes(1, kLevel));
     EXPECT_NE(r.levelModel, nullptr);
 }
@@ -442,6 +462,30 @@ TEST_F(ChartDatumCopies, AProjectModelFileIsCopiedAndDeletedOnRelease) {
     EXPECT_NEAR(b->ConvertWithHeights(q, 1, 1, 0, 0, 0, 0), T, 1e-9);
     b.reset();
     EXPECT_TRUE(TempFiles().empty()) << "the destructor releases";
+}
+
+// Geoid ids run to 999: a geoid copy made next to a level model's copy is
+// the geoid's, never taken for (and deleting) the level's.
+TEST_F(ChartDatumCopies, AGeoidCopyNextToALevelCopy) {
+    ASSERT_TRUE(CORVRegistry(kProductKavex8, kAreaCore).Write("ProjectGeoidFileExt", std::string("pro")));
+    fs::copy_file(ModelFolder() + "/NAP.PRO", ModelFolder() + "/GEO.PRO");
+    for (const std::int32_t geoidId : {999, GEOID_LINES, 1}) {
+        SCOPED_TRACE(geoidId);
+        const auto chart = Chart();
+        chart->SetProjectSettings(&settings_);
+        ASSERT_NE(chart->SetHeightReferenceValues(1, 0, "", LEVEL_LINES, 0, "NAP.PRO", 0.0, 1.0, 0), -999);
+        ASSERT_EQ(chart->CacheFlags(), 4u);
+        const std::string levelCopy = chart->GetHeightReference().levelModel->Path();
+        std::string path = ModelFolder() + "/GEO.PRO";
+        ASSERT_TRUE(chart->CopyModelToCache(path, geoidId));
+        EXPECT_EQ(chart->CacheFlags(), 6u);
+        EXPECT_TRUE(fs::exists(levelCopy)) << "the level model's copy in use";
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(TempFiles().size(), 2u);
+        chart->ReleaseModels();
+        EXPECT_TRUE(TempFiles().empty()) << "both copies go with the models";
+        EXPECT_EQ(chart->CacheFlags(), 0u);
+    }
 }
 
 // A copy that cannot be made leaves the model in place; a copy whose model
