@@ -1244,24 +1244,21 @@ std::int32_t coordinate_manager::add_transformation_definition(const std::string
     const std::int32_t source = datum_index(source_name);
     const std::int32_t target = datum_index(target_name);
     if (source < 0 || target < 0) return -1;
-    auto key = std::make_pair(source_name, target_name);
-    if (link_index_.find(key) != link_index_.end()) {
+    // A replaced transformation takes its operation with it.
+    transformation_operations_.clear();
+    const auto [key, fresh] = link_index_.try_emplace(std::make_pair(source_name, target_name), links_.size());
+    if (!fresh) {
+        transformation_definition& stored = links_[key->second];
+        stored.set_transformation(std::move(transformation));
+        stored.set_datum_indices(source, target);
+        definition_indices_changed();
+    } else {
+        // The transformation keeps its own datum names; its indices follow the definition's.
         transformation_definition link;
         link.set_datum_names(source_name, target_name, false);
-        link.set_datum_indices(source, target);
         link.set_transformation(std::move(transformation));
-        return add_transformation_definition(std::move(link));
+        append_definition(key, std::move(link), source, target);
     }
-    // A new pair: built in place, the steps of the definition's path below.
-    transformation_operations_.clear();
-    transformation_definition& link = links_.emplace_back();
-    link.set_datum_names(source_name, target_name, false);
-    link.set_datum_indices(source, target);
-    link.set_transformation(std::move(transformation));
-    link.set_datum_indices(source, target);
-    link_index_.emplace(std::move(key), links_.size() - 1);
-    if (!pair_index_stale_)
-        pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
     return find_transformation_definition_index(source, target);
 }
 
@@ -1272,25 +1269,34 @@ std::int32_t coordinate_manager::add_transformation_definition(const transformat
 std::int32_t coordinate_manager::add_transformation_definition(transformation_definition&& link) {
     // A replaced transformation takes its operation with it.
     transformation_operations_.clear();
-    transformation_definition* stored = nullptr;
-    const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
-    if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
     const std::int32_t source = datum_index(link.source_datum().name());
     const std::int32_t target = datum_index(link.target_datum().name());
-    if (stored != nullptr) {
-        stored->set_transformation(link.transformation());
-        stored->set_datum_indices(source, target);
+    const auto [key, fresh] = link_index_.try_emplace(
+        std::make_pair(link.source_datum().name(), link.target_datum().name()), links_.size());
+    if (!fresh) {
+        transformation_definition& stored = links_[key->second];
+        stored.set_transformation(link.transformation());
+        stored.set_datum_indices(source, target);
         definition_indices_changed();
     } else {
-        link.set_datum_indices(source, target);
-        links_.push_back(std::move(link));
-        link_index_.emplace(key, links_.size() - 1);
-        // The newest definition is the first of its pair only when no
-        // earlier one holds the pair.
-        if (!pair_index_stale_ && source >= 0 && target >= 0)
-            pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
+        append_definition(key, std::move(link), source, target);
     }
     return find_transformation_definition_index(source, target);
+}
+
+void coordinate_manager::append_definition(link_key_iterator key, transformation_definition&& link,
+                                           std::int32_t source, std::int32_t target) {
+    link.set_datum_indices(source, target);
+    try {
+        links_.push_back(std::move(link));
+    } catch (...) {
+        link_index_.erase(key);
+        throw;
+    }
+    // The newest definition is the first of its pair only when no earlier
+    // one holds the pair.
+    if (!pair_index_stale_ && source >= 0 && target >= 0)
+        pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
 }
 
 const transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) const {

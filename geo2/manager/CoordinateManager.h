@@ -608,6 +608,11 @@ private:
     void note_wgs84_found(std::int32_t i, std::int32_t mode);
     std::int32_t add_reference_datum(geodetic_datum datum, bool wgs84, bool& added, bool& joined);
     void add_null_definition(const std::string& source, const std::string& target);
+    using link_key_iterator = index_map<std::pair<std::string, std::string>, std::size_t>::iterator;
+    // Appends link at the index key (just entered in link_index_) holds and
+    // enters it in pair_index_; on failure key is taken out again.
+    void append_definition(link_key_iterator key, transformation_definition&& link, std::int32_t source,
+                           std::int32_t target);
     // The matching datum's name for -2 (WGS 84) and -3 (GRS 80); empty when none.
     std::string reference_datum_name(std::int32_t code) const;
 

@@ -485,6 +485,36 @@ TEST(CoordinateManagerRegistry, TransformationDefinitions) {
     EXPECT_EQ(m.find_transformation_definition_index(2, 0), 3);
 }
 
+// A second definition of a pair replaces the stored one's transformation,
+// through either overload, and leaves the list as it was.
+TEST(CoordinateManagerRegistry, TransformationDefinitionReplaced) {
+    coordinate_manager m;
+    for (const char* n : {"A", "B", "C"}) m.add_datum(Datum(n));
+    ASSERT_EQ(m.add_transformation_definition("A", "C", std::make_unique<null_transformation>(0x1011)), 0);
+    const transformation_definition& stored = m.transformation_definitions()[0];
+    EXPECT_EQ(stored.transformation()->source_datum().index(), 0);
+    EXPECT_EQ(stored.transformation()->target_datum().index(), 2);
+
+    auto taken = std::make_unique<null_transformation>(0x1011);
+    const transformation* given = taken.get();
+    EXPECT_EQ(m.add_transformation_definition("A", "C", std::move(taken)), 0);
+    ASSERT_EQ(m.transformation_definitions().size(), 1u);
+    EXPECT_EQ(m.transformation_definitions()[0].transformation(), given) << "taken over, not copied";
+    EXPECT_EQ(given->source_datum().index(), 0);
+    EXPECT_EQ(given->target_datum().index(), 2);
+
+    transformation_definition link;
+    link.set_datum_names("A", "C", false);
+    link.set_transformation(std::make_unique<null_transformation>(0x1011));
+    EXPECT_EQ(m.add_transformation_definition(std::move(link)), 0);
+    ASSERT_EQ(m.transformation_definitions().size(), 1u);
+    EXPECT_NE(m.transformation_definitions()[0].transformation(), given);
+    EXPECT_EQ(m.find_transformation_definition_index(2, 0), 0);
+    EXPECT_EQ(m.add_transformation_definition("C", "A", std::make_unique<null_transformation>(0x1011)), 0)
+        << "the other direction is a pair of its own, found as the first edge";
+    EXPECT_EQ(m.transformation_definitions().size(), 2u);
+}
+
 TEST(CoordinateManagerRegistry, RenamingFollowsEveryReference) {
     coordinate_manager m;
     for (const char* n : {"A", "B", "C"}) m.add_datum(Datum(n));
