@@ -860,8 +860,12 @@ std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) { return
 
 std::int32_t coordinate_manager::add_datum(geodetic_datum&& datum) {
     if (find_datum(datum.name()) != nullptr) return -1;
-    datum_operations_.clear();
     datums_.push_back(std::move(datum));
+    return index_last_datum();
+}
+
+std::int32_t coordinate_manager::index_last_datum() {
+    datum_operations_.clear();
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
     const std::string& name = datums_.back().name();
     name_index_[name] = index;
@@ -887,10 +891,7 @@ std::int32_t coordinate_manager::keep_last_datum(bool read) {
         datums_.pop_back();
         return -1;
     }
-    datum_operations_.clear();
-    name_index_[name] = index;
-    folded_index_.emplace(lowered(name), index);
-    return index;
+    return index_last_datum();
 }
 
 std::int32_t coordinate_manager::add_datum_as_current(const geodetic_datum& datum) {

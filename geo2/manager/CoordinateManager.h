@@ -124,7 +124,9 @@ public:
     // The datum read in place at the end of the list, so that reading a
     // catalogue neither moves nor copies each one: fill(geodetic_datum&)
     // answers whether it read. Kept as add_datum keeps one: the new index;
-    // -1, nothing kept, when fill fails or a datum of that name exists.
+    // -1, nothing kept, when fill fails or throws or a datum of that name
+    // exists. A datum not kept leaves the list as it was, its storage too,
+    // so that what callers hold of it stays valid.
     template <class Fill>
     std::int32_t add_datum_in_place(Fill&& fill);
     // Its index once current; -1 for an unnamed datum.
@@ -573,6 +575,8 @@ private:
     // The last entry, appended by add_datum_in_place: indexed when read and
     // its name is new, else dropped.
     std::int32_t keep_last_datum(bool read);
+    // Enters the last entry in the name indexes; its index.
+    std::int32_t index_last_datum();
     // Refills the look-up maps after datums or definitions changed; a later
     // entry of the same exact name wins in name_index.
     void refill_name_index();
@@ -656,6 +660,12 @@ private:
 
 template <class Fill>
 std::int32_t coordinate_manager::add_datum_in_place(Fill&& fill) {
+    // Appending to a full list moves it, refused or not: the datum is read
+    // aside then, and added only once known.
+    if (datums_.size() == datums_.capacity()) {
+        geodetic_datum datum;
+        return fill(datum) ? add_datum(std::move(datum)) : -1;
+    }
     geodetic_datum& entry = datums_.emplace_back();
     bool read = false;
     try {
