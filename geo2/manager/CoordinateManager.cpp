@@ -18,22 +18,6 @@ namespace {
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double us_survey_foot_metres = 0.304800609601219;
 
-// Names compare ignoring case as in the C locale: ASCII letters only.
-std::string lowered(const std::string& name) {
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// lowered(a) == lowered(b) without building either.
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
-}
-
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {
     StringList words;
@@ -283,7 +267,7 @@ void coordinate_manager::reindex_datums() {
     folded_index_.clear();
     folded_index_.reserve(datums_.size());
     for (std::size_t i = 0; i < datums_.size(); ++i)
-        folded_index_.emplace(lowered(datums_[i].name()), static_cast<std::int32_t>(i));
+        folded_index_.emplace(Orv::to_lower(datums_[i].name()), static_cast<std::int32_t>(i));
 }
 
 void coordinate_manager::reindex_links() {
@@ -869,7 +853,7 @@ std::int32_t coordinate_manager::index_last_datum() {
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
     const std::string& name = datums_.back().name();
     name_index_[name] = index;
-    folded_index_.emplace(lowered(name), index);
+    folded_index_.emplace(Orv::to_lower(name), index);
     return index;
 }
 
@@ -880,7 +864,7 @@ std::int32_t coordinate_manager::keep_last_datum(bool read) {
     bool exists = false;
     if (read) {
         const bool current = current_index_ >= 0 && current_index_ < index;
-        if (current && same_name(datums_[static_cast<std::size_t>(current_index_)].name(), name)) {
+        if (current && Orv::strings_equal(datums_[static_cast<std::size_t>(current_index_)].name(), name, true)) {
             exists = true;
         } else {
             const std::int32_t found = find_datum_index(name);
@@ -935,21 +919,23 @@ geodetic_datum* coordinate_manager::get_datum(std::int32_t code) {
 }
 
 std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
-    const auto it = folded_index_.find(lowered(name));
+    const auto it = folded_index_.find(Orv::to_lower(name));
     if (it == folded_index_.end()) return -1;
-    if (const auto* d = get_datum(it->second); d != nullptr && same_name(d->name(), name)) return it->second;
+    if (const auto* d = get_datum(it->second); d != nullptr && Orv::strings_equal(d->name(), name, true))
+        return it->second;
     return find_datum_index_excluding(name, -1);
 }
 
 std::int32_t coordinate_manager::find_datum_index_excluding(const std::string& name, std::int32_t excluded) const {
     for (std::size_t i = 0; i < datums_.size(); ++i)
-        if (static_cast<std::int32_t>(i) != excluded && same_name(datums_[i].name(), name))
+        if (static_cast<std::int32_t>(i) != excluded && Orv::strings_equal(datums_[i].name(), name, true))
             return static_cast<std::int32_t>(i);
     return -1;
 }
 
 const geodetic_datum* coordinate_manager::find_datum(const std::string& name) const {
-    if (const auto* current = get_datum(current_index_); current != nullptr && same_name(current->name(), name))
+    if (const auto* current = get_datum(current_index_);
+        current != nullptr && Orv::strings_equal(current->name(), name, true))
         return current;
     return get_datum(find_datum_index(name));
 }
@@ -961,7 +947,7 @@ geodetic_datum* coordinate_manager::find_datum(const std::string& name) {
 const geodetic_datum* coordinate_manager::find_datum_excluding(const std::string& name, std::int32_t excluded) const {
     if (excluded < 0) return find_datum(name);
     if (const auto* current = get_datum(current_index_);
-        current != nullptr && current_index_ != excluded && same_name(current->name(), name))
+        current != nullptr && current_index_ != excluded && Orv::strings_equal(current->name(), name, true))
         return current;
     const std::int32_t i = find_datum_index_excluding(name, excluded);
     return i >= 0 ? &datums_[static_cast<std::size_t>(i)] : nullptr;

@@ -373,7 +373,8 @@ TEST(CoordinateManagerRegistry, DatumReadInPlaceRefused) {
         if (c.room)
             m.reserve_more(4);
         else
-            while (m.datums().size() < m.datums().capacity()) m.add_datum(Datum("Pad " + std::to_string(m.datum_count())));
+            while (m.datums().size() < m.datums().capacity())
+                m.add_datum(Datum("Pad " + std::to_string(m.datum_count())));
         const std::int32_t count = m.datum_count();
         const geodetic_datum* first = m.datums().data();
         const std::size_t capacity = m.datums().capacity();
