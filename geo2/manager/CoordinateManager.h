@@ -10,11 +10,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <boost/container_hash/hash.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "geo2/datums/EngineeringDatum.h"
@@ -566,7 +564,7 @@ private:
     // The look-up tables of names and pairs: open addressing, one block per
     // table, where a node per entry made each added datum allocate four times.
     template <class Key, class Value>
-    using index_map = boost::unordered_flat_map<Key, Value, boost::hash<Key>>;
+    using index_map = boost::unordered_flat_map<Key, Value>;
 
     // Operations exist for the contents.
     bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
