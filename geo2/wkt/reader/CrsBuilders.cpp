@@ -179,9 +179,8 @@ bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_man
     if (tree.children().empty()) {
         // The tree refuses deep text whole; say so rather than "empty".
         wkt_lexer lexer{};
-        int depth = 0;
-        lexer.tokenize(text, depth);
-        if (depth > wkt_object::kMaxDepth) {
+        lexer.scan(text, [](const wkt_token&) {});
+        if (lexer.max_depth() > wkt_object::kMaxDepth) {
             message.clear();
             return add_error_message("WKT text is nested deeper than " + std::to_string(wkt_object::kMaxDepth) +
                                      " levels.");
