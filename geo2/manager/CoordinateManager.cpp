@@ -18,22 +18,6 @@ namespace {
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double us_survey_foot_metres = 0.304800609601219;
 
-// Names compare ignoring case as in the C locale: ASCII letters only.
-std::string lowered(const std::string& name) {
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// lowered(a) == lowered(b) without building either.
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
-}
-
 // Words of a datum name: letters and digits apart, split at blanks, "_" and "-".
 StringList name_words(const std::string& name) {
     StringList words;
@@ -283,7 +267,7 @@ void coordinate_manager::reindex_datums() {
     folded_index_.clear();
     folded_index_.reserve(datums_.size());
     for (std::size_t i = 0; i < datums_.size(); ++i)
-        folded_index_.emplace(lowered(datums_[i].name()), static_cast<std::int32_t>(i));
+        folded_index_.emplace(Orv::to_lower(datums_[i].name()), static_cast<std::int32_t>(i));
 }
 
 void coordinate_manager::reindex_links() {
@@ -860,12 +844,16 @@ std::int32_t coordinate_manager::add_datum(const geodetic_datum& datum) { return
 
 std::int32_t coordinate_manager::add_datum(geodetic_datum&& datum) {
     if (find_datum(datum.name()) != nullptr) return -1;
-    datum_operations_.clear();
     datums_.push_back(std::move(datum));
+    return index_last_datum();
+}
+
+std::int32_t coordinate_manager::index_last_datum() {
+    datum_operations_.clear();
     const auto index = static_cast<std::int32_t>(datums_.size() - 1);
     const std::string& name = datums_.back().name();
     name_index_[name] = index;
-    folded_index_.emplace(lowered(name), index);
+    folded_index_.emplace(Orv::to_lower(name), index);
     return index;
 }
 
@@ -876,7 +864,7 @@ std::int32_t coordinate_manager::keep_last_datum(bool read) {
     bool exists = false;
     if (read) {
         const bool current = current_index_ >= 0 && current_index_ < index;
-        if (current && same_name(datums_[static_cast<std::size_t>(current_index_)].name(), name)) {
+        if (current && Orv::strings_equal(datums_[static_cast<std::size_t>(current_index_)].name(), name, true)) {
             exists = true;
         } else {
             const std::int32_t found = find_datum_index(name);
@@ -887,10 +875,7 @@ std::int32_t coordinate_manager::keep_last_datum(bool read) {
         datums_.pop_back();
         return -1;
     }
-    datum_operations_.clear();
-    name_index_[name] = index;
-    folded_index_.emplace(lowered(name), index);
-    return index;
+    return index_last_datum();
 }
 
 std::int32_t coordinate_manager::add_datum_as_current(const geodetic_datum& datum) {
@@ -934,21 +919,23 @@ geodetic_datum* coordinate_manager::get_datum(std::int32_t code) {
 }
 
 std::int32_t coordinate_manager::find_datum_index(const std::string& name) const {
-    const auto it = folded_index_.find(lowered(name));
+    const auto it = folded_index_.find(Orv::to_lower(name));
     if (it == folded_index_.end()) return -1;
-    if (const auto* d = get_datum(it->second); d != nullptr && same_name(d->name(), name)) return it->second;
+    if (const auto* d = get_datum(it->second); d != nullptr && Orv::strings_equal(d->name(), name, true))
+        return it->second;
     return find_datum_index_excluding(name, -1);
 }
 
 std::int32_t coordinate_manager::find_datum_index_excluding(const std::string& name, std::int32_t excluded) const {
     for (std::size_t i = 0; i < datums_.size(); ++i)
-        if (static_cast<std::int32_t>(i) != excluded && same_name(datums_[i].name(), name))
+        if (static_cast<std::int32_t>(i) != excluded && Orv::strings_equal(datums_[i].name(), name, true))
             return static_cast<std::int32_t>(i);
     return -1;
 }
 
 const geodetic_datum* coordinate_manager::find_datum(const std::string& name) const {
-    if (const auto* current = get_datum(current_index_); current != nullptr && same_name(current->name(), name))
+    if (const auto* current = get_datum(current_index_);
+        current != nullptr && Orv::strings_equal(current->name(), name, true))
         return current;
     return get_datum(find_datum_index(name));
 }
@@ -960,7 +947,7 @@ geodetic_datum* coordinate_manager::find_datum(const std::string& name) {
 const geodetic_datum* coordinate_manager::find_datum_excluding(const std::string& name, std::int32_t excluded) const {
     if (excluded < 0) return find_datum(name);
     if (const auto* current = get_datum(current_index_);
-        current != nullptr && current_index_ != excluded && same_name(current->name(), name))
+        current != nullptr && current_index_ != excluded && Orv::strings_equal(current->name(), name, true))
         return current;
     const std::int32_t i = find_datum_index_excluding(name, excluded);
     return i >= 0 ? &datums_[static_cast<std::size_t>(i)] : nullptr;
@@ -1244,24 +1231,21 @@ std::int32_t coordinate_manager::add_transformation_definition(const std::string
     const std::int32_t source = datum_index(source_name);
     const std::int32_t target = datum_index(target_name);
     if (source < 0 || target < 0) return -1;
-    auto key = std::make_pair(source_name, target_name);
-    if (link_index_.find(key) != link_index_.end()) {
+    // A replaced transformation takes its operation with it.
+    transformation_operations_.clear();
+    const auto [key, fresh] = link_index_.try_emplace(std::make_pair(source_name, target_name), links_.size());
+    if (!fresh) {
+        transformation_definition& stored = links_[key->second];
+        stored.set_transformation(std::move(transformation));
+        stored.set_datum_indices(source, target);
+        definition_indices_changed();
+    } else {
+        // The transformation keeps its own datum names; its indices follow the definition's.
         transformation_definition link;
         link.set_datum_names(source_name, target_name, false);
-        link.set_datum_indices(source, target);
         link.set_transformation(std::move(transformation));
-        return add_transformation_definition(std::move(link));
+        append_definition(key, std::move(link), source, target);
     }
-    // A new pair: built in place, the steps of the definition's path below.
-    transformation_operations_.clear();
-    transformation_definition& link = links_.emplace_back();
-    link.set_datum_names(source_name, target_name, false);
-    link.set_datum_indices(source, target);
-    link.set_transformation(std::move(transformation));
-    link.set_datum_indices(source, target);
-    link_index_.emplace(std::move(key), links_.size() - 1);
-    if (!pair_index_stale_)
-        pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
     return find_transformation_definition_index(source, target);
 }
 
@@ -1272,25 +1256,34 @@ std::int32_t coordinate_manager::add_transformation_definition(const transformat
 std::int32_t coordinate_manager::add_transformation_definition(transformation_definition&& link) {
     // A replaced transformation takes its operation with it.
     transformation_operations_.clear();
-    transformation_definition* stored = nullptr;
-    const auto key = std::make_pair(link.source_datum().name(), link.target_datum().name());
-    if (const auto it = link_index_.find(key); it != link_index_.end()) stored = &links_[it->second];
     const std::int32_t source = datum_index(link.source_datum().name());
     const std::int32_t target = datum_index(link.target_datum().name());
-    if (stored != nullptr) {
-        stored->set_transformation(link.transformation());
-        stored->set_datum_indices(source, target);
+    const auto [key, fresh] = link_index_.try_emplace(
+        std::make_pair(link.source_datum().name(), link.target_datum().name()), links_.size());
+    if (!fresh) {
+        transformation_definition& stored = links_[key->second];
+        stored.set_transformation(link.transformation());
+        stored.set_datum_indices(source, target);
         definition_indices_changed();
     } else {
-        link.set_datum_indices(source, target);
-        links_.push_back(std::move(link));
-        link_index_.emplace(key, links_.size() - 1);
-        // The newest definition is the first of its pair only when no
-        // earlier one holds the pair.
-        if (!pair_index_stale_ && source >= 0 && target >= 0)
-            pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
+        append_definition(key, std::move(link), source, target);
     }
     return find_transformation_definition_index(source, target);
+}
+
+void coordinate_manager::append_definition(link_key_iterator key, transformation_definition&& link,
+                                           std::int32_t source, std::int32_t target) {
+    link.set_datum_indices(source, target);
+    try {
+        links_.push_back(std::move(link));
+    } catch (...) {
+        link_index_.erase(key);
+        throw;
+    }
+    // The newest definition is the first of its pair only when no earlier
+    // one holds the pair.
+    if (!pair_index_stale_ && source >= 0 && target >= 0)
+        pair_index_.emplace(std::minmax(source, target), static_cast<std::int32_t>(links_.size() - 1));
 }
 
 const transformation_definition* coordinate_manager::get_transformation_definition(std::int32_t i) const {

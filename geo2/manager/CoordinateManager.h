@@ -10,11 +10,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <boost/container_hash/hash.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "geo2/datums/EngineeringDatum.h"
@@ -124,7 +122,9 @@ public:
     // The datum read in place at the end of the list, so that reading a
     // catalogue neither moves nor copies each one: fill(geodetic_datum&)
     // answers whether it read. Kept as add_datum keeps one: the new index;
-    // -1, nothing kept, when fill fails or a datum of that name exists.
+    // -1, nothing kept, when fill fails or throws or a datum of that name
+    // exists. A datum not kept leaves the list as it was, its storage too,
+    // so that what callers hold of it stays valid.
     template <class Fill>
     std::int32_t add_datum_in_place(Fill&& fill);
     // Its index once current; -1 for an unnamed datum.
@@ -564,7 +564,7 @@ private:
     // The look-up tables of names and pairs: open addressing, one block per
     // table, where a node per entry made each added datum allocate four times.
     template <class Key, class Value>
-    using index_map = boost::unordered_flat_map<Key, Value, boost::hash<Key>>;
+    using index_map = boost::unordered_flat_map<Key, Value>;
 
     // Operations exist for the contents.
     bool built() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
@@ -573,6 +573,8 @@ private:
     // The last entry, appended by add_datum_in_place: indexed when read and
     // its name is new, else dropped.
     std::int32_t keep_last_datum(bool read);
+    // Enters the last entry in the name indexes; its index.
+    std::int32_t index_last_datum();
     // Refills the look-up maps after datums or definitions changed; a later
     // entry of the same exact name wins in name_index.
     void refill_name_index();
@@ -608,6 +610,11 @@ private:
     void note_wgs84_found(std::int32_t i, std::int32_t mode);
     std::int32_t add_reference_datum(geodetic_datum datum, bool wgs84, bool& added, bool& joined);
     void add_null_definition(const std::string& source, const std::string& target);
+    using link_key_iterator = index_map<std::pair<std::string, std::string>, std::size_t>::iterator;
+    // Appends link at the index key (just entered in link_index_) holds and
+    // enters it in pair_index_; on failure key is taken out again.
+    void append_definition(link_key_iterator key, transformation_definition&& link, std::int32_t source,
+                           std::int32_t target);
     // The matching datum's name for -2 (WGS 84) and -3 (GRS 80); empty when none.
     std::string reference_datum_name(std::int32_t code) const;
 
@@ -651,6 +658,12 @@ private:
 
 template <class Fill>
 std::int32_t coordinate_manager::add_datum_in_place(Fill&& fill) {
+    // Appending to a full list moves it, refused or not: the datum is read
+    // aside then, and added only once known.
+    if (datums_.size() == datums_.capacity()) {
+        geodetic_datum datum;
+        return fill(datum) ? add_datum(std::move(datum)) : -1;
+    }
     geodetic_datum& entry = datums_.emplace_back();
     bool read = false;
     try {

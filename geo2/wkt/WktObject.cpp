@@ -212,6 +212,7 @@ bool wkt_object::parse(const std::string& text) {
 
     const std::size_t kept_children = children_.size();
     std::size_t depth = 0;  // open nodes of the top-level node being gathered
+    // Only stops gathering: the lexer's depth, never below this one, refuses the text.
     bool too_deep = false;
     wkt_lexer lexer{kind::whitespace, kind::comma, kind::open_quote, kind::close_quote};
     lexer.scan(text, [&](const wkt_token& t) {
@@ -224,7 +225,7 @@ bool wkt_object::parse(const std::string& text) {
             build();
         }
     });
-    if (too_deep || depth != 0 || lexer.error() == wkt_lexer::kUnclosedBracket || lexer.max_depth() > kMaxDepth) {
+    if (lexer.error() == wkt_lexer::kUnclosedBracket || lexer.max_depth() > kMaxDepth) {
         children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(kept_children), children_.end());
         return false;
     }

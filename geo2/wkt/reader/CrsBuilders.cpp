@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/text/StringUtils.h"
@@ -88,10 +89,11 @@ const std::string* first_bad_number(const wkt_object& node) {
 }  // namespace
 
 bool wkt_reader::read_coordinate_manager(const wkt_object& root, coordinate_manager& manager, bool rebuild) {
-    return read_root(root, nullptr, manager, rebuild);
+    return read_root(root, manager, rebuild);
 }
 
-bool wkt_reader::read_root(const wkt_object& root, wkt_object* owned, coordinate_manager& manager, bool rebuild) {
+template <class Root>
+bool wkt_reader::read_root(Root& root, coordinate_manager& manager, bool rebuild) {
     message.clear();
     if (root.children().empty()) return add_error_message("WKT object is empty.");
     if (!root.keyword().empty()) return add_error_message("Incorrect root WKT object submitted.");
@@ -109,14 +111,6 @@ bool wkt_reader::read_root(const wkt_object& root, wkt_object* owned, coordinate
     bool vertical_filled = false;
     for (std::size_t i = 0; i < root.children().size(); ++i) {
         const wkt_object& child = root.children()[i];
-        // A node read is freed at once: the manager's entries take its place
-        // in memory still warm, and the tree is not freed whole at the end.
-        struct release_after {
-            wkt_object* node;
-            ~release_after() {
-                if (node != nullptr) *node = wkt_object();
-            }
-        } release{owned != nullptr ? &owned->children()[i] : nullptr};
         if (child.keyword_is(kw::fitted_cs)) {
             if (!read_fitted_cs(child, geographic_crs_name, manager))
                 result = add_error_message("Creation of Local Survey CRS failed.");
@@ -154,6 +148,9 @@ bool wkt_reader::read_root(const wkt_object& root, wkt_object* owned, coordinate
                 }
             }
         }
+        // A node read is freed at once: the manager's entries take its place
+        // in memory still warm, and the tree is not freed whole at the end.
+        if constexpr (!std::is_const_v<Root>) root.children()[i] = wkt_object();
     }
 
     if (result) {
@@ -179,15 +176,14 @@ bool wkt_reader::read_coordinate_manager(const std::string& text, coordinate_man
     if (tree.children().empty()) {
         // The tree refuses deep text whole; say so rather than "empty".
         wkt_lexer lexer{};
-        int depth = 0;
-        lexer.tokenize(text, depth);
-        if (depth > wkt_object::kMaxDepth) {
+        lexer.scan(text, [](const wkt_token&) {});
+        if (lexer.max_depth() > wkt_object::kMaxDepth) {
             message.clear();
             return add_error_message("WKT text is nested deeper than " + std::to_string(wkt_object::kMaxDepth) +
                                      " levels.");
         }
     }
-    return read_root(tree, &tree, manager, rebuild);
+    return read_root(tree, manager, rebuild);
 }
 
 bool wkt_reader::append_coordinate_manager(const wkt_object& root, transform_manager& list, bool rebuild) {

@@ -197,9 +197,10 @@ public:
     bool skip_metadata = false;
 
 private:
-    // The entry over the root; with owned (the root itself, the caller's to
-    // give up) each top-level node is freed once read.
-    bool read_root(const wkt_object& root, wkt_object* owned, coordinate_manager& manager, bool rebuild);
+    // The entry over the root; a root not const is the caller's to give up:
+    // each top-level node is freed once read.
+    template <class Root>
+    bool read_root(Root& root, coordinate_manager& manager, bool rebuild);
 };
 
 // The node's first value as the item's name; false when it has none.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,59 @@ TEST(CoordinateManagerRegistry, DatumIndex) {
     EXPECT_EQ(m.find_datum_index("ETRS 89"), -1) << "the whole name only";
 }
 
+// A datum read in place but not kept leaves the list as it was, its storage
+// too, whether or not the list had room for one more.
+TEST(CoordinateManagerRegistry, DatumReadInPlaceRefused) {
+    enum class fill_kind { fails, throws, duplicate };
+    struct refusal_case {
+        const char* what;
+        fill_kind fill;
+        bool room;
+    };
+    const refusal_case cases[] = {
+        {"failing fill, full list", fill_kind::fails, false},  {"failing fill, room", fill_kind::fails, true},
+        {"throwing fill, full list", fill_kind::throws, false}, {"throwing fill, room", fill_kind::throws, true},
+        {"name of another case, full list", fill_kind::duplicate, false},
+        {"name of another case, room", fill_kind::duplicate, true},
+    };
+    for (const refusal_case& c : cases) {
+        coordinate_manager m;
+        m.add_datum(Datum("Alpha"));
+        m.add_datum(Datum("Beta"));
+        if (c.room)
+            m.reserve_more(4);
+        else
+            while (m.datums().size() < m.datums().capacity())
+                m.add_datum(Datum("Pad " + std::to_string(m.datum_count())));
+        const std::int32_t count = m.datum_count();
+        const geodetic_datum* first = m.datums().data();
+        const std::size_t capacity = m.datums().capacity();
+        const auto fill = [&](geodetic_datum& d) {
+            d.set_name("bETA");
+            if (c.fill == fill_kind::throws) throw std::runtime_error("unreadable");
+            return c.fill == fill_kind::duplicate;
+        };
+        if (c.fill == fill_kind::throws)
+            EXPECT_THROW(m.add_datum_in_place(fill), std::runtime_error) << c.what;
+        else
+            EXPECT_EQ(m.add_datum_in_place(fill), -1) << c.what;
+        EXPECT_EQ(m.datum_count(), count) << c.what;
+        EXPECT_EQ(m.datums().data(), first) << c.what;
+        EXPECT_EQ(m.datums().capacity(), capacity) << c.what;
+        EXPECT_EQ(m.find_datum_index("beta"), 1) << c.what;
+        EXPECT_EQ(m.datums()[1].name(), "Beta") << c.what;
+
+        // A new name is kept either way and found by name, ignoring case.
+        const std::int32_t kept = m.add_datum_in_place([](geodetic_datum& d) {
+            d.set_name("Gamma");
+            return true;
+        });
+        EXPECT_EQ(kept, count) << c.what;
+        EXPECT_EQ(m.find_datum_index("GAMMA"), count) << c.what;
+        EXPECT_EQ(m.datum_index("Gamma"), count) << c.what;
+    }
+}
+
 TEST(CoordinateManagerRegistry, Codes) {
     // The default definition (the WGS 84 ellipsoid) at 0 and 2; GRS 1980 at 1.
     coordinate_manager m;
@@ -483,6 +537,36 @@ TEST(CoordinateManagerRegistry, TransformationDefinitions) {
     EXPECT_EQ(m.find_transformation_definition_index(0, 2), -1);
     EXPECT_EQ(m.add_transformation_definition("A", "C", &t, 0), 3) << "a new pair: the new definition";
     EXPECT_EQ(m.find_transformation_definition_index(2, 0), 3);
+}
+
+// A second definition of a pair replaces the stored one's transformation,
+// through either overload, and leaves the list as it was.
+TEST(CoordinateManagerRegistry, TransformationDefinitionReplaced) {
+    coordinate_manager m;
+    for (const char* n : {"A", "B", "C"}) m.add_datum(Datum(n));
+    ASSERT_EQ(m.add_transformation_definition("A", "C", std::make_unique<null_transformation>(0x1011)), 0);
+    const transformation_definition& stored = m.transformation_definitions()[0];
+    EXPECT_EQ(stored.transformation()->source_datum().index(), 0);
+    EXPECT_EQ(stored.transformation()->target_datum().index(), 2);
+
+    auto taken = std::make_unique<null_transformation>(0x1011);
+    const transformation* given = taken.get();
+    EXPECT_EQ(m.add_transformation_definition("A", "C", std::move(taken)), 0);
+    ASSERT_EQ(m.transformation_definitions().size(), 1u);
+    EXPECT_EQ(m.transformation_definitions()[0].transformation(), given) << "taken over, not copied";
+    EXPECT_EQ(given->source_datum().index(), 0);
+    EXPECT_EQ(given->target_datum().index(), 2);
+
+    transformation_definition link;
+    link.set_datum_names("A", "C", false);
+    link.set_transformation(std::make_unique<null_transformation>(0x1011));
+    EXPECT_EQ(m.add_transformation_definition(std::move(link)), 0);
+    ASSERT_EQ(m.transformation_definitions().size(), 1u);
+    EXPECT_NE(m.transformation_definitions()[0].transformation(), given);
+    EXPECT_EQ(m.find_transformation_definition_index(2, 0), 0);
+    EXPECT_EQ(m.add_transformation_definition("C", "A", std::make_unique<null_transformation>(0x1011)), 0)
+        << "the other direction is a pair of its own, found as the first edge";
+    EXPECT_EQ(m.transformation_definitions().size(), 2u);
 }
 
 TEST(CoordinateManagerRegistry, RenamingFollowsEveryReference) {

@@ -96,6 +96,31 @@ TEST(WktObject, DeepNestingIsRefusedNotOverflowed) {
     EXPECT_EQ(wkt_object(nested(1000000)).to_string(), "");
 }
 
+// Whether a text is refused follows the brackets however the nodes came:
+// nodes read before a refusal are dropped with it.
+TEST(WktObject, RefusedBracketForms) {
+    const std::string over(static_cast<std::size_t>(wkt_object::kMaxDepth), '[');
+    const std::string under(static_cast<std::size_t>(wkt_object::kMaxDepth), ']');
+    struct bracket_case {
+        std::string text;
+        bool read;
+        const char* kept;
+    };
+    const bracket_case cases[] = {
+        {"A[1],B[2", false, ""},
+        {"A[1]]],B[2]", true, "A[1],B[2]"},
+        {"A[" + over + "1" + under + "]", false, ""},
+        {"A[" + over + "1" + under + "],B[2]", false, ""},
+        {"[" + over + "]" + under + "A[1]", false, ""},
+        {"A[1,[[2]]]", true, "A[1,2]"},
+    };
+    for (const bracket_case& c : cases) {
+        wkt_object tree;
+        EXPECT_EQ(tree.parse(c.text), c.read) << c.text.substr(0, 40);
+        EXPECT_EQ(tree.to_string(), c.kept) << c.text.substr(0, 40);
+    }
+}
+
 TEST(WktObject, ValueEdits) {
     struct edit_case {
         const char* what;
