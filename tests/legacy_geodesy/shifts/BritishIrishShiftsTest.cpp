@@ -5,11 +5,14 @@
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/shifts/EnGrid.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
+#include "project/header/HdrList.h"
 #include "platform/units/UnitLibrary.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/shifts/DatumShiftSupport.h"
 #include "tests/legacy_geodesy/support/EnGridFiles.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
+#include "tests/project/header/HdrRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,51 @@ TEST_F(OstnShift, RefusesPointsOutsideTheGridAndAroundANodeWithoutData) {
     EXPECT_GT(corrected, 50);
     std::printf("OSTN refusals: %d outside the grid (PROJ), %d around the node without data, %d corrected\n", outside,
                 aroundNoData, corrected);
+}
+
+// The datum transformation of a project on the National Grid with the
+// OSTN15 shift: a point the grid corrects is done, one outside it is not
+// done and left as it came, also right after a done one (it was converted
+// with the other datum's label and reported done).
+TEST_F(OstnShift, DatumTransformationReportsARefusedPointNotDone) {
+    WriteBoth();
+    CHdrList project;
+    DatumEllipsoidRecord(1, "OSGB36", "Airy 1830", 6377563.396, 299.3249646).AddTo(project);
+    DatumEllipsoidRecord(2, "ETRS89", "GRS 1980", 6378137.0, 298.257222101).AddTo(project);
+    ProjectionRecord(3, "British National Grid").AddTo(project);
+    HdrRecord tm(17);
+    DmsAt(tm, 4, 49, 0, 0.0F, 'N');
+    DmsAt(tm, 20, 2, 0, 0.0F, 'W');
+    tm.Double(48, 400000.0).Double(40, -100000.0).Double(56, 0.9996012717).AddTo(project);
+    const double zero[3] = {0.0, 0.0, 0.0};
+    DatumShiftParameters(206, 2, 1, zero, zero, 0.0, 55).AddTo(project);
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    ASSERT_NE(dynamic_cast<const COSTNShift*>(trafo.Shift()), nullptr);
+    struct Case {
+        double lat, lon;  // ETRS89, degrees
+        bool inside;
+    } cases[] = {{52.6, -1.5, true}, {50.2, -5.0, false}, {53.0, -1.2, true}, {55.5, -1.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Number(c.lat) + " " + Number(c.lon));
+        for (const int to : {0, 1, 2}) {
+            double point[3] = {c.lat, c.lon, 50.0};
+            trafo.Convert(point, 0, to, 1, 0, 0);
+            EXPECT_EQ(trafo.LastConversionDone(), c.inside) << to;
+            if (!c.inside) {
+                EXPECT_EQ(point[0], c.lat);
+                EXPECT_EQ(point[1], c.lon);
+            }
+        }
+        // And the way back from the uncorrected grid position.
+        double grid[3] = {c.lat, c.lon, 50.0};
+        trafo.Convert(grid, 0, 1, 0, 0, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        const double given[3] = {grid[0], grid[1], grid[2]};
+        trafo.Convert(grid, 1, 0, 0, 1, 0);
+        EXPECT_EQ(trafo.LastConversionDone(), c.inside);
+        if (!c.inside) EXPECT_EQ(grid[0], given[0]);
+    }
 }
 
 // The project's projection does not enter: a UTM set-up gives results equal
