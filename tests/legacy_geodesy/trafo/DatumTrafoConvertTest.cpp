@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -177,6 +178,45 @@ TEST_F(Ntv2Project, EveryKindPairAgainstHgridshift) {
     ExpectEveryKindPair(trafo, sample, all);
 }
 
+// The two-datum project is EPSG 1311: ED50 to WGS 84 geographic positions,
+// and back, against PROJ's own definition of that operation (cct EPSG:1311,
+// read from its database; a 2D operation, so heights are left to the
+// every-kind-pair test and its 3D pipeline), over a fixed-seed sample of the
+// project's area and the reported point (36 N, 0 E), where the project once
+// ran the shift backwards, 217 m from PROJ.
+TEST(DatumTrafoConvert, TwoDatumProjectIsEpsg1311) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    CHdrList project = TwoDatumProject();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    std::vector<Point> sample = {{36.0, 0.0, 0.0}};
+    // On the ellipsoid: the 2D operation runs its Helmert at height 0.
+    for (const Point& p : TrafoTest::SurveySample(1311, 300)) sample.push_back({p[0], p[1], 0.0});
+    std::string input;
+    for (const Point& p : sample) input += LegacyTest::Number(p[0]) + " " + LegacyTest::Number(p[1]) + " 0 0\n";
+    // EPSG:1311 takes latitude, longitude and answers the same way.
+    const auto rows = OrvTest::RunToolOnLines("cct -d 12 EPSG:1311", input);
+    ASSERT_EQ(rows.size(), sample.size());
+    constexpr double kToRadians = std::numbers::pi / 180.0;
+    const double metre = LegacyTest::kWgs84.a * kToRadians;  // per degree, near enough for errors
+    auto apart = [&](const Point& a, double lat, double lon) {
+        return std::hypot((a[0] - lat) * metre, (a[1] - lon) * metre * std::cos(lat * kToRadians));
+    };
+    double worst = 0.0, worstBack = 0.0;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        Point p = sample[i];
+        trafo.Convert(p.data(), 0, 0, 0, 1, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        worst = LegacyTest::Worse(worst, apart(p, rows[i][0], rows[i][1]));
+        Point back = {rows[i][0], rows[i][1], p[2]};  // the height on WGS 84 of ED50's 0
+        trafo.Convert(back.data(), 0, 0, 1, 0, 0);
+        worstBack = LegacyTest::Worse(worstBack, apart(back, sample[i][0], sample[i][1]));
+    }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(worstBack, 1e-4);
+    std::printf("ED50 to WGS 84 against EPSG:1311: %.4f mm, back %.4f mm\n", worst * 1e3, worstBack * 1e3);
+}
+
 // The height change of a datum conversion is the pipeline's height
 // difference, through ConvertComponents as through Convert.
 TEST(DatumTrafoConvert, HeightChangeOfTheDatumShift) {
@@ -227,7 +267,9 @@ TEST(DatumTrafoConvert, OneDatumRows) {
     EXPECT_EQ(towardTarget[0], 0.0);
     double shifted[3] = {0.0, 0.0, 0.0};
     trafo.Convert(shifted, 2, 2, 1, 0, 0);  // the target's geocentre onto the survey datum
-    EXPECT_NEAR(shifted[0], targetA * (1.0 + kHelmertPpm * 1e-6) + kHelmertT[0], 1e-3);
+    // Through the project's ED50 to WGS 84 Helmert backwards (the rotation
+    // about the z axis moves X by a micrometre only).
+    EXPECT_NEAR(shifted[0], (targetA - kHelmertT[0]) / (1.0 + kHelmertPpm * 1e-6), 1e-3);
 
     double grid[3] = {512345.5, 5812345.25, 7.5};
     EXPECT_EQ(trafo.Convert(grid, 1, 1, 0, 0, 0), 0.0);
