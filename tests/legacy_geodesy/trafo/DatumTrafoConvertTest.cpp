@@ -321,9 +321,9 @@ TEST(DatumTrafoConvert, GeographicModeTakesGridValuesAsGeographic) {
 // (the Mercator and Transverse Mercator inverses kept the previous
 // longitude, and a shift that refuses a point leaves its out record alone).
 TEST(DatumTrafoConvert, NonFiniteInputAfterAGoodPointIsNotDone) {
+    // The project's datums and shift on UTM 31 and on a Mercator grid, whose
+    // latitude comes from the northing alone.
     CHdrList utm = TwoDatumProject();
-    // The same datums on a Mercator grid, whose latitude comes from the
-    // northing alone.
     CHdrList mercator;
     Ed50().AddTo(mercator);
     Wgs84(2).AddTo(mercator);
@@ -332,38 +332,41 @@ TEST(DatumTrafoConvert, NonFiniteInputAfterAGoodPointIsNotDone) {
     DmsAt(merc, 0, 0, 0, 0.0F, 'N');
     DmsAt(merc, 16, 3, 0, 0.0F, 'E');
     merc.Double(40, 500000.0).Double(32, 0.0).Double(48, 1.0).AddTo(mercator);
-    DatumShiftParameters(206, 2, 1, kHelmertT, kHelmertR, kHelmertPpm).AddTo(mercator);
+    DatumShiftParameters(206, 1, 2, kHelmertT, kHelmertR, kHelmertPpm).Int(24, 0).AddTo(mercator);
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
+    const auto expectNotDone = [&](CDatumTrafo& trafo, int from, int to, int fromDatum, int toDatum) {
+        // The good point in the input kind, on the input datum.
+        Point good = {49.6, 3.1, 10.0};
+        trafo.Convert(good.data(), 0, from, fromDatum, fromDatum, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        for (const int component : {0, 1})
+            for (const double bad : {kNaN, kInf, -kInf}) {
+                Point p = good;
+                trafo.Convert(p.data(), from, to, fromDatum, toDatum, 0);
+                ASSERT_TRUE(trafo.LastConversionDone());
+                Point q = good;
+                q[component] = bad;
+                const Point given = q;
+                EXPECT_EQ(trafo.Convert(q.data(), from, to, fromDatum, toDatum, 0), 0.0);
+                EXPECT_FALSE(trafo.LastConversionDone()) << component << " " << bad;
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_TRUE(q[i] == given[i] || (std::isnan(q[i]) && std::isnan(given[i])))
+                        << component << " " << bad << ": " << q[0] << " " << q[1] << " " << q[2];
+            }
+    };
     for (CHdrList* project : {&utm, &mercator}) {
-    CDatumTrafo trafo(project, nullptr, 0, 1, 0);
-    ASSERT_EQ(trafo.GetSideState(), 2);
-    SCOPED_TRACE(trafo.SurveyProjection()->GetName());
-    for (const int from : {0, 1, 2})
-        for (const int to : {0, 1, 2})
-            for (const int fromDatum : {0, 1})
-                for (const int toDatum : {0, 1}) {
-                    SCOPED_TRACE("kinds " + std::to_string(from) + " to " + std::to_string(to) + ", datum " +
-                                 std::to_string(fromDatum) + " to " + std::to_string(toDatum));
-                    // The good point in the input kind, on the input datum.
-                    Point good = {49.6, 3.1, 10.0};
-                    trafo.Convert(good.data(), 0, from, fromDatum, fromDatum, 0);
-                    ASSERT_TRUE(trafo.LastConversionDone());
-                    for (const int component : {0, 1})
-                        for (const double bad : {kNaN, kInf, -kInf}) {
-                            Point p = good;
-                            ASSERT_NE(trafo.Convert(p.data(), from, to, fromDatum, toDatum, 0), kNaN);
-                            ASSERT_TRUE(trafo.LastConversionDone());
-                            Point q = good;
-                            q[component] = bad;
-                            const Point given = q;
-                            EXPECT_EQ(trafo.Convert(q.data(), from, to, fromDatum, toDatum, 0), 0.0);
-                            EXPECT_FALSE(trafo.LastConversionDone()) << component << " " << bad;
-                            for (int i = 0; i < 3; ++i)
-                                EXPECT_TRUE(q[i] == given[i] || (std::isnan(q[i]) && std::isnan(given[i])))
-                                    << component << " " << bad << ": " << q[0] << " " << q[1] << " " << q[2];
-                        }
-                }
+        CDatumTrafo trafo(project, nullptr, 0, 1, 0);
+        ASSERT_EQ(trafo.GetSideState(), 2);
+        SCOPED_TRACE(trafo.SurveyProjection()->GetName());
+        for (const int from : {0, 1, 2})
+            for (const int to : {0, 1, 2})
+                for (const int fromDatum : {0, 1})
+                    for (const int toDatum : {0, 1}) {
+                        SCOPED_TRACE("kinds " + std::to_string(from) + " to " + std::to_string(to) + ", datum " +
+                                     std::to_string(fromDatum) + " to " + std::to_string(toDatum));
+                        expectNotDone(trafo, from, to, fromDatum, toDatum);
+                    }
     }
 }
 
