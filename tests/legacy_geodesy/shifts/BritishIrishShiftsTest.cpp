@@ -369,7 +369,9 @@ TEST_F(OstnShift, DatumTransformationReportsARefusedPointNotDone) {
         const double given[3] = {grid[0], grid[1], grid[2]};
         trafo.Convert(grid, 1, 0, 0, 1, 0);
         EXPECT_EQ(trafo.LastConversionDone(), c.inside);
-        if (!c.inside) EXPECT_EQ(grid[0], given[0]);
+        if (!c.inside) {
+            EXPECT_EQ(grid[0], given[0]);
+        }
     }
 }
 
