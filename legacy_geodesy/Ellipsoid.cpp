@@ -146,6 +146,10 @@ void CEllipsoid::CartesianToGeographic(const CCartesianPoint& cartesian, CGeogra
     const double y = cartesian.Y();
     const double z = cartesian.Z();
     geographic.SetEllipsoid(this);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        geographic.SetFailed();
+        return;
+    }
     const double p2 = x * x + y * y;
     if (p2 < 0.001) {
         // On the polar axis the longitude is undefined; the centre has no latitude.
@@ -165,16 +169,26 @@ void CEllipsoid::CartesianToGeographic(const CCartesianPoint& cartesian, CGeogra
     const double p = std::sqrt(p2);
     const double t = z / p;
     double phi = std::atan(t / (1.0 - e2_ * a_ / r));
+    // The height along the normal as p cos(phi) + z sin(phi) - a w: the form
+    // p / cos(phi) - N divides by a cosine that near the polar axis holds
+    // few correct digits (0.15 m of height at 3 cm from the axis).
+    auto heightAt = [&](double latitude) {
+        const double s = std::sin(latitude);
+        return p * std::cos(latitude) + z * s - a_ * std::sqrt(1.0 - e2_ * s * s);
+    };
     for (int i = 0; i < 50; ++i) {
         const double s = std::sin(phi);
         const double n = a_ / std::sqrt(1.0 - e2_ * s * s);
-        const double hNext = p / std::cos(phi) - n;
+        const double hNext = heightAt(phi);
         const double phiNext = std::atan(t / (1.0 - e2_ * n / (hNext + n)));
         const bool done = std::fabs(phiNext - phi) < 2e-11 && std::fabs(hNext - h) < 1e-4;
         phi = phiNext;
         h = hNext;
         if (done) break;
     }
+    // The height of the latitude found (first-order insensitive to its
+    // last step).
+    h = heightAt(phi);
     geographic.SetLatitude(phi);
     geographic.SetHeight(h);
     double longitude = lambda;

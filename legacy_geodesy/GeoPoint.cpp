@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -159,9 +160,16 @@ void CGeographicPoint::ApplyDatumGrid(bool forward) {
     if (const CEllipsoid* e = GetEllipsoid()) e->ApplyDatumGrid(*this, forward);
 }
 
+void CGeographicPoint::SetFailed() {
+    latitude_ = longitude_ = height_ = std::numeric_limits<double>::quiet_NaN();
+}
+
 void SetGeographicPoint(CGeographicPoint& point, double latitude, double longitude, double height) {
+    if (!std::isfinite(latitude) || !point.SetLongitude(longitude)) {
+        point.SetFailed();
+        return;
+    }
     point.SetLatitude(latitude);
-    point.SetLongitude(longitude);
     point.SetHeight(height);
 }
 

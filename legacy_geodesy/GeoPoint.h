@@ -122,6 +122,10 @@ public:
     // Normalised; false and the previous longitude kept beyond +-3 pi.
     bool SetLongitude(double longitude);
     void SetHeight(double height) { height_ = height; }
+    // A conversion that gives no position: latitude, longitude and height
+    // NaN, so that nothing of an earlier point in the record passes for
+    // this one's.
+    void SetFailed();
 
     // Through the ellipsoid's datum grid, forwards or back.
     void ApplyDatumGrid(bool forward);
@@ -132,7 +136,8 @@ private:
     double height_ = 0.0;
 };
 
-// Latitude, longitude (normalised) and height.
+// Latitude, longitude (normalised) and height; a failed point (SetFailed)
+// when the latitude is not finite or the longitude is not taken.
 void SetGeographicPoint(CGeographicPoint& point, double latitude, double longitude, double height);
 
 class CProjectedPoint : public CGeoPoint {

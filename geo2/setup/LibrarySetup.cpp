@@ -202,4 +202,14 @@ bool is_initialised() {
     return held && held->initialised;
 }
 
+std::uint64_t next_initialisation_number() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+std::uint64_t initialisation_number() {
+    const std::unique_ptr<geo2_initializer>& held = singleton();
+    return held && held->initialised ? held->number : 0;
+}
+
 }  // namespace Orv::geo2

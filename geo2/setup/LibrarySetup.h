@@ -9,6 +9,7 @@
 // Nothing here takes a lock: set-up, shut-down and the reloads run on one
 // thread at a time.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,9 @@ struct resource_folders {
     std::string appdata_folder;   // "$APPDATA_PATH$", scope 7
 };
 
+// A number no earlier call of the process gave, counting from 1.
+std::uint64_t next_initialisation_number();
+
 // The set-up singleton's type.
 class geo2_initializer : public geo2_init {
 public:
@@ -54,6 +58,8 @@ public:
     void apply_resource_folders(const resource_folders& folders);
 
     bool initialised = false;
+    // Tells this set-up from every other of the process.
+    std::uint64_t number = next_initialisation_number();
 };
 
 // The known folders joined with their parts, the current directory and the
@@ -89,5 +95,10 @@ void reload_resource_folders();
 
 // True once `initialize` has completed and until `shutdown`.
 bool is_initialised();
+
+// The number of the set-up in force, 0 while there is none: code that
+// started geo2 tells its own set-up from one that other code made after
+// stopping it.
+std::uint64_t initialisation_number();
 
 }  // namespace Orv::geo2

@@ -135,8 +135,10 @@ int CGeoidInfo::LoadFromCatalogue() {
 int CGeoidInfo::LoadFromCatalogueText(const std::string& text) {
     Orv::Platform::CMarkup document;
     if (!EnterGeoidCatalogue(document, text)) return 0;
-    if (id >= 1999) return 0;
-    const bool level = id >= 999;
+    // 999 lies between the geoid codes (to 998) and the level codes (1000
+    // on): no model has it, whatever a catalogue holds under it.
+    if (id == 999 || id >= 1999) return 0;
+    const bool level = id > 999;
     while (document.FindElem(level ? kLevelElement : kGeoidElement)) {
         const int elementId = GeoidCatalogueInteger(document.GetAttrib("id"));
         const int elementStatus = ParseModelStatus(document.GetAttrib("status"));

@@ -226,6 +226,7 @@ int CGeoidInfo::LoadFromSource() {
 }
 
 int CGeoidInfo::LoadFromGeo2() {
+    if (id == 999) return 0;  // no model's id, as in the catalogue
     EnsureGeo2Initialized();
     try {
         Orv::geo2::geoid_model_registry* registry = CurrentGeo2Link().GeoidModels();

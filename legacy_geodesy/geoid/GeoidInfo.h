@@ -1,6 +1,6 @@
 #pragma once
-// The description of one geoid model (ids below 999) or level model (999 to
-// 1998): names, how heights are computed, the model's source data and model
+// The description of one geoid model (ids below 999) or level model (1000 to
+// 1998; 999 is no model's id): names, how heights are computed, the model's source data and model
 // file with their format, unit, value type and datum, the entry names of a
 // plug-in library, mask, scale, offset and standard deviation, and the
 // model's area with the grid size derived from it.
@@ -70,8 +70,8 @@ public:
     int LoadFromSource();
     // The registry entry of the current id; 0 when there is none.
     int LoadFromGeo2();
-    // The catalogue element of the current id; 0 when there is none or the
-    // catalogue cannot be read.
+    // The catalogue element of the current id; 0 when there is none, for the
+    // id 999, or when the catalogue cannot be read.
     int LoadFromCatalogue();
     // The same over catalogue text already read (lines joined).
     int LoadFromCatalogueText(const std::string& text);

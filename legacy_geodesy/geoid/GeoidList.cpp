@@ -194,6 +194,7 @@ int CGeoidList::GetNextId() {
 }
 
 bool CGeoidList::IsModelAvailable(int id) {
+    if (!IsModelId(id)) return false;
     std::vector<CGeoidInfo>* entries = nullptr;
     if (id < 999)
         entries = &geoid_;

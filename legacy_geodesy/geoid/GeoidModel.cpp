@@ -40,7 +40,8 @@ CGeoidModel::~CGeoidModel() { ReleaseData(); }
 int CGeoidModel::Init(int id, int kind, int calc, const char* path, double scale, double offset, int loadNow) {
     ReleaseData();
     Reset();
-    if (id < 0) return 0;
+    // 999 is neither a geoid code (to 998) nor a level code (1000 on).
+    if (id < 0 || id == 999) return 0;
     if (id <= 998) {
         kind = 0;
     } else if (id <= 1998) {

@@ -30,7 +30,8 @@ public:
     static constexpr int kDefaultRightWidth = 1;
 
     CGeoidModel();
-    // id: a model id, or a combined code split by kind (0 geoid, 1 level).
+    // id: a model id, or a combined code split by kind (0 geoid, 1 level);
+    // 999, no model's id, makes no model.
     // A calc of -1 takes the list's; a zero scale takes the list's Factor and
     // Offset. loadNow opens the list's model file.
     CGeoidModel(int id, int kind, int calc, const char* path, double scale, double offset, int loadNow);

@@ -103,13 +103,18 @@ void ProjOblMercator::Init() {
     const double root = std::sqrt(std::max(d_ * d_, 1.0) - 1.0);
     f_ = d_ + (phiC < 0.0 ? -root : phiC > 0.0 ? root : 0.0);
     h_ = f_ * std::pow(t0, b_);
-    const double gamma0 = std::asin(std::sin(alphaC_) / d_);
+    // gamma0 = asin(sin alpha / D) and asin(G tan gamma0), G = (F - 1/F)/2
+    // = +-sqrt(D^2 - 1), in their atan2 forms: at alpha = 90 degrees the
+    // asin arguments are 1 in exact arithmetic and round just below it,
+    // where asin turns an ulp into 1e-8 rad (9 cm on the ground).
+    const double sinAlpha = std::sin(alphaC_), cosAlpha = std::fabs(std::cos(alphaC_));
+    const double gamma0 = std::atan2(sinAlpha, std::sqrt(std::max(d_ * d_ - sinAlpha * sinAlpha, 0.0)));
     sinGamma0_ = std::sin(gamma0);
     cosGamma0_ = std::cos(gamma0);
     sinGammaC_ = std::sin(gammaC_);
     cosGammaC_ = std::cos(gammaC_);
-    const double g = (f_ - 1.0 / f_) / 2.0;
-    lambda0_ = LongitudeDifference(centralMeridian_ - std::asin(std::clamp(g * std::tan(gamma0), -1.0, 1.0)) / b_, 0.0);
+    const double g = phiC < 0.0 ? -root : phiC > 0.0 ? root : 0.0;
+    lambda0_ = LongitudeDifference(centralMeridian_ - std::atan2(g * sinAlpha, d_ * cosAlpha) / b_, 0.0);
     uc_ = 0.0;
     if (mode_ == kVariantB) {
         uc_ = std::fabs(alphaC_ - kHalfPi) < 1e-10 ? std::fabs(aOverB_ * alphaC_)

@@ -302,9 +302,12 @@ CProjectedPoint& ProjPolyconic::GeographicToGrid(const CGeographicPoint& in, CPr
     }
     const double ePrime = dLambda * std::sin(phi);
     const double nuCot = e.PrimeVerticalRadius(std::sin(phi)) / std::tan(phi);
+    // 1 - cos E as 2 sin^2(E/2): near the equator E is tiny and nu cot(phi)
+    // huge, and the difference would lose the northing's millimetres.
+    const double halfSin = std::sin(ePrime / 2.0);
     const double easting = falseEasting_ + scaleFactor_ * nuCot * std::sin(ePrime);
     const double northing =
-        falseNorthing_ + scaleFactor_ * (a * MeridianDistance(phi) - m0_ + nuCot * (1.0 - std::cos(ePrime)));
+        falseNorthing_ + scaleFactor_ * (a * MeridianDistance(phi) - m0_ + nuCot * 2.0 * halfSin * halfSin);
     return Finish(in, northing, easting, out);
 }
 
@@ -320,11 +323,8 @@ CGeographicPoint& ProjPolyconic::GridToGeographic(const CProjectedPoint& in, CGe
     const double B = x * x / (a * a) + A * A;
     double phi = A;
     auto cOf = [e2](double p) { return std::sqrt(1.0 - e2 * std::sin(p) * std::sin(p)) * std::tan(p); };
-    // C at the start value, for a start already below the limit, where no
-    // step runs.
-    double c = cOf(phi);
     for (int i = 0; i < 50 && std::fabs(phi) >= kSmallAngle; ++i) {
-        c = cOf(phi);
+        const double c = cOf(phi);
         const double ma = MeridianDistance(phi);
         const double mPrime =
             c_[0] + c_[4] * std::cos(2.0 * phi) + c_[5] * std::cos(4.0 * phi) + c_[6] * std::cos(6.0 * phi);
@@ -335,9 +335,12 @@ CGeographicPoint& ProjPolyconic::GridToGeographic(const CProjectedPoint& in, CGe
         phi -= step;
         if (std::fabs(step) < kSmallAngle) break;
     }
-    // Clamped: a point beyond the projection's reach gives a longitude of
-    // +-90 degrees over sin(phi), not NaN.
-    double dLambda = std::asin(std::clamp(x * c / a, -1.0, 1.0)) / std::sin(phi);
+    // C of the latitude found: near the equator the last step still moves the
+    // latitude by much of itself, and C (about tan phi) with it. Clamped: a
+    // point beyond the projection's reach gives a longitude of +-90 degrees
+    // over sin(phi), not NaN.
+    const double c = cOf(phi);
+    double dLambda = std::sin(phi) == 0.0 ? x / a : std::asin(std::clamp(x * c / a, -1.0, 1.0)) / std::sin(phi);
     if (std::fabs(phi) > kHalfPi) {
         phi = Reflect(phi);
         dLambda = FoldLongitude(dLambda);

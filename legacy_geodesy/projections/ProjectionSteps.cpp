@@ -5,6 +5,7 @@
 #include "legacy_geodesy/projections/Projection.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace LegacyProjection {
@@ -23,8 +24,10 @@ double LongitudeDifference(double longitude, double centralMeridian) {
 
 CProjectedPoint& FinishGrid(const CProjection& projection, const CGeographicPoint& in, double northing,
                             double easting, CProjectedPoint& out) {
-    out.SetNorthing(northing);
-    out.SetEasting(easting);
+    // An infinite input can come out finite (an atan, a clamp): not a position.
+    const bool finite = std::isfinite(in.Latitude()) && std::isfinite(in.Longitude());
+    out.SetNorthing(finite ? northing : std::numeric_limits<double>::quiet_NaN());
+    out.SetEasting(finite ? easting : std::numeric_limits<double>::quiet_NaN());
     out.SetHeight(in.Height());
     out.SetProjection(&projection);
     projection.CProjection::ApplyCorrectionGrid(out, true);
@@ -39,9 +42,11 @@ CProjectedPoint UncorrectedGrid(const CProjection& projection, const CProjectedP
 
 CGeographicPoint& FinishGeographic(const CProjectedPoint& in, double latitude, double longitude,
                                    CGeographicPoint& out) {
-    out.SetLatitude(latitude);
-    out.SetLongitude(longitude);
-    out.SetHeight(in.Height());
+    if (!std::isfinite(in.Easting()) || !std::isfinite(in.Northing())) {
+        out.SetFailed();
+        return out;
+    }
+    SetGeographicPoint(out, latitude, longitude, in.Height());
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -97,27 +98,41 @@ bool COSTNShift::Usable() const {
            gridProjection->GetEllipsoid() == airySide && etrsProjection->GetEllipsoid() == grsSide;
 }
 
-void COSTNShift::GeographicToGrid(const CGeographicPoint& geographic, CProjectedPoint& projected) {
-    if (!enGrid || !etrsProjection) return;
+bool COSTNShift::ToAiryGrid(const CGeographicPoint& geographic, CProjectedPoint& projected) {
+    if (!enGrid || !etrsProjection) return false;
     const CProjection* own = projected.GetProjection();
     CProjectedPoint grid(grsSide);
     etrsProjection->GeographicToGrid(geographic, grid);
     double easting = grid.Easting();
     double northing = grid.Northing();
-    enGrid->Apply(easting, northing);
+    const bool corrected = enGrid->Apply(easting, northing);
+    if (!corrected) easting = northing = std::numeric_limits<double>::quiet_NaN();
     projected.SetEllipsoid(airySide);
     SetProjectedPoint(projected, easting, northing, geographic.Height(), own);
+    return corrected;
+}
+
+bool COSTNShift::FromAiryGrid(const CProjectedPoint& projected, CGeographicPoint& geographic) {
+    if (!enGrid || !etrsProjection) return false;
+    double easting = projected.Easting();
+    double northing = projected.Northing();
+    geographic.SetEllipsoid(grsSide);
+    if (!enGrid->Inverse(easting, northing)) {
+        geographic.SetFailed();
+        return false;
+    }
+    CProjectedPoint grid(grsSide);
+    SetProjectedPoint(grid, easting, northing, projected.Height(), etrsProjection.get());
+    etrsProjection->GridToGeographic(grid, geographic);
+    return true;
+}
+
+void COSTNShift::GeographicToGrid(const CGeographicPoint& geographic, CProjectedPoint& projected) {
+    ToAiryGrid(geographic, projected);
 }
 
 void COSTNShift::GridToGeographic(const CProjectedPoint& projected, CGeographicPoint& geographic) {
-    if (!enGrid || !etrsProjection) return;
-    double easting = projected.Easting();
-    double northing = projected.Northing();
-    enGrid->Inverse(easting, northing);
-    CProjectedPoint grid(grsSide);
-    SetProjectedPoint(grid, easting, northing, projected.Height(), etrsProjection.get());
-    geographic.SetEllipsoid(grsSide);
-    etrsProjection->GridToGeographic(grid, geographic);
+    FromAiryGrid(projected, geographic);
 }
 
 bool COSTNShift::Shift(const CGeographicPoint& in, CGeographicPoint& result) {
@@ -128,15 +143,16 @@ bool COSTNShift::Shift(const CGeographicPoint& in, CGeographicPoint& result) {
         result.SetEllipsoid(OtherSide(side));
         return true;
     }
+    // A point outside the grid or on a cell with a node without data has no
+    // correction: refused, not handed on with the other datum's label.
+    CProjectedPoint grid(airySide);
     if (in.GetEllipsoid() == grsSide) {
-        CProjectedPoint grid(airySide);
-        GeographicToGrid(in, grid);
+        if (!ToAiryGrid(in, grid)) return false;
         result.SetEllipsoid(airySide);
         gridProjection->GridToGeographic(grid, result);
     } else {
-        CProjectedPoint grid(airySide);
         gridProjection->GeographicToGrid(in, grid);
-        GridToGeographic(grid, result);
+        if (!FromAiryGrid(grid, result)) return false;
     }
     return true;
 }
@@ -182,8 +198,8 @@ void IrishPolynomial(double latitude, double longitude, double& dLatitude, doubl
                                              0.215,  -0.57, 5.703, 113.743, -0.265, 2.852, -61.678, -265.898};
     static constexpr double kLongitude[16] = {-2.81, -4.68,   0.17,    2.163,    -0.341, -0.119,  3.913,   18.867,
                                               1.196, 4.877,   -27.795, -284.294, -0.887, -46.666, -95.377, -853.95};
-    const double phi = std::clamp(latitude / kRadiansPerDegree, 51.38333333333333, 55.416666666666664);
-    const double lambda = std::clamp(longitude / kRadiansPerDegree, -10.55, -5.333333333333333);
+    const double phi = std::clamp(latitude / kRadiansPerDegree, kIrishSouth, kIrishNorth);
+    const double lambda = std::clamp(longitude / kRadiansPerDegree, kIrishWest, kIrishEast);
     const double u = 0.1 * (phi - 53.5);
     const double v = 0.1 * (lambda + 7.7);
     const double powersU[4] = {1.0, u, u * u, u * u * u};
@@ -211,6 +227,11 @@ bool IrishPolynomialBackward(double& latitude, double& longitude) {
         y -= ey;
     }
     return false;
+}
+
+bool InIrishPolynomialArea(double latitude, double longitude) {
+    const double phi = latitude / kRadiansPerDegree, lambda = longitude / kRadiansPerDegree;
+    return phi >= kIrishSouth && phi <= kIrishNorth && lambda >= kIrishWest && lambda <= kIrishEast;
 }
 
 COSIOSNIShift::COSIOSNIShift() { SetDomain(1); }
@@ -254,9 +275,13 @@ bool COSIOSNIShift::Shift(const CGeographicPoint& in, CGeographicPoint& result) 
     if (mode == 1 && !Helmert(in, work)) return false;
     double latitude = in.Latitude();
     double longitude = in.Longitude();
+    // Beyond its area the clamped polynomial is only its edge's value carried
+    // on: no correction for such a point, on either side.
     if (grsSide != nullptr && in.GetEllipsoid() == grsSide) {
-        if (!IrishPolynomialBackward(latitude, longitude)) return false;
+        if (!IrishPolynomialBackward(latitude, longitude) || !InIrishPolynomialArea(latitude, longitude))
+            return false;
     } else {
+        if (!InIrishPolynomialArea(latitude, longitude)) return false;
         double dLatitude = 0.0;
         double dLongitude = 0.0;
         IrishPolynomial(latitude, longitude, dLatitude, dLongitude);

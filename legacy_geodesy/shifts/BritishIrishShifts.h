@@ -41,14 +41,16 @@ public:
 
     // National Grid coordinates on the Airy side back to GRS 80 geographic,
     // and GRS 80 geographic to them; nothing without the grid. The projected
-    // record keeps its own projection.
+    // record keeps its own projection. A point outside the grid or on a cell
+    // with a node without data gives a failed point (NaN).
     void GridToGeographic(const CProjectedPoint& projected, CGeographicPoint& geographic) override;
     void GeographicToGrid(const CGeographicPoint& geographic, CProjectedPoint& projected) override;
 
     // A point on the GRS 80 side goes to the Airy side, one on the Airy side
     // back. Without the grid or a projection the coordinates stay as they
     // are and the point is only relabelled to the other side; a point on
-    // neither side is left alone.
+    // neither side, and one the grid has no correction for (outside it, or
+    // on a cell with a node without data), is left alone.
     void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
     void GeographicToCartesian(const CGeographicPoint& in, CCartesianPoint& out) override;
     void CartesianToGeographic(const CCartesianPoint& in, CGeographicPoint& out) override;
@@ -64,7 +66,12 @@ public:
 
 private:
     bool Usable() const;
-    // The shifted point on the other side; false for a point on neither side.
+    // The two halves; false, and a failed point, where the grid has no
+    // correction.
+    bool ToAiryGrid(const CGeographicPoint& geographic, CProjectedPoint& projected);
+    bool FromAiryGrid(const CProjectedPoint& projected, CGeographicPoint& geographic);
+    // The shifted point on the other side; false for a point on neither side
+    // or without a correction.
     bool Shift(const CGeographicPoint& in, CGeographicPoint& result);
 
     const CEllipsoid* airySide = nullptr;
@@ -79,6 +86,15 @@ private:
 // The cubic sum of c[4i + j] U^i V^j over i, j in 0..3, divided by 3600
 // (coefficients in arc-seconds, result in degrees).
 double EvaluateCubic(const double (&coefficients)[16], const double (&powersU)[4], const double (&powersV)[4]);
+
+// The polynomial's area (degrees).
+inline constexpr double kIrishSouth = 51.38333333333333;
+inline constexpr double kIrishNorth = 55.416666666666664;
+inline constexpr double kIrishWest = -10.55;
+inline constexpr double kIrishEast = -5.333333333333333;
+
+// True for a point (radians) inside the polynomial's area, edges included.
+bool InIrishPolynomialArea(double latitude, double longitude);
 
 // The Irish polynomial's latitude and longitude increments (radians) at a
 // point (radians), evaluated with latitude and longitude clamped to the
@@ -104,8 +120,9 @@ public:
 
     // A point on the GRS 80 side goes back through the polynomial to the
     // Airy 1849 side; any other point on either side forward to GRS 80. A
-    // point on neither side, one that is not finite and one whose backward
-    // iteration does not settle are left alone.
+    // point on neither side, one that is not finite, one whose backward
+    // iteration does not settle and one whose Airy 1849 position lies
+    // outside the polynomial's area are left alone.
     void GeographicToGeographic(const CGeographicPoint& in, CGeographicPoint& out) override;
     void GeographicToCartesian(const CGeographicPoint& in, CCartesianPoint& out) override;
     void CartesianToGeographic(const CCartesianPoint& in, CGeographicPoint& out) override;

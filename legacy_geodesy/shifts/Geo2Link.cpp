@@ -12,6 +12,7 @@ namespace {
 class LibraryGeo2Link final : public Geo2Link {
 public:
     bool IsUp() override { return Orv::geo2::is_initialised(); }
+    std::uint64_t SetUpNumber() override { return Orv::geo2::initialisation_number(); }
     void Initialize() override { Orv::geo2::initialize(); }
     void Shutdown() override { Orv::geo2::shutdown(); }
     void ReloadResourceFolders() override { Orv::geo2::reload_resource_folders(); }
@@ -26,8 +27,12 @@ LibraryGeo2Link& LibraryLink() {
 }
 
 Geo2Link* g_link = nullptr;
-// This layer started geo2 (through the link in use).
-bool g_started = false;
+// The number of the set-up this layer made (through the link in use); 0
+// when it made none. Other code may stop that set-up and make its own,
+// which then is not the layer's to stop.
+std::uint64_t g_started = 0;
+
+bool OwnSetUpInForce(Geo2Link& link) { return g_started != 0 && link.IsUp() && link.SetUpNumber() == g_started; }
 
 // geo2's exceptions stop here: the layer goes on without the catalogues.
 template <class Call>
@@ -52,7 +57,7 @@ Geo2Link& CurrentGeo2Link() { return g_link != nullptr ? *g_link : LibraryLink()
 Geo2Link* SetGeo2Link(Geo2Link* link) {
     Geo2Link* previous = g_link;
     g_link = link;
-    g_started = false;
+    g_started = 0;
     return previous;
 }
 
@@ -61,21 +66,21 @@ void EnsureGeo2Initialized() {
     // Also when this layer started it and other code has stopped it since:
     // the layer's users still need it.
     if (link.IsUp()) return;
-    if (Guarded("start-up", [&link] { link.Initialize(); })) g_started = true;
+    if (Guarded("start-up", [&link] { link.Initialize(); }) && link.IsUp()) g_started = link.SetUpNumber();
 }
 
 void ReleaseGeo2() {
     Geo2Link& link = CurrentGeo2Link();
-    if (g_started && link.IsUp()) Guarded("shut-down", [&link] { link.Shutdown(); });
-    g_started = false;
+    if (OwnSetUpInForce(link)) Guarded("shut-down", [&link] { link.Shutdown(); });
+    g_started = 0;
 }
 
 void RefreshGeo2() {
-    if (!g_started || !CurrentGeo2Link().IsUp()) {
+    Geo2Link& link = CurrentGeo2Link();
+    if (!OwnSetUpInForce(link)) {
         EnsureGeo2Initialized();
         return;
     }
-    Geo2Link& link = CurrentGeo2Link();
     Guarded("reload", [&link] {
         link.ReloadResourceFolders();
         link.ReloadCatalogues();

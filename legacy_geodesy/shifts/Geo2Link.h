@@ -4,6 +4,8 @@
 // place. Only declarations of geo2 here: legacy code that does not use geo2
 // does not compile its headers.
 
+#include <cstdint>
+
 namespace Orv::geo2 {
 class geoid_model_registry;
 class shift_model_registry;
@@ -15,6 +17,9 @@ public:
 
     // geo2 is up: its initialiser exists and has completed its set-up.
     virtual bool IsUp() = 0;
+    // The set-up in force, 0 while not up; each set-up of the process has
+    // its own number.
+    virtual std::uint64_t SetUpNumber() = 0;
     virtual void Initialize() = 0;
     virtual void Shutdown() = 0;
     virtual void ReloadResourceFolders() = 0;
@@ -31,17 +36,18 @@ Geo2Link& CurrentGeo2Link();
 Geo2Link* SetGeo2Link(Geo2Link* link);
 
 // The guards through which the layer starts, refreshes and stops geo2 once
-// per process. geo2 is stopped only by the layer when the layer started it,
-// so a geo2 that other code started is never stopped here.
+// per process. geo2 is stopped only by the layer when the set-up in force is
+// the one the layer made, so a geo2 that other code started (also after
+// stopping the layer's) is never stopped here.
 //
 // Starts geo2 when it is not up (also when other code stopped the geo2 that
 // this layer started).
 void EnsureGeo2Initialized();
-// Stops geo2 when this layer started it and it is up; the layer's record of
-// having started it ends either way.
+// Stops geo2 when the set-up in force is the one this layer made; the
+// layer's record of having started it ends either way.
 void ReleaseGeo2();
-// When this layer started geo2 and it is up: its resource folders and
-// catalogues read again; otherwise as EnsureGeo2Initialized.
+// When the set-up in force is the one this layer made: its resource
+// folders and catalogues read again; otherwise as EnsureGeo2Initialized.
 void RefreshGeo2();
 // Whether the process-wide geoid (shift) model registry holds entries.
 bool IsGeoidModelRegistryLoaded();

@@ -470,7 +470,7 @@ bool CChartDatum::CopyModelToCache(std::string& path, std::int32_t modelId) {
         RemoveFile(copy);
         return false;
     }
-    // Geoid ids run to 999: only the ids above "no level model" are level models.
+    // Geoid ids stay below 999: only the ids above "no level model" are level models.
     const bool level = modelId > kNoLevelModel;
     std::string& mine = level ? levelCopy : geoidCopy;
     // A copy of another file made before for the same model goes first.

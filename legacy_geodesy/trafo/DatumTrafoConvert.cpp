@@ -9,6 +9,7 @@
 #include "legacy_geodesy/trafo/DatumTrafoSide.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -132,24 +133,35 @@ double CDatumTrafo::Step(double* point, int fromKind, int toKind, bool toSurvey,
         default: return 0.0;
     }
 
+    // Every record a step writes is failed (NaN) first: a projection or shift
+    // that leaves a point it cannot convert alone must not hand on the
+    // previous point's values as this one's.
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    auto fail = [](CCartesianPoint& c) { c.Set(kNaN, kNaN, kNaN); };
     // From the record of `form` on `side` to the geographic or cartesian one.
     auto toGeographic = [&form](const Side& side) {
+        if (form == kGrid || form == kCartesian) side.geographic->SetFailed();
         if (form == kGrid) (*side.projection)->GridToGeographic(*side.projected, *side.geographic);
         else if (form == kCartesian) *side.geographic = *side.cartesian;
         form = kGeographic;
     };
-    auto toCartesian = [&form, &toGeographic](const Side& side) {
+    auto toCartesian = [&form, &toGeographic, &fail](const Side& side) {
         if (form == kGrid) toGeographic(side);
-        if (form == kGeographic) *side.cartesian = *side.geographic;
+        if (form == kGeographic) {
+            fail(*side.cartesian);
+            *side.cartesian = *side.geographic;
+        }
         form = kCartesian;
     };
 
     if (across) {
         if (shift->Domain() == 1 || shift->Domain() == 2) {
             toGeographic(in);
+            out.geographic->SetFailed();
             shift->GeographicToGeographic(*in.geographic, *out.geographic);
         } else {
             toCartesian(in);
+            fail(*out.cartesian);
             shift->CartesianToCartesian(*in.cartesian, *out.cartesian);
         }
     } else if (fromKind == kGrid && toKind == kGrid) {
@@ -168,6 +180,8 @@ double CDatumTrafo::Step(double* point, int fromKind, int toKind, bool toSurvey,
         case kGrid:
             if (form != kGrid || across) {
                 toGeographic(out);
+                out.projected->SetEasting(kNaN);
+                out.projected->SetNorthing(kNaN);
                 (*out.projection)->GeographicToGrid(*out.geographic, *out.projected);
             }
             value[0] = out.projected->Easting();

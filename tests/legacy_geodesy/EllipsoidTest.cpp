@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -227,6 +228,44 @@ TEST_F(EllipsoidCartesian, MatchesCctAndCartConvert) {
                 EXPECT_NEAR(g.Height(), p.h, 1e-4);
             }
         }
+    }
+}
+
+// Near the polar axis, from just outside the 3 cm the axis case takes to
+// 10 km, both poles, heights -5 km to +8 km, on three ellipsoids, against
+// GeographicLib's exact reverse (CartConvert -r): heights within 0.1 mm
+// (the height through p / cos(phi) was 145 mm off at 3 cm, 4.6 mm at 1 m).
+TEST_F(EllipsoidCartesian, HeightNearThePolarAxisMatchesCartConvert) {
+    if (!RequireTool("CartConvert", "geographiclib-tools")) return;
+    struct Point {
+        double x, y, z;
+    };
+    for (const EllipsoidCase& ec : {kWgs84, kInternational1924, kBessel1841}) {
+        SCOPED_TRACE(ec.name);
+        const CEllipsoid e = MakeEllipsoid(ec);
+        std::vector<Point> points;
+        std::string input;
+        int k = 0;
+        for (double fromAxis : {0.0317, 0.05, 0.3, 1.0, 7.5, 100.0, 2500.0, 10000.0})
+            for (double h : {-5000.0, 0.0, 12.5, 8000.0})
+                for (double pole : {1.0, -1.0}) {
+                    const double azimuth = 0.7 * ++k;
+                    points.push_back({fromAxis * std::cos(azimuth), fromAxis * std::sin(azimuth),
+                                      pole * (e.GetSemiMinorAxis() + h)});
+                    input += Number(points.back().x) + " " + Number(points.back().y) + " " + Number(points.back().z) + "\n";
+                }
+        const auto rows = OrvTest::RunToolOnLines("CartConvert -r -p 9" + GeographicLibEllipsoid(ec), input);
+        ASSERT_EQ(rows.size(), points.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            CGeographicPoint g;
+            e.CartesianToGeographic(CCartesianPoint(points[i].x, points[i].y, points[i].z), g);
+            SCOPED_TRACE(Number(points[i].x) + " " + Number(points[i].y) + " " + Number(points[i].z));
+            EXPECT_NEAR(g.Latitude(), rows[i][0] * kDeg, 2e-11);
+            EXPECT_NEAR(g.Height(), rows[i][2], 1e-4);
+            worst = Worse(worst, std::fabs(g.Height() - rows[i][2]));
+        }
+        std::printf("%s: height near the polar axis %.3f mm at worst\n", ec.name, worst * 1e3);
     }
 }
 

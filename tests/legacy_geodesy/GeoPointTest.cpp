@@ -95,10 +95,20 @@ TEST_F(PointRecords, LongitudesAreNormalised) {
         EXPECT_EQ(NormalizeLongitude(v), r.taken) << r.given;
         const CGeographicPoint p(0.1, r.given, 0.0);
         EXPECT_DOUBLE_EQ(p.Longitude(), r.stored) << r.given;
-        // A setter keeps the previous longitude.
+        // The longitude setter keeps the previous longitude.
         CGeographicPoint q(0.1, 1.25, 0.0);
-        SetGeographicPoint(q, 0.2, r.given, 5.0);
+        EXPECT_EQ(q.SetLongitude(r.given), r.taken) << r.given;
         EXPECT_DOUBLE_EQ(q.Longitude(), r.taken ? r.stored : 1.25) << r.given;
+        // The whole-point setter gives a failed point instead: the previous
+        // longitude beside the new latitude would pass for a position.
+        SetGeographicPoint(q, 0.2, r.given, 5.0);
+        if (r.taken) {
+            EXPECT_DOUBLE_EQ(q.Longitude(), r.stored) << r.given;
+            EXPECT_EQ(q.Latitude(), 0.2);
+            EXPECT_EQ(q.Height(), 5.0);
+        } else {
+            EXPECT_TRUE(std::isnan(q.Latitude()) && std::isnan(q.Longitude()) && std::isnan(q.Height())) << r.given;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <string>
 
 #include "geo2/grids/GeoError.h"
@@ -308,19 +309,27 @@ TEST(LibrarySetup, InitializeLoadsTheCataloguesAndShutdownEmptiesThem) {
 }
 
 // Set-up and shut-down again and again leave nothing behind (LeakSanitizer
-// checks the child at its exit) and set up every time.
+// checks the child at its exit) and set up every time, each set-up with a
+// number of its own (0 while there is none).
 TEST(LibrarySetup, InitializeAndShutdownInALoop) {
     test::expect_in_fresh_process([] {
         test::problems p;
         const machine m;
         write(m.base() / "program" / "Shift" / "s.wkt", shift_model(41));
+        p.check(initialisation_number() == 0, "no set-up, no number");
+        std::uint64_t previous = 0;
         for (int i = 0; i < 4; ++i) {
             initialize();
             p.check(is_initialised() && shift_model_registry_instance()->all_models().size() == 1,
                     "round " + std::to_string(i) + " set up");
             p.check(grid_loader_registry::find_model_loader(kgf::format_name) != nullptr, "kgf reader registered");
+            const std::uint64_t number = initialisation_number();
+            p.check(number != 0 && number != previous, "round " + std::to_string(i) + " numbered afresh");
+            initialize();
+            p.check(initialisation_number() == number, "a further call keeps the set-up's number");
+            previous = number;
             shutdown();
-            p.check(!is_initialised(), "round " + std::to_string(i) + " shut down");
+            p.check(!is_initialised() && initialisation_number() == 0, "round " + std::to_string(i) + " shut down");
         }
         return p.text();
     });

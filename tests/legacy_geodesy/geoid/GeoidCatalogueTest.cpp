@@ -220,7 +220,7 @@ TEST(GeoidCatalogue, ReadingRules) {
         {1002, 1, 2, "Disabled level"},       // level models of every status
         {1003, 1, 3, "Level without status"},
         {1004, 1, 1, "Level"},
-        {999, 1, 0, "Level 999"},
+        {999, 0, 0, "Datum Ellipsoid"},       // no model's id, even under a level element
         {1999, 0, 0, "Datum Ellipsoid"},
         {30, 0, 0, "Datum Ellipsoid"},
     };

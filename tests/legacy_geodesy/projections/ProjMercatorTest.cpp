@@ -119,6 +119,65 @@ TEST(ObliqueMercator, MatchesCct) {
     }
 }
 
+// A central line due east with the grid rectified to it (alpha = gamma =
+// 90 degrees), both variants, against the EPSG formulas at 40 digits
+// (mpmath): variant B puts the centre on the false origin. Both asin
+// arguments of the set-up are 1 exactly there and round just below it in
+// doubles, which moved every point by up to 0.13 m here, depending on the
+// centre (PROJ's omerc keeps that fault: 0.135 m at the third centre).
+// Centres north and south, a fixed-seed sample of 200 points within 6
+// degrees of each centre, the centre first; the inverse of the exact grid
+// coordinates must give the point back.
+TEST(ObliqueMercator, DueEastCentralLineMatchesExactFormulas) {
+    const EllipsoidCase grs80{"GRS 1980", 6378137.0, 298.257222101};
+    struct Case {
+        EllipsoidCase ellipsoid;
+        double lat0, lonc, fe, fn, k0;
+    } cases[] = {
+        {grs80, 45.0, 5.0, 1000.0, 2000.0, 1.0},
+        {kInternational1924, -30.0, 25.0, 500000.0, 10000000.0, 0.9996},
+        {kWgs84, 62.5, -150.0, 0.0, 0.0, 0.9999},
+    };
+    unsigned seed = 90;
+    for (const Case& c : cases) {
+        const CEllipsoid e = MakeEllipsoid(c.ellipsoid);
+        std::vector<GridPoint> grid = {{c.lat0, c.lonc}};
+        for (const GridPoint& g : Sample(++seed, 200, c.lat0 - 6.0, c.lat0 + 6.0, c.lonc - 6.0, c.lonc + 6.0))
+            grid.push_back(g);
+        for (int mode : {ProjOblMercator::kVariantB, ProjOblMercator::kVariantA}) {
+            auto hom = Make<ProjOblMercator>(e, c.lat0 * kDeg, c.lonc * kDeg, c.fe, c.fn, c.k0);
+            hom->SetMode(mode);
+            hom->SetAzimuth(kPi / 2.0);
+            hom->SetRectifiedSkew(kPi / 2.0);
+            hom->Init();
+            std::string input = Number(c.ellipsoid.a) + " " + Number(c.ellipsoid.inverseFlattening) + " " +
+                                Number(c.lat0) + " " + Number(c.lonc) + " 90 90 " + Number(c.k0) + " " +
+                                Number(c.fe) + " " + Number(c.fn) +
+                                (mode == ProjOblMercator::kVariantB ? " B\n" : " A\n");
+            for (const GridPoint& g : grid) input += Number(g.lat) + " " + Number(g.lon) + "\n";
+            const auto rows = OrvTest::RunToolOnLines(std::string("python3 ") + ORV_HOTINE_EXACT, input);
+            if (rows.size() != grid.size())
+                return OrvTest::SkipOrFailUnderCi("no python3 with mpmath (Debian package python3-mpmath)");
+            SCOPED_TRACE(input.substr(0, input.find('\n')));
+            double forward = 0.0, inverse = 0.0;
+            for (std::size_t i = 0; i < grid.size(); ++i) {
+                const CProjectedPoint p = ToGrid(*hom, grid[i].lat, grid[i].lon);
+                forward = Worse(forward, std::hypot(p.Easting() - rows[i][0], p.Northing() - rows[i][1]));
+                const CGeographicPoint g = ToGeographic(*hom, rows[i][0], rows[i][1]);
+                inverse = Worse(inverse, AngleApart(g.Latitude(), g.Longitude(), grid[i].lat * kDeg, grid[i].lon * kDeg));
+            }
+            EXPECT_LT(forward, 1e-6);
+            EXPECT_LT(inverse, 2e-11);
+            if (mode == ProjOblMercator::kVariantB) {
+                EXPECT_NEAR(rows[0][0], c.fe, 1e-9);
+                EXPECT_NEAR(rows[0][1], c.fn, 1e-9);
+            }
+            std::printf("omerc alpha = gamma = 90, variant %c, centre %g: forward %.2e m, inverse %.2e rad\n",
+                        mode ? 'B' : 'A', c.lat0, forward, inverse);
+        }
+    }
+}
+
 TEST(ObliqueMercator, CentreAndNames) {
     const CEllipsoid e = MakeEllipsoid(kWgs84);
     const double e2 = e.GetFirstEccentricitySquared();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,58 @@ TEST(CassiniAndPolyconic, EquatorAndTheFarSide) {
         EXPECT_NEAR(back.Latitude() / kDeg, f.lat, 5e-5) << f.lat << " " << f.lon;
         EXPECT_NEAR(back.Longitude() / kDeg, f.lon, 5e-5) << f.lat << " " << f.lon;
     }
+}
+
+// The Polyconic within 0.1 degree of the equator, origin on it, against the
+// closed formulas with the exact meridian arc at 40 digits (mpmath): there
+// nu cot(phi) is huge and the arc E = dLambda sin(phi) tiny, so the forward
+// northing needs 1 - cos E without cancellation, and the inverse longitude
+// the C of the latitude it ends on (C is about tan phi, and the last Newton
+// step still moves a latitude of 1e-6 degrees by much of itself). Latitudes
+// from 1e-7 to 0.1 degree, both hemispheres, up to 30 degrees of longitude,
+// fixed seed; the first points are the reported ones.
+TEST(CassiniAndPolyconic, PolyconicNearTheEquatorMatchesExactFormulas) {
+    const EllipsoidCase grs80{"GRS 1980", 6378137.0, 298.257222101};
+    const CEllipsoid e = MakeEllipsoid(grs80);
+    const auto polyconic = Make<ProjPolyconic>(e, 0, 0.0, -54.0, 5000000.0, 10000000.0, 1.0);
+    struct Point {
+        double lat, dLon;  // degrees, longitude from the central meridian
+    };
+    std::vector<Point> points = {{-1.0735899364601862e-6, 13.843839168846790}, {-1e-6, 30.0}};
+    std::mt19937_64 random(178);
+    std::uniform_real_distribution<double> exponent(-7.0, -1.0), dLon(-30.0, 30.0);
+    for (int i = 0; i < 300; ++i) points.push_back({(i % 2 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)), dLon(random)});
+    std::string input = Number(grs80.a) + " " + Number(grs80.inverseFlattening) + " 0\n";
+    for (const Point& p : points) input += "f " + Number(p.lat) + " " + Number(p.dLon) + "\n";
+    // The reported grid point, relative to the false origin.
+    const double reported[2] = {6541089.1269, 9999999.8778};
+    input += "i " + Number(reported[0] - 5000000.0) + " " + Number(reported[1] - 10000000.0) + "\n";
+    const auto rows = OrvTest::RunToolOnLines(std::string("python3 ") + ORV_POLYCONIC_EXACT, input);
+    if (rows.size() != points.size() + 1)
+        return OrvTest::SkipOrFailUnderCi("no python3 with mpmath (Debian package python3-mpmath)");
+
+    // The reported point: (-0.000001074, -40.156160831) by the exact
+    // formulas (PROJ's poly inverse agrees); 787 m off with the C of the
+    // step before.
+    const CGeographicPoint g = Inverse(*polyconic, reported[0], reported[1]);
+    const std::vector<double>& exact = rows.back();
+    EXPECT_LT(Apart(grs80, g.Latitude(), g.Longitude(), exact[0] * kDeg, (exact[1] - 54.0) * kDeg), 1e-5);
+
+    double worstForward = 0.0, worstInverse = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double easting = 5000000.0 + rows[i][0], northing = 10000000.0 + rows[i][1];
+        const CProjectedPoint p = Forward(*polyconic, points[i].lat, points[i].dLon - 54.0);
+        const double forward = std::hypot(p.Easting() - easting, p.Northing() - northing);
+        const CGeographicPoint back = Inverse(*polyconic, easting, northing);
+        const double inverse =
+            Apart(grs80, back.Latitude(), back.Longitude(), points[i].lat * kDeg, (points[i].dLon - 54.0) * kDeg);
+        EXPECT_LT(forward, 1e-4) << points[i].lat << " " << points[i].dLon;
+        EXPECT_LT(inverse, 1e-4) << points[i].lat << " " << points[i].dLon;
+        worstForward = Worse(worstForward, forward);
+        worstInverse = Worse(worstInverse, inverse);
+    }
+    std::printf("Polyconic within 0.1 degree of the equator: forward %.4f mm, inverse %.4f mm\n",
+                worstForward * 1e3, worstInverse * 1e3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ellipsoids, TransverseMercatorOracle, ::testing::Values(kWgs84, kInternational1924),

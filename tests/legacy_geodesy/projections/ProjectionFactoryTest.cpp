@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 namespace factory_test {
 
@@ -61,13 +63,9 @@ void WriteCorrectionGrid(const LegacyTest::SearchFolders& folders, const std::st
     LegacyTest::WriteEnGridPair(folder + "/" + base, nodes, type);
 }
 
-}  // namespace factory_test
-
-using namespace factory_test;
-
-TEST(ProjectionFactory, TypeCodeTable) {
-    const CEllipsoid wgs84 = LegacyTest::MakeEllipsoid(LegacyTest::kWgs84);
-    const TypeRow rows[] = {
+// Every type code with parameters that make a working projection.
+const std::vector<TypeRow>& TypeTable() {
+    static const std::vector<TypeRow> rows = {
         {1, kP1, 0, 0, typeid(ProjTM), ProjTM::kUtmNorth, "Universal Transverse Mercator (North Hemisphere)"},
         {2, kP1, 0, 0, typeid(ProjTM), ProjTM::kUtmSouth, "Universal Transverse Mercator (South Hemisphere)"},
         {3, kP1, 0, 0, typeid(ProjTM), ProjTM::kNorthOrientated, "Transverse Mercator (North Orientated)"},
@@ -95,7 +93,16 @@ TEST(ProjectionFactory, TypeCodeTable) {
         {18, std::numbers::pi / 2, 0, 0, typeid(ProjLambert), 1, "Lambert Azimuthal Equal Area"},
         {19, kP1, 0.7, 1.0, typeid(ProjAlbers), static_cast<int>(kNoMode), "Albers Equal Area"},
     };
-    for (const TypeRow& row : rows) {
+    return rows;
+}
+
+}  // namespace factory_test
+
+using namespace factory_test;
+
+TEST(ProjectionFactory, TypeCodeTable) {
+    const CEllipsoid wgs84 = LegacyTest::MakeEllipsoid(LegacyTest::kWgs84);
+    for (const TypeRow& row : TypeTable()) {
         SCOPED_TRACE(row.code);
         const double p[7] = {row.p1, 0.1, 500000.0, 100000.0, 0.9996, row.p6, row.p7};
         const auto projection = CreateProjectionNoCorrection(row.code, 0, p, nullptr, &wgs84);
@@ -112,6 +119,51 @@ TEST(ProjectionFactory, TypeCodeTable) {
     for (const int code : {0, 24, 1000, -1, -2147483647}) EXPECT_EQ(CreateProjectionNoCorrection(code, 0, p, nullptr, &wgs84), nullptr) << code;
     // Parallels symmetric about the equator leave an Albers projection no cone.
     EXPECT_EQ(CreateProjectionNoCorrection(19, 0, p, nullptr, &wgs84), nullptr);
+}
+
+// A NaN or infinite coordinate gives a failed point (NaN) in every type,
+// whatever the record held before: the longitude setter keeps the previous
+// longitude, so an inverse that handed it a NaN returned the previous
+// point's longitude beside a valid latitude (Mercator: (NaN, 1000) gave a
+// position).
+TEST(ProjectionFactory, EveryTypeFailsANonFiniteInput) {
+    const CEllipsoid wgs84 = LegacyTest::MakeEllipsoid(LegacyTest::kWgs84);
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const TypeRow& row : TypeTable()) {
+        SCOPED_TRACE(row.name);
+        const double p[7] = {row.p1, 0.1, 500000.0, 100000.0, 0.9996, row.p6, row.p7};
+        const auto projection = CreateProjectionNoCorrection(row.code, 0, p, nullptr, &wgs84);
+        ASSERT_NE(projection, nullptr);
+        const CGeographicPoint good(row.p1 + 0.01, 0.12, 5.0);
+        CProjectedPoint goodGrid(projection.get());
+        projection->GeographicToGrid(good, goodGrid);
+        ASSERT_TRUE(std::isfinite(goodGrid.Easting()) && std::isfinite(goodGrid.Northing()));
+        const double e = goodGrid.Easting(), n = goodGrid.Northing();
+        const double grids[][2] = {{kNaN, n}, {e, kNaN}, {kInf, n}, {e, -kInf}, {kNaN, kNaN}};
+        for (const auto& g : grids) {
+            CGeographicPoint out;
+            projection->GridToGeographic(goodGrid, out);
+            ASSERT_TRUE(std::isfinite(out.Latitude()) && std::isfinite(out.Longitude()));
+            CProjectedPoint bad(projection.get());
+            SetProjectedPoint(bad, g[0], g[1], 5.0, projection.get());
+            projection->GridToGeographic(bad, out);
+            EXPECT_TRUE(std::isnan(out.Latitude()) && std::isnan(out.Longitude()))
+                << g[0] << " " << g[1] << ": " << out.Latitude() << " " << out.Longitude();
+        }
+        // The record takes no infinite longitude: a NaN one stands for it.
+        const double geographics[][2] = {{kNaN, 0.12}, {row.p1, kNaN}, {kInf, 0.12}, {-kInf, 0.12}};
+        for (const auto& g : geographics) {
+            CProjectedPoint out(projection.get());
+            projection->GeographicToGrid(good, out);
+            CGeographicPoint bad(row.p1, 0.12, 5.0);
+            bad.SetFailed();
+            bad.SetLatitude(g[0]);
+            if (!std::isnan(g[1])) bad.SetLongitude(g[1]);
+            projection->GeographicToGrid(bad, out);
+            EXPECT_FALSE(std::isfinite(out.Easting()) && std::isfinite(out.Northing())) << g[0] << " " << g[1];
+        }
+    }
 }
 
 TEST(ProjectionFactory, TypeSpecificValues) {

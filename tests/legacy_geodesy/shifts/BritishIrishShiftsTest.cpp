@@ -5,11 +5,14 @@
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/shifts/EnGrid.h"
+#include "legacy_geodesy/trafo/DatumTrafo.h"
+#include "project/header/HdrList.h"
 #include "platform/units/UnitLibrary.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/shifts/DatumShiftSupport.h"
 #include "tests/legacy_geodesy/support/EnGridFiles.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
+#include "tests/project/header/HdrRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,140 @@ TEST_F(OstnShift, AgreesWithProjBothWaysWhateverTheProjectProjects) {
     }
 }
 
+// Points outside the grid and on the cells around a node without data have
+// no correction: the shift refuses them and leaves the out record alone
+// (they were relabelled to the other datum with their uncorrected
+// coordinates, 100 m off). Which points lie outside the grid is PROJ's
+// answer: vgridshift over the same nodes as a GTX grid fails for them. A
+// fixed-seed sample over twice the grid's area, with points put on the
+// cells around the no-data node; both directions.
+TEST_F(OstnShift, RefusesPointsOutsideTheGridAndAroundANodeWithoutData) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    // The node at (400 km, 325 km) without data in the east file.
+    const EnGridHeader& h = nodes_.header;
+    const std::int64_t column = std::llround((400'000.0 - h.minE) / h.dE), row = std::llround((325'000.0 - h.minN) / h.dN);
+    nodes_.east[nodes_.At(column, row)] = static_cast<float>(kEnGridNullValue);
+    WriteBoth();
+    LegacyTest::WriteGtx(folder_ + "/east.gtx", nodes_, nodes_.east, static_cast<float>(kEnGridNullValue));
+    Made m;
+    Make(m, 55, ProjectSetup(false));
+    ASSERT_EQ(m.initialised, 1);
+    ASSERT_EQ(m.prepared, 1);
+
+    std::vector<GeoSample> samples = ShiftTest::GeoSamples(178, 400, 50.9, 54.7, -4.6, 0.6);
+    std::mt19937 random(1780);
+    std::uniform_real_distribution<double> nearNode(-4'900.0, 4'900.0);
+    for (int i = 0; i < 40; ++i) {
+        CProjectedPoint grid(&grs_);
+        SetProjectedPoint(grid, 400'000.0 + nearNode(random), 325'000.0 + nearNode(random), 50.0, m.shift.EtrsProjection());
+        CGeographicPoint g(&grs_);
+        m.shift.EtrsProjection()->GridToGeographic(grid, g);
+        samples.push_back({g.Latitude(), g.Longitude(), 50.0});
+    }
+    const std::vector<GridSample> tm = CctGrid(std::string("+proj=tmerc +ellps=GRS80 ") + kNationalGrid, samples);
+    ASSERT_EQ(tm.size(), samples.size());
+    // vgridshift's failures as NaN rows.
+    std::string input;
+    for (const GridSample& p : tm)
+        input += Number(p.e / LegacyTest::kPseudoDegree) + " " + Number(p.n / LegacyTest::kPseudoDegree) + " 0 0\n";
+    const auto shifted = OrvTest::RunToolOnLines(
+        "(PROJ_NETWORK=OFF cct -d 12 +proj=vgridshift +grids=" + folder_ +
+            "/east.gtx +multiplier=1 | sed -e 's/^#.*/nan nan nan nan/' -e '/^ (/d')",
+        input);
+    ASSERT_EQ(shifted.size(), samples.size());
+
+    int outside = 0, aroundNoData = 0, corrected = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool projRefuses = std::isnan(shifted[i][2]);
+        const bool nearNoData = std::fabs(tm[i].e - 400'000.0) < 5'000.0 && std::fabs(tm[i].n - 325'000.0) < 5'000.0;
+        const CGeographicPoint etrs = Geographic(&grs_, samples[i].latitude, samples[i].longitude, samples[i].height);
+        CGeographicPoint out = Geographic(nullptr, 0.25, 0.5, 7.0);
+        m.shift.GeographicToGeographic(etrs, out);
+        const bool refused = out.GetEllipsoid() == nullptr;
+        SCOPED_TRACE(Number(tm[i].e) + " " + Number(tm[i].n));
+        EXPECT_EQ(refused, projRefuses || nearNoData);
+        if (refused) {
+            EXPECT_EQ(out.Latitude(), 0.25);
+            EXPECT_EQ(out.Height(), 7.0);
+            CProjectedPoint grid(&grs_);
+            m.shift.GeographicToGrid(etrs, grid);
+            EXPECT_TRUE(std::isnan(grid.Easting()) && std::isnan(grid.Northing()));
+        }
+        // The way back: a point well outside the grid, or on the cells around
+        // the node, is refused on the Airy side too.
+        const bool wellOutside = tm[i].e < h.minE - 1'000.0 || tm[i].e > h.maxE + 1'000.0 ||
+                                 tm[i].n < h.minN - 1'000.0 || tm[i].n > h.maxN + 1'000.0;
+        const bool wellAround = std::fabs(tm[i].e - 400'000.0) < 4'000.0 && std::fabs(tm[i].n - 325'000.0) < 4'000.0;
+        if (wellOutside || wellAround) {
+            const CGeographicPoint airyPoint = Geographic(&airy_, samples[i].latitude, samples[i].longitude, 0.0);
+            CGeographicPoint back = Geographic(nullptr, 0.25, 0.5, 7.0);
+            m.shift.GeographicToGeographic(airyPoint, back);
+            EXPECT_EQ(back.GetEllipsoid(), nullptr);
+            CCartesianPoint cartesian(&airy_);
+            airy_.GeographicToCartesian(airyPoint, cartesian);
+            CCartesianPoint backCartesian(static_cast<const CEllipsoid*>(nullptr));
+            m.shift.CartesianToCartesian(cartesian, backCartesian);
+            EXPECT_EQ(backCartesian.GetEllipsoid(), nullptr);
+        }
+        outside += projRefuses ? 1 : 0;
+        aroundNoData += nearNoData && !projRefuses ? 1 : 0;
+        corrected += refused ? 0 : 1;
+    }
+    // The sample holds all three kinds.
+    EXPECT_GT(outside, 50);
+    EXPECT_GT(aroundNoData, 20);
+    EXPECT_GT(corrected, 50);
+    std::printf("OSTN refusals: %d outside the grid (PROJ), %d around the node without data, %d corrected\n", outside,
+                aroundNoData, corrected);
+}
+
+// The datum transformation of a project on the National Grid with the
+// OSTN15 shift: a point the grid corrects is done, one outside it is not
+// done and left as it came, also right after a done one (it was converted
+// with the other datum's label and reported done).
+TEST_F(OstnShift, DatumTransformationReportsARefusedPointNotDone) {
+    WriteBoth();
+    CHdrList project;
+    DatumEllipsoidRecord(1, "OSGB36", "Airy 1830", 6377563.396, 299.3249646).AddTo(project);
+    DatumEllipsoidRecord(2, "ETRS89", "GRS 1980", 6378137.0, 298.257222101).AddTo(project);
+    ProjectionRecord(3, "British National Grid").AddTo(project);
+    HdrRecord tm(17);
+    DmsAt(tm, 4, 49, 0, 0.0F, 'N');
+    DmsAt(tm, 20, 2, 0, 0.0F, 'W');
+    tm.Double(48, 400000.0).Double(40, -100000.0).Double(56, 0.9996012717).AddTo(project);
+    const double zero[3] = {0.0, 0.0, 0.0};
+    DatumShiftParameters(206, 2, 1, zero, zero, 0.0, 55).AddTo(project);
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    ASSERT_NE(dynamic_cast<const COSTNShift*>(trafo.Shift()), nullptr);
+    struct Case {
+        double lat, lon;  // ETRS89, degrees
+        bool inside;
+    } cases[] = {{52.6, -1.5, true}, {50.2, -5.0, false}, {53.0, -1.2, true}, {55.5, -1.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Number(c.lat) + " " + Number(c.lon));
+        for (const int to : {0, 1, 2}) {
+            double point[3] = {c.lat, c.lon, 50.0};
+            trafo.Convert(point, 0, to, 1, 0, 0);
+            EXPECT_EQ(trafo.LastConversionDone(), c.inside) << to;
+            if (!c.inside) {
+                EXPECT_EQ(point[0], c.lat);
+                EXPECT_EQ(point[1], c.lon);
+            }
+        }
+        // And the way back from the uncorrected grid position.
+        double grid[3] = {c.lat, c.lon, 50.0};
+        trafo.Convert(grid, 0, 1, 0, 0, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        const double given[3] = {grid[0], grid[1], grid[2]};
+        trafo.Convert(grid, 1, 0, 0, 1, 0);
+        EXPECT_EQ(trafo.LastConversionDone(), c.inside);
+        if (!c.inside) {
+            EXPECT_EQ(grid[0], given[0]);
+        }
+    }
+}
+
 // The project's projection does not enter: a UTM set-up gives results equal
 // to the National Grid set-up's, bit for bit, in all four operations.
 TEST_F(OstnShift, UtmProjectGivesTheNationalGridResults) {
@@ -433,7 +570,8 @@ protected:
 };
 
 // At the polynomial's centre the increments are its constant terms; outside
-// its box the point takes the values at the nearest edge.
+// its box the polynomial takes the values at the nearest edge (the shift
+// refuses such points: RefusesPointsOutsideThePolynomialArea).
 TEST_F(IrishShift, CentreAndClampedEdges) {
     EXPECT_EQ(prepared_, 1);
     EXPECT_EQ(shift_.Mode(), 0);
@@ -452,7 +590,9 @@ TEST_F(IrishShift, CentreAndClampedEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
-        const Increment at = Forward(c.lat, c.lon);
+        double dLat = 0.0, dLon = 0.0;
+        IrishPolynomial(c.lat * kDeg, c.lon * kDeg, dLat, dLon);
+        const Increment at{dLat * kArcSecondsPerRadian, dLon * kArcSecondsPerRadian};
         double dPhi = 0.0, dLambda = 0.0;
         Tables(c.edgeLat, c.edgeLon, dPhi, dLambda);
         EXPECT_NEAR(at.dPhi, dPhi, 1e-8);
@@ -556,6 +696,54 @@ TEST_F(IrishShift, ObjectDirectionsHeightsAndRefusals) {
         EXPECT_EQ(out.GetEllipsoid(), nullptr);
         EXPECT_EQ(out.Latitude(), 0.25);
         EXPECT_EQ(out.Height(), 7.0);
+    }
+}
+
+// Beyond its area the polynomial has no correction (its clamped value is the
+// edge's carried on): a point outside is refused on either side and the out
+// record left alone, in geographic and cartesian form; one just inside each
+// edge is shifted. For the GRS 80 side the test is on the Airy 1849
+// position the backward polynomial finds.
+TEST_F(IrishShift, RefusesPointsOutsideThePolynomialArea) {
+    struct Case {
+        double lat, lon;  // degrees, of the Airy 1849 position
+        bool inside;
+    } cases[] = {
+        {53.5, -7.7, true},
+        {kIrishNorth - 1e-6, -7.7, true},  {kIrishNorth + 1e-6, -7.7, false},
+        {kIrishSouth + 1e-6, -8.0, true},  {kIrishSouth - 1e-6, -8.0, false},
+        {54.0, kIrishWest + 1e-6, true},   {54.0, kIrishWest - 1e-6, false},
+        {52.0, kIrishEast - 1e-6, true},   {52.0, kIrishEast + 1e-6, false},
+        {57.0, -7.7, false},               {53.0, -3.0, false},
+        {58.0, -13.0, false},              {51.0, -4.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Number(c.lat) + " " + Number(c.lon));
+        EXPECT_EQ(InIrishPolynomialArea(c.lat * kDeg, c.lon * kDeg), c.inside);
+        const CGeographicPoint airyPoint = Geographic(&airy_, c.lat * kDeg, c.lon * kDeg, 25.0);
+        CGeographicPoint forward = Geographic(nullptr, 0.25, 0.5, 7.0);
+        shift_.GeographicToGeographic(airyPoint, forward);
+        EXPECT_EQ(forward.GetEllipsoid(), c.inside ? &grs_ : nullptr);
+        // The GRS 80 point of that Airy position: its forward shift, which is
+        // the polynomial's edge value carried on outside the area.
+        double dLat = 0.0, dLon = 0.0;
+        IrishPolynomial(c.lat * kDeg, c.lon * kDeg, dLat, dLon);
+        const CGeographicPoint grsPoint = Geographic(&grs_, c.lat * kDeg + dLat, c.lon * kDeg + dLon, 25.0);
+        CGeographicPoint back = Geographic(nullptr, 0.25, 0.5, 7.0);
+        shift_.GeographicToGeographic(grsPoint, back);
+        EXPECT_EQ(back.GetEllipsoid(), c.inside ? &airy_ : nullptr);
+        if (c.inside) {
+            EXPECT_NEAR(back.Latitude(), c.lat * kDeg, 1e-10);
+            EXPECT_NEAR(back.Longitude(), c.lon * kDeg, 1e-10);
+        } else {
+            EXPECT_EQ(forward.Latitude(), 0.25);
+            EXPECT_EQ(back.Latitude(), 0.25);
+        }
+        CCartesianPoint cartesian(&grs_);
+        grs_.GeographicToCartesian(grsPoint, cartesian);
+        CCartesianPoint shifted(static_cast<const CEllipsoid*>(nullptr));
+        shift_.CartesianToCartesian(cartesian, shifted);
+        EXPECT_EQ(shifted.GetEllipsoid(), c.inside ? &airy_ : nullptr);
     }
 }
 

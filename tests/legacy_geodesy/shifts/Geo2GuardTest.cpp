@@ -69,6 +69,29 @@ TEST(Geo2Guard, AGeo2StoppedByOtherCodeIsStartedAgain) {
     EXPECT_TRUE(geo2.calls.empty());
 }
 
+// Other code stops the layer's geo2 and starts its own before the layer's
+// release: that set-up is not the layer's, and neither its release nor its
+// refresh touches it (release stopped it).
+TEST(Geo2Guard, ReleaseLeavesAGeo2OtherCodeRestarted) {
+    FakeGeo2 geo2(false);
+    EnsureGeo2Initialized();
+    ASSERT_EQ(geo2.calls, Calls{"initialize"});
+    geo2.SetUp(false);
+    geo2.SetUp(true);
+    geo2.calls.clear();
+    EnsureGeo2Initialized();
+    RefreshGeo2();
+    ReleaseGeo2();
+    EXPECT_TRUE(geo2.calls.empty());
+    EXPECT_TRUE(geo2.IsUp());
+
+    // The layer's own set-up made again is its own to stop.
+    geo2.SetUp(false);
+    EnsureGeo2Initialized();
+    ReleaseGeo2();
+    EXPECT_EQ(geo2.calls, (Calls{"initialize", "shutdown"}));
+}
+
 class ThrowingGeo2 : public FakeGeo2 {
 public:
     void Initialize() override {

@@ -41,9 +41,10 @@ public:
     FakeGeo2& operator=(const FakeGeo2&) = delete;
 
     bool IsUp() override { return up_; }
+    std::uint64_t SetUpNumber() override { return up_ ? number_ : 0; }
     void Initialize() override {
         calls.push_back("initialize");
-        up_ = true;
+        SetUp(true);
     }
     void Shutdown() override {
         calls.push_back("shutdown");
@@ -54,13 +55,17 @@ public:
     Orv::geo2::shift_model_registry* ShiftModels() override { return &registry_; }
     Orv::geo2::geoid_model_registry* GeoidModels() override { return nullptr; }
 
-    // Other code starting or stopping geo2.
-    void SetUp(bool up) { up_ = up; }
+    // Other code starting or stopping geo2; each start is a set-up of its own.
+    void SetUp(bool up) {
+        if (up && !up_) ++number_;
+        up_ = up;
+    }
 
     std::vector<std::string> calls;
 
 private:
     bool up_;
+    std::uint64_t number_ = 1;
     std::unique_ptr<Orv::geo2::shift_model_list> models_;
     Orv::geo2::shift_model_registry registry_;
     Geo2Link* previous_;

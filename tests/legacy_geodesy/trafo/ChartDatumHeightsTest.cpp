@@ -43,7 +43,7 @@ std::vector<Point> Cct(const std::string& operation, const std::vector<Point>& p
 // to WGS 84 ones.
 std::string Utm() { return TrafoTest::Utm31(TrafoTest::kEd50); }
 std::string SurveyToWgs84Steps() {
-    return "+step +proj=cart " + std::string(TrafoTest::kEd50) + " +step +inv " + TrafoTest::Helmert() +
+    return "+step +proj=cart " + std::string(TrafoTest::kEd50) + " +step " + TrafoTest::Helmert() +
            " +step +inv +proj=cart " + TrafoTest::kWgs84;
 }
 std::string SurveyToWgs84() { return "+proj=pipeline " + SurveyToWgs84Steps(); }

@@ -7,6 +7,8 @@
 
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/threads/ThreadName.h"
+#include "legacy_geodesy/geoid/GeoidInfo.h"
+#include "legacy_geodesy/geoid/GeoidList.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
 #include "legacy_geodesy/geoid/GeoidModelSettings.h"
 #include "project/settings/ProjectSettings.h"
@@ -316,6 +318,49 @@ TEST_F(ChartDatumTest, ASetUpWithoutReleaseReplacesTheModels) {
 
 // A level code given as the one model code of SetGeoid names no geoid
 // model: the set-up fails.
+// 999 lies between the geoid codes (to 998) and the level codes (1000 on)
+// and is no model's id: a catalogue that holds a geoid and a level model
+// under it (with grids that work under other ids) gives no description by
+// it, no row of the list, no available model, no model object and no chart
+// datum model. The reader once gave the level model for it, the list
+// showed that, the check refused it and the model object built it.
+TEST_F(ChartDatumTest, Id999IsNoModelAnywhere) {
+    world_.models.WriteCatalogue(LegacyTest::CatalogueText(
+        Element("GeoidModel", kRegional, GridEntry("Regional", "regional.gtx", "WGS84")) +
+            Element("GeoidModel", 999, GridEntry("Geoid 999", "regional.gtx", "WGS84")),
+        Element("LevelModel", 999, GridEntry("Level 999", "level.gtx", "")) +
+            Element("LevelModel", kLevel, GridEntry("Level", "level.gtx", ""))));
+    const std::string geoidPath = world_.ModelFolder() + "/regional.gtx";
+    const struct {
+        int id;
+        bool model;
+    } rows[] = {{kRegional, true}, {kLevel, true}, {999, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        const CGeoidInfo info(r.id);
+        EXPECT_EQ(info.IsId(r.id), r.model);
+        EXPECT_EQ(info.GeoidName.find("999"), std::string::npos) << info.GeoidName;
+        for (const int kind : {0, 1, 2}) {
+            CGeoidList list(kind, 0, -1, 0);
+            EXPECT_EQ(list.IsModelAvailable(r.id), r.model) << "kind " << kind;
+            for (int id = list.GetFirstId(); id != -1; id = list.GetNextId()) EXPECT_NE(id, 999) << "kind " << kind;
+        }
+        for (const int kind : {0, 1}) {
+            CGeoidModel model(r.id, kind, -1, geoidPath.c_str(), 0.0, 0.0, 1);
+            EXPECT_EQ(model.IsValid() != 0, r.model) << "kind " << kind;
+        }
+    }
+    // The chart datum: geoid 999 is a model it cannot make.
+    const auto chart = Chart();
+    EXPECT_EQ(chart->SetGeoid(999, 0.0, 0), -999);
+    EXPECT_EQ(chart->GetHeightReference().geoidModel, nullptr);
+    EXPECT_EQ(chart->GetHeightReference().geoidId, 0);
+    EXPECT_NE(chart->Status() & kChartGeoidMissing, 0u);
+    const auto control = Chart();
+    EXPECT_NE(control->SetGeoid(kRegional, 0.0, 0), -999);
+    EXPECT_NE(control->GetHeightReference().geoidModel, nullptr);
+}
+
 TEST_F(ChartDatumTest, ALevelCodeAloneBySetGeoid) {
     const auto chart = Chart();
     EXPECT_EQ(chart->SetGeoid(kLevel, 0.0, 0), -999);

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -176,6 +178,45 @@ TEST_F(Ntv2Project, EveryKindPairAgainstHgridshift) {
     ExpectEveryKindPair(trafo, sample, all);
 }
 
+// The two-datum project is EPSG 1311: ED50 to WGS 84 geographic positions,
+// and back, against PROJ's own definition of that operation (cct EPSG:1311,
+// read from its database; a 2D operation, so heights are left to the
+// every-kind-pair test and its 3D pipeline), over a fixed-seed sample of the
+// project's area and the reported point (36 N, 0 E), where the project once
+// ran the shift backwards, 217 m from PROJ.
+TEST(DatumTrafoConvert, TwoDatumProjectIsEpsg1311) {
+    if (!LegacyTest::RequireTool("cct", "proj-bin")) return;
+    CHdrList project = TwoDatumProject();
+    CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
+    ASSERT_EQ(trafo.GetSideState(), 2);
+    std::vector<Point> sample = {{36.0, 0.0, 0.0}};
+    // On the ellipsoid: the 2D operation runs its Helmert at height 0.
+    for (const Point& p : TrafoTest::SurveySample(1311, 300)) sample.push_back({p[0], p[1], 0.0});
+    std::string input;
+    for (const Point& p : sample) input += LegacyTest::Number(p[0]) + " " + LegacyTest::Number(p[1]) + " 0 0\n";
+    // EPSG:1311 takes latitude, longitude and answers the same way.
+    const auto rows = OrvTest::RunToolOnLines("cct -d 12 EPSG:1311", input);
+    ASSERT_EQ(rows.size(), sample.size());
+    constexpr double kToRadians = std::numbers::pi / 180.0;
+    const double metre = LegacyTest::kWgs84.a * kToRadians;  // per degree, near enough for errors
+    auto apart = [&](const Point& a, double lat, double lon) {
+        return std::hypot((a[0] - lat) * metre, (a[1] - lon) * metre * std::cos(lat * kToRadians));
+    };
+    double worst = 0.0, worstBack = 0.0;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        Point p = sample[i];
+        trafo.Convert(p.data(), 0, 0, 0, 1, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        worst = LegacyTest::Worse(worst, apart(p, rows[i][0], rows[i][1]));
+        Point back = {rows[i][0], rows[i][1], p[2]};  // the height on WGS 84 of ED50's 0
+        trafo.Convert(back.data(), 0, 0, 1, 0, 0);
+        worstBack = LegacyTest::Worse(worstBack, apart(back, sample[i][0], sample[i][1]));
+    }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(worstBack, 1e-4);
+    std::printf("ED50 to WGS 84 against EPSG:1311: %.4f mm, back %.4f mm\n", worst * 1e3, worstBack * 1e3);
+}
+
 // The height change of a datum conversion is the pipeline's height
 // difference, through ConvertComponents as through Convert.
 TEST(DatumTrafoConvert, HeightChangeOfTheDatumShift) {
@@ -226,7 +267,9 @@ TEST(DatumTrafoConvert, OneDatumRows) {
     EXPECT_EQ(towardTarget[0], 0.0);
     double shifted[3] = {0.0, 0.0, 0.0};
     trafo.Convert(shifted, 2, 2, 1, 0, 0);  // the target's geocentre onto the survey datum
-    EXPECT_NEAR(shifted[0], targetA * (1.0 + kHelmertPpm * 1e-6) + kHelmertT[0], 1e-3);
+    // Through the project's ED50 to WGS 84 Helmert backwards (the rotation
+    // about the z axis moves X by a micrometre only).
+    EXPECT_NEAR(shifted[0], (targetA - kHelmertT[0]) / (1.0 + kHelmertPpm * 1e-6), 1e-3);
 
     double grid[3] = {512345.5, 5812345.25, 7.5};
     EXPECT_EQ(trafo.Convert(grid, 1, 1, 0, 0, 0), 0.0);
@@ -270,6 +313,61 @@ TEST(DatumTrafoConvert, GeographicModeTakesGridValuesAsGeographic) {
     DatumTrafoPoint point{52.0, 4.9, 10.0};
     EXPECT_EQ(trafo.ConvertGridToGeographic(point, kConvertToGeographic), 0);
     EXPECT_NEAR(point.first, 52.0, 1e-12);
+}
+
+// A NaN or infinite coordinate, right after a good point, is not done and
+// leaves the point as it came, for every plain kind pair on one side and
+// across the sides: the records of the good point must not answer for it
+// (the Mercator and Transverse Mercator inverses kept the previous
+// longitude, and a shift that refuses a point leaves its out record alone).
+TEST(DatumTrafoConvert, NonFiniteInputAfterAGoodPointIsNotDone) {
+    // The project's datums and shift on UTM 31 and on a Mercator grid, whose
+    // latitude comes from the northing alone.
+    CHdrList utm = TwoDatumProject();
+    CHdrList mercator;
+    Ed50().AddTo(mercator);
+    Wgs84(2).AddTo(mercator);
+    ProjectionRecord(7, "Mercator").AddTo(mercator);
+    HdrRecord merc(18);
+    DmsAt(merc, 0, 0, 0, 0.0F, 'N');
+    DmsAt(merc, 16, 3, 0, 0.0F, 'E');
+    merc.Double(40, 500000.0).Double(32, 0.0).Double(48, 1.0).AddTo(mercator);
+    DatumShiftParameters(206, 1, 2, kHelmertT, kHelmertR, kHelmertPpm).Int(24, 0).AddTo(mercator);
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const auto expectNotDone = [&](CDatumTrafo& trafo, int from, int to, int fromDatum, int toDatum) {
+        // The good point in the input kind, on the input datum.
+        Point good = {49.6, 3.1, 10.0};
+        trafo.Convert(good.data(), 0, from, fromDatum, fromDatum, 0);
+        ASSERT_TRUE(trafo.LastConversionDone());
+        for (const int component : {0, 1})
+            for (const double bad : {kNaN, kInf, -kInf}) {
+                Point p = good;
+                trafo.Convert(p.data(), from, to, fromDatum, toDatum, 0);
+                ASSERT_TRUE(trafo.LastConversionDone());
+                Point q = good;
+                q[component] = bad;
+                const Point given = q;
+                EXPECT_EQ(trafo.Convert(q.data(), from, to, fromDatum, toDatum, 0), 0.0);
+                EXPECT_FALSE(trafo.LastConversionDone()) << component << " " << bad;
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_TRUE(q[i] == given[i] || (std::isnan(q[i]) && std::isnan(given[i])))
+                        << component << " " << bad << ": " << q[0] << " " << q[1] << " " << q[2];
+            }
+    };
+    for (CHdrList* project : {&utm, &mercator}) {
+        CDatumTrafo trafo(project, nullptr, 0, 1, 0);
+        ASSERT_EQ(trafo.GetSideState(), 2);
+        SCOPED_TRACE(trafo.SurveyProjection()->GetName());
+        for (const int from : {0, 1, 2})
+            for (const int to : {0, 1, 2})
+                for (const int fromDatum : {0, 1})
+                    for (const int toDatum : {0, 1}) {
+                        SCOPED_TRACE("kinds " + std::to_string(from) + " to " + std::to_string(to) + ", datum " +
+                                     std::to_string(fromDatum) + " to " + std::to_string(toDatum));
+                        expectNotDone(trafo, from, to, fromDatum, toDatum);
+                    }
+    }
 }
 
 // Conversions that cannot be done leave the point as it was, return 0 and

@@ -166,13 +166,16 @@ TEST(DatumTrafo, TargetOnDatumOneReversesTheSlot) {
     EXPECT_DOUBLE_EQ(trafo.TargetEllipsoid()->GetSemiMajorAxis(), kEd50A);
     EXPECT_EQ(SlotDatumA(trafo, 0), 1);
     EXPECT_EQ(SlotInt(trafo.CurrentSetup().shifts[0], 4), 2);
-    EXPECT_NEAR(SlotDouble(trafo.CurrentSetup().shifts[0], 32), -kHelmertT[0], 1e-9);
+    // The loaded slot holds the project's record reversed (WGS 84 to ED50):
+    // reversed again it is the record, to rounding.
+    EXPECT_NEAR(SlotDouble(trafo.LoadedSetup().shifts[0], 32), -kHelmertT[0], 1e-3);
+    EXPECT_NEAR(SlotDouble(trafo.CurrentSetup().shifts[0], 32), kHelmertT[0], 1e-9);
     EXPECT_NE(trafo.Shift(), nullptr);
     EXPECT_EQ(SlotDatumA(trafo, 0) == SlotInt(trafo.LoadedSetup().shifts[0], 0), false);
 
     trafo.SetSetup(nullptr, 0, 1);
     EXPECT_EQ(SlotDatumA(trafo, 0), 2);
-    EXPECT_EQ(SlotDouble(trafo.CurrentSetup().shifts[0], 32), kHelmertT[0]);
+    EXPECT_EQ(SlotDouble(trafo.CurrentSetup().shifts[0], 32), SlotDouble(trafo.LoadedSetup().shifts[0], 32));
 }
 
 // The shift of the sides, applied to points directly, against PROJ's
@@ -183,7 +186,9 @@ TEST(DatumTrafo, ShiftOfTheSidesMatchesCct) {
     CDatumTrafo trafo(&project, nullptr, 0, 1, 0);
     ASSERT_NE(trafo.Shift(), nullptr);
     const std::vector<ShiftTest::Xyz> points = ShiftTest::CartesianSamples(*trafo.TargetEllipsoid(), 156, 300);
-    std::string definition = "+proj=helmert +convention=position_vector";
+    // The shift leads from the target side (WGS 84) to the survey side: the
+    // project's ED50 to WGS 84 Helmert backwards.
+    std::string definition = "+proj=helmert +inv +exact +convention=position_vector";
     const char* names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i)
         definition += std::string(" +") + names[i] + "=" + LegacyTest::Number(kHelmertT[i]) + " +r" + names[i] + "=" +
@@ -238,7 +243,7 @@ TEST(DatumTrafo, DefaultsOutliveAllButTheLastObject) {
     in.Set(3900000.0, 300000.0, 5000000.0);
     CCartesianPoint out(static_cast<const CEllipsoid*>(nullptr));
     second.Shift()->CartesianToCartesian(in, out);
-    EXPECT_NEAR(out.X() - in.X(), kHelmertT[0], 10.0);
+    EXPECT_NEAR(out.X() - in.X(), -kHelmertT[0], 10.0);
     EXPECT_EQ(out.GetEllipsoid(), second.SurveyEllipsoid());
 }
 

@@ -30,20 +30,25 @@ inline void AddUtm31(CHdrList& project) {
     tm.Double(48, 500000.0).Double(40, 0.0).Double(56, 0.9996).AddTo(project);
 }
 
-// ED50 to WGS 84 parameters (EPSG 1133 in position-vector form).
+// ED50 to WGS 84 translations (EPSG 1133).
 inline constexpr double kT[3] = {-87.0, -98.0, -121.0};
 inline constexpr double kR[3] = {0.0, 0.0, 0.0};
+// ED50 to WGS 84 (EPSG 1311, position vector; arc-seconds and ppm).
 inline constexpr double kHelmertT[3] = {-89.5, -93.8, -123.1};
 inline constexpr double kHelmertR[3] = {0.0, 0.0, -0.156};
 inline constexpr double kHelmertPpm = 1.2;
 
-// Datum 1 ED50, datum 2 WGS 84 with the shift from datum 2 to datum 1.
+// Datum 1 ED50, datum 2 WGS 84, and EPSG 1311 in a record from datum 1 to
+// datum 2, as EPSG gives it. Its convention is the rigorous one (full
+// rotation matrices), whose reversal into the loader's slot, from datum 2
+// to datum 1, is exact: the small-angle convention's is the negated
+// parameters, 0.2 mm off here.
 inline CHdrList TwoDatumProject() {
     CHdrList project;
     Ed50().AddTo(project);
     Wgs84(2).AddTo(project);
     AddUtm31(project);
-    DatumShiftParameters(206, 2, 1, kHelmertT, kHelmertR, kHelmertPpm).AddTo(project);
+    DatumShiftParameters(206, 1, 2, kHelmertT, kHelmertR, kHelmertPpm).Int(24, 0).AddTo(project);
     return project;
 }
 

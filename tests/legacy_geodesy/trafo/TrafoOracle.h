@@ -31,16 +31,17 @@ struct SidePoints {
 };
 
 // UTM zone 31 on the survey (International 1924) and target (WGS 84)
-// ellipsoids; the project's shift leads from WGS 84 to ED50.
+// ellipsoids; the project's shift is EPSG 1311, ED50 to WGS 84.
 inline std::string Utm31(const char* ellipsoid) {
     return std::string("+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 ") + ellipsoid;
 }
 inline constexpr const char* kEd50 = "+a=6378388 +rf=297";
 inline constexpr const char* kWgs84 = "+a=6378137 +rf=298.257223563";
 
-// The project's Helmert in PROJ's terms, WGS 84 to ED50.
+// The project's Helmert in PROJ's terms, ED50 to WGS 84, with the rotation
+// matrix of the record's rigorous convention.
 inline std::string Helmert() {
-    std::string definition = "+proj=helmert +convention=position_vector";
+    std::string definition = "+proj=helmert +exact +convention=position_vector";
     const char* names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i)
         definition += std::string(" +") + names[i] + "=" + LegacyTest::Number(SetupTest::kHelmertT[i]) + " +r" +
@@ -86,7 +87,7 @@ struct Pipelines {
 // The Helmert project's: through cartesian coordinates.
 inline Pipelines HelmertPipelines() {
     return {kEd50, kWgs84,
-            "+step +proj=cart " + std::string(kEd50) + " +step +inv " + Helmert() + " +step +inv +proj=cart " + kWgs84};
+            "+step +proj=cart " + std::string(kEd50) + " +step " + Helmert() + " +step +inv +proj=cart " + kWgs84};
 }
 
 // Every form on both sides; empty when cct answered otherwise. A local
