@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+// Named, so that the fixture's tests may derive from it in a unity build.
+namespace height_model_checks_test {
 
 using LegacyTest::FakeGeoidRegistry;
 using LegacyTest::GeoidTestWorld;
@@ -49,7 +50,9 @@ const std::string kAdvice = GetGeodeticMessageText(43001);
 const std::string kSurveyDatum = GetGeodeticMessageText(43008);
 const std::string kGeoidModel = GetGeodeticMessageText(43009);
 
-}  // namespace
+}  // namespace height_model_checks_test
+
+using namespace height_model_checks_test;
 
 TEST_F(HeightModelChecks, Flags) {
     struct Row {
@@ -169,8 +172,12 @@ TEST_F(HeightModelChecks, ResolveHeightModelFiles) {
             EXPECT_EQ(Contains(Logged(log), r.logged), "");
         else
             EXPECT_TRUE(log.lines.empty());
-        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) EXPECT_EQ(geoidPath, found);
-        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) EXPECT_EQ(levelPath, found);
+        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) {
+            EXPECT_EQ(geoidPath, found);
+        }
+        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) {
+            EXPECT_EQ(levelPath, found);
+        }
     }
 }
 
