@@ -1156,7 +1156,8 @@ TEST(KdbBuildTransformation, PseudoRdAgreesWithProj) {
 
         manager.rebuild();
         Orv::geo2::conversion_request to_etrs, to_rd;
-        ASSERT_TRUE(manager.prepare_conversion("Amersfoort", kGeographicDegrees, "ETRS89", kGeographicDegrees, to_etrs));
+        ASSERT_TRUE(
+            manager.prepare_conversion("Amersfoort", kGeographicDegrees, "ETRS89", kGeographicDegrees, to_etrs));
         ASSERT_TRUE(manager.prepare_conversion("ETRS89", kGeographicDegrees, "Amersfoort", kGeographicDegrees, to_rd));
         // PROJ rotates by the small-angle matrix and inverts it approximately; the
         // exact rotation differs by 0.2 mm at most here (a wrong sign is metres).
