@@ -4,39 +4,14 @@
 // serialisable), no creation function and its base class's record, so that a
 // caller holding a base pointer can ask what it has (IsKindOf).
 
-#include <cstdint>
+#include "foundation/system/ObjectRoot.h"
 
 namespace Orv::Nmea {
 
-struct RuntimeClass {
-    const char* className;
-    std::int32_t objectSize;
-    std::uint32_t schema;
-    void* (*createObject)();          // always null: no dynamic creation
-    const RuntimeClass* baseClass;    // null only for the object root
-
-    bool IsDerivedFrom(const RuntimeClass* base) const {
-        for (const RuntimeClass* c = this; c != nullptr; c = c->baseClass) {
-            if (c == base) return true;
-        }
-        return false;
-    }
-};
-
-constexpr std::uint32_t kNoSchema = 0xFFFF;
-
-// The root of the tokenizer and of the sentence classes.
-class ObjectRoot {
-public:
-    virtual ~ObjectRoot() = default;
-    virtual const RuntimeClass* GetRuntimeClass() const { return GetThisClass(); }
-
-    static const RuntimeClass* GetThisClass() {
-        static const RuntimeClass record{"CObject", static_cast<std::int32_t>(sizeof(ObjectRoot)), kNoSchema, nullptr, nullptr};
-        return &record;
-    }
-    bool IsKindOf(const RuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
-};
+// The records and the root are the class library's.
+using RuntimeClass = ::Orv::RuntimeClass;
+using ObjectRoot = ::Orv::ObjectRoot;
+using ::Orv::kNoSchema;
 
 }  // namespace Orv::Nmea
 

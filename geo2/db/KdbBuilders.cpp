@@ -753,9 +753,12 @@ void build_transformation(const record_index& index, coordinate_manager* manager
         add_definition(*manager, name_a, name_b, polynomial.get(), model, true);
         return;
     }
-    case 19:
-        // No pseudo-RD factory exists: nothing is added.
+    case 19: {
+        const auto pseudo_rd =
+            make_pseudo_rd_transformation(matrix.get(), manager->find_datum(name_a), manager->find_datum(name_b));
+        add_definition(*manager, name_a, name_b, pseudo_rd.get(), model, true);
         return;
+    }
     default: break;
     }
 

@@ -261,6 +261,12 @@ std::unique_ptr<transformation_matrix> transformation_matrix::make_fixed_height_
     return copy;
 }
 
+std::unique_ptr<transformation_matrix> make_pseudo_rd_transformation(const transformation_matrix* matrix,
+                                                                     const geodetic_datum* source,
+                                                                     const geodetic_datum* target) {
+    return transformation_matrix::make_fixed_height_helmert(matrix, source, target);
+}
+
 void transformation_matrix::set_parameters_in_use(const vertex<double>& translations, const vertex<double>& rotations,
                                                   double scale_difference) {
     translations_ = translations;

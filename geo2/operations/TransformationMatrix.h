@@ -216,6 +216,12 @@ private:
     double computed_epoch_ = 0.0;  // the epoch the parameters in use hold at
 };
 
+// The pseudo-RD datum transformation: the fixed-height Helmert of
+// make_fixed_height_helmert, the way the coordinate database names it.
+std::unique_ptr<transformation_matrix> make_pseudo_rd_transformation(const transformation_matrix* matrix,
+                                                                     const geodetic_datum* source,
+                                                                     const geodetic_datum* target);
+
 class transformation_definition;
 
 // The coordinate manager's epoch rules over its transformation definitions:

@@ -95,7 +95,7 @@ CGeoidInfo::CGeoidInfo(const Orv::geo2::grid_model_parameters& parameters) {
 
 CGeoidInfo::CGeoidInfo(const Orv::geo2::wkt::geoid_model_info& model) : CGeoidInfo(model.to_grid_model_parameters()) {}
 
-CGeoidInfo::CGeoidInfo(const CGeoidInfo& other) { CopyFrom(other); }
+CGeoidInfo::CGeoidInfo(const CGeoidInfo& other) : ObjectRoot(other) { CopyFrom(other); }
 
 CGeoidInfo& CGeoidInfo::operator=(const CGeoidInfo& other) {
     if (this != &other) CopyFrom(other);

@@ -11,6 +11,8 @@
 // failed load leaves the default description (id 0), which callers detect
 // with IsId. Only declarations of geo2 here.
 
+#include "foundation/system/ObjectRoot.h"
+
 #include <cstdint>
 #include <string>
 
@@ -44,7 +46,9 @@ std::string GeoidCataloguePath();
 // sub-folder (made when missing); "" when that folder cannot be made.
 std::string GeoidCatalogueWritePath();
 
-class CGeoidInfo {
+// A class-library object: of the root's virtual operations only the
+// destructor is its own.
+class CGeoidInfo : public Orv::ObjectRoot {
 public:
     // The default description (Reset).
     CGeoidInfo();
@@ -56,7 +60,7 @@ public:
     explicit CGeoidInfo(const Orv::geo2::wkt::geoid_model_info& model);
     CGeoidInfo(const CGeoidInfo& other);
     CGeoidInfo& operator=(const CGeoidInfo& other);
-    ~CGeoidInfo() = default;
+    ~CGeoidInfo() override = default;
 
     // Every member to its default, then UpdateGridSize.
     void Reset();

@@ -258,6 +258,10 @@ bool FillCombinedModelComboBox(IComboBoxControl* box, int optionCode, int select
 
 bool FillNoGeoidModelComboBox(IComboBoxControl* box, int useDatumName) { return FillWithOne(box, 0, useDatumName); }
 
+bool FillNoGeoidModelComboBox(IComboBoxControl& box, int useDatumName) {
+    return FillNoGeoidModelComboBox(&box, useDatumName);
+}
+
 bool FillNoLevelModelComboBox(IComboBoxControl* box, int useDatumName) {
     return FillWithOne(box, kNoLevelModel, useDatumName);
 }

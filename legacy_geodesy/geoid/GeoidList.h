@@ -4,6 +4,7 @@
 // fill selection lists with model names, give names and standard
 // deviations by id, and list the model files of a folder.
 
+#include "foundation/system/ObjectRoot.h"
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 
 #include <cstddef>
@@ -17,7 +18,9 @@ inline constexpr int kGeoidModelKind = 0;
 inline constexpr int kLevelModelKind = 1;
 inline constexpr int kHeightModelKind = 2;  // both
 
-class CGeoidList {
+// A class-library object: of the root's virtual operations only the
+// destructor is its own.
+class CGeoidList : public Orv::ObjectRoot {
 public:
     // Loads from the model source (1: geo2's registry, refreshed first; 0:
     // the catalogue; other: nothing), then ApplyFilters.
@@ -26,10 +29,15 @@ public:
     // geoid entries only the fixed ones and that id. availableOnly keeps only
     // models whose files exist.
     CGeoidList(int kind, int firstIdOption, int selectedId, int availableOnly);
+    ~CGeoidList() override = default;
+    CGeoidList(const CGeoidList&) = default;
+    CGeoidList& operator=(const CGeoidList&) = default;
 
     // The constructor's load without the filters, appending; 0 for a model
     // source other than 0 and 1.
     int Load();
+    // The same load under the name the descriptions use (CGeoidInfo::LoadFromSource).
+    int LoadFromSource() { return Load(); }
     // The built-in 0 and 1, the registry's geoid models, 900; the built-in
     // 1000, the registry's level models, 1900. Always 1.
     int LoadFromGeo2();
@@ -85,6 +93,8 @@ bool FillCombinedModelComboBox(IComboBoxControl* box, int optionCode, int select
                                int useDatumName);
 // The one item of model 0 (1000) with item data 0 (1000).
 bool FillNoGeoidModelComboBox(IComboBoxControl* box, int useDatumName);
+// The same for a box at hand.
+bool FillNoGeoidModelComboBox(IComboBoxControl& box, int useDatumName);
 bool FillNoLevelModelComboBox(IComboBoxControl* box, int useDatumName);
 // The files of the folder ("" the current directory) with each extension,
 // extension by extension in name order, as full paths or as names, with

@@ -150,6 +150,19 @@ int GetHeightModelUse(const VerticalReference& reference, const CProjectSettings
                              ModelFileNameText(reference.levelFileName), settings, check);
 }
 
+int GetHeightModelUse(int geoidId, int levelId, const std::string& geoidPath, const std::string& levelPath,
+                      const CProjectSettings& settings, int check) {
+    return GetHeightModelUse(geoidId, levelId, geoidPath, levelPath, &settings, check);
+}
+
+int GetHeightModelUse(int combinedCode, const CProjectSettings& settings, int check) {
+    return GetHeightModelUse(combinedCode, &settings, check);
+}
+
+int GetHeightModelUse(const VerticalReference& reference, const CProjectSettings& settings, int check) {
+    return GetHeightModelUse(reference, &settings, check);
+}
+
 int ResolveProjectModelFile(int, std::string& path, const CProjectSettings* settings, int) {
     if (path.empty()) return 0;
     const std::string given = path;

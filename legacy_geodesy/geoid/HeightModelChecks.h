@@ -44,6 +44,11 @@ int GetHeightModelUse(int geoidId, int levelId, const std::string& geoidPath, co
                       const CProjectSettings* settings, int check);
 int GetHeightModelUse(int combinedCode, const CProjectSettings* settings, int check);
 int GetHeightModelUse(const VerticalReference& reference, const CProjectSettings* settings, int check);
+// The same three with the project settings at hand.
+int GetHeightModelUse(int geoidId, int levelId, const std::string& geoidPath, const std::string& levelPath,
+                      const CProjectSettings& settings, int check);
+int GetHeightModelUse(int combinedCode, const CProjectSettings& settings, int check);
+int GetHeightModelUse(const VerticalReference& reference, const CProjectSettings& settings, int check);
 
 // A ".pro" path takes the project geoid file extension, then is looked for in
 // the project and search folders and becomes the file found: 0. Not found:

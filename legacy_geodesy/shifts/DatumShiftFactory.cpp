@@ -1,6 +1,7 @@
 #include "legacy_geodesy/shifts/DatumShiftFactory.h"
 
 #include "legacy_geodesy/DatumShiftReversal.h"
+#include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/RecordBytes.h"
 #include "legacy_geodesy/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/BritishIrishShifts.h"
@@ -18,6 +19,12 @@ using RecordBytes::ReadField;
 using RecordBytes::WriteField;
 
 constexpr int kNadconDatumKind = 3;
+
+// The shift slot of datum number n: the shift from datum n to datum 1.
+int SlotOfDatum(const GeodeticSetup* setup, int number) {
+    const int slot = number - 2;
+    return setup != nullptr && slot >= 0 && slot < kSetupShiftSlots ? slot : -1;
+}
 
 }  // namespace
 
@@ -126,4 +133,28 @@ std::unique_ptr<CDatumShift> MakeDatumShiftAtEpoch(int shiftCode, int typeCode, 
     ApplyEpoch(parametersCopy, originCopy, parameters, origin, rates, epochs);
     return MakeDatumShift(shiftCode, typeCode, parameters ? parametersCopy : nullptr, origin ? originCopy : nullptr,
                           fromEntry, toEntry, fromEllipsoid, toEllipsoid, setup);
+}
+
+std::unique_ptr<CDatumShift> MakeDatumShiftForSetup(const GeodeticSetup* setup, int first, int second,
+                                                    CEllipsoid* fromEllipsoid, CEllipsoid* toEllipsoid) {
+    const int slot = SlotOfDatum(setup, first);
+    if (slot < 0 || second < 1 || second > kSetupDatumEntries) return nullptr;
+    const std::uint8_t* parameters = setup->shifts[slot];
+    return MakeDatumShiftAtEpoch(ReadField<std::int32_t>(parameters, DatumShiftRecord::kShiftCode),
+                                 ReadField<std::int32_t>(parameters, DatumShiftRecord::kShiftType), parameters,
+                                 setup->shiftOrigins[slot], setup->epochs[slot], setup->epochExtensions[slot],
+                                 setup->datums[first - 1], setup->datums[second - 1], fromEllipsoid, toEllipsoid,
+                                 setup);
+}
+
+int ApplyEpochForSetup(std::uint8_t* parametersCopy, std::uint8_t* originCopy, const GeodeticSetup* setup,
+                       int number) {
+    const int slot = SlotOfDatum(setup, number);
+    if (slot < 0) {
+        if (parametersCopy != nullptr) std::memset(parametersCopy, 0, DatumShiftRecord::kSize);
+        if (originCopy != nullptr) std::memset(originCopy, 0, DatumShiftOrigin::kSize);
+        return 0;
+    }
+    return ApplyEpoch(parametersCopy, originCopy, setup->shifts[slot], setup->shiftOrigins[slot],
+                      setup->epochs[slot], setup->epochExtensions[slot]);
 }

@@ -48,3 +48,16 @@ std::unique_ptr<CDatumShift> MakeDatumShiftAtEpoch(int shiftCode, int typeCode, 
                                                    const std::uint8_t* epochs, const DatumEntry& fromEntry,
                                                    const DatumEntry& toEntry, CEllipsoid* fromEllipsoid,
                                                    CEllipsoid* toEllipsoid, const GeodeticSetup* setup);
+
+// The same forms over a geodetic set-up, by datum number (1-based; entry
+// n - 1). Datum n's records are those of its shift slot n - 2, the shift
+// from datum n to datum 1 as the set-up holds it: `first` names the slot
+// and the from entry, `second` the to entry, and the parameter record gives
+// the shift and type codes. Null for a null set-up, a first datum without
+// a slot (1, or above the slots) or a second outside the entries.
+std::unique_ptr<CDatumShift> MakeDatumShiftForSetup(const GeodeticSetup* setup, int first, int second,
+                                                    CEllipsoid* fromEllipsoid, CEllipsoid* toEllipsoid);
+// ApplyEpoch on the slot of datum `number`; without a slot the copies are
+// zeroed and 0 is returned, as for a shift without epochs.
+int ApplyEpochForSetup(std::uint8_t* parametersCopy, std::uint8_t* originCopy, const GeodeticSetup* setup,
+                       int number);

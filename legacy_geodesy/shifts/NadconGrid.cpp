@@ -1,5 +1,6 @@
 #include "legacy_geodesy/shifts/NadconGrid.h"
 
+#include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "project/file/BinaryFile.h"
 
@@ -218,6 +219,16 @@ void StoreNadconRadians(double latDeg, double lonDeg, double& latitude, double& 
 }
 
 }  // namespace
+
+void NadconGrid::ShiftInMetres(double latDeg, double latShift, double lonShift, double& north, double& east) {
+    // In metres whatever the survey unit.
+    static const CEllipsoid grs80("GRS 80", 6378137.0, 0.0, 298.257222101, 1.0, 1.0);
+    constexpr double kRadiansPerSecond = 1.0 / (3600.0 * kDegreesPerRadian);
+    const double phi = latDeg / kDegreesPerRadian;
+    const double s = std::sin(phi);
+    north = latShift * kRadiansPerSecond * grs80.MeridianRadius(s);
+    east = -lonShift * kRadiansPerSecond * grs80.PrimeVerticalRadius(s) * std::cos(phi);
+}
 
 bool NadconGrid::Forward(double& latitude, double& longitude) const {
     if (kind_ < 0) return false;

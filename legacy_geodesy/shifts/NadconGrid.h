@@ -76,6 +76,12 @@ public:
     bool Interpolate(double lonDeg, double latDeg, double& latShift, double& lonShift, double& shiftedLat,
                      double& shiftedLon) const;
 
+    // A shift in arc-seconds as Interpolate gives it (latitude north-positive,
+    // longitude west-positive) in metres north and east at the latitude
+    // (degrees) on GRS 80, from the radii of curvature there:
+    // north = dphi M, east = dlambda N cos(phi), dlambda east-positive.
+    static void ShiftInMetres(double latDeg, double latShift, double lonShift, double& north, double& east);
+
     // Applies the shift to latitude and longitude (radians, in place), and
     // removes it by iteration; false and the values unchanged when the grid
     // is unusable, the point lies outside it or the inverse does not settle.

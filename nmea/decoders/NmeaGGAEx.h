@@ -30,6 +30,8 @@ public:
     bool DecodeWithGst(SYSTEMTIME& time, bool useMessageTime, const CNmeaGST& gst);
     // Also clears the statistics.
     void Reset() override;
+    // The class library's dump of the sentence stays beside the decoder's.
+    using Orv::ObjectRoot::Dump;
     void Dump() override;
     bool Query() override { return false; }
     std::uint8_t GetTerminator() override { return 10; }

@@ -16,6 +16,8 @@ public:
 
     using CNmeaVTG::Decode;
     bool Decode(SYSTEMTIME& time, bool useMessageTime) override;
+    // The class library's dump of the sentence stays beside the decoder's.
+    using Orv::ObjectRoot::Dump;
     void Dump() override;
     bool Query() override { return false; }
     std::uint8_t GetTerminator() override { return 10; }

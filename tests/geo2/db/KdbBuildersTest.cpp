@@ -678,7 +678,9 @@ TEST(KdbBuildProjection, VariantsAndMissingRecords) {
         const coordinate_manager manager = with_projection(c.type, c.records);
         const Orv::geo2::map_projection* p = manager.get_map_projection();
         ASSERT_EQ(p != nullptr, c.method.has_value());
-        if (p) EXPECT_EQ(p->method_code(), *c.method);
+        if (p) {
+            EXPECT_EQ(p->method_code(), *c.method);
+        }
     }
 }
 
@@ -1076,6 +1078,101 @@ TEST(KdbInit, ConvertsAsTheHandBuiltManager) {
             moved = std::max(moved, std::hypot(grid_built.x - unshifted.x, grid_built.y - unshifted.y));
         }
         EXPECT_GT(moved, 1.0);
+    }
+}
+
+// Shift type 19, reached by the record's own type or by a shift model of
+// method 9281, joins the Bessel datum to ETRS89 by the fixed-height Helmert:
+// its horizontal result is that of PROJ's EPSG:9281 at height 0 on the
+// Bessel side and at 43 m on the GRS 80 side.
+TEST(KdbBuildTransformation, PseudoRdAgreesWithProj) {
+    if (!OrvTest::ToolAvailable("cct")) return OrvTest::SkipOrFailUnderCi("no cct (package proj-bin)");
+    const shift_models models({shift_model(159, 9281, "")});
+    const db::model_registries registries{&models.registry, nullptr};
+    auto amersfoort = kdb::datum(1, "Amersfoort", "Bessel 1841");
+    amersfoort.semi_major_axis = 6377397.155;
+    amersfoort.inverse_flattening = 299.1528128;
+    auto etrs89 = kdb::datum(2, "ETRS89", "GRS 1980");
+    etrs89.inverse_flattening = 298.257222101;
+    // The parameters of EPSG:9281, coordinate frame, rotations in arc-seconds.
+    auto record = kdb::datum_transformation();
+    record.flags = 1;
+    record.rotation_unit = 0;
+    record.tx = 565.7381;
+    record.ty = 50.4018;
+    record.tz = 465.2904;
+    record.rx = 0.395025981036064;
+    record.ry = -0.330772431242031;
+    record.rz = 1.87607329462821;
+    record.scale_ppm = 4.07244;
+    auto by_model = record;
+    by_model.shift_model_id = 159;
+    auto by_type = record;
+    by_type.shift_type = 19;
+
+    std::mt19937 random(9281);
+    std::uniform_real_distribution<double> lon(3.2, 7.2);
+    std::uniform_real_distribution<double> lat(50.7, 53.6);
+    std::vector<Orv::vertex<double>> points(300);
+    for (auto& p : points) p = {lon(random), lat(random), 0.0};
+    std::ostringstream forward_input, reverse_input;
+    forward_input.precision(17);
+    reverse_input.precision(17);
+    for (const auto& p : points) {
+        forward_input << p.y << " " << p.x << " 0 0\n";
+        reverse_input << p.y << " " << p.x << " 43 0\n";
+    }
+    const auto forward = OrvTest::RunToolOnLines("cct -d 12 EPSG:9281", forward_input.str());
+    const auto reverse = OrvTest::RunToolOnLines("cct -d 12 -I EPSG:9281", reverse_input.str());
+    ASSERT_EQ(forward.size(), points.size());
+    ASSERT_EQ(reverse.size(), points.size());
+
+    const struct {
+        const char* what;
+        db::kdb_datum_transformation record;
+        std::string authority;
+        std::int32_t code;
+    } cases[] = {
+        {"shift model of method 9281", by_model, "ORV", 159},
+        {"shift type 19 of the record", by_type, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto index = index_of({datum_record(amersfoort), datum_record(etrs89), transformation_record(c.record)});
+        coordinate_manager manager;
+        db::build_datums(index, &manager, registries);
+        db::build_transformation(index, &manager, registries);
+        const auto* link = manager.find_transformation_definition("Amersfoort", "ETRS89");
+        ASSERT_NE(link, nullptr);
+        const auto* m = dynamic_cast<const transformation_matrix*>(link->transformation());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->variant(), 9281);
+        EXPECT_EQ(link->authority_name(), c.authority);
+        EXPECT_EQ(link->authority_code(), c.code);
+        double source_height = -1.0, target_height = -1.0;
+        ASSERT_TRUE(m->heights(source_height, target_height, Orv::geo2::unit_of_measure::meter()));
+        EXPECT_EQ(source_height, 0.0);
+        EXPECT_EQ(target_height, 43.0);
+
+        manager.rebuild();
+        Orv::geo2::conversion_request to_etrs, to_rd;
+        ASSERT_TRUE(
+            manager.prepare_conversion("Amersfoort", kGeographicDegrees, "ETRS89", kGeographicDegrees, to_etrs));
+        ASSERT_TRUE(manager.prepare_conversion("ETRS89", kGeographicDegrees, "Amersfoort", kGeographicDegrees, to_rd));
+        // PROJ rotates by the small-angle matrix and inverts it approximately; the
+        // exact rotation differs by 0.2 mm at most here (a wrong sign is metres).
+        constexpr double kTolerance = 3e-9;  // degrees
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            // Any height is replaced by the fixed one: 100 m gives the same position.
+            const Orv::vertex<double> p{points[i].x, points[i].y, 100.0};
+            Orv::vertex<double> etrs{}, rd{};
+            ASSERT_TRUE(manager.convert(etrs, p, to_etrs));
+            ASSERT_TRUE(manager.convert(rd, p, to_rd));
+            EXPECT_NEAR(etrs.y, forward[i][0], kTolerance) << p.x << " " << p.y;
+            EXPECT_NEAR(etrs.x, forward[i][1], kTolerance) << p.x << " " << p.y;
+            EXPECT_NEAR(rd.y, reverse[i][0], kTolerance) << p.x << " " << p.y;
+            EXPECT_NEAR(rd.x, reverse[i][1], kTolerance) << p.x << " " << p.y;
+        }
     }
 }
 

@@ -441,6 +441,33 @@ TEST(TransformationMatrix, FixedHeightHelmertNeedsDatums) {
     EXPECT_EQ(transformation_matrix::make_fixed_height_helmert(nullptr, nullptr, nullptr), nullptr);
 }
 
+// The pseudo-RD factory of the coordinate database: null unless the matrix and
+// both datums are given, else the fixed-height Helmert between the datums.
+TEST(TransformationMatrix, PseudoRdNeedsTheMatrixAndBothDatums) {
+    const transformation_matrix m = seven(565.7381, 50.4018, 465.2904, 0.395, -0.331, 1.876, 4.07244, 0, 1);
+    const geodetic_datum rd("Amersfoort", datum_ellipsoid::bessel_1841(), datum_meridian());
+    const geodetic_datum etrs("ETRS89", datum_ellipsoid::grs_1980(), datum_meridian());
+    const struct {
+        const char* what;
+        const transformation_matrix* matrix;
+        const geodetic_datum* source;
+        const geodetic_datum* target;
+    } missing[] = {
+        {"no matrix", nullptr, &rd, &etrs},
+        {"no source", &m, nullptr, &etrs},
+        {"no target", &m, &rd, nullptr},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(make_pseudo_rd_transformation(c.matrix, c.source, c.target), nullptr);
+    }
+    const auto made = make_pseudo_rd_transformation(&m, &etrs, &rd);
+    const auto fixed = transformation_matrix::make_fixed_height_helmert(&m, &etrs, &rd);
+    ASSERT_TRUE(made && fixed);
+    EXPECT_TRUE(*made == *fixed);
+    EXPECT_EQ(made->variant(), 9281);
+}
+
 // The fixed heights go on the Bessel 1841 side (axes within 0.1 mm), the
 // source side first; in metres whatever the length unit.
 TEST(TransformationMatrix, FixedHeightHelmertByTheBesselSide) {

@@ -1,5 +1,7 @@
 #include "legacy_geodesy/geoid/GeoidList.h"
 
+#include "foundation/archive/ByteVectorArchive.h"
+
 #include "legacy_geodesy/geoid/GeoidModelCodes.h"
 #include "platform/ui/ComboBoxRecorder.h"
 #include "tests/legacy_geodesy/support/FakeGeoidRegistry.h"
@@ -10,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -106,12 +110,44 @@ TEST(GeoidList, RowsFromGeo2Models) {
     EXPECT_FALSE(list.IsModelAvailable(1005));
     EXPECT_FALSE(list.IsModelAvailable(7));
     EXPECT_FALSE(list.IsModelAvailable(2000));
-    // Load appends; Clear empties.
+    // Load appends, and so does the same load by its other name; Clear empties.
     EXPECT_EQ(list.Load(), 1);
     EXPECT_EQ(list.GeoidEntries().size(), 10u);
+    EXPECT_EQ(list.LoadFromSource(), 1);
+    EXPECT_EQ(list.GeoidEntries().size(), 15u);
+    EXPECT_EQ(list.GeoidEntries()[10].id, list.GeoidEntries()[5].id);
     list.Clear();
     EXPECT_EQ(list.GetFirstId(), -1);
     EXPECT_TRUE(IsGeoidModelSourceAvailable());
+    // A source other than 0 and 1 loads nothing under either name.
+    const int before = SetGeoidModelSource(5);
+    EXPECT_EQ(list.Load(), 0);
+    EXPECT_EQ(list.LoadFromSource(), 0);
+    EXPECT_TRUE(list.GeoidEntries().empty());
+    SetGeoidModelSource(before);
+}
+
+// The list and the description are class-library objects with the root's
+// record and operations: destroyed through the root, nothing serialised,
+// checked or dumped of their own.
+TEST(GeoidList, ClassLibraryObjects) {
+    GeoidTestWorld world(1);
+    std::vector<std::unique_ptr<Orv::ObjectRoot>> objects;
+    objects.push_back(std::make_unique<CGeoidList>(2, 0, -1, 0));
+    objects.push_back(std::make_unique<CGeoidInfo>(900));
+    for (const auto& object : objects) {
+        EXPECT_STREQ(object->GetRuntimeClass()->className, "CObject");
+        EXPECT_TRUE(object->IsKindOf(Orv::ObjectRoot::GetThisClass()));
+        std::vector<std::uint8_t> bytes;
+        Orv::ByteVectorArchive archive(bytes);
+        object->Serialize(archive, true);
+        EXPECT_TRUE(bytes.empty());
+        std::ostringstream dump;
+        object->Dump(dump);
+        object->AssertValid();
+        EXPECT_EQ(dump.str(), "");
+    }
+    EXPECT_EQ(dynamic_cast<CGeoidInfo&>(*objects[1]).calcOption, 32);
 }
 
 TEST(GeoidList, RowsFromTheCatalogue) {
@@ -181,6 +217,8 @@ TEST(GeoidList, FillFunctions) {
     EXPECT_EQ(Items(box), (ItemList{{"five (Europe)", 5}, {"KGF Vertical Offset Model", 900}}));
     EXPECT_TRUE(FillNoGeoidModelComboBox(&box, 1));
     EXPECT_EQ(Items(box), (ItemList{{"Undefined or Horizontal Datum", 0}}));
+    EXPECT_TRUE(FillNoGeoidModelComboBox(box, 0));
+    EXPECT_EQ(Items(box), (ItemList{{"Horizontal Datum", 0}}));
     EXPECT_TRUE(FillNoLevelModelComboBox(&box, 0));
     EXPECT_EQ(Items(box), (ItemList{{"No Level Correction", 1000}}));
 
@@ -206,6 +244,7 @@ TEST(GeoidList, FillFunctions) {
     box.refuseAdds = true;
     EXPECT_FALSE(FillGeoidModelComboBox(&box, 0, -1, 0, 0));
     EXPECT_FALSE(FillNoGeoidModelComboBox(nullptr, 0));
+    EXPECT_FALSE(FillNoGeoidModelComboBox(box, 0));
 }
 
 TEST(GeoidList, NamesAndStandardDeviations) {

@@ -2,6 +2,7 @@
 
 #include "foundation/settings/OrvRegistry.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
+#include "project/settings/ProjectSettings.h"
 #include "tests/legacy_geodesy/support/FakeGeoidRegistry.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"
 #include "tests/project/support/LogCapture.h"
@@ -11,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+// Named, so that the fixture's tests may derive from it in a unity build.
+namespace height_model_checks_test {
 
 using LegacyTest::FakeGeoidRegistry;
 using LegacyTest::GeoidTestWorld;
@@ -48,7 +50,9 @@ const std::string kAdvice = GetGeodeticMessageText(43001);
 const std::string kSurveyDatum = GetGeodeticMessageText(43008);
 const std::string kGeoidModel = GetGeodeticMessageText(43009);
 
-}  // namespace
+}  // namespace height_model_checks_test
+
+using namespace height_model_checks_test;
 
 TEST_F(HeightModelChecks, Flags) {
     struct Row {
@@ -168,8 +172,12 @@ TEST_F(HeightModelChecks, ResolveHeightModelFiles) {
             EXPECT_EQ(Contains(Logged(log), r.logged), "");
         else
             EXPECT_TRUE(log.lines.empty());
-        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) EXPECT_EQ(geoidPath, found);
-        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) EXPECT_EQ(levelPath, found);
+        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) {
+            EXPECT_EQ(geoidPath, found);
+        }
+        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) {
+            EXPECT_EQ(levelPath, found);
+        }
     }
 }
 
@@ -195,6 +203,52 @@ TEST_F(HeightModelChecks, ModelUseAndOverloads) {
     EXPECT_EQ(CheckHeightModelsNoText(code, nullptr, 2), 1024);
     EXPECT_EQ(CheckHeightModels(code, nullptr, messages, 2), 1024);
     EXPECT_EQ(CheckHeightModelsNoText(CombineModelCodes(7, 1500), nullptr, 2), 128);
+}
+
+// The forms with the project settings at hand answer as those with a pointer
+// to the same settings: a TIN model's file in that project's geoid folder is
+// found through them, and not without the project.
+TEST_F(HeightModelChecks, ModelUseWithTheProjectAtHand) {
+    CProjectSettings project(0, 0);
+    const std::string folder = world_.folders.Other("project");
+    project.projectFolder = folder;
+    LegacyTest::SearchFolders::Touch(folder + "/Geoid/mine.kgfvom");
+    VerticalReference mine{};
+    mine.geoidModelCode = 900;
+    mine.levelModelCode = 1000;
+    SetModelFileNameText(mine.geoidFileName, "mine.kgfvom");
+    VerticalReference missing = mine;
+    SetModelFileNameText(missing.geoidFileName, "missing.pro");
+    struct Row {
+        int geoid, level;
+        const char* geoidPath;
+        int check;
+        int withProject;
+    };
+    const Row rows[] = {
+        {0, 1000, "", 2, 0},
+        {8, 1000, "", 0, 4},
+        {8, 1000, "", 2, 4 | 1024},
+        {900, 1000, "mine.kgfvom", 2, 4},
+        {900, 1000, "missing.pro", 2, 4 | 1024},
+        {0, 1005, "", 2, 4 | 2048},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.geoid << " " << r.level << " " << r.geoidPath);
+        EXPECT_EQ(GetHeightModelUse(r.geoid, r.level, r.geoidPath, "", project, r.check), r.withProject);
+        EXPECT_EQ(GetHeightModelUse(r.geoid, r.level, r.geoidPath, "", &project, r.check), r.withProject);
+    }
+    EXPECT_EQ(GetHeightModelUse(900, 1000, "mine.kgfvom", "", nullptr, 2), 4 | 1024);
+    EXPECT_EQ(GetHeightModelUse(mine, project, 2), 4);
+    EXPECT_EQ(GetHeightModelUse(mine, &project, 2), 4);
+    EXPECT_EQ(GetHeightModelUse(mine, nullptr, 2), 4 | 1024);
+    EXPECT_EQ(GetHeightModelUse(missing, project, 2), GetHeightModelUse(missing, &project, 2));
+    for (const int code : {CombineModelCodes(0, 1000), CombineModelCodes(8, 1006), CombineModelCodes(7, 1500)}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(GetHeightModelUse(code, project, 2), GetHeightModelUse(code, &project, 2));
+        EXPECT_EQ(GetHeightModelUse(code, project, 0), GetHeightModelUse(code, &project, 0));
+    }
+    EXPECT_EQ(GetHeightModelUse(CombineModelCodes(8, 1006), project, 2), 4 | 1024);
 }
 
 TEST_F(HeightModelChecks, CheckedCodes) {

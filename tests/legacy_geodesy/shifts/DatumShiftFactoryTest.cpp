@@ -312,7 +312,9 @@ TEST_F(Factory, TypeCodesPickTheirClass) {
             EXPECT_EQ(shift->Domain(), kindSide == 0 ? c.domain : 1) << "kind 3 on side " << kindSide;
             // The North Sea shift puts its own ED87 ellipsoid in place of ED50.
             EXPECT_EQ(shift->From(), &from);
-            if (c.type != 1) EXPECT_EQ(shift->To(), &to);
+            if (c.type != 1) {
+                EXPECT_EQ(shift->To(), &to);
+            }
         }
     }
 }
@@ -439,4 +441,93 @@ TEST_F(Factory, MissingGridFilesStillGiveAWorkingShift) {
             EXPECT_EQ(out.Height(), 20.0);
         }
     }
+}
+
+// The set-up forms read datum n's slot (n - 2) and the entries of both
+// numbers, and make what MakeDatumShiftAtEpoch and ApplyEpoch make of the
+// same records; a number without a slot or entry gives nothing.
+TEST_F(Factory, SetupFormsReadTheSlotOfTheFirstDatum) {
+    CEllipsoid wgs = LegacyTest::MakeEllipsoid(LegacyTest::kWgs84);
+    CEllipsoid hayford = LegacyTest::MakeEllipsoid(LegacyTest::kInternational1924);
+    const Seven values{10.0, -20.0, 30.0, 1.0, 0.0, 0.0, 2.0};
+    const Record rates = ParameterRecord({1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.1});
+    const OriginRecord about = Origin(1, 3.9e6, 3e5, 5e6);
+    struct Case {
+        const char* what;
+        int type;
+        EpochRecord epochs;
+        int entryKind;       // of datum 3
+        bool made;
+        double dx, ppm;      // at the epoch
+        int epochResult;
+    } cases[] = {
+        {"type 13 has no class", 13, Epochs(0, 0, 0, 0), 0, false, 10.0, 2.0, 0},
+        {"8900 is the plain Helmert", 8900, Epochs(0, 0, 0, 0), 0, true, 10.0, 2.0, 0},
+        {"mode 2 without t2: 10.5 years", 0, Epochs(2, 2000.0, 2010.5, 0.0), 0, true, 20.5, 3.05, 2},
+        {"mode 1 at the reference epoch", 0, Epochs(1, 2000.0, 2000.0, 0.0), 0, true, 10.0, 2.0, 4},
+        {"a NADCON datum entry", 0, Epochs(0, 0, 0, 0), 3, true, 10.0, 2.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeodeticSetup setup;
+        ZeroGeodeticSetup(setup);
+        // Datum 2's slot holds another shift, which must not be read.
+        const Record decoy = ParameterRecord({99.0, 0, 0, 0, 0, 0, 0}, 0, 0, 1, 0, 0);
+        std::memcpy(setup.shifts[0], decoy.data(), decoy.size());
+        const Record parameters = ParameterRecord(values, 0, 0, 1, 0, c.type);
+        std::memcpy(setup.shifts[1], parameters.data(), parameters.size());
+        std::memcpy(setup.epochs[1], rates.data(), rates.size());
+        std::memcpy(setup.shiftOrigins[1], about.data(), about.size());
+        std::memcpy(setup.epochExtensions[1], c.epochs.data(), c.epochs.size());
+        setup.datums[2] = Entry(c.entryKind);
+        setup.datums[0] = Entry(0);
+
+        const auto shift = MakeDatumShiftForSetup(&setup, 3, 1, &wgs, &hayford);
+        const auto mirror = MakeDatumShiftAtEpoch(0, c.type, parameters.data(), about.data(), rates.data(),
+                                                  c.epochs.data(), setup.datums[2], setup.datums[0], &wgs, &hayford,
+                                                  &setup);
+        ASSERT_EQ(shift != nullptr, c.made);
+        ASSERT_EQ(mirror != nullptr, c.made);
+        if (c.made) {
+            const CDatumShift& made = *shift;
+            EXPECT_EQ(typeid(made), typeid(CDatumShift));
+            EXPECT_DOUBLE_EQ(shift->Translation()[0], c.dx);
+            EXPECT_DOUBLE_EQ(shift->Scale(), 1.0 + c.ppm * 1e-6);
+            EXPECT_EQ(shift->Translation()[0], mirror->Translation()[0]);
+            EXPECT_EQ(shift->Rotation()[0], mirror->Rotation()[0]);
+            EXPECT_EQ(shift->Scale(), mirror->Scale());
+            EXPECT_EQ(shift->OriginMode(), 1);
+            EXPECT_EQ(shift->Domain(), c.entryKind == 3 ? 1 : 0);
+            EXPECT_EQ(shift->From(), &wgs);
+            EXPECT_EQ(shift->To(), &hayford);
+        }
+
+        Record copy{}, mirrorCopy{};
+        OriginRecord originCopy{}, mirrorOrigin{};
+        EXPECT_EQ(ApplyEpochForSetup(copy.data(), originCopy.data(), &setup, 3), c.epochResult);
+        EXPECT_EQ(ApplyEpoch(mirrorCopy.data(), mirrorOrigin.data(), parameters.data(), about.data(), rates.data(),
+                             c.epochs.data()),
+                  c.epochResult);
+        EXPECT_EQ(copy, mirrorCopy);
+        EXPECT_EQ(originCopy, about);
+        EXPECT_DOUBLE_EQ(SevenOf(copy)[0], c.dx);
+    }
+
+    GeodeticSetup setup;
+    ZeroGeodeticSetup(setup);
+    const struct {
+        const GeodeticSetup* setup;
+        int first, second;
+    } without[] = {{nullptr, 3, 1}, {&setup, 1, 2}, {&setup, 6, 1}, {&setup, 0, 1}, {&setup, 3, 0}, {&setup, 3, 10}};
+    for (const auto& w : without) {
+        SCOPED_TRACE(testing::Message() << w.first << " " << w.second);
+        EXPECT_EQ(MakeDatumShiftForSetup(w.setup, w.first, w.second, &wgs, &hayford), nullptr);
+    }
+    Record copy;
+    copy.fill(0xAB);
+    OriginRecord originCopy;
+    originCopy.fill(0xAB);
+    EXPECT_EQ(ApplyEpochForSetup(copy.data(), originCopy.data(), &setup, 1), 0);
+    EXPECT_EQ(copy, Record{});
+    EXPECT_EQ(originCopy, OriginRecord{});
 }

@@ -5,6 +5,9 @@
 #include "tests/legacy_geodesy/support/NadconFiles.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 
+#include <GeographicLib/Constants.hpp>
+#include <GeographicLib/Ellipsoid.hpp>
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -173,6 +176,41 @@ TEST_F(NadconGridTest, LongitudesAreBroughtOntoTheGridByATurn) {
     EXPECT_NEAR(lonWest / kDeg, -110.0, 0.01);
 }
 
+// The interpolated shift in metres: against GeographicLib's radii of
+// curvature of GRS 80, and against the geodesic from the point to the
+// shifted one (its length and azimuth; the linearisation is within a few
+// millimetres over a shift of about 100 m), which also fixes the signs:
+// a positive longitude shift moves the point west.
+TEST_F(NadconGridTest, ShiftInMetresOnGrs80) {
+    constexpr double kGrs80F = 1.0 / 298.257222101;
+    const GeographicLib::Ellipsoid grs80(GeographicLib::Constants::GRS80_a(), kGrs80F);
+    const GeographicLib::Geodesic geodesic(GeographicLib::Constants::GRS80_a(), kGrs80F);
+    constexpr double kSecond = kDeg / 3600.0;
+    std::mt19937 random(2541);
+    std::uniform_real_distribution<double> lon(-131.0, -102.0), lat(20.0, 43.0);
+    for (int i = 0; i < 300; ++i) {
+        const double x = lon(random), y = lat(random);
+        double las = 0, los = 0, shiftedLat = 0, shiftedLon = 0;
+        ASSERT_TRUE(grid.Interpolate(x, y, las, los, shiftedLat, shiftedLon));
+        double north = 0, east = 0;
+        NadconGrid::ShiftInMetres(y, las, los, north, east);
+        EXPECT_NEAR(north, las * kSecond * grs80.MeridionalCurvatureRadius(y), 1e-9) << x << " " << y;
+        EXPECT_NEAR(east, -los * kSecond * grs80.TransverseCurvatureRadius(y) * std::cos(y * kDeg), 1e-9)
+            << x << " " << y;
+        double s12 = 0, azi1 = 0, azi2 = 0;
+        geodesic.Inverse(y, x, shiftedLat, shiftedLon, s12, azi1, azi2);
+        EXPECT_NEAR(north, s12 * std::cos(azi1 * kDeg), 5e-3) << x << " " << y;
+        EXPECT_NEAR(east, s12 * std::sin(azi1 * kDeg), 5e-3) << x << " " << y;
+    }
+    // At the equator and the pole: M = a (1 - e^2) and no east component.
+    double north = 0, east = 0;
+    NadconGrid::ShiftInMetres(0.0, 1.0, -1.0, north, east);
+    EXPECT_NEAR(north, kSecond * 6335439.327083, 1e-6);
+    EXPECT_NEAR(east, kSecond * 6378137.0, 1e-9);
+    NadconGrid::ShiftInMetres(90.0, 0.0, 5.0, north, east);
+    EXPECT_NEAR(east, 0.0, 1e-9);
+}
+
 TEST_F(NadconGridTest, BackwardThenForwardReturnsThePoint) {
     std::mt19937 random(27);
     std::uniform_real_distribution<double> lon(-130.9, -102.1), lat(20.1, 42.9);
@@ -282,7 +320,9 @@ TEST_F(NadconGridTest, CellsOfANodeThatIsNotANumberShiftNothing) {
         latitude = c.lat * kDeg;
         longitude = c.lon * kDeg;
         EXPECT_EQ(grid.Backward(latitude, longitude), c.shifted);
-        if (!c.shifted) EXPECT_EQ(latitude, c.lat * kDeg);
+        if (!c.shifted) {
+            EXPECT_EQ(latitude, c.lat * kDeg);
+        }
     }
 }
 
