@@ -3,8 +3,11 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "foundation/text/StringUtils.h"
 #include "geo2/datums/GeodeticDatum.h"
+#include "geo2/items/DatumEllipsoid.h"
 
 namespace Orv::geo2 {
 
@@ -201,9 +204,40 @@ position_item& grid_shift_operation::reverse(const position_item& p) {
     return source_;
 }
 
+namespace {
+
+// Without the blanks and NULs around it.
+std::string bare_name(const std::string& text) {
+    constexpr std::string_view blanks(" \t\r\n\0", 5);
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The header names a system by a short name ("CH1903", "NTF"), padded to
+// eight characters: the datum is that system when its CRS or datum name is
+// that name, letter case aside.
+bool names_system(const geodetic_datum& d, const datum_ellipsoid* system) {
+    if (system == nullptr) return false;
+    const std::string name = bare_name(system->name());
+    if (name.empty()) return false;
+    return Orv::strings_equal(bare_name(d.name()), name, true) ||
+           Orv::strings_equal(bare_name(d.datum().name()), name, true);
+}
+
+}  // namespace
+
 bool grid_shift_operation::fits_datums(const geodetic_datum& a, const geodetic_datum& b) const {
     constexpr double tolerance = 0.001;
-    return target_ellipsoid_fits(a.ellipsoid(), tolerance) && source_ellipsoid_fits(b.ellipsoid(), tolerance);
+    const bool reversed = target_ellipsoid_fits(a.ellipsoid(), tolerance) && source_ellipsoid_fits(b.ellipsoid(), tolerance);
+    if (!reversed) return false;
+    const bool forward = source_ellipsoid_fits(a.ellipsoid(), tolerance) && target_ellipsoid_fits(b.ellipsoid(), tolerance);
+    if (!forward) return true;
+    // One ellipsoid on both sides: only the names can turn the definition
+    // round; without a name that says so it runs as defined.
+    const datum_ellipsoid* from = source_system();
+    const datum_ellipsoid* to = target_system();
+    return names_system(b, from) && names_system(a, to) && !(names_system(a, from) && names_system(b, to));
 }
 
 // ---- position ------------------------------------------------------------------
@@ -261,6 +295,16 @@ bool grid_position_operation::source_ellipsoid_fits(const ellipsoid& e, double t
 bool grid_position_operation::target_ellipsoid_fits(const ellipsoid& e, double tolerance) const {
     const grid_position_shift* first = position_grid_at(0);
     return first != nullptr && first->access().target_ellipsoid_matches(e, tolerance);
+}
+
+const datum_ellipsoid* grid_position_operation::source_system() const {
+    const grid_position_shift* first = position_grid_at(0);
+    return first != nullptr && first->access().has_loader() ? &first->access().source_ellipsoid() : nullptr;
+}
+
+const datum_ellipsoid* grid_position_operation::target_system() const {
+    const grid_position_shift* first = position_grid_at(0);
+    return first != nullptr && first->access().has_loader() ? &first->access().target_ellipsoid() : nullptr;
 }
 
 // ---- height --------------------------------------------------------------------
@@ -321,6 +365,16 @@ bool grid_height_operation::source_ellipsoid_fits(const ellipsoid& e, double tol
 bool grid_height_operation::target_ellipsoid_fits(const ellipsoid& e, double tolerance) const {
     grid_height_shift* first = height_grid_at(0);
     return first != nullptr && first->reader() != nullptr && first->reader()->target_ellipsoid.equals(e, tolerance);
+}
+
+const datum_ellipsoid* grid_height_operation::source_system() const {
+    grid_height_shift* first = height_grid_at(0);
+    return first != nullptr && first->reader() != nullptr ? &first->reader()->source_ellipsoid : nullptr;
+}
+
+const datum_ellipsoid* grid_height_operation::target_system() const {
+    grid_height_shift* first = height_grid_at(0);
+    return first != nullptr && first->reader() != nullptr ? &first->reader()->target_ellipsoid : nullptr;
 }
 
 }  // namespace Orv::geo2

@@ -346,7 +346,11 @@ bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geograp
         } else if (const geodetic_datum* held = manager.wgs84_datum()) {
             wgs84_name = held->name();
         }
-        manager.add_transformation_definition(geographic_crs_name, wgs84_name, std::move(to_wgs84));
+        if (wgs84_name != geographic_crs_name)
+            manager.add_transformation_definition(geographic_crs_name, wgs84_name, std::move(to_wgs84));
+        else if (!to_wgs84->is_null())
+            // WGS 84 by name or code: a shift to itself is not kept.
+            message += "Warning: TOWGS84 of WGS 84 datum '" + geographic_crs_name + "' not used. ";
     }
     return true;
 }

@@ -245,6 +245,54 @@ TEST_F(SyntheticNtv2, WindowedTopLevelGridsFindPointsOutsideTheirWindows) {
     }
 }
 
+// A parent with two children of much larger shifts, read through windows
+// smaller than either: every point, in a random order that moves the
+// windows about, takes the shift PROJ's hgridshift reads from the same
+// file, child or parent, and so does the whole-file mode.
+TEST_F(SyntheticNtv2, WindowedChildrenGiveTheirOwnShiftAsPROJ) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("PARENT", "NONE", 121, 121, 180000, 3600, 60, 0.5),
+               sub("NORTH", "PARENT", 61, 61, 183600, 5400, 30, 30.0),
+               sub("SOUTH", "PARENT", 41, 41, 181200, 5400, 30, 12.0)};
+    // Shifts that change from node to node, so that a wrong window shows.
+    for (OrvTest::ntv2_sub_grid& g : f.grids)
+        for (std::size_t i = 0; i < g.nodes.values.size(); ++i) {
+            const double c = double(i % g.nodes.columns), r = double(i / g.nodes.columns);
+            g.nodes.values[i] = {g.nodes.values[i][0] + 0.01 * c, g.nodes.values[i][1] + 0.02 * r};
+        }
+    const std::string path = files_.write("nested.gsb", f.write());
+    std::unique_ptr<operation> whole = ntv2_operation(path);
+    std::unique_ptr<operation> windowed = with_budget(whole, 0);
+    auto& w = dynamic_cast<grid_position_operation&>(*windowed);
+    ASSERT_EQ(w.shifts.entries.size(), 1u);
+    ASSERT_EQ(w.shifts.entries.front()->children.size(), 2u);
+    ASSERT_TRUE(w.position_grid_at(0)->is_dynamic());
+    w.set_window_edge(3);
+
+    const shift_area a = grid_op(whole).grid_at(0)->area;
+    std::mt19937 random(178);
+    std::uniform_real_distribution<double> ux(a.x_min, a.x_max), uy(a.y_min, a.y_max);
+    std::vector<PJ_COORD> points;
+    for (int i = 0; i < 600; ++i) points.push_back(proj_coord(ux(random), uy(random), 0, 0));
+    const auto expected = through_proj("+proj=hgridshift +grids=" + path, points, PJ_FWD);
+    ASSERT_EQ(expected.size(), points.size());
+    // PROJ interpolates in single precision: 0.1 mm on shifts of 30 s.
+    constexpr double single = 2e-11;
+    std::size_t in_children = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> p{points[i].lp.lam, points[i].lp.phi, 0};
+        // 10 s or more away from the parent's own 0.5 s: a child's point.
+        if (std::fabs(expected[i].lp.phi - p.y) > 10.0 / 3600.0 * kRadians) ++in_children;
+        for (std::unique_ptr<operation>* op : {&whole, &windowed}) {
+            const position_item& got = (*op)->forward(radians(p));
+            ASSERT_EQ(got.set_mask, mask_point) << p.x << " " << p.y;
+            EXPECT_NEAR(got.point.x, expected[i].lp.lam, single) << (op == &whole ? "whole" : "windowed");
+            EXPECT_NEAR(got.point.y, expected[i].lp.phi, single) << (op == &whole ? "whole" : "windowed");
+        }
+    }
+    EXPECT_GT(in_children, 30u) << "the sample reaches the children";
+}
+
 // A node converts without interpolation and back within the tolerance; a
 // shift below the tolerance comes back after one evaluation.
 TEST_F(SyntheticNtv2, NodesAndShiftsBelowTheTolerance) {
@@ -411,6 +459,41 @@ TEST(GridShiftOperationDatums, FitsTheFileEllipsoids) {
     EXPECT_TRUE(op->differs_from_datums(bessel, grs80));
     op->release();
     EXPECT_FALSE(op->fits_datums(grs80, bessel)) << "no grid";
+}
+
+// CHENYX06a maps CH1903 onto CH1903+, both on Bessel 1841: the axes fit
+// both ways, so the names of the file's header decide, and with names that
+// say nothing the definition runs as it is written.
+TEST(GridShiftOperationDatums, OneEllipsoidDecidedByTheSystemNames) {
+    const std::string path = OrvTest::proj_data_file("CHENYX06a.gsb");
+    if (path.empty()) return OrvTest::SkipOrFailUnderCi("no CHENYX06a.gsb (package proj-data)");
+    std::unique_ptr<operation> op = ntv2_operation(path);
+    const datum_meridian greenwich("Greenwich", 0.0);
+    const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
+    const geodetic_datum ch1903("CH1903", bessel, greenwich);
+    const geodetic_datum ch1903_plus("CH1903+", bessel, greenwich);
+    geodetic_datum by_datum_name("LV95", bessel, greenwich);
+    by_datum_name.datum().set_name("ch1903+");
+    const geodetic_datum other_a("A", bessel, greenwich);
+    const geodetic_datum other_b("B", bessel, greenwich);
+    const struct {
+        const char* what;
+        const geodetic_datum& source;
+        const geodetic_datum& target;
+        bool swap;
+    } rows[] = {
+        {"defined as the file runs", ch1903, ch1903_plus, false},
+        {"defined the other way", ch1903_plus, ch1903, true},
+        {"by the datum name, letter case aside", by_datum_name, ch1903, true},
+        {"names that say nothing", other_a, other_b, false},
+        {"the same names reversed", other_b, other_a, false},
+        {"one side named only", ch1903_plus, other_a, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(op->fits_datums(r.source, r.target), r.swap);
+        EXPECT_EQ(op->differs_from_datums(r.source, r.target), !r.swap);
+    }
 }
 
 TEST(GridShiftOperationBuild, FormatsOutsideTheTable) {
