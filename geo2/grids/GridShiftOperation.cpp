@@ -315,9 +315,8 @@ grid_height_operation::grid_height_operation(std::uint16_t kind, std::int32_t in
                                              const std::string& third_file)
     : grid_shift_operation(kind, grid_height_operation_type, 0xF0, interpolation_code, fallback_code, format,
                            factors, mask) {
-    const grid_loader* prototype = grid_loader_registry::find_grid_loader(format_name);
-    if (prototype == nullptr) return;
-    std::unique_ptr<grid_loader> reader = prototype->clone();
+    std::unique_ptr<grid_loader> reader = grid_loader_registry::make_grid_loader(format_name);
+    if (reader == nullptr) return;
     reader->reset();
     reader->set_unit_factor(unit_word, unit_factors[2], data_mask);
     reader->set_file_name(third_file);

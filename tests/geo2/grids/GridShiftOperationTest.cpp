@@ -11,6 +11,7 @@
 
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/grids/GeoError.h"
+#include "geo2/grids/GridLoader.h"
 #include "geo2/grids/GridShiftOperation.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/items/DatumEllipsoid.h"
@@ -147,6 +148,61 @@ TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
         const position_item& r = op->reverse(radians(p));
         ASSERT_EQ(r.set_mask, mask_point);
         EXPECT_NEAR(r.point.z, inv[i].lpz.z, 1e-6) << p.x / kRadians << " " << p.y / kRadians;
+    }
+}
+
+// The loading budget is the one the settings hold when an operation is
+// made, whatever they held when the registry made its prototypes: EGM96
+// (4 MB) and BETA2007 are read whole under 10 or 100 MB and through a
+// window under 0, and either way give PROJ's shifts.
+TEST(GridShiftOperationOracle, BudgetOfTheSettingsWhenTheOperationIsMade) {
+    const std::string geoid = OrvTest::proj_data_file("egm96_15.gtx");
+    const std::string beta = OrvTest::proj_data_file("BETA2007.gsb");
+    if (geoid.empty() || beta.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx or BETA2007.gsb (package proj-data)");
+    std::vector<PJ_COORD> heights = OrvGridOracle::egm96_sample(178);
+    heights.resize(300);
+    std::mt19937 random(1780);
+    std::uniform_real_distribution<double> lon(6.0, 14.5), lat(47.5, 54.8);
+    std::vector<PJ_COORD> positions;
+    for (int i = 0; i < 300; ++i) positions.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, 0, 0));
+    const auto expected_heights = through_proj("+proj=vgridshift +grids=" + geoid, heights, PJ_FWD);
+    const auto expected_positions = through_proj("+proj=hgridshift +grids=" + beta, positions, PJ_FWD);
+
+    grid_loader_registry::release();
+    {
+        const ScopedGridSetting made_under("geoid_max_size_mb", 10);
+        ASSERT_NE(grid_loader_registry::find_grid_loader("gtx"), nullptr) << "the prototypes made now";
+    }
+    for (const int megabytes : {0, 100, 0, 10}) {
+        SCOPED_TRACE(megabytes);
+        const ScopedGridSetting budget("geoid_max_size_mb", megabytes);
+        shift_grid s;
+        s.component_mask = 0xF0;
+        s.coordinate_kind = 0x0212;
+        s.file_format = 9;  // "gtx"
+        s.interpolation = 0;
+        s.third_file = geoid;
+        std::unique_ptr<operation> height = make(s);
+        std::unique_ptr<operation> position = ntv2_operation(beta);
+        ASSERT_NE(height, nullptr);
+        ASSERT_NE(position, nullptr);
+        const auto* h = dynamic_cast<grid_height_shift*>(grid_op(height).grid_at(0));
+        const auto* p = dynamic_cast<grid_position_shift*>(grid_op(position).grid_at(0));
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(h->is_dynamic(), megabytes == 0);
+        EXPECT_EQ(p->is_dynamic(), megabytes == 0);
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const position_item& got = height->forward(radians({heights[i].lpz.lam, heights[i].lpz.phi, heights[i].lpz.z}));
+            ASSERT_EQ(got.set_mask, mask_point);
+            EXPECT_NEAR(got.point.z, expected_heights[i].lpz.z, 1e-6);
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const position_item& got = position->forward(radians({positions[i].lp.lam, positions[i].lp.phi, 0}));
+            ASSERT_EQ(got.set_mask, mask_point);
+            EXPECT_NEAR(got.point.x, expected_positions[i].lp.lam, 1e-11);
+            EXPECT_NEAR(got.point.y, expected_positions[i].lp.phi, 1e-11);
+        }
     }
 }
 
