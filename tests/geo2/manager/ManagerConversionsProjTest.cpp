@@ -209,6 +209,10 @@ double metres_apart(double lon_a, double lat_a, double lon_b, double lat_b) {
 TEST(ManagerConversionsOracle, EachDatumChainAsPROJsChosenOperation) {
     if (!OrvTest::ToolAvailable("cs2cs")) return OrvTest::SkipOrFailUnderCi("no cs2cs (package proj-bin)");
     const ProjDataAliases aliases;
+    // PROJ's own folders after the aliases: PROJ_DATA replaces its search paths.
+    const std::string proj_db = OrvTest::proj_data_file("proj.db");
+    if (proj_db.empty()) return OrvTest::SkipOrFailUnderCi("no proj.db (package proj-data)");
+    const std::string proj_folder = std::filesystem::path(proj_db).parent_path().string();
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.what);
         std::string source_wkt = row.source_wkt;
@@ -242,8 +246,8 @@ TEST(ManagerConversionsOracle, EachDatumChainAsPROJsChosenOperation) {
             else
                 input << p.x << ' ' << p.y << '\n';
         }
-        const std::string command = "PROJ_NETWORK=OFF PROJ_DATA=" + aliases.folder() +
-                                    ":/usr/share/proj cs2cs -f %.12f " + row.proj_source + " " + row.proj_target;
+        const std::string command = "PROJ_NETWORK=OFF PROJ_DATA=" + aliases.folder() + ":" + proj_folder +
+                                    " cs2cs -f %.12f " + row.proj_source + " " + row.proj_target;
         const auto expected = OrvTest::RunToolOnLines(command, input.str());
         ASSERT_EQ(expected.size(), points.size()) << command;
 

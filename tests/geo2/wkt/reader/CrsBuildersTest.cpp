@@ -255,7 +255,11 @@ TEST(ReadCoordinateManager, Towgs84OfWhatIsWgs84AndOfWhatOnlyLooksLikeIt) {
         {"another datum on the WGS 84 ellipsoid", geogcs("WGS_1984_shifted", ",TOWGS84[1,2,3,0,0,0,0]"), 2, 1, ""},
         {"WGS 84 with a zero shift", geogcs("WGS 84", ",TOWGS84[0,0,0,0,0,0,0]"), 1, 0, ""},
         {"WGS 84 with a shift", geogcs("WGS 84", ",TOWGS84[1,2,3,0,0,0,0]"), 1, 0,
-         "Warning: TOWGS84 of WGS 84 datum 'WGS 84' not used. "},
+         "Warning: TOWGS84 of 'WGS 84' not used. "},
+        {"a shift on an end of a transformation", geogcs("A") + R"(,TRANSFORM["A to B",)" +
+             geogcs("A", ",TOWGS84[1,2,3,0,0,0,0]") + "," + geogcs("B") +
+             R"(,PARAM_MT["Geocentric_Translation",PARAMETER["dx",1],PARAMETER["dy",2],PARAMETER["dz",3]]])",
+         2, 1, "Warning: TOWGS84 of 'A' not used. "},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
