@@ -8,6 +8,7 @@
 #include "foundation/text/StringUtils.h"
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/items/DatumEllipsoid.h"
+#include "geo2/operations/DatumOperations.h"
 
 namespace Orv::geo2 {
 
@@ -159,12 +160,23 @@ position_item& grid_shift_operation::refuse(const position_item& p, position_ite
     return out;
 }
 
+double grid_shift_operation::meridian_of(const position_item& side) const {
+    if (!(side.kind & kind_bit_geographic) || !(side.kind & kind_bit_radians)) return 0.0;
+    const operation* datum = side.crs_id >= 0
+                                 ? find_operation(operation_geodetic_datum, kind_geographic, side.crs_id)
+                                 : find_operation(operation_geodetic_datum, kind_geographic, side.crs_name);
+    const auto* geodetic = dynamic_cast<const geodetic_datum_operation*>(datum);
+    return geodetic != nullptr && geodetic->rotates() ? geodetic->rotation() : 0.0;
+}
+
 position_item& grid_shift_operation::forward(const position_item& p) {
     work_b_ = p;
     if (!bring_to(work_b_, source_)) return refuse(p, target_);
     if (cached_pair() && !forward_needed(work_b_.point)) return target_;
     store_point(source_, work_b_.point);
+    work_b_.point.x += meridian_of(source_);
     apply_grids(grid_for(work_b_.point));
+    work_b_.point.x -= meridian_of(target_);
     target_.point = work_b_.point;
     target_.set_mask = work_b_.set_mask;
     return target_;
@@ -174,8 +186,10 @@ position_item& grid_shift_operation::reverse(const position_item& p) {
     work_b_ = p;
     if (!bring_to(work_b_, target_)) return refuse(p, source_);
     if (cached_pair() && !reverse_needed(work_b_.point)) return source_;
+    store_point(target_, work_b_.point);
+    // At Greenwich longitudes from here to the result.
+    work_b_.point.x += meridian_of(target_);
     const vertex<double> input = work_b_.point;
-    store_point(target_, input);
     const double t = target_.tolerance;
     if (is_height()) {
         if (apply_grids(grid_for(input))) {
@@ -200,6 +214,7 @@ position_item& grid_shift_operation::reverse(const position_item& p) {
     }
     const bool unmarked = work_b_.set_mask != 0 && work_b_.set_mask < mask_position_not_shifted;
     source_.point = unmarked ? work_b_.point : input;
+    source_.point.x -= meridian_of(source_);
     source_.set_mask = work_b_.set_mask;
     return source_;
 }

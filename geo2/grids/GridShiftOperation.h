@@ -84,6 +84,10 @@ protected:
     void add_grid(const Reader& reader, Shift& grid, const std::string& parent);
 
 private:
+    // Grids are read at Greenwich longitudes, positions hold the longitudes
+    // of their datum: the prime meridian (radians) of the datum of a
+    // geographic side, 0 for Greenwich or without an owner that knows it.
+    double meridian_of(const position_item& side) const;
     // A pair that failed is marked on one side and never answers again.
     bool cached_pair() const { return source_.holds_point() && target_.holds_point(); }
     position_item& refuse(const position_item& p, position_item& out);

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "geo2/operations/DatumOperations.h"
-
 namespace Orv::geo2 {
 
 namespace {
@@ -160,9 +158,7 @@ bool transformation_grid_operation::step_after(position_item& p, std::int32_t no
     }
     if (shift_ && shift_->source_node() >= node) {
         bring_to(p, shift_->source());
-        if (!first_) p.point.x += meridian_of(shift_->source());
         p = shift_->forward(p);
-        if (!second_) p.point.x -= meridian_of(shift_->target());
         if (matches(p)) return true;
     }
     if (second_ && second_->target_node() >= node) {
@@ -185,9 +181,7 @@ bool transformation_grid_operation::step_before(position_item& p, std::int32_t n
     }
     if (shift_ && node >= shift_->target_node()) {
         bring_to(p, shift_->target());
-        if (!second_) p.point.x += meridian_of(shift_->target());
         p = shift_->reverse(p);
-        if (!first_) p.point.x -= meridian_of(shift_->source());
         if (matches(p)) return true;
     }
     if (first_ && node >= first_->target_node()) {
@@ -236,13 +230,8 @@ position_item& transformation_grid_operation::run(const position_item& p, bool f
     projection_operation* after = forward ? second_.get() : first_.get();
     const position_item& shift_side = forward ? shift_->source() : shift_->target();
     if (!bring_to(work, before ? before->source() : shift_side)) throw invalid_transformation(p.point);
-    const position_item& other_side = forward ? shift_->target() : shift_->source();
-    if (before)
-        work = before->forward(work);
-    else
-        work.point.x += meridian_of(shift_side);
+    if (before) work = before->forward(work);
     work = forward ? shift_->forward(work) : shift_->reverse(work);
-    if (!after) work.point.x -= meridian_of(other_side);
     // The completions store clean points: the shift's marks are carried apart.
     auto marks = static_cast<std::uint16_t>(work.set_mask & mask_marks);
     if (after) work = after->reverse(work);
@@ -324,15 +313,6 @@ void transformation_grid_operation::set_crs_ids(std::int32_t source, std::int32_
     if (shift_) shift_->set_crs_ids(source_.crs_id, target_.crs_id, false);
     if (second_) second_->set_crs_id(target_.crs_id);
     if (matrix_) matrix_->set_crs_ids(source, target, false);
-}
-
-double transformation_grid_operation::meridian_of(const position_item& side) const {
-    if (!(side.kind & kind_bit_geographic)) return 0.0;
-    const operation* datum = side.crs_id >= 0
-                                 ? find_operation(operation_geodetic_datum, kind_geographic, side.crs_id)
-                                 : find_operation(operation_geodetic_datum, kind_geographic, side.crs_name);
-    const auto* geodetic = dynamic_cast<const geodetic_datum_operation*>(datum);
-    return geodetic != nullptr && geodetic->rotates() ? geodetic->rotation() : 0.0;
 }
 
 bool transformation_grid_operation::differs_from_datums(const geodetic_datum& source,

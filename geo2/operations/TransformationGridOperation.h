@@ -90,9 +90,6 @@ private:
     // The parts in chain order; null entries for those missing.
     std::array<geo2::operation*, 3> parts() const { return {first_.get(), shift_.get(), second_.get()}; }
     position_item& run(const position_item& p, bool forward);
-    // Grids are read at Greenwich longitudes: the prime meridian (radians)
-    // of the datum of a geographic side of the shift, 0 for Greenwich.
-    double meridian_of(const position_item& side) const;
     template <class Matches>
     bool step_after(position_item& p, std::int32_t node, Matches&& matches);
     template <class Matches>

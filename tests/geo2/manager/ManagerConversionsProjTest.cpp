@@ -1,7 +1,8 @@
 // Coordinate managers read from WKT convert between datums as PROJ does:
 // each row a source CRS and its transformation to another datum, a few
 // hundred fixed-seed points through the manager and through cs2cs (one call
-// per row, the grids of proj-data), every point within a millimetre. Rows
+// per row, the grids of proj-data), every point within a millimetre, and
+// PROJ's answer back to the source point within a millimetre too. Rows
 // with a TOWGS84 give cs2cs the same WKT text, whose shift PROJ then takes;
 // the others give it the EPSG codes, so that PROJ picks the operation (the
 // grid, or the Helmert where the grid is not installed) itself.
@@ -251,7 +252,7 @@ TEST(ManagerConversionsOracle, EachDatumChainAsPROJsChosenOperation) {
         const auto expected = OrvTest::RunToolOnLines(command, input.str());
         ASSERT_EQ(expected.size(), points.size()) << command;
 
-        double worst = 0.0;
+        double worst = 0.0, worst_back = 0.0;
         for (std::size_t i = 0; i < points.size(); ++i) {
             ASSERT_GE(expected[i].size(), 2u);
             const bool out_north_first = row.target_north_first;
@@ -279,8 +280,26 @@ TEST(ManagerConversionsOracle, EachDatumChainAsPROJsChosenOperation) {
             }
             EXPECT_LT(gap, 0.001) << p.x << " " << p.y;
             worst = std::max(worst, gap);
+
+            // Back from PROJ's answer to the source point, through the
+            // reverse of each step.
+            // PROJ keeps the height of its 2D pipelines; the manager's
+            // height on the target datum goes back with the point.
+            vertex<double> proj_geographic{ex * kDeg, ey * kDeg, geographic.z};
+            if (!row.target_wkt.empty()) {
+                projected.set_source({ex, ey, geographic.z}, 0, kProjected);
+                ASSERT_TRUE(projected.get_result(proj_geographic, 0, kGeographic, state));
+            }
+            source.set_source(proj_geographic, target, kGeographic);
+            vertex<double> back;
+            ASSERT_TRUE(source.get_result(back, 0, row.source_projected ? kProjected : kGeographic, state));
+            ASSERT_LT(state, 256) << "back to " << p.x << " " << p.y;
+            const double back_gap = row.source_projected ? std::hypot(back.x - p.x, back.y - p.y)
+                                                         : metres_apart(back.x / kDeg, back.y / kDeg, p.x, p.y);
+            EXPECT_LT(back_gap, 0.001) << "back to " << p.x << " " << p.y;
+            worst_back = std::max(worst_back, back_gap);
         }
-        std::printf("%s: worst %.3g m over %zu points\n", row.what, worst, points.size());
+        std::printf("%s: worst %.3g m, back %.3g m, over %zu points\n", row.what, worst, worst_back, points.size());
     }
 }
 
