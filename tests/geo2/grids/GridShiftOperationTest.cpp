@@ -206,6 +206,60 @@ TEST(GridShiftOperationOracle, BudgetOfTheSettingsWhenTheOperationIsMade) {
     }
 }
 
+// Positions hold the longitudes of their datum, grids are read at
+// Greenwich's: on a datum of the Paris meridian, the geoid and the NTF grid
+// give PROJ's shifts at the point's Greenwich longitude, and both
+// directions keep each side in its own datum's longitudes.
+TEST(GridShiftOperationOracle, DatumMeridianTurnedToGreenwichForTheGrid) {
+    const std::string geoid = OrvTest::proj_data_file("egm96_15.gtx");
+    const std::string ntf = OrvTest::proj_data_file("ntf_r93.gsb");
+    if (geoid.empty() || ntf.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx or ntf_r93.gsb (package proj-data)");
+    constexpr double paris = 2.33722917 * kRadians;
+    OrvTest::test_owner owner;
+    owner.add_datum("NTF (Paris)", 0, ellipsoid::from_axes(6378249.2, 6356515.0), paris);
+    owner.add_datum("RGF93", 1, ellipsoid::from_axes(6378137.0, 6356752.314140356));
+
+    std::mt19937 random(27572);
+    std::uniform_real_distribution<double> lon(-4.5, 8.5), lat(42.0, 51.0), h(-50.0, 500.0);
+    std::vector<PJ_COORD> greenwich;
+    for (int i = 0; i < 300; ++i)
+        greenwich.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, h(random), 0));
+    const auto heights = through_proj("+proj=vgridshift +grids=" + geoid, greenwich, PJ_FWD);
+    const auto positions = through_proj("+proj=hgridshift +grids=" + ntf, greenwich, PJ_FWD);
+
+    shift_grid s;
+    s.component_mask = 0xF0;
+    s.coordinate_kind = 0x0212;
+    s.file_format = 9;  // "gtx"
+    s.interpolation = 0;
+    s.third_file = geoid;
+    std::unique_ptr<operation> height = make(s);
+    std::unique_ptr<operation> position = ntv2_operation(ntf);
+    height->set_owner(&owner);
+    height->set_crs_ids(0, 0, false);
+    position->set_owner(&owner);
+    position->set_crs_ids(0, 1, false);
+    const auto at = [](std::int32_t id, double x, double y, double z) {
+        return position_item(std::string(), id, kind_geographic, vertex<double>{x, y, z});
+    };
+    for (std::size_t i = 0; i < greenwich.size(); ++i) {
+        const PJ_COORD& g = greenwich[i];
+        const double in_paris = g.lpz.lam - paris;
+        const position_item& up = height->forward(at(0, in_paris, g.lpz.phi, g.lpz.z));
+        ASSERT_EQ(up.set_mask, mask_point);
+        EXPECT_NEAR(up.point.z, heights[i].lpz.z, 1e-6);
+        EXPECT_EQ(up.point.x, in_paris) << "the height operation's sides are the datum's";
+        const position_item& shifted = position->forward(at(0, in_paris, g.lpz.phi, 0));
+        ASSERT_EQ(shifted.set_mask, mask_point);
+        EXPECT_NEAR(shifted.point.x, positions[i].lp.lam, 1e-11);
+        EXPECT_NEAR(shifted.point.y, positions[i].lp.phi, 1e-11);
+        const position_item& back = position->reverse(at(1, positions[i].lp.lam, positions[i].lp.phi, 0));
+        ASSERT_EQ(back.set_mask, mask_point);
+        EXPECT_NEAR(back.point.x, in_paris, kTolerance + 1e-12);
+        EXPECT_NEAR(back.point.y, g.lpz.phi, kTolerance + 1e-12);
+    }
+}
+
 // Sub-grids of a synthetic NTv2 file, in seconds, longitudes positive west.
 OrvTest::ntv2_sub_grid sub(const char* name, const char* parent, std::uint32_t columns, std::uint32_t rows,
                            double south, double east, double step, double value) {
