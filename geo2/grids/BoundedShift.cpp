@@ -45,17 +45,21 @@ void bounded_shift::assign(const bounded_shift& other) {
 }
 
 double bounded_shift::wrapped_x(double x) const {
-    return is_angular_kind(source_kind_) ? wrap_by_turn(x, area.x_min, area.x_max) : x;
+    if (!is_angular_kind(source_kind_)) return x;
+    const shift_area a = coverage();
+    return wrap_by_turn(x, a.x_min, a.x_max);
 }
 
 bool bounded_shift::contains(const vertex<double>& p) const {
     const double x = wrapped_x(p.x);
-    return area.x_min <= x && x <= area.x_max && area.y_min <= p.y && p.y <= area.y_max;
+    const shift_area a = coverage();
+    return a.x_min <= x && x <= a.x_max && a.y_min <= p.y && p.y <= a.y_max;
 }
 
 bool bounded_shift::strictly_inside(const vertex<double>& p) const {
     const double x = wrapped_x(p.x);
-    return area.x_min < x && x < area.x_max && area.y_min < p.y && p.y < area.y_max;
+    const shift_area a = coverage();
+    return a.x_min < x && x < a.x_max && a.y_min < p.y && p.y < a.y_max;
 }
 
 void bounded_shift::set_area(double x1, double x2, double /*x_step*/, double y1, double y2, double /*y_step*/) {

@@ -51,6 +51,9 @@ public:
     virtual bool prepare(vertex<double>& /*point*/) { return false; }
     virtual bool contains(const vertex<double>& p) const;
     virtual bool strictly_inside(const vertex<double>& p) const;
+    // The area the shift answers for, which the lookup tests: its area,
+    // or more when only part of it is held (a window of a grid file).
+    virtual shift_area coverage() const { return area; }
     // Each pair in ascending order; the steps serve the grid shifts.
     virtual void set_area(double x1, double x2, double x_step, double y1, double y2, double y_step);
 

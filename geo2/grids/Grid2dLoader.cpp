@@ -41,9 +41,8 @@ void grid_2d_loader::create(const std::string& format, const std::string& file) 
     x_.reset();
     y_.reset();
     if (file.empty()) return;
-    const grid_loader* prototype = grid_loader_registry::find_grid_loader(format);
-    if (prototype == nullptr) throw geo_error("grid_2d_loader::create - Could not create loader for format: '" + format + "'");
-    x_ = prototype->clone();
+    x_ = grid_loader_registry::make_grid_loader(format);
+    if (x_ == nullptr) throw geo_error("grid_2d_loader::create - Could not create loader for format: '" + format + "'");
     x_->set_file_name(file);
 }
 
@@ -52,10 +51,13 @@ void grid_2d_loader::create(const std::string& format, const std::string& x_file
     y_.reset();
     if (x_file.empty()) return;
     if (y_file.empty()) return create(format, x_file);
-    const grid_loader* prototype = grid_loader_registry::find_grid_loader(format);
-    if (prototype == nullptr) throw geo_error("grid_2d_loader::create - Could not create loader for format: '" + format + "'");
-    x_ = prototype->clone();
-    y_ = prototype->clone();
+    x_ = grid_loader_registry::make_grid_loader(format);
+    y_ = grid_loader_registry::make_grid_loader(format);
+    if (x_ == nullptr || y_ == nullptr) {
+        x_.reset();
+        y_.reset();
+        throw geo_error("grid_2d_loader::create - Could not create loader for format: '" + format + "'");
+    }
     x_->set_file_name(x_file);
     y_->set_file_name(y_file);
 }

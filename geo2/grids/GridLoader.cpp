@@ -99,6 +99,10 @@ void loader::set_file_name(const std::string& name) {
 
 grid_loader::grid_loader() {
     x_limits = y_limits = loaded_x_limits = loaded_y_limits = fresh_limits();
+    take_settings();
+}
+
+void grid_loader::take_settings() {
     const std::int64_t budget = std::int64_t(geoid_max_size_mb_setting.read()) * 1048576;
     memory_budget = static_cast<std::int32_t>(std::clamp<std::int64_t>(budget, 0, std::numeric_limits<std::int32_t>::max()));
     margin = std::max(grid_min_loaded_buffer_setting.read(), 0);
@@ -466,6 +470,14 @@ const grid_loader* grid_loader_registry::find_grid_loader(const std::string& nam
     const auto& grids = instance().grids_;
     const auto it = grids.find(name);
     return it == grids.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<grid_loader> grid_loader_registry::make_grid_loader(const std::string& name) {
+    const grid_loader* prototype = find_grid_loader(name);
+    if (prototype == nullptr) return nullptr;
+    std::unique_ptr<grid_loader> made = prototype->clone();
+    made->take_settings();
+    return made;
 }
 
 const loader* grid_loader_registry::find_model_loader(const std::string& name) {

@@ -136,6 +136,9 @@ public:
     // The window's half side in nodes, capped by the memory budget and never
     // below 2.
     virtual void set_cell_edge(std::int32_t half_edge);
+    // The memory budget, margin and window edge of the geodetic settings as
+    // they stand now (a copy keeps those of its original).
+    void take_settings();
     virtual void to_loaded_index(std::uint32_t& column, std::uint32_t& row) const;
     virtual bool is_loaded_at(std::uint32_t column, std::uint32_t row) const;
 
@@ -253,6 +256,9 @@ public:
     static void add_model_loader(const std::string& name, const loader& prototype);
     // The stored prototype, or null.
     static const grid_loader* find_grid_loader(const std::string& name);
+    // A clone of the prototype under the name on the settings of now, or
+    // null: a prototype keeps the budget of the settings of its making.
+    static std::unique_ptr<grid_loader> make_grid_loader(const std::string& name);
     static const loader* find_model_loader(const std::string& name);
     // A name in either map.
     static bool contains(const std::string& name);

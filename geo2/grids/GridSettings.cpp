@@ -173,14 +173,17 @@ void read_document(settings_state& s, const xml::dom& d) {
 }
 
 // The root "geo_settings" with its "version" and "date", read ahead of the
-// whole document.
+// whole document. A parse error on the way passes out: a file cut short
+// before its root is complete is malformed, not a file of no settings.
 bool has_settings_root(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     xml::reader r(in);
+    const std::string root(vocab::geo_settings::root);
+    bool found = false;
+    while (!found && r.read()) found = r.node_type() == xml::node_kind::element && r.name() == root;
     std::string version, date;
-    return xml::read_to_element(r, std::string(vocab::geo_settings::root)) &&
-           xml::read_attribute(r, std::string(vocab::geo_settings::version), version) &&
+    return found && xml::read_attribute(r, std::string(vocab::geo_settings::version), version) &&
            xml::read_attribute(r, std::string(vocab::geo_settings::date), date);
 }
 

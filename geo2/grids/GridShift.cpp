@@ -105,6 +105,19 @@ void grid_shift<G, T>::attach() {
 }
 
 template <class G, class T>
+shift_area grid_shift<G, T>::coverage() const {
+    if (!is_dynamic()) return area;
+    const grid_limits& x = reader_x_limits();
+    const grid_limits& y = reader_y_limits();
+    shift_area whole{std::min(x.min, x.max), std::min(y.min, y.max), std::max(x.min, x.max), std::max(y.min, y.max)};
+    if (periodic_) {
+        whole.x_min = x.min;
+        whole.x_max = x.min + full_turn;
+    }
+    return whole;
+}
+
+template <class G, class T>
 void grid_shift<G, T>::set_periodic_area() {
     area.x_min = reader_x_limits().min;
     area.x_max = area.x_min + full_turn;

@@ -29,6 +29,10 @@ public:
     // values cannot be read.
     bool prepare(vertex<double>& p) override;
     void set_area(double x1, double x2, double x_step, double y1, double y2, double y_step) override;
+    // Read through a window, the grid still answers for its whole file:
+    // the area is the window loaded, the coverage the file's extent, so
+    // that the lookup finds a child sub-grid whose window is elsewhere.
+    shift_area coverage() const override;
 
     virtual void assign_grid(const grid_shift& other);
     // Row by row; cells past the values given take the missing value.

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "foundation/text/StringUtils.h"
 #include "geo2/datums/GeodeticDatum.h"
+#include "geo2/items/DatumEllipsoid.h"
+#include "geo2/operations/DatumOperations.h"
 
 namespace Orv::geo2 {
 
@@ -156,12 +160,23 @@ position_item& grid_shift_operation::refuse(const position_item& p, position_ite
     return out;
 }
 
+double grid_shift_operation::meridian_of(const position_item& side) const {
+    if (!(side.kind & kind_bit_geographic) || !(side.kind & kind_bit_radians)) return 0.0;
+    const operation* datum = side.crs_id >= 0
+                                 ? find_operation(operation_geodetic_datum, kind_geographic, side.crs_id)
+                                 : find_operation(operation_geodetic_datum, kind_geographic, side.crs_name);
+    const auto* geodetic = dynamic_cast<const geodetic_datum_operation*>(datum);
+    return geodetic != nullptr && geodetic->rotates() ? geodetic->rotation() : 0.0;
+}
+
 position_item& grid_shift_operation::forward(const position_item& p) {
     work_b_ = p;
     if (!bring_to(work_b_, source_)) return refuse(p, target_);
     if (cached_pair() && !forward_needed(work_b_.point)) return target_;
     store_point(source_, work_b_.point);
+    work_b_.point.x += meridian_of(source_);
     apply_grids(grid_for(work_b_.point));
+    work_b_.point.x -= meridian_of(target_);
     target_.point = work_b_.point;
     target_.set_mask = work_b_.set_mask;
     return target_;
@@ -171,8 +186,10 @@ position_item& grid_shift_operation::reverse(const position_item& p) {
     work_b_ = p;
     if (!bring_to(work_b_, target_)) return refuse(p, source_);
     if (cached_pair() && !reverse_needed(work_b_.point)) return source_;
+    store_point(target_, work_b_.point);
+    // At Greenwich longitudes from here to the result.
+    work_b_.point.x += meridian_of(target_);
     const vertex<double> input = work_b_.point;
-    store_point(target_, input);
     const double t = target_.tolerance;
     if (is_height()) {
         if (apply_grids(grid_for(input))) {
@@ -197,13 +214,45 @@ position_item& grid_shift_operation::reverse(const position_item& p) {
     }
     const bool unmarked = work_b_.set_mask != 0 && work_b_.set_mask < mask_position_not_shifted;
     source_.point = unmarked ? work_b_.point : input;
+    source_.point.x -= meridian_of(source_);
     source_.set_mask = work_b_.set_mask;
     return source_;
 }
 
+namespace {
+
+// Without the blanks and NULs around it.
+std::string bare_name(const std::string& text) {
+    constexpr std::string_view blanks(" \t\r\n\0", 5);
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The header names a system by a short name ("CH1903", "NTF"), padded to
+// eight characters: the datum is that system when its CRS or datum name is
+// that name, letter case aside.
+bool names_system(const geodetic_datum& d, const datum_ellipsoid* system) {
+    if (system == nullptr) return false;
+    const std::string name = bare_name(system->name());
+    if (name.empty()) return false;
+    return Orv::strings_equal(bare_name(d.name()), name, true) ||
+           Orv::strings_equal(bare_name(d.datum().name()), name, true);
+}
+
+}  // namespace
+
 bool grid_shift_operation::fits_datums(const geodetic_datum& a, const geodetic_datum& b) const {
     constexpr double tolerance = 0.001;
-    return target_ellipsoid_fits(a.ellipsoid(), tolerance) && source_ellipsoid_fits(b.ellipsoid(), tolerance);
+    const bool reversed = target_ellipsoid_fits(a.ellipsoid(), tolerance) && source_ellipsoid_fits(b.ellipsoid(), tolerance);
+    if (!reversed) return false;
+    const bool forward = source_ellipsoid_fits(a.ellipsoid(), tolerance) && target_ellipsoid_fits(b.ellipsoid(), tolerance);
+    if (!forward) return true;
+    // One ellipsoid on both sides: only the names can turn the definition
+    // round; without a name that says so it runs as defined.
+    const datum_ellipsoid* from = source_system();
+    const datum_ellipsoid* to = target_system();
+    return names_system(b, from) && names_system(a, to) && !(names_system(a, from) && names_system(b, to));
 }
 
 // ---- position ------------------------------------------------------------------
@@ -263,6 +312,16 @@ bool grid_position_operation::target_ellipsoid_fits(const ellipsoid& e, double t
     return first != nullptr && first->access().target_ellipsoid_matches(e, tolerance);
 }
 
+const datum_ellipsoid* grid_position_operation::source_system() const {
+    const grid_position_shift* first = position_grid_at(0);
+    return first != nullptr && first->access().has_loader() ? &first->access().source_ellipsoid() : nullptr;
+}
+
+const datum_ellipsoid* grid_position_operation::target_system() const {
+    const grid_position_shift* first = position_grid_at(0);
+    return first != nullptr && first->access().has_loader() ? &first->access().target_ellipsoid() : nullptr;
+}
+
 // ---- height --------------------------------------------------------------------
 
 grid_height_operation::grid_height_operation(std::uint16_t kind, std::int32_t interpolation_code,
@@ -271,9 +330,8 @@ grid_height_operation::grid_height_operation(std::uint16_t kind, std::int32_t in
                                              const std::string& third_file)
     : grid_shift_operation(kind, grid_height_operation_type, 0xF0, interpolation_code, fallback_code, format,
                            factors, mask) {
-    const grid_loader* prototype = grid_loader_registry::find_grid_loader(format_name);
-    if (prototype == nullptr) return;
-    std::unique_ptr<grid_loader> reader = prototype->clone();
+    std::unique_ptr<grid_loader> reader = grid_loader_registry::make_grid_loader(format_name);
+    if (reader == nullptr) return;
     reader->reset();
     reader->set_unit_factor(unit_word, unit_factors[2], data_mask);
     reader->set_file_name(third_file);
@@ -321,6 +379,16 @@ bool grid_height_operation::source_ellipsoid_fits(const ellipsoid& e, double tol
 bool grid_height_operation::target_ellipsoid_fits(const ellipsoid& e, double tolerance) const {
     grid_height_shift* first = height_grid_at(0);
     return first != nullptr && first->reader() != nullptr && first->reader()->target_ellipsoid.equals(e, tolerance);
+}
+
+const datum_ellipsoid* grid_height_operation::source_system() const {
+    grid_height_shift* first = height_grid_at(0);
+    return first != nullptr && first->reader() != nullptr ? &first->reader()->source_ellipsoid : nullptr;
+}
+
+const datum_ellipsoid* grid_height_operation::target_system() const {
+    grid_height_shift* first = height_grid_at(0);
+    return first != nullptr && first->reader() != nullptr ? &first->reader()->target_ellipsoid : nullptr;
 }
 
 }  // namespace Orv::geo2

@@ -18,6 +18,7 @@
 
 namespace Orv::geo2 {
 
+class datum_ellipsoid;
 class ellipsoid;
 
 inline constexpr std::int32_t grid_position_operation_type = 9;
@@ -35,7 +36,9 @@ public:
     bool differs_from_datums(const geodetic_datum& a, const geodetic_datum& b) const override {
         return !fits_datums(a, b);
     }
-    // The ellipsoid of a is the grid file's target, that of b its source.
+    // The grid runs from b to a: by the file's ellipsoids where they tell
+    // the two apart, else by the system names of its header (a grid
+    // between datums on one ellipsoid fits both ways by the axes alone).
     bool fits_datums(const geodetic_datum& a, const geodetic_datum& b) const override;
 
     // The half-edge of every grid's loading window, in nodes.
@@ -43,6 +46,10 @@ public:
     // Axes of the first grid's file ellipsoids within the tolerance.
     virtual bool source_ellipsoid_fits(const ellipsoid& e, double tolerance) const = 0;
     virtual bool target_ellipsoid_fits(const ellipsoid& e, double tolerance) const = 0;
+    // The first grid's file ellipsoids, named after the header's systems;
+    // none without a grid.
+    virtual const datum_ellipsoid* source_system() const = 0;
+    virtual const datum_ellipsoid* target_system() const = 0;
 
     // Past the end the first grid; none for an empty list.
     bounded_shift* grid_at(std::size_t index) const;
@@ -77,6 +84,10 @@ protected:
     void add_grid(const Reader& reader, Shift& grid, const std::string& parent);
 
 private:
+    // Grids are read at Greenwich longitudes, positions hold the longitudes
+    // of their datum: the prime meridian (radians) of the datum of a
+    // geographic side, 0 for Greenwich or without an owner that knows it.
+    double meridian_of(const position_item& side) const;
     // A pair that failed is marked on one side and never answers again.
     bool cached_pair() const { return source_.holds_point() && target_.holds_point(); }
     position_item& refuse(const position_item& p, position_item& out);
@@ -96,6 +107,8 @@ public:
     void set_window_edge(std::int32_t cells) override;
     bool source_ellipsoid_fits(const ellipsoid& e, double tolerance) const override;
     bool target_ellipsoid_fits(const ellipsoid& e, double tolerance) const override;
+    const datum_ellipsoid* source_system() const override;
+    const datum_ellipsoid* target_system() const override;
 
     grid_position_shift* position_grid_at(std::size_t index) const;
     grid_position_shift* position_shift_at(const vertex<double>& p);
@@ -118,6 +131,8 @@ public:
     void set_window_edge(std::int32_t cells) override;
     bool source_ellipsoid_fits(const ellipsoid& e, double tolerance) const override;
     bool target_ellipsoid_fits(const ellipsoid& e, double tolerance) const override;
+    const datum_ellipsoid* source_system() const override;
+    const datum_ellipsoid* target_system() const override;
 
     grid_height_shift* height_grid_at(std::size_t index) const;
     grid_height_shift* height_shift_at(const vertex<double>& p);

@@ -151,6 +151,11 @@ void coordinate_manager::copy_settings(const coordinate_manager& other) {
 
 void coordinate_manager::copy_contents(const coordinate_manager& other) {
     if (&other == this) return;
+    // Into an empty manager (a copy or an assignment) the other's choice of
+    // WGS 84 and of the linked datum comes along: found afresh, a WGS 84 the
+    // other only added for reference would become a link it never had.
+    const bool fresh = datums_.empty();
+    std::int32_t wgs84 = -1, linked = -1;
     reserve_more(other.datums_.size() + other.links_.size());
     for (std::size_t i = 0; i < other.datums_.size(); ++i) {
         const geodetic_datum& d = other.datums_[i];
@@ -161,6 +166,13 @@ void coordinate_manager::copy_contents(const coordinate_manager& other) {
         if (source_index == other.current_index_) select_current_datum(added);
         if (source_index == other.secondary_index_)
             secondary_index_ = get_datum(added) != nullptr && added != current_index_ ? added : -1;
+        if (source_index == other.wgs84_index_) wgs84 = added;
+        if (source_index == other.link_datum_index_) linked = added;
+    }
+    if (fresh) {
+        wgs84_index_ = wgs84;
+        link_datum_index_ = linked;
+        link_mode_ = other.link_mode_;
     }
     if (!other.links_.empty()) transformation_operations_.clear();
     links_.insert(links_.end(), other.links_.begin(), other.links_.end());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -40,12 +41,24 @@ bool epsg(const geo2::authority& a, std::int32_t code) {
     return a.code() == code && Orv::strings_equal(a.name(), "EPSG", true);
 }
 
-// "WGS 84", "WGS84", "D_WGS_1984", "World Geodetic System 1984"; not
+// "WGS 84", "WGS84", "D_WGS_1984", "GCS_WGS_1984", "World Geodetic System
+// 1984 ensemble", "WGS 84 (G1762)": the words of WGS 84 and nothing of its
+// own; not "WGS_1984_shifted" (another datum on the WGS 84 ellipsoid) nor
 // "Test TOWGS84 ...".
 bool wgs84_name(const std::string& name) {
-    const StringList words = words_of(name);
-    return has_word(words, {"84", "1984"}) &&
-           (has_word(words, {"WGS"}) || Orv::string_contains(name, "World Geodetic System", true));
+    StringList words = words_of(name);
+    const auto is = [](const std::string& w, const char* word) { return Orv::strings_equal(w, word, true); };
+    if (!words.empty() && (is(words.front(), "D") || is(words.front(), "GCS"))) words.erase(words.begin());
+    while (!words.empty() && (is(words.back(), "ensemble") || words.back().front() == '(' || words.back().back() == ')'))
+        words.pop_back();
+    const auto are = [&](std::initializer_list<const char*> expected) {
+        if (words.size() != expected.size()) return false;
+        auto w = words.begin();
+        for (const char* e : expected)
+            if (!is(*w++, e)) return false;
+        return true;
+    };
+    return are({"WGS", "84"}) || are({"WGS", "1984"}) || are({"World", "Geodetic", "System", "1984"});
 }
 
 bool same_ellipsoid(const datum_ellipsoid& a, const datum_ellipsoid& b) {

@@ -77,6 +77,10 @@ void geo2_init::release() {
 
 void geo2_initializer::release() {
     if (!initialised) return;
+    discard();
+}
+
+void geo2_initializer::discard() {
     geoid_cache::release();
     grid_loader_registry::release();
     predefined_catalogue_instance()->clear();
@@ -155,18 +159,28 @@ void initialize() {
     const resource_folders folders = make_resource_folders();
     std::unique_ptr<geo2_initializer>& held = singleton();
     if (held) return;
-    held = std::make_unique<geo2_initializer>();
-    geo2_initializer& init = *held;
-    const bool configured = init.configure_settings(folders);
-    init.load_settings();
-    // A settings file that was found gives the scope and data folders from
-    // its own lists; the record then serves through the path variables only.
-    if (!configured) init.apply_resource_folders(folders);
-    geoid_model_registry_instance()->load();
-    shift_model_registry_instance()->load();
-    predefined_catalogue_instance()->load();
-    kgf::kgf_loader().register_prototype();
+    // Made aside and held only once set up: a set-up that throws (a
+    // malformed settings file) leaves nothing that would answer a later
+    // call as done, and what it loaded so far is released.
+    auto made = std::make_unique<geo2_initializer>();
+    geo2_initializer& init = *made;
+    try {
+        const bool configured = init.configure_settings(folders);
+        init.load_settings();
+        // A settings file that was found gives the scope and data folders from
+        // its own lists; the record then serves through the path variables only.
+        if (!configured) init.apply_resource_folders(folders);
+        geoid_model_registry_instance()->load();
+        shift_model_registry_instance()->load();
+        predefined_catalogue_instance()->load();
+        kgf::kgf_loader().register_prototype();
+    } catch (...) {
+        init.discard();
+        settings::reset();
+        throw;
+    }
     init.initialised = true;
+    held = std::move(made);
 }
 
 void shutdown() {

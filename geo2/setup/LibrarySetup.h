@@ -50,6 +50,9 @@ public:
     // Once set up: the caches, then the predefined definitions and the two
     // model registries; the flag is cleared. Otherwise nothing.
     void release() override;
+    // The caches, the predefined definitions and the two model registries
+    // emptied, set up or not (what a set-up that failed half-way loaded).
+    void discard();
     // Points the settings at "settings.xml" in the settings folder and defines
     // the seven path variables; false when there is no such file (or any
     // other step fails), the variables defined so far kept.
@@ -78,8 +81,8 @@ std::pair<std::string, std::string> read_project_folders();
 // need, after the ".wkt" ones, so that a model both describe is listed once,
 // from its file. Once set up, a further call does nothing more than
 // look at the folders. An error of a malformed settings file passes out,
-// leaving the library neither set up nor able to set up again until
-// `shutdown`.
+// leaving the library not set up and nothing of the attempt loaded: a later
+// call, with the file mended or removed, sets it up.
 void initialize();
 
 // Releases what set-up loaded and forgets the set-up; without one, releases

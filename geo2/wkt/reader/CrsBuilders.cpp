@@ -323,6 +323,11 @@ bool wkt_reader::read_projected_cs(const std::string& text, std::string& geograp
     return read_projected_cs(text_node(tree), geographic_crs_name, manager);
 }
 
+void wkt_reader::note_unused_towgs84(const transformation* to_wgs84, const std::string& crs_name) {
+    if (to_wgs84 != nullptr && !to_wgs84->is_null())
+        message += "Warning: TOWGS84 of '" + crs_name + "' not used. ";
+}
+
 bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geographic_crs_name,
                                     unit_of_measure& angular_unit, coordinate_manager& manager) {
     std::unique_ptr<transformation> to_wgs84;
@@ -346,7 +351,11 @@ bool wkt_reader::read_geographic_cs(const wkt_object& node, std::string& geograp
         } else if (const geodetic_datum* held = manager.wgs84_datum()) {
             wgs84_name = held->name();
         }
-        manager.add_transformation_definition(geographic_crs_name, wgs84_name, std::move(to_wgs84));
+        // WGS 84 by name or code: a shift to itself is not kept.
+        if (wgs84_name != geographic_crs_name)
+            manager.add_transformation_definition(geographic_crs_name, wgs84_name, std::move(to_wgs84));
+        else
+            note_unused_towgs84(to_wgs84.get(), geographic_crs_name);
     }
     return true;
 }
@@ -379,6 +388,7 @@ bool wkt_reader::read_vertical_transformation(const wkt_object& given, vertical_
             if (geogcs->children().empty() || !read_geographic_datum(*geogcs, horizontal, angular_unit, to_wgs84))
                 return add_error_message("Vertical transformation referred to a non-existent horizontal CRS.");
             datum_index = manager.add_datum(horizontal);
+            note_unused_towgs84(to_wgs84.get(), horizontal.name());
         }
     } else if (exact_keyword_count(node, kw::vert_cs) == 1 && manager.get_datum(0) != nullptr) {
         datum_name = manager.datum_name(0);

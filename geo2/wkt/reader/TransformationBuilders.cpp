@@ -146,6 +146,8 @@ bool wkt_reader::read_transformation_definition(const const_wkt_object_interface
                 unit_of_measure angular_unit(1.0, 0);
                 std::unique_ptr<transformation> towgs84;
                 found = read_geographic_datum(child, datum, angular_unit, towgs84);
+                // The transformation itself joins the two datums.
+                if (found) note_unused_towgs84(towgs84.get(), datum.name());
             } else {
                 found = read_node_name(child, static_cast<geodetic_item&>(datum));
             }

@@ -50,6 +50,9 @@ public:
 
     // Appends the message without separator; false, for `return add_error_message(...)`.
     bool add_error_message(std::string text) { return Orv::geo2::wkt::add_error_message(message, std::move(text)); }
+    // A TOWGS84 of the geographic CRS that leads nowhere here: named in the
+    // message unless it is all zero.
+    void note_unused_towgs84(const transformation* to_wgs84, const std::string& crs_name);
 
     // Not PRIMEM, or fewer than two values: a message and false, the meridian
     // unchanged. The longitude is read in degrees whatever the angular unit,

@@ -244,6 +244,17 @@ TEST_F(GeodeticSettings, SettingsFileEdgeCases) {
          },
          {},
          false},
+        {"cut short before the root is complete, with or without the declaration",
+         "<geo_settings version=\"1\" da",
+         [this] {
+             EXPECT_EQ(ErrorOf([] { settings::load(); }), "xml parse error") << "refused, not read as no settings";
+             UseFile("<?xml version=\"1.0\"?>\n<geo_se");
+             EXPECT_EQ(ErrorOf([] { settings::load(); }), "xml parse error");
+             UseFile("<other version=\"1\" date=\"d\"/>");
+             EXPECT_FALSE(settings::load()) << "a whole document of another root holds no settings";
+         },
+         {},
+         false},
         {"one end tag too many",
          Document("<a>1</a>") + "</geo_settings>",
          [] {

@@ -11,6 +11,7 @@
 
 #include "geo2/datums/GeodeticDatum.h"
 #include "geo2/grids/GeoError.h"
+#include "geo2/grids/GridLoader.h"
 #include "geo2/grids/GridShiftOperation.h"
 #include "geo2/grids/ShiftGrid.h"
 #include "geo2/items/DatumEllipsoid.h"
@@ -150,6 +151,115 @@ TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
     }
 }
 
+// The loading budget is the one the settings hold when an operation is
+// made, whatever they held when the registry made its prototypes: EGM96
+// (4 MB) and BETA2007 are read whole under 10 or 100 MB and through a
+// window under 0, and either way give PROJ's shifts.
+TEST(GridShiftOperationOracle, BudgetOfTheSettingsWhenTheOperationIsMade) {
+    const std::string geoid = OrvTest::proj_data_file("egm96_15.gtx");
+    const std::string beta = OrvTest::proj_data_file("BETA2007.gsb");
+    if (geoid.empty() || beta.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx or BETA2007.gsb (package proj-data)");
+    std::vector<PJ_COORD> heights = OrvGridOracle::egm96_sample(178);
+    heights.resize(300);
+    std::mt19937 random(1780);
+    std::uniform_real_distribution<double> lon(6.0, 14.5), lat(47.5, 54.8);
+    std::vector<PJ_COORD> positions;
+    for (int i = 0; i < 300; ++i) positions.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, 0, 0));
+    const auto expected_heights = through_proj("+proj=vgridshift +grids=" + geoid, heights, PJ_FWD);
+    const auto expected_positions = through_proj("+proj=hgridshift +grids=" + beta, positions, PJ_FWD);
+
+    grid_loader_registry::release();
+    {
+        const ScopedGridSetting made_under("geoid_max_size_mb", 10);
+        ASSERT_NE(grid_loader_registry::find_grid_loader("gtx"), nullptr) << "the prototypes made now";
+    }
+    for (const int megabytes : {0, 100, 0, 10}) {
+        SCOPED_TRACE(megabytes);
+        const ScopedGridSetting budget("geoid_max_size_mb", megabytes);
+        shift_grid s;
+        s.component_mask = 0xF0;
+        s.coordinate_kind = 0x0212;
+        s.file_format = 9;  // "gtx"
+        s.interpolation = 0;
+        s.third_file = geoid;
+        std::unique_ptr<operation> height = make(s);
+        std::unique_ptr<operation> position = ntv2_operation(beta);
+        ASSERT_NE(height, nullptr);
+        ASSERT_NE(position, nullptr);
+        const auto* h = dynamic_cast<grid_height_shift*>(grid_op(height).grid_at(0));
+        const auto* p = dynamic_cast<grid_position_shift*>(grid_op(position).grid_at(0));
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(h->is_dynamic(), megabytes == 0);
+        EXPECT_EQ(p->is_dynamic(), megabytes == 0);
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const position_item& got = height->forward(radians({heights[i].lpz.lam, heights[i].lpz.phi, heights[i].lpz.z}));
+            ASSERT_EQ(got.set_mask, mask_point);
+            EXPECT_NEAR(got.point.z, expected_heights[i].lpz.z, 1e-6);
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const position_item& got = position->forward(radians({positions[i].lp.lam, positions[i].lp.phi, 0}));
+            ASSERT_EQ(got.set_mask, mask_point);
+            EXPECT_NEAR(got.point.x, expected_positions[i].lp.lam, 1e-11);
+            EXPECT_NEAR(got.point.y, expected_positions[i].lp.phi, 1e-11);
+        }
+    }
+}
+
+// Positions hold the longitudes of their datum, grids are read at
+// Greenwich's: on a datum of the Paris meridian, the geoid and the NTF grid
+// give PROJ's shifts at the point's Greenwich longitude, and both
+// directions keep each side in its own datum's longitudes.
+TEST(GridShiftOperationOracle, DatumMeridianTurnedToGreenwichForTheGrid) {
+    const std::string geoid = OrvTest::proj_data_file("egm96_15.gtx");
+    const std::string ntf = OrvTest::proj_data_file("ntf_r93.gsb");
+    if (geoid.empty() || ntf.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx or ntf_r93.gsb (package proj-data)");
+    constexpr double paris = 2.33722917 * kRadians;
+    OrvTest::test_owner owner;
+    owner.add_datum("NTF (Paris)", 0, ellipsoid::from_axes(6378249.2, 6356515.0), paris);
+    owner.add_datum("RGF93", 1, ellipsoid::from_axes(6378137.0, 6356752.314140356));
+
+    std::mt19937 random(27572);
+    std::uniform_real_distribution<double> lon(-4.5, 8.5), lat(42.0, 51.0), h(-50.0, 500.0);
+    std::vector<PJ_COORD> greenwich;
+    for (int i = 0; i < 300; ++i)
+        greenwich.push_back(proj_coord(lon(random) * kRadians, lat(random) * kRadians, h(random), 0));
+    const auto heights = through_proj("+proj=vgridshift +grids=" + geoid, greenwich, PJ_FWD);
+    const auto positions = through_proj("+proj=hgridshift +grids=" + ntf, greenwich, PJ_FWD);
+
+    shift_grid s;
+    s.component_mask = 0xF0;
+    s.coordinate_kind = 0x0212;
+    s.file_format = 9;  // "gtx"
+    s.interpolation = 0;
+    s.third_file = geoid;
+    std::unique_ptr<operation> height = make(s);
+    std::unique_ptr<operation> position = ntv2_operation(ntf);
+    height->set_owner(&owner);
+    height->set_crs_ids(0, 0, false);
+    position->set_owner(&owner);
+    position->set_crs_ids(0, 1, false);
+    const auto at = [](std::int32_t id, double x, double y, double z) {
+        return position_item(std::string(), id, kind_geographic, vertex<double>{x, y, z});
+    };
+    for (std::size_t i = 0; i < greenwich.size(); ++i) {
+        const PJ_COORD& g = greenwich[i];
+        const double in_paris = g.lpz.lam - paris;
+        const position_item& up = height->forward(at(0, in_paris, g.lpz.phi, g.lpz.z));
+        ASSERT_EQ(up.set_mask, mask_point);
+        EXPECT_NEAR(up.point.z, heights[i].lpz.z, 1e-6);
+        EXPECT_EQ(up.point.x, in_paris) << "the height operation's sides are the datum's";
+        const position_item& shifted = position->forward(at(0, in_paris, g.lpz.phi, 0));
+        ASSERT_EQ(shifted.set_mask, mask_point);
+        EXPECT_NEAR(shifted.point.x, positions[i].lp.lam, 1e-11);
+        EXPECT_NEAR(shifted.point.y, positions[i].lp.phi, 1e-11);
+        const position_item& back = position->reverse(at(1, positions[i].lp.lam, positions[i].lp.phi, 0));
+        ASSERT_EQ(back.set_mask, mask_point);
+        EXPECT_NEAR(back.point.x, in_paris, kTolerance + 1e-12);
+        EXPECT_NEAR(back.point.y, g.lpz.phi, kTolerance + 1e-12);
+    }
+}
+
 // Sub-grids of a synthetic NTv2 file, in seconds, longitudes positive west.
 OrvTest::ntv2_sub_grid sub(const char* name, const char* parent, std::uint32_t columns, std::uint32_t rows,
                            double south, double east, double step, double value) {
@@ -243,6 +353,54 @@ TEST_F(SyntheticNtv2, WindowedTopLevelGridsFindPointsOutsideTheirWindows) {
         EXPECT_NEAR(got.point.x, expected.x, 1e-15);
         EXPECT_NEAR(got.point.y, expected.y, 1e-15);
     }
+}
+
+// A parent with two children of much larger shifts, read through windows
+// smaller than either: every point, in a random order that moves the
+// windows about, takes the shift PROJ's hgridshift reads from the same
+// file, child or parent, and so does the whole-file mode.
+TEST_F(SyntheticNtv2, WindowedChildrenGiveTheirOwnShiftAsPROJ) {
+    OrvTest::ntv2_file f;
+    f.grids = {sub("PARENT", "NONE", 121, 121, 180000, 3600, 60, 0.5),
+               sub("NORTH", "PARENT", 61, 61, 183600, 5400, 30, 30.0),
+               sub("SOUTH", "PARENT", 41, 41, 181200, 5400, 30, 12.0)};
+    // Shifts that change from node to node, so that a wrong window shows.
+    for (OrvTest::ntv2_sub_grid& g : f.grids)
+        for (std::size_t i = 0; i < g.nodes.values.size(); ++i) {
+            const double c = double(i % g.nodes.columns), r = double(i / g.nodes.columns);
+            g.nodes.values[i] = {g.nodes.values[i][0] + 0.01 * c, g.nodes.values[i][1] + 0.02 * r};
+        }
+    const std::string path = files_.write("nested.gsb", f.write());
+    std::unique_ptr<operation> whole = ntv2_operation(path);
+    std::unique_ptr<operation> windowed = with_budget(whole, 0);
+    auto& w = dynamic_cast<grid_position_operation&>(*windowed);
+    ASSERT_EQ(w.shifts.entries.size(), 1u);
+    ASSERT_EQ(w.shifts.entries.front()->children.size(), 2u);
+    ASSERT_TRUE(w.position_grid_at(0)->is_dynamic());
+    w.set_window_edge(3);
+
+    const shift_area a = grid_op(whole).grid_at(0)->area;
+    std::mt19937 random(178);
+    std::uniform_real_distribution<double> ux(a.x_min, a.x_max), uy(a.y_min, a.y_max);
+    std::vector<PJ_COORD> points;
+    for (int i = 0; i < 600; ++i) points.push_back(proj_coord(ux(random), uy(random), 0, 0));
+    const auto expected = through_proj("+proj=hgridshift +grids=" + path, points, PJ_FWD);
+    ASSERT_EQ(expected.size(), points.size());
+    // PROJ interpolates in single precision: 0.1 mm on shifts of 30 s.
+    constexpr double single = 2e-11;
+    std::size_t in_children = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> p{points[i].lp.lam, points[i].lp.phi, 0};
+        // 10 s or more away from the parent's own 0.5 s: a child's point.
+        if (std::fabs(expected[i].lp.phi - p.y) > 10.0 / 3600.0 * kRadians) ++in_children;
+        for (std::unique_ptr<operation>* op : {&whole, &windowed}) {
+            const position_item& got = (*op)->forward(radians(p));
+            ASSERT_EQ(got.set_mask, mask_point) << p.x << " " << p.y;
+            EXPECT_NEAR(got.point.x, expected[i].lp.lam, single) << (op == &whole ? "whole" : "windowed");
+            EXPECT_NEAR(got.point.y, expected[i].lp.phi, single) << (op == &whole ? "whole" : "windowed");
+        }
+    }
+    EXPECT_GT(in_children, 30u) << "the sample reaches the children";
 }
 
 // A node converts without interpolation and back within the tolerance; a
@@ -411,6 +569,41 @@ TEST(GridShiftOperationDatums, FitsTheFileEllipsoids) {
     EXPECT_TRUE(op->differs_from_datums(bessel, grs80));
     op->release();
     EXPECT_FALSE(op->fits_datums(grs80, bessel)) << "no grid";
+}
+
+// CHENYX06a maps CH1903 onto CH1903+, both on Bessel 1841: the axes fit
+// both ways, so the names of the file's header decide, and with names that
+// say nothing the definition runs as it is written.
+TEST(GridShiftOperationDatums, OneEllipsoidDecidedByTheSystemNames) {
+    const std::string path = OrvTest::proj_data_file("CHENYX06a.gsb");
+    if (path.empty()) return OrvTest::SkipOrFailUnderCi("no CHENYX06a.gsb (package proj-data)");
+    std::unique_ptr<operation> op = ntv2_operation(path);
+    const datum_meridian greenwich("Greenwich", 0.0);
+    const datum_ellipsoid bessel("Bessel 1841", 6377397.155, 299.1528128);
+    const geodetic_datum ch1903("CH1903", bessel, greenwich);
+    const geodetic_datum ch1903_plus("CH1903+", bessel, greenwich);
+    geodetic_datum by_datum_name("LV95", bessel, greenwich);
+    by_datum_name.datum().set_name("ch1903+");
+    const geodetic_datum other_a("A", bessel, greenwich);
+    const geodetic_datum other_b("B", bessel, greenwich);
+    const struct {
+        const char* what;
+        const geodetic_datum& source;
+        const geodetic_datum& target;
+        bool swap;
+    } rows[] = {
+        {"defined as the file runs", ch1903, ch1903_plus, false},
+        {"defined the other way", ch1903_plus, ch1903, true},
+        {"by the datum name, letter case aside", by_datum_name, ch1903, true},
+        {"names that say nothing", other_a, other_b, false},
+        {"the same names reversed", other_b, other_a, false},
+        {"one side named only", ch1903_plus, other_a, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(op->fits_datums(r.source, r.target), r.swap);
+        EXPECT_EQ(op->differs_from_datums(r.source, r.target), !r.swap);
+    }
 }
 
 TEST(GridShiftOperationBuild, FormatsOutsideTheTable) {

@@ -168,8 +168,6 @@ TEST(GridShiftOracle, Ntv2PositionShiftAgainstHgridshift) {
             if (megabytes >= 0) budget = std::make_unique<ScopedGridSetting>("geoid_max_size_mb", megabytes);
             grid_2d_loader fresh;
             fresh.create("ntv2", path);
-            // The registry's prototype keeps the budget of its own making.
-            fresh.first_loader()->memory_budget = geoid_max_size_mb_setting.read() * 1048576;
             ASSERT_TRUE(fresh.initialize(0x20F, factors, 0.0));
             grid_position_shift s(fresh);
             grid_position_shift spline(fresh);

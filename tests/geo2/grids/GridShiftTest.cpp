@@ -189,7 +189,11 @@ TEST_F(GridShiftFiles, WindowedShiftReloadsForAFarPoint) {
     const grid_limits first = s.reader()->loaded_x_limits;
     EXPECT_EQ(s.area.x_min, first.min);
     EXPECT_EQ(s.area.x_max, first.max);
-    EXPECT_FALSE(s.contains({35, 25, 0}));
+    // The area is the window; the lookup asks the file's whole extent, so
+    // that a sub-grid is found wherever its window stands.
+    EXPECT_LT(s.area.x_max, 35.0);
+    EXPECT_TRUE(s.contains({35, 25, 0}));
+    EXPECT_FALSE(s.contains({40, 25, 0})) << "past the last column";
     vertex<double> far{35.5, 25.25, 0};
     ASSERT_TRUE(s.prepare(far));
     EXPECT_NE(s.reader()->loaded_x_limits.min, first.min);

@@ -112,6 +112,46 @@ TEST(CoordinateManagerLifecycle, CopyAndAssignment) {
     ExpectCopyOf(target, "self-assigned");
 }
 
+// A built manager that holds only ED50 gains a WGS 84 datum for reference
+// but no link to it (another ellipsoid); a copy, an assignment and a move
+// hold the same, not a link of mode 12 through the WGS 84 they copied.
+TEST(CoordinateManagerLifecycle, CopiesOfAnEd50OnlyManagerHaveNoWgs84Link) {
+    const auto ed50_only = [] {
+        coordinate_manager m;
+        m.add_datum_as_current(geodetic_datum("ED50", datum_ellipsoid::international_1924(), datum_meridian()));
+        m.rebuild();
+        return m;
+    };
+    coordinate_manager original = ed50_only();
+    ASSERT_EQ(original.datum_count(), 2);
+    ASSERT_FALSE(original.has_wgs84_link(true));
+    ASSERT_EQ(original.stored_link_mode(), -1);
+    ASSERT_EQ(original.secondary_datum_index(), -1);
+
+    const auto expect_like_original = [&](coordinate_manager& c, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(c.datum_count(), original.datum_count());
+        EXPECT_EQ(c.stored_link_mode(), -1);
+        EXPECT_FALSE(c.has_wgs84_link(true));
+        EXPECT_EQ(c.secondary_datum_index(), -1);
+        EXPECT_EQ(c.link_datum_index(), original.link_datum_index());
+        EXPECT_EQ(c.wgs84_datum_index(), original.wgs84_datum_index());
+        EXPECT_TRUE(c.transformation_definitions().empty());
+        EXPECT_EQ(c.find_datum_path(0, 1), nullptr) << "no conversion to WGS 84";
+    };
+    coordinate_manager copy(original);
+    expect_like_original(copy, "copy");
+    coordinate_manager assigned;
+    assigned.add_datum(Datum("Old"));
+    assigned = original;
+    expect_like_original(assigned, "assigned");
+    coordinate_manager moved(ed50_only());
+    expect_like_original(moved, "move-constructed");
+    coordinate_manager move_assigned;
+    move_assigned = ed50_only();
+    expect_like_original(move_assigned, "move-assigned");
+}
+
 // A built manager moved elsewhere keeps no operation that answers to the
 // old object; built again, every operation is the new one's.
 TEST(CoordinateManagerLifecycle, AMovedBuiltManagerOwnsItsOperations) {

@@ -151,6 +151,39 @@ TEST(ReferenceDatums, FoundWgs84AddsNothing) {
     EXPECT_EQ(itrf.wgs84_datum(), &itrf.datums()[1]);
 }
 
+// WGS 84 by its name or code, never by its ellipsoid or a few of its words:
+// a datum of its own on the WGS 84 ellipsoid keeps its shift to WGS 84.
+TEST(ReferenceDatums, Wgs84ByNameOrCodeOnly) {
+    const struct {
+        const char* crs_name;
+        const char* datum_name;
+        bool wgs84;
+    } rows[] = {
+        {"WGS 84", "", true},
+        {"WGS84", "", true},
+        {"GCS_WGS_1984", "D_WGS_1984", true},
+        {"World Geodetic System 1984 ensemble", "", true},
+        {"WGS 84 (G1762)", "", true},
+        {"mine", "WGS_1984", true},
+        {"shifted", "WGS_1984_shifted", false},
+        {"WGS 84 local", "", false},
+        {"Test TOWGS84 1984", "", false},
+        {"WGS 72", "WGS_1972", false},
+        {"VN-2000", "Vietnam 2000", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.crs_name) + " / " + r.datum_name);
+        geodetic_datum d = Wgs84(r.crs_name);
+        d.datum().set_name(r.datum_name);
+        coordinate_manager m = Manager({Intl("ED50"), d});
+        EXPECT_EQ(m.find_wgs84_datum_index(false), r.wgs84 ? 1 : -1);
+    }
+    // By code whatever the name.
+    geodetic_datum by_code = Wgs84("shifted");
+    by_code.datum().set_authority(authority("EPSG", 6326));
+    EXPECT_EQ(Manager({by_code}).find_wgs84_datum_index(false), 0);
+}
+
 TEST(ReferenceDatums, LinkToNearest) {
     struct Row {
         const char* what;

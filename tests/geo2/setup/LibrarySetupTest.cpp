@@ -335,30 +335,51 @@ TEST(LibrarySetup, InitializeAndShutdownInALoop) {
     });
 }
 
-// A malformed settings file: its error leaves set-up unfinished, so further
-// calls do nothing until shut-down destroys the singleton.
-TEST(LibrarySetup, AMalformedSettingsFileLeavesSetUpUnfinished) {
-    test::expect_in_fresh_process([] {
-        test::problems p;
-        const machine m;
-        write(m.settings_file(), "<?xml version=\"1.0\"?>\n<geo_settings version=\"1\" date=\"d\"><paths>");
-        bool raised = false;
-        try {
-            initialize();
-        } catch (const std::exception&) {
-            raised = true;
+// A malformed settings file, with or without its XML declaration: its
+// error passes out and leaves the library not set up; a later set-up with
+// the file mended, or removed, succeeds.
+TEST(LibrarySetup, AMalformedSettingsFileIsRefusedAndSetUpWorksOnceMended) {
+    const struct {
+        const char* what;
+        const char* text;
+    } malformed[] = {
+        {"truncated after the declaration", "<?xml version=\"1.0\"?>\n<geo_settings version=\"1\" date=\"d\"><paths>"},
+        {"truncated, no declaration", "<geo_settings version=\"1\" date=\"d\"><paths>"},
+        {"a wrong end tag", "<geo_settings version=\"1\" date=\"d\"><a>1</b></geo_settings>"},
+        {"truncated in the root's start tag", "<geo_settings version=\"1\" da"},
+        {"truncated in the root's name", "<geo_se"},
+        {"truncated in the root's name after the declaration", "<?xml version=\"1.0\"?>\n<geo_se"},
+    };
+    for (const auto& row : malformed) {
+        for (const bool remove : {false, true}) {
+            test::expect_in_fresh_process([&row, remove] {
+                test::problems p;
+                const machine m;
+                write(m.settings_file(), row.text);
+                bool raised = false;
+                try {
+                    initialize();
+                } catch (const std::exception&) {
+                    raised = true;
+                }
+                const std::string what = std::string(row.what) + (remove ? ", then removed" : ", then mended");
+                p.check(raised, what + ": the settings error passes out");
+                p.check(!is_initialised(), what + ": not set up");
+                if (remove)
+                    fs::remove(m.settings_file());
+                else
+                    write(m.settings_file(), settings_document("<grid_mask_value>5</grid_mask_value>"));
+                initialize();
+                p.check(is_initialised(), what + ": set up by the next call");
+                p.check(remove || grid_mask_value == 5.0, what + ": the mended file read");
+                p.check(grid_loader_registry::find_model_loader(kgf::format_name) != nullptr,
+                        what + ": kgf reader registered");
+                shutdown();
+                p.check(!is_initialised(), what + ": shut down");
+                return p.text();
+            });
         }
-        p.check(raised, "the settings error passes out");
-        p.check(!is_initialised(), "not set up");
-        write(m.settings_file(), settings_document(""));
-        initialize();
-        p.check(!is_initialised(), "a further call does nothing");
-        shutdown();
-        initialize();
-        p.check(is_initialised(), "set up after shut-down");
-        shutdown();
-        return p.text();
-    });
+    }
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ public:
     using operation = Orv::geo2::operation;
     using position_item = Orv::geo2::position_item;
 
-    // A geodetic datum operation (Greenwich meridian) of that name and id.
+    // A geodetic datum operation of that name and id, its prime meridian at
+    // that longitude in radians (Greenwich unless given).
     Orv::geo2::geodetic_datum_operation& add_datum(const std::string& name, std::int32_t crs_id,
-                                                   const Orv::geo2::ellipsoid& e) {
-        datums_.push_back(std::make_unique<Orv::geo2::geodetic_datum_operation>(name, e.a(), e.e2(), 0.0));
+                                                   const Orv::geo2::ellipsoid& e, double meridian = 0.0) {
+        datums_.push_back(std::make_unique<Orv::geo2::geodetic_datum_operation>(name, e.a(), e.e2(), meridian));
         datums_.back()->set_crs_id(crs_id);
         return *datums_.back();
     }

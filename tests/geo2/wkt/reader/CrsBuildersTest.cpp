@@ -242,6 +242,35 @@ TEST(ReadCoordinateManager, Towgs84AddsWgs84AndOneDefinition) {
     EXPECT_EQ(two.manager.transformation_definitions()[0].target_datum().name(), "WGS 84");
 }
 
+// Only a datum that is WGS 84 by name or code drops its TOWGS84, and a
+// shift that is not nothing is then named in the message.
+TEST(ReadCoordinateManager, Towgs84OfWhatIsWgs84AndOfWhatOnlyLooksLikeIt) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::int32_t datums;
+        std::size_t definitions;
+        const char* message;
+    } rows[] = {
+        {"another datum on the WGS 84 ellipsoid", geogcs("WGS_1984_shifted", ",TOWGS84[1,2,3,0,0,0,0]"), 2, 1, ""},
+        {"WGS 84 with a zero shift", geogcs("WGS 84", ",TOWGS84[0,0,0,0,0,0,0]"), 1, 0, ""},
+        {"WGS 84 with a shift", geogcs("WGS 84", ",TOWGS84[1,2,3,0,0,0,0]"), 1, 0,
+         "Warning: TOWGS84 of 'WGS 84' not used. "},
+        {"a shift on an end of a transformation", geogcs("A") + R"(,TRANSFORM["A to B",)" +
+             geogcs("A", ",TOWGS84[1,2,3,0,0,0,0]") + "," + geogcs("B") +
+             R"(,PARAM_MT["Geocentric_Translation",PARAMETER["dx",1],PARAMETER["dy",2],PARAMETER["dz",3]]])",
+         2, 1, "Warning: TOWGS84 of 'A' not used. "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const entry_read read_back = read(r.text);
+        ASSERT_TRUE(read_back.ok) << read_back.message;
+        EXPECT_EQ(read_back.manager.datum_count(), r.datums);
+        EXPECT_EQ(read_back.manager.transformation_definitions().size(), r.definitions);
+        EXPECT_EQ(read_back.message, r.message);
+    }
+}
+
 TEST(ReadCoordinateManager, CompoundCrs) {
     const std::string text = R"(COMPD_CS["C",)" + projcs("P", geogcs("A")) + "," + vert_cs +
                              R"(,AUTHORITY["EPSG","7415"]])";
