@@ -199,8 +199,11 @@ CrsCatalogue& CrsCatalogue::instance() {
 std::unique_ptr<CrsCatalogue> CrsCatalogue::create() {
     if (const auto& hook = create_hook(); hook) hook();
     std::string directory = settings::find_file("ogc_names_directory", settings::setup);
-    std::string user = settings::file_path("user_coords.dat", settings::appdata);
-    std::string bx = settings::file_path("bx_user_coords.dat", settings::appdata);
+    // Without an application-data folder the user files are neither read nor
+    // written: a bare name would land in whatever the working directory is.
+    const bool has_appdata = !settings::folder(settings::appdata).empty();
+    std::string user = has_appdata ? settings::file_path("user_coords.dat", settings::appdata) : std::string();
+    std::string bx = has_appdata ? settings::file_path("bx_user_coords.dat", settings::appdata) : std::string();
     return std::make_unique<CrsCatalogue>(epsg_database_instance(), geoid_model_registry_instance(),
                                           std::move(directory), std::move(user), std::move(bx));
 }

@@ -266,6 +266,11 @@ TEST(CatalogueInstance, OneInstanceForTheProcess) {
         CrsCatalogue& first = CrsCatalogue::instance();
         p.check(&first == &CrsCatalogue::instance(), "the same catalogue on the second call");
         p.check(!first.setup_done(), "made without its set-up");
+        // No application-data folder set up: the user files have no place, so
+        // nothing is written to the working directory.
+        p.check(first.user_path().empty() && first.bx_path().empty(),
+                "no user file paths: '" + first.user_path() + "', '" + first.bx_path() + "'");
+        p.check(first.save_user_file() == -1, "saving the user file is refused");
         return p.text();
     });
 }
