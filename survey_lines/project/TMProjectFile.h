@@ -488,6 +488,9 @@ public:
     std::vector<TMViewPort> m_viewHistory;
 
 private:
+    // The layer caches after the engine deleted a layer: the deleted one
+    // forgotten, the layers after it one index down.
+    void ShiftLayerCaches(int deleted);
     // Pixel size, the keep-aspect fit and the pens of a draw (the first two
     // steps of DrawView and DrawViewFixed); the pen selected before.
     int BeginDraw(Orv::Platform::IDrawSink& dc, const Orv::Platform::DrawRect* rect, bool keepAspect);
