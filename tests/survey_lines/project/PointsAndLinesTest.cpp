@@ -2,6 +2,8 @@
 // object, and new points put into SETs.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/survey_lines/project/RecordScene.h"
 
@@ -29,9 +31,10 @@ TEST_F(PointsAndLinesTest, LinesOfManyPointsAreMadeInBatchesInOrder) {
             lineCalls.push_back(call);
     Engine::LogCalls(false);
     std::vector<std::string> expected = {"TM_PutPtArray", "TM_NewSetRec 10", "TM_PutPtArray"};
-    for (int i = 0; i < 10; ++i) expected.push_back("TM_SetAddPt 100000");
+    // Each appended after the last vertex, at its own position.
+    for (int i = 11; i <= 20; ++i) expected.push_back("TM_SetAddPt " + std::to_string(i));
     expected.push_back("TM_PutPtArray");
-    for (int i = 0; i < 5; ++i) expected.push_back("TM_SetAddPt 100000");
+    for (int i = 21; i <= 25; ++i) expected.push_back("TM_SetAddPt " + std::to_string(i));
     EXPECT_EQ(lineCalls, expected);
     EXPECT_EQ(project_->GetRecordName(set), "LONG");
     const std::vector<int> vertices = Vertices(set);
@@ -60,6 +63,28 @@ TEST_F(PointsAndLinesTest, LinesOfManyPointsAreMadeInBatchesInOrder) {
     EXPECT_EQ(project_->m_lastStatus, TM_BAD_ARGUMENT);
     EXPECT_EQ(project_->GetLayerColour(layer_), 14);
     EXPECT_EQ(project_->CreateSetLine(c.x.data(), c.y.data(), c.z.data(), 0, "X", -1, -1), -1);
+}
+
+// Past 100,000 vertices the order holds: no position is far enough out to
+// stand for the end of every line.
+TEST_F(PointsAndLinesTest, LinesOfMoreThanAHundredThousandPointsKeepTheirOrder) {
+    constexpr int n = 100015;
+    std::vector<double> x(n), y(n, 5.0), z(n, 1.0);
+    for (int i = 0; i < n; ++i) x[i] = i;
+    const int set = project_->CreateSetLine(x.data(), y.data(), z.data(), n, "HUGE", -1, -1);
+    ASSERT_GT(set, 0);
+    // And appended to, past that length.
+    const double more[3] = {n, n + 1, n + 2}, five[3] = {5, 5, 5};
+    ASSERT_EQ(project_->AppendPointsToLine(set, more, five, five, 3), set);
+    const std::vector<int> vertices = Vertices(set);
+    ASSERT_EQ(vertices.size(), static_cast<std::size_t>(n + 3));
+    int wrong = 0;
+    for (int i = 0; i < n + 3; ++i) {
+        double px = 0, py = 0, pz = 0;
+        ASSERT_EQ(TM_GetPtXyz(vertices[i], &px, &py, &pz), TM_OK);
+        if (px != i && wrong++ < 5) ADD_FAILURE() << "vertex " << i + 1 << " at x " << px;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PointsAndLinesTest, PointBatchesGiveEveryPointItsOutputEntry) {
