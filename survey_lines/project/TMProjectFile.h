@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/geometry/DrawingValues.h"
+
 class IComboBoxControl;
 class IListBoxControl;
 class IListViewControl;
@@ -257,6 +259,9 @@ public:
     std::string GetRecordName(int record);
     bool SetRecordName(int record, const std::string& name);
     bool AddText(double x, double y, double z, const std::string& text, int layer);
+    bool AddText(const Orv::vertex3d<double, double>& p, const std::string& text, int layer) {
+        return AddText(p.x, p.y, p.z, text, layer);
+    }
     bool GetTextPosition(int record, TMPointInfo& point);
     std::string GetBlockName(const TMRecordInfo& info);
     bool GetBlockInsert(int record, TMRecordInfo& info, TMPointInfo* point);
@@ -311,6 +316,13 @@ public:
     // A negative layer is the current layer throughout.
     bool AddPoint(double x, double y, double z, const char* name, double radius, bool makeCircle, int layer);
     bool AddPoint(double x, double y, double z, double radius, bool makeCircle, int layer);
+    bool AddPoint(const Orv::vertex3d<double, double>& p, const char* name, double radius, bool makeCircle,
+                  int layer) {
+        return AddPoint(p.x, p.y, p.z, name, radius, makeCircle, layer);
+    }
+    bool AddPoint(const Orv::vertex3d<double, double>& p, double radius, bool makeCircle, int layer) {
+        return AddPoint(p.x, p.y, p.z, radius, makeCircle, layer);
+    }
     int CreatePoint(TMRecordInfo& info, TMPointInfo& point);
     int FindOrAddPoint(TMRecordInfo& info, TMPointInfo& point, bool searchByName);
     void SetPointLabel(int record);
