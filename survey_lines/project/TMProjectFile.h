@@ -535,6 +535,10 @@ private:
     int SegmentEnds(int set, int& i);
     // The SET's point numbers (entry i at [i - 1]); false when it is no SET.
     bool Entries(int set, std::vector<int>& numbers);
+    // The vertex range made whole (-1: the first or last vertex, clamped to
+    // the line) and the point numbers of that range alone, numbers[0] being
+    // vertex start's: false for no SET or fewer than two vertices in range.
+    bool EntriesInRange(int set, int& start, int& end, std::vector<int>& numbers);
     // Writes the line attributes after `change` on what reads (zeros when
     // nothing does); the last status is the write's.
     template <typename Change>
