@@ -2483,7 +2483,9 @@ int TM_DwgIn(int isDxf, int view, const char* path) {
             P().layers.push_back(std::move(l));
             layer = static_cast<int>(P().layers.size()) - 1;
         }
-        const int recordColour = colour > 0 ? colour : P().layers[layer].ints[kColour];
+        // By layer (and by block) stays so on the record: 0, which goes out
+        // as by layer again.
+        const int recordColour = colour > 0 ? colour : 0;
         switch (e.kind) {
         case DxfEntity::kPoint:
             NewPointRecord(layer, view, recordColour, e.points[0]);
@@ -2526,10 +2528,21 @@ int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, i
     if (!path || !*path || !ValidView(view)) return TM_BAD_ARGUMENT;
     std::vector<DxfEntity> entities;
     std::vector<std::array<double, 2>> places;
-    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+    const auto exported = [&](std::size_t i) {
         const auto& slot = P().slots[i];
-        if (!slot || !E().selection[i] || slot->view != view) continue;
-        const Record& rec = *slot;
+        return slot && E().selection[i] && slot->view == view;
+    };
+    // The points of the lines written are their vertices, not points of
+    // their own: written as POINTs too, every import of the file would add a
+    // point per vertex again.
+    std::set<std::int32_t> vertexPoints;
+    for (std::size_t i = 0; i < P().slots.size(); ++i)
+        if (exported(i) && P().slots[i]->type == kSet)
+            for (const std::int32_t v : P().slots[i]->vertices) vertexPoints.insert(std::abs(v));
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        if (!exported(i)) continue;
+        const Record& rec = *P().slots[i];
+        if (rec.type == kPoint && vertexPoints.count(rec.pointNumber)) continue;
         DxfEntity e;
         e.layer = P().layers[rec.layer].name;
         e.colour = rec.values[0] >= 1 && rec.values[0] <= 255 ? rec.values[0] : 256;
@@ -2548,9 +2561,22 @@ int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, i
             if (vertices.size() == 2 && places.size() == 2) {
                 e.kind = DxfEntity::kLine;
                 e.points = vertices;
+            } else if (places.size() == vertices.size()) {
+                // No arcs: the vertices with their own heights.
+                e.kind = DxfEntity::kPolyline;
+                e.points = vertices;
             } else {
+                // Arcs drawn as chords: the places between have no height
+                // of their own, the line takes its first.
                 e.kind = DxfEntity::kPolyline;
                 for (const auto& q : places) e.points.push_back({q[0], q[1], vertices.front()[2]});
+            }
+            // A line back to its own first point goes out closed, so that it
+            // comes back closed on that point.
+            if (e.kind == DxfEntity::kPolyline && rec.vertices.size() > 3 && rec.vertices.front() == rec.vertices.back() &&
+                e.points.size() > 3) {
+                e.points.pop_back();
+                e.closed = true;
             }
         } else if (rec.type == kPline) {
             if (rec.controlPoints.size() < 2) continue;
