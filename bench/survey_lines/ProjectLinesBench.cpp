@@ -1,6 +1,7 @@
 // Survey-line projects on the in-memory engine: a SET line of n points made
-// in batches (every point a new point number), and the chainage fit of a
-// route section by section as a Profil2000 import does it.
+// in batches and a DXF drawing of n points imported (every point a new point
+// number), and the chainage fit of a route section by section as a
+// Profil2000 import does it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/cad_engine/CadEngineTesting.h"
+#include "platform/cad_engine/Dxf.h"
 #include "survey_lines/project/ModuleFolder.h"
 #include "survey_lines/project/TMProjectFile.h"
 #include "tests/survey_lines/project/SixSetsAdf.h"
@@ -92,7 +94,27 @@ void BM_RouteChainageFit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_DxfPointImport(benchmark::State& state) {
+    const Route route(static_cast<int>(state.range(0)));
+    std::vector<Orv::Platform::CadEngine::DxfEntity> points(route.x.size());
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].points = {{route.x[i], route.y[i], route.z[i]}};
+    const fs::path path = fs::temp_directory_path() / ("orv-bench-points-" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Orv::Platform::CadEngine::WriteDxf(points);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = NewProject();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(project->ImportDwg(true, path.string()));
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+    fs::remove(path);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_CreateSetLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteChainageFit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfPointImport)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
