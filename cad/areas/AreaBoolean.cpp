@@ -906,6 +906,13 @@ void boundary_pieces(const area& a, double width, double side, std::vector<area>
     });
     const auto direction = [](const point& from, const point& to) { return std::atan2(to.y - from.y, to.x - from.x); };
     for (const directed& e : edges) {
+        const point& p = e.from;
+        const point& q = e.to;
+        const point& m = e.normal;
+        const point qw{q.x + width * m.x, q.y + width * m.y};
+        pieces.push_back(area{contour{{p, q, qw, {p.x + width * m.x, p.y + width * m.y}}, false}});
+
+        // The corner at q, with the edge that leaves it.
         const auto first = std::lower_bound(leaving.begin(), leaving.end(), e.to, [&](std::size_t i, const point& p) {
             const point& f = edges[i].from;
             return f.x < p.x || (f.x == p.x && f.y < p.y);
@@ -927,15 +934,8 @@ void boundary_pieces(const area& a, double width, double side, std::vector<area>
                 }
             }
         }
-        const point& p = e.from;
-        const point& q = e.to;
         const point& r = next->to;
-        const point& m = e.normal;
         const point& m2 = next->normal;
-        const point qw{q.x + width * m.x, q.y + width * m.y};
-        pieces.push_back(area{contour{{p, q, qw, {p.x + width * m.x, p.y + width * m.y}}, false}});
-
-        // The corner at q.
         const double turn = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
         if (turn * side >= 0) continue;  // the rectangles overlap or meet
         const double cos1 = 1.0 + m.x * m2.x + m.y * m2.y;

@@ -432,7 +432,9 @@ TEST(CadAreaBooleanOracle, BufferAgainstGeosMitreBuffer) {
         const Geom apart = Own(h, GEOSSymDifference_r(h, got.get(), want.get()));
         EXPECT_LE(Area(h, apart.get()), 1e-9 * (want_area > 0 ? want_area : Area(h, input.get())))
             << "GEOS " << want_area << " ours " << area_measure(ours) << "\n ours:" << Describe(ours);
-        if (want_area == 0) EXPECT_TRUE(ours.empty()) << Describe(ours);
+        if (want_area == 0) {
+            EXPECT_TRUE(ours.empty()) << Describe(ours);
+        }
     }
 }
 
