@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <deque>
 #include <new>
+#include <numbers>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <boost/pool/pool.hpp>
@@ -864,10 +866,205 @@ bool area_intersects(const area& a, const area& b) {
     return !area_intersection(a, b).empty();
 }
 
+namespace {
+
+// The pieces the area gains (or loses) along its boundary: a rectangle of
+// the width beside every edge, and at every corner where those rectangles
+// open a gap the mitre quadrilateral filling it. Every contour of a
+// normalised area has the area on its right; side is +1 for the pieces to
+// the left (outside), -1 for those to the right (inside).
+void boundary_pieces(const area& a, double width, double side, std::vector<area>& pieces) {
+    struct directed {
+        point from, to;
+        point normal;  // unit, towards the side of the pieces
+    };
+    std::vector<directed> edges;
+    for (const contour& c : a) {
+        std::vector<point> v;
+        v.reserve(c.points.size());
+        for (const point& p : c.points) {
+            if (v.empty() || p.x != v.back().x || p.y != v.back().y) v.push_back(p);
+        }
+        while (v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y) v.pop_back();
+        if (v.size() < 3) continue;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const point& p = v[i];
+            const point& q = v[(i + 1) % v.size()];
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            edges.push_back({p, q, {-side * (q.y - p.y) / len, side * (q.x - p.x) / len}});
+        }
+    }
+    // Where contours touch in a point, several edges leave one vertex: each
+    // arriving edge turns into the first leaving one counter-clockwise from
+    // its own way back, which is the edge bounding the same corner.
+    std::vector<std::size_t> leaving(edges.size());
+    std::iota(leaving.begin(), leaving.end(), std::size_t{0});
+    std::sort(leaving.begin(), leaving.end(), [&](std::size_t l, std::size_t r) {
+        const point& p = edges[l].from;
+        const point& q = edges[r].from;
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    });
+    const auto direction = [](const point& from, const point& to) { return std::atan2(to.y - from.y, to.x - from.x); };
+    for (const directed& e : edges) {
+        const point& p = e.from;
+        const point& q = e.to;
+        const point& m = e.normal;
+        const point qw{q.x + width * m.x, q.y + width * m.y};
+        pieces.push_back(area{contour{{p, q, qw, {p.x + width * m.x, p.y + width * m.y}}, false}});
+
+        // The corner at q, with the edge that leaves it.
+        const auto first = std::lower_bound(leaving.begin(), leaving.end(), e.to, [&](std::size_t i, const point& p) {
+            const point& f = edges[i].from;
+            return f.x < p.x || (f.x == p.x && f.y < p.y);
+        });
+        auto last = first;
+        while (last != leaving.end() && edges[*last].from.x == e.to.x && edges[*last].from.y == e.to.y) ++last;
+        if (first == last) continue;
+        const directed* next = &edges[*first];
+        if (last - first > 1) {
+            const double back = direction(e.to, e.from);
+            double best = HUGE_VAL;
+            for (auto it = first; it != last; ++it) {
+                double turn = direction(edges[*it].from, edges[*it].to) - back;
+                while (turn <= 0) turn += 2 * std::numbers::pi;
+                while (turn > 2 * std::numbers::pi) turn -= 2 * std::numbers::pi;
+                if (turn < best) {
+                    best = turn;
+                    next = &edges[*it];
+                }
+            }
+        }
+        const point& r = next->to;
+        const point& m2 = next->normal;
+        const double turn = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+        if (turn * side >= 0) continue;  // the rectangles overlap or meet
+        const double cos1 = 1.0 + m.x * m2.x + m.y * m2.y;
+        // A spike turning back on itself has its mitre at infinity; its
+        // rectangles already meet on the line through the tip.
+        if (cos1 < 2e-24) continue;
+        const point mitre{q.x + width * (m.x + m2.x) / cos1, q.y + width * (m.y + m2.y) / cos1};
+        pieces.push_back(area{contour{{q, qw, mitre, {q.x + width * m2.x, q.y + width * m2.y}}, false}});
+    }
+}
+
+// A contour that closes whole, grown (a hole) or shrunk (an outer), by the
+// distance: narrower than twice the distance, or for a triangle, its
+// incircle smaller than the distance.
+bool closes_whole(const contour& c, double distance) {
+    const std::size_t n = c.points.size();
+    if (n < 3) return true;
+    if (n == 3) {
+        double perimeter = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const point& p = c.points[i];
+            const point& q = c.points[(i + 1) % 3];
+            perimeter += std::hypot(q.x - p.x, q.y - p.y);
+        }
+        return 2 * std::fabs(signed_ring_area(c)) / perimeter < distance;
+    }
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const point& p : c.points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return 2 * distance > std::min(x1 - x0, y1 - y0);
+}
+
+// Takes out of a normalised area the contours that touch no other and close
+// whole: a hole that closes is filled, an outer that goes goes with
+// everything inside it. Their boundary pieces would otherwise reach past
+// them: a mitre from the far side of a closing hole can stand out of the
+// area's outer edge. Contours touching others in a point bound parts of
+// their own, which keep their corners.
+void drop_closing(area& a, double distance, bool grow) {
+    std::vector<std::pair<point, std::size_t>> corners;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (const point& p : a[i].points) corners.emplace_back(p, i);
+    }
+    const auto before = [](const std::pair<point, std::size_t>& l, const std::pair<point, std::size_t>& r) {
+        return l.first.x < r.first.x || (l.first.x == r.first.x && l.first.y < r.first.y);
+    };
+    std::sort(corners.begin(), corners.end(), before);
+    std::vector<bool> touching(a.size(), false);
+    for (std::size_t k = 0; k < corners.size();) {
+        std::size_t j = k + 1;
+        while (j < corners.size() && !before(corners[k], corners[j])) ++j;
+        for (std::size_t m = k + 1; m < j; ++m) {
+            if (corners[m].second != corners[k].second) touching[corners[m].second] = touching[corners[k].second] = true;
+        }
+        k = j;
+    }
+    std::vector<bool> drop(a.size(), false);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].hole != grow || touching[i] || !closes_whole(a[i], std::fabs(distance))) continue;
+        drop[i] = true;
+        if (grow) continue;
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            if (j == i || drop[j]) continue;
+            for (const point& p : a[j].points) {
+                if (ring_contains(p, a[i])) {
+                    drop[j] = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::size_t i = 0;
+    std::erase_if(a, [&](const contour&) { return drop[i++]; });
+}
+
+// The union of many simple areas, pairwise so that each sweep stays small.
+area union_all(std::vector<area> parts) {
+    if (parts.empty()) return {};
+    while (parts.size() > 1) {
+        std::vector<area> next;
+        next.reserve(parts.size() / 2 + 1);
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(area_union(parts[i], parts[i + 1]));
+        if (parts.size() % 2 == 1) next.push_back(std::move(parts.back()));
+        parts = std::move(next);
+    }
+    return std::move(parts.front());
+}
+
+}  // namespace
+
 void area_buffer(area& a, double distance) {
-    area_orient(a);
-    for (contour& c : a) ring_offset(c, distance);
-    area_binary_operation(area_operation::union_of, a, a, a);
+    if (!std::isfinite(distance)) malformed();
+    // The area as the sweep sees it: no crossings, outers clockwise and
+    // holes counter-clockwise, so that the area lies right of every edge.
+    area whole;
+    area_binary_operation(area_operation::union_of, a, a, whole);
+    if (distance == 0 || whole.empty()) {
+        a = std::move(whole);
+        return;
+    }
+    // Offsetting each contour alone and keeping parity would let offset
+    // rings that overlap (a closing gap, a closing hole) or turn inside out
+    // (a shrunk contour narrower than twice the distance) cancel out. The
+    // area gains, or loses, the union of its boundary pieces instead.
+    drop_closing(whole, distance, distance > 0);
+    std::vector<area> pieces;
+    boundary_pieces(whole, std::fabs(distance), distance > 0 ? 1.0 : -1.0, pieces);
+    const area band = union_all(std::move(pieces));
+    area result;
+    area_binary_operation(distance > 0 ? area_operation::union_of : area_operation::difference, whole, band, result);
+    // Pieces meeting in a point can leave contours of no extent but
+    // rounding: slivers thinner than a few units in the last place of their
+    // coordinates.
+    std::erase_if(result, [](const contour& c) {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL, magnitude = 0;
+        for (const point& p : c.points) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+            magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
+        }
+        return std::fabs(signed_ring_area(c)) <= 64 * DBL_EPSILON * magnitude * std::max(x1 - x0, y1 - y0);
+    });
+    a = std::move(result);
 }
 
 void area_clean(area& a, double tolerance) {

@@ -33,8 +33,11 @@ area area_union(const area& a, const area& b);
 // Shares some positive area: areas that only touch do not intersect.
 bool area_intersects(const area& a, const area& b);
 
-// Orients, offsets every contour by the distance (positive grows) and
-// unites the area with itself.
+// Grows the area as a whole by a positive distance, shrinks it by a
+// negative one, with mitre joins: contours grown into each other merge, a
+// hole grown shut closes, a part narrower than twice the shrinking goes.
+// Throws std::runtime_error as area_binary_operation does, and for a
+// distance that is not finite; the area is then untouched.
 void area_buffer(area& a, double distance);
 
 // Snaps vertices within the tolerance into edges, drops vertices whose

@@ -12,7 +12,7 @@
 #include <boost/ptr_container/ptr_vector.hpp>
 
 #include "cad/model/Tags.h"
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 
 namespace Orv::cad::geom {
 

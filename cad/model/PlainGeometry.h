@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 
 namespace Orv::cad {
 class area;

@@ -17,7 +17,7 @@
 #include "cad/model/GeometryParts.h"
 #include "cad/model/PlainGeometry.h"
 #include "cad/model/Tags.h"
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 
 namespace Orv::cad {
 

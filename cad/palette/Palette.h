@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 
 namespace Orv::cad {
 

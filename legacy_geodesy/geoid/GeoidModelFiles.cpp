@@ -487,7 +487,9 @@ int CGeoidModel::LoadSurveyLines(IGeoidProgress* progress) {
                 ReportProgress(progress, static_cast<int>(std::min<long long>(position, range)), -1, 0);
             }
         }
-        if (code == 35 && importer) points = importer->profileLines;
+        // The importer reads for a geoid model: its two-point profiles are
+        // cross-sections, counted as such (never as profile lines).
+        if (code == 35 && importer) points = importer->sections;
         if (code == 31) {
             line->ReadProject(path_, false);
             line->LinkSurface(linkOption_, linkAngle_, linkDistance_, false);

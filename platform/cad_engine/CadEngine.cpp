@@ -16,7 +16,6 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "platform/cad_engine/AttributeDefinitions.h"
 #include "platform/cad_engine/CadEngineTesting.h"
@@ -36,7 +35,9 @@ struct Engine {
     std::vector<char> selection;  // one flag per slot
     std::size_t creationMark = 0;
     bool dirty = false;
-    std::unordered_map<std::int32_t, std::int32_t> pointRecords;  // point number -> record number
+    // Point number -> record number; ordered, so the highest number in use
+    // (the next new one follows it) is its last key.
+    std::map<std::int32_t, std::int32_t> pointRecords;
 
     // Object limits set without a project, the start of the next new one.
     std::array<std::int32_t, 3> defaultMaxObjects = Settings{}.maxObjects;
@@ -127,6 +128,12 @@ int RecOfType(int number, std::int32_t type, Record*& rec) {
 Record* Point(std::int32_t pointNumber) {
     auto it = E().pointRecords.find(pointNumber);
     return it == E().pointRecords.end() ? nullptr : Rec(it->second);
+}
+
+// One past the highest point number in use.
+std::int32_t NextPointNumber() {
+    const auto& index = E().pointRecords;
+    return index.empty() ? 1 : std::max<std::int32_t>(index.rbegin()->first, 0) + 1;
 }
 
 void IndexPoints() {
@@ -903,7 +910,7 @@ int TM_CopyRec(int record, int* copy) {
     const Record* rec = Rec(record);
     if (!rec) return TM_NO_SUCH_RECORD;
     Record duplicate = *rec;
-    if (duplicate.type == kPoint) duplicate.pointNumber = P().HighestPointNumber() + 1;
+    if (duplicate.type == kPoint) duplicate.pointNumber = NextPointNumber();
     Put(copy, AddRecord(std::move(duplicate)));
     return TM_OK;
 }
@@ -1013,7 +1020,7 @@ int TM_SearchObject(double x, double y, double z, double toleranceX, double tole
 int TM_FirstAvailablePt(int* pointNumber) {
     TM_ENTRY("TM_FirstAvailablePt");
     TM_NEED_PROJECT();
-    Put(pointNumber, P().HighestPointNumber() + 1);
+    Put(pointNumber, NextPointNumber());
     return TM_OK;
 }
 
@@ -1027,7 +1034,7 @@ int TM_NewPtRec(double x, double y, double z, int layer, int view, int a, int* p
     rec.type = kPoint;
     rec.layer = l;
     rec.view = view;
-    rec.pointNumber = P().HighestPointNumber() + 1;
+    rec.pointNumber = NextPointNumber();
     rec.x = x, rec.y = y, rec.z = z;
     Put(pointNumber, rec.pointNumber);
     Put(record, AddRecord(std::move(rec)));
@@ -1044,7 +1051,7 @@ int TM_PutPtArray(const double* x, const double* y, const double* z, const char 
     const int l = LayerIndex(layer);
     if (l < 0) return TM_NO_SUCH_LAYER;
     if (!ValidView(view)) return TM_BAD_ARGUMENT;
-    std::int32_t next = P().HighestPointNumber() + 1;
+    std::int32_t next = NextPointNumber();
     for (int i = 0; i < count; ++i) {
         Record rec;
         rec.type = kPoint;
@@ -1340,7 +1347,7 @@ int TM_ConvertRec(int record, int type, int value, int a, int layer) {
     Record set;
     set.type = kSet;
     set.layer = l;
-    std::int32_t next = P().HighestPointNumber() + 1;
+    std::int32_t next = NextPointNumber();
     for (const auto& cp : pline.controlPoints) {
         Record pt;
         pt.type = kPoint;
@@ -1661,7 +1668,7 @@ int TM_PolysegToRec(int polyseg, int a, int b, int c, int templateRecord, int d,
         Record pt;
         pt.type = kPoint;
         pt.layer = l;
-        pt.pointNumber = P().HighestPointNumber() + 1;
+        pt.pointNumber = NextPointNumber();
         pt.x = x, pt.y = y, pt.z = z;
         const std::int32_t n = pt.pointNumber;
         AddRecord(std::move(pt));
@@ -2445,7 +2452,7 @@ int NewPointRecord(int layer, int view, int colour, const std::array<double, 3>&
     pt.layer = layer;
     pt.view = view;
     pt.values[0] = colour;
-    pt.pointNumber = P().HighestPointNumber() + 1;
+    pt.pointNumber = NextPointNumber();
     pt.x = p[0], pt.y = p[1], pt.z = p[2];
     const std::int32_t n = pt.pointNumber;
     AddRecord(std::move(pt));
@@ -2476,7 +2483,9 @@ int TM_DwgIn(int isDxf, int view, const char* path) {
             P().layers.push_back(std::move(l));
             layer = static_cast<int>(P().layers.size()) - 1;
         }
-        const int recordColour = colour > 0 ? colour : P().layers[layer].ints[kColour];
+        // By layer (and by block) stays so on the record: 0, which goes out
+        // as by layer again.
+        const int recordColour = colour > 0 ? colour : 0;
         switch (e.kind) {
         case DxfEntity::kPoint:
             NewPointRecord(layer, view, recordColour, e.points[0]);
@@ -2519,10 +2528,21 @@ int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, i
     if (!path || !*path || !ValidView(view)) return TM_BAD_ARGUMENT;
     std::vector<DxfEntity> entities;
     std::vector<std::array<double, 2>> places;
-    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+    const auto exported = [&](std::size_t i) {
         const auto& slot = P().slots[i];
-        if (!slot || !E().selection[i] || slot->view != view) continue;
-        const Record& rec = *slot;
+        return slot && E().selection[i] && slot->view == view;
+    };
+    // The points of the lines written are their vertices, not points of
+    // their own: written as POINTs too, every import of the file would add a
+    // point per vertex again.
+    std::set<std::int32_t> vertexPoints;
+    for (std::size_t i = 0; i < P().slots.size(); ++i)
+        if (exported(i) && P().slots[i]->type == kSet)
+            for (const std::int32_t v : P().slots[i]->vertices) vertexPoints.insert(std::abs(v));
+    for (std::size_t i = 0; i < P().slots.size(); ++i) {
+        if (!exported(i)) continue;
+        const Record& rec = *P().slots[i];
+        if (rec.type == kPoint && vertexPoints.count(rec.pointNumber)) continue;
         DxfEntity e;
         e.layer = P().layers[rec.layer].name;
         e.colour = rec.values[0] >= 1 && rec.values[0] <= 255 ? rec.values[0] : 256;
@@ -2541,9 +2561,22 @@ int TM_DwgOut(double r1, double r2, double r3, int i1, int i2, int i3, int i4, i
             if (vertices.size() == 2 && places.size() == 2) {
                 e.kind = DxfEntity::kLine;
                 e.points = vertices;
+            } else if (places.size() == vertices.size()) {
+                // No arcs: the vertices with their own heights.
+                e.kind = DxfEntity::kPolyline;
+                e.points = vertices;
             } else {
+                // Arcs drawn as chords: the places between have no height
+                // of their own, the line takes its first.
                 e.kind = DxfEntity::kPolyline;
                 for (const auto& q : places) e.points.push_back({q[0], q[1], vertices.front()[2]});
+            }
+            // A line back to its own first point goes out closed, so that it
+            // comes back closed on that point.
+            if (e.kind == DxfEntity::kPolyline && rec.vertices.size() > 3 && rec.vertices.front() == rec.vertices.back() &&
+                e.points.size() > 3) {
+                e.points.pop_back();
+                e.closed = true;
             }
         } else if (rec.type == kPline) {
             if (rec.controlPoints.size() < 2) continue;

@@ -1,5 +1,6 @@
 #include "platform/cad_engine/Dxf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -113,9 +114,55 @@ struct Reader {
     }
 };
 
+// A POLYLINE of 3-D vertices: its head, a VERTEX entity per vertex and
+// SEQEND. r holds the head's "0" pair; read to the "0" after SEQEND.
+bool ReadHeavyPolyline(Reader& r, DxfEntity& e) {
+    e.kind = DxfEntity::kPolyline;
+    for (;;) {
+        if (!r.Next()) return false;
+        if (r.code == 0) break;
+        if (r.code == 8) e.layer = std::string(Trim(r.value));
+        if (r.code == 62) {
+            if (r.integer < 0 || r.integer > 256) return r.Fail("colour number out of range");
+            e.colour = static_cast<int>(r.integer);
+        }
+        if (r.code == 70) {
+            if ((r.integer & (16 | 64)) != 0) return r.Fail("POLYLINE meshes are not read");
+            e.closed = (r.integer & 1) != 0;
+        }
+    }
+    while (Trim(r.value) == "VERTEX") {
+        std::array<double, 3> v{};
+        bool haveX = false, haveY = false;
+        for (;;) {
+            if (!r.Next()) return false;
+            if (r.code == 0) break;
+            if (r.code == 10) v[0] = r.real, haveX = true;
+            if (r.code == 20) {
+                if (!haveX) return r.Fail("y before x");
+                v[1] = r.real, haveY = true;
+            }
+            if (r.code == 30) v[2] = r.real;
+        }
+        if (!haveY) return r.Fail("VERTEX without a position");
+        e.points.push_back(v);
+    }
+    if (Trim(r.value) != "SEQEND") return r.Fail("POLYLINE without SEQEND");
+    for (;;) {
+        if (!r.Next()) return false;
+        if (r.code == 0) break;
+    }
+    if (e.points.size() < 2) return r.Fail("POLYLINE of fewer than two vertices");
+    return true;
+}
+
 bool ReadEntity(Reader& r, DxfEntity& e, bool& more) {
     // r holds the entity's "0" pair; read to the next "0".
     const std::string type(Trim(r.value));
+    if (type == "POLYLINE") {
+        more = true;
+        return ReadHeavyPolyline(r, e);
+    }
     if (type == "POINT") e.kind = DxfEntity::kPoint;
     else if (type == "LINE") e.kind = DxfEntity::kLine;
     else if (type == "LWPOLYLINE") e.kind = DxfEntity::kPolyline;
@@ -226,9 +273,28 @@ std::string WriteDxf(const std::vector<DxfEntity>& entities) {
     Pair(out, 2, "ENTITIES");
     for (const auto& e : entities) {
         static constexpr const char* kNames[] = {"POINT", "LINE", "LWPOLYLINE", "TEXT"};
-        Pair(out, 0, kNames[e.kind]);
+        // A polyline whose heights differ goes out as a 3-D POLYLINE, one
+        // VERTEX per point: LWPOLYLINE has one elevation for all.
+        const bool heavy = e.kind == DxfEntity::kPolyline &&
+                           std::any_of(e.points.begin(), e.points.end(),
+                                       [&](const auto& p) { return p[2] != e.points.front()[2]; });
+        Pair(out, 0, heavy ? "POLYLINE" : kNames[e.kind]);
         TextPair(out, 8, e.layer);
         Pair(out, 62, e.colour);
+        if (heavy) {
+            Pair(out, 66, 1);
+            Pair(out, 10, 0.0), Pair(out, 20, 0.0), Pair(out, 30, 0.0);
+            Pair(out, 70, 8 | (e.closed ? 1 : 0));
+            for (const auto& p : e.points) {
+                Pair(out, 0, "VERTEX");
+                TextPair(out, 8, e.layer);
+                Pair(out, 10, p[0]), Pair(out, 20, p[1]), Pair(out, 30, p[2]);
+                Pair(out, 70, 32);
+            }
+            Pair(out, 0, "SEQEND");
+            TextPair(out, 8, e.layer);
+            continue;
+        }
         if (e.kind == DxfEntity::kPolyline) {
             Pair(out, 90, static_cast<int>(e.points.size()));
             Pair(out, 70, e.closed ? 1 : 0);

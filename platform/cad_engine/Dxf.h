@@ -1,9 +1,11 @@
 #pragma once
 // The engine's drawing exchange file: an ASCII DXF of group-code and value
-// line pairs. Written: one ENTITIES section of POINT, LINE, LWPOLYLINE and
-// TEXT entities with their layer (8) and colour number (62). Read: the same
-// entities from the ENTITIES section; other sections are passed over, any
-// other entity in ENTITIES is refused. Every pair is checked: the code a
+// line pairs. Written: one ENTITIES section of POINT, LINE, LWPOLYLINE (a
+// polyline of one height), 3-D POLYLINE (with its VERTEX entities and
+// SEQEND, where heights differ) and TEXT entities with their layer (8) and
+// colour number (62). Read: the same entities from the ENTITIES section;
+// other sections are passed over, any other entity in ENTITIES (and a
+// POLYLINE mesh) is refused. Every pair is checked: the code a
 // decimal integer of DXF's ranges, the value of the code's kind (decimal
 // numbers only, no hex, NaN or infinity), coordinates in their pairs and
 // LWPOLYLINE's vertex count (90) equal to the vertices that follow.

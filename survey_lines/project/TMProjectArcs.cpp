@@ -43,6 +43,19 @@ bool CTMProjectFile::Entries(int set, std::vector<int>& numbers) {
     return true;
 }
 
+bool CTMProjectFile::EntriesInRange(int set, int& start, int& end, std::vector<int>& numbers) {
+    numbers.clear();
+    int type = 0, count = 0;
+    m_lastStatus = TM_GetRecInfo(set, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+    if (!Ok() || type != kSetType || !Range(count, start, end)) return false;
+    numbers.assign(static_cast<std::size_t>(end - start + 1), 0);
+    for (int i = start; i <= end; ++i) {
+        m_lastStatus = TM_GetSetPoint(set, i, &numbers[static_cast<std::size_t>(i - start)]);
+        if (!Ok()) return false;
+    }
+    return true;
+}
+
 template <typename Change>
 void CTMProjectFile::ChangeLineAttributes(int set, Change change) {
     TMLineAttributes attributes;
@@ -150,13 +163,14 @@ void CTMProjectFile::UpdateAllRadiiFromRadiusPoints() { ForEverySet(&CTMProjectF
 // ---------------------------------------------------------------- chainage
 
 int CTMProjectFile::ComputeChainage(int set, double startChainage, int start, int end, bool threeD) {
+    // Only the range is read: an import fits a long line piece by piece.
     std::vector<int> numbers;
-    if (!Entries(set, numbers) || !Range(static_cast<int>(numbers.size()), start, end)) return 0;
+    if (!EntriesInRange(set, start, end, numbers)) return 0;
     bool first = true;
     TMPointInfo previous;
     double chainage = startChainage;
     for (int i = start; i <= end; ++i) {
-        if (numbers[static_cast<std::size_t>(i - 1)] < 0) continue;  // radius points keep theirs
+        if (numbers[static_cast<std::size_t>(i - start)] < 0) continue;  // radius points keep theirs
         TMPointInfo vertex;
         if (!GetSetPoint(set, vertex, i)) continue;
         if (!first) {
@@ -179,8 +193,9 @@ int CTMProjectFile::ComputeChainage(int set, double startChainage, int start, in
 
 int CTMProjectFile::FitChainage(int set, double a, double b, int start, int end, bool threeD) {
     if (ComputeChainage(set, 0, start, end, threeD) == 0) return 0;
-    std::vector<int> numbers;
-    if (!Entries(set, numbers) || !Range(static_cast<int>(numbers.size()), start, end)) return 0;
+    int type = 0, count = 0;
+    m_lastStatus = TM_GetRecInfo(set, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+    if (!Ok() || !Range(count, start, end)) return 0;
     TMPointInfo last;
     if (!GetSetPoint(set, last, end)) return 0;
     const double e = last.attributes.kp;

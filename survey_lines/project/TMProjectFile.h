@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/geometry/DrawingValues.h"
+
 class IComboBoxControl;
 class IListBoxControl;
 class IListViewControl;
@@ -257,6 +259,9 @@ public:
     std::string GetRecordName(int record);
     bool SetRecordName(int record, const std::string& name);
     bool AddText(double x, double y, double z, const std::string& text, int layer);
+    bool AddText(const Orv::vertex3d<double, double>& p, const std::string& text, int layer) {
+        return AddText(p.x, p.y, p.z, text, layer);
+    }
     bool GetTextPosition(int record, TMPointInfo& point);
     std::string GetBlockName(const TMRecordInfo& info);
     bool GetBlockInsert(int record, TMRecordInfo& info, TMPointInfo* point);
@@ -311,6 +316,13 @@ public:
     // A negative layer is the current layer throughout.
     bool AddPoint(double x, double y, double z, const char* name, double radius, bool makeCircle, int layer);
     bool AddPoint(double x, double y, double z, double radius, bool makeCircle, int layer);
+    bool AddPoint(const Orv::vertex3d<double, double>& p, const char* name, double radius, bool makeCircle,
+                  int layer) {
+        return AddPoint(p.x, p.y, p.z, name, radius, makeCircle, layer);
+    }
+    bool AddPoint(const Orv::vertex3d<double, double>& p, double radius, bool makeCircle, int layer) {
+        return AddPoint(p.x, p.y, p.z, radius, makeCircle, layer);
+    }
     int CreatePoint(TMRecordInfo& info, TMPointInfo& point);
     int FindOrAddPoint(TMRecordInfo& info, TMPointInfo& point, bool searchByName);
     void SetPointLabel(int record);
@@ -488,6 +500,9 @@ public:
     std::vector<TMViewPort> m_viewHistory;
 
 private:
+    // The layer caches after the engine deleted a layer: the deleted one
+    // forgotten, the layers after it one index down.
+    void ShiftLayerCaches(int deleted);
     // Pixel size, the keep-aspect fit and the pens of a draw (the first two
     // steps of DrawView and DrawViewFixed); the pen selected before.
     int BeginDraw(Orv::Platform::IDrawSink& dc, const Orv::Platform::DrawRect* rect, bool keepAspect);
@@ -520,6 +535,10 @@ private:
     int SegmentEnds(int set, int& i);
     // The SET's point numbers (entry i at [i - 1]); false when it is no SET.
     bool Entries(int set, std::vector<int>& numbers);
+    // The vertex range made whole (-1: the first or last vertex, clamped to
+    // the line) and the point numbers of that range alone, numbers[0] being
+    // vertex start's: false for no SET or fewer than two vertices in range.
+    bool EntriesInRange(int set, int& start, int& end, std::vector<int>& numbers);
     // Writes the line attributes after `change` on what reads (zeros when
     // nothing does); the last status is the write's.
     template <typename Change>

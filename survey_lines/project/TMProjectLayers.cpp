@@ -283,9 +283,23 @@ bool CTMProjectFile::DeleteLayer(int index, bool confirm) {
         if (Message(text, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return true;
     }
     for (int kind = 0; kind <= 4; ++kind) TM_DeleteObjectsOnLayer(kind, index);
-    if (index > 0) m_lastStatus = TM_DeleteLayer(index);
+    if (index > 0) {
+        m_lastStatus = TM_DeleteLayer(index);
+        if (Ok()) ShiftLayerCaches(index);
+    }
     if (confirm && m_lastStatus != 0) Message("Could not delete layer " + name, MB_ICONWARNING);
     return Ok();
+}
+
+void CTMProjectFile::ShiftLayerCaches(int deleted) {
+    const auto shift = [deleted](std::set<int>& layers) {
+        std::set<int> moved;
+        for (const int l : layers)
+            if (l != deleted) moved.insert(l > deleted ? l - 1 : l);
+        layers = std::move(moved);
+    };
+    shift(m_linkedLayers);
+    shift(m_unlinkedLayers);
 }
 
 bool CTMProjectFile::DeleteLayer(const std::string& name, bool confirm) {

@@ -20,8 +20,6 @@ namespace {
 using namespace TMRecordTypes;
 // The engine takes points in batches of this many.
 constexpr int kBatch = 10;
-// A position past any line's end: TM_SetAddPt appends.
-constexpr int kAppend = 100000;
 
 struct PointNames {
     // The decimal texts of first, first + 1, ...
@@ -206,6 +204,11 @@ int CTMProjectFile::AddPointsToSet(int set, const double* x, const double* y, co
                                    int layer) {
     int first = 0;
     m_lastStatus = TM_FirstAvailablePt(&first);
+    // Points go in after the line's last vertex, at its own count: a fixed
+    // position far out would be one inside a line as long as that.
+    int vertices = 0;
+    if (Ok() && set > 0)
+        m_lastStatus = TM_GetRecInfo(set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &vertices);
     for (int start = 0; Ok() && start < count; start += kBatch) {
         const int batch = std::min(kBatch, count - start);
         const PointNames names(first + start);
@@ -217,9 +220,10 @@ int CTMProjectFile::AddPointsToSet(int set, const double* x, const double* y, co
         if (Ok() && got < batch) m_lastStatus = TM_BAD_ARGUMENT;  // a short batch leaves the line incomplete
         if (!Ok()) break;
         if (set > 0) {
-            for (int k = 0; Ok() && k < batch; ++k) m_lastStatus = TM_SetAddPt(0, set, kAppend, numbers[k]);
+            for (int k = 0; Ok() && k < batch; ++k) m_lastStatus = TM_SetAddPt(0, set, ++vertices, numbers[k]);
         } else {
             m_lastStatus = TM_NewSetRec(layer, m_currentView, batch, numbers, &set);
+            vertices = batch;
         }
         if (!Ok()) break;
         if (m_attributeSetsLoaded)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,17 +142,34 @@ int CTMProjectFile::CreateCrossLine(int set, double chainage, double left, doubl
     const double h = chainage / 1000;
 
     // The segment that holds the chainage, and the plan distance to its end.
-    TMLineSegment segment;
+    TMLineSegment segment, last;
     double along = 0, length = 0;
-    for (int i = 1;;) {
-        if (!GetLinePoint(set, segment, i)) return 0;  // the line ends first
+    bool held = false, any = false;
+    // Segment i runs from vertex i; the last starts at the last vertex but one.
+    const int vertices = GetVertexCount(set);
+    for (int i = 1; i < vertices;) {
+        if (!GetLinePoint(set, segment, i)) break;
+        last = segment;
+        any = true;
         length = ArcDistance(segment.fromX, segment.fromY, segment.toX, segment.toY, segment.radius1);
         along += length;
-        if (d == 1 ? h <= segment.kpTo : h >= segment.kpTo) break;
+        if (d == 1 ? h <= segment.kpTo : h >= segment.kpTo) {
+            held = true;
+            break;
+        }
         i += GetSetPointNumber(set, i + 1) < 0 ? 2 : 1;  // past an arc's radius point
     }
+    // The line ends first. The line's own last chainage given in metres can
+    // come back from the division a unit in the last place past it: that is
+    // still the end.
+    const bool atEnd = !held && any &&
+                       std::fabs(h - last.kpTo) <= 4 * DBL_EPSILON * std::max(std::fabs(h), std::fabs(last.kpTo));
+    if (!held && !atEnd) return 0;
+    if (atEnd) segment = last;
     double fraction = 0;
-    if (d == 1 && segment.kpTo - segment.kpFrom > 0)
+    if (atEnd)
+        fraction = 1;
+    else if (d == 1 && segment.kpTo - segment.kpFrom > 0)
         fraction = (h - segment.kpFrom) / (segment.kpTo - segment.kpFrom);
     else if (d == -1 && segment.kpFrom - segment.kpTo > 0)
         fraction = 1 - (h - segment.kpTo) / (segment.kpFrom - segment.kpTo);

@@ -193,14 +193,7 @@ bool CTMProjectFile::GenerateContours(int layer, double angle, double distance, 
         if (old > 0 && TM_DeleteLayer(old) == 0) {
             // The layers after it moved down one, the surface's among them.
             if (old < layer) --layer;
-            auto shift = [old](std::set<int>& layers) {
-                std::set<int> moved;
-                for (const int l : layers)
-                    if (l != old) moved.insert(l > old ? l - 1 : l);
-                layers = std::move(moved);
-            };
-            shift(m_linkedLayers);
-            shift(m_unlinkedLayers);
+            ShiftLayerCaches(old);
         }
     }
     const int contour = GetOrCreateLayer(kContourLayer);

@@ -324,4 +324,118 @@ TEST(CadAreaBooleanOracle, AgainstClipperOnSelfCrossingAreas) {
     }
 }
 
+// --- GEOS buffer ------------------------------------------------------------
+
+// A star around (cx, cy) whose radii alternate between an inner and an
+// outer band, so that every corner lies well off the chord of its
+// neighbours: GEOS drops corners closer to it than a hundredth of the
+// distance before it buffers, which moves its answer off the mitre buffer.
+contour AlternatingStar(std::mt19937_64& rng, double cx, double cy, double r, std::size_t n, bool clockwise,
+                        bool hole) {
+    std::uniform_real_distribution<double> jitter(0.0, 0.6), inner(0.35, 0.6), outer(0.85, 1.15);
+    contour c;
+    c.hole = hole;
+    const double step = 2.0 * 3.141592653589793 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = (static_cast<double>(i) + jitter(rng)) * step * (clockwise ? -1.0 : 1.0);
+        const double k = i % 2 == 0 ? outer(rng) : inner(rng);
+        c.points.push_back({cx + r * k * std::cos(t), cy + r * k * std::sin(t)});
+    }
+    return c;
+}
+
+// Some corner of a ring lies closer than the tolerance to the segment
+// between its neighbours.
+bool HasShallowCorner(const area& a, double tolerance) {
+    for (const contour& c : a) {
+        const std::size_t n = c.points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (SegmentDistance(c.points[i], c.points[(i + n - 1) % n], c.points[(i + 1) % n]) < tolerance) return true;
+        }
+    }
+    return false;
+}
+
+// Grown or shrunk as a whole with mitre joins, the area matches GEOS's mitre
+// buffer (its mitre limit out of reach) up to the area the two do not share.
+// GEOS also drops the offset of a ring under eight vertices whose points all
+// lie within the distance of it, even where a sliver of the ring is left:
+// the random rings have eight vertices or more. Stars across each other make
+// corners of any depth where their edges cross; a sample with a corner too
+// shallow for GEOS is drawn again.
+TEST(CadAreaBooleanOracle, BufferAgainstGeosMitreBuffer) {
+    GeosContext geos;
+    const GEOSContextHandle_t h = geos.h;
+    const auto box = [](double x0, double y0, double x1, double y1, bool hole = false) {
+        return contour{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, hole};
+    };
+    struct Case {
+        area in;
+        double distance;
+    };
+    std::vector<Case> cases = {
+        {area{box(0, 0, 1, 1), box(1.5, 0, 2.5, 1)}, 0.5},  // grown into one
+        // A U whose 1-wide gap closes.
+        {area{contour{{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, false}}, 0.6},
+        {area{box(0, 0, 10, 10), box(4.5, 2, 5.5, 8, true)}, 1.0},  // the hole closes
+        {area{box(0, 0, 2, 2)}, -1.5},                              // shrunk away
+        {area{box(0, 0, 2, 2)}, -1.0},                              // to nothing, exactly
+        {area{box(0, 0, 6, 6), box(2, 2, 4, 4, true)}, -1.2},       // the ring's width goes
+        {area{box(0, 0, 1, 1), box(3, 0, 4, 1)}, 0.5},              // stay apart
+        {area{box(0, 0, 4, 1), box(0, 1.5, 4, 2.5)}, -0.4},         // shrink apart
+        // Touching in a corner: each square keeps its own mitre there.
+        {area{box(0, 0, 1, 1), box(1, 1, 2, 2)}, 0.25},
+        {area{box(0, 0, 1, 1), box(1, 1, 2, 2)}, -0.25},
+    };
+    std::mt19937_64 rng(16105);
+    std::uniform_int_distribution<int> half_count(4, 12);
+    std::uniform_real_distribution<double> centre(-50, 50), radius(1, 10), share(0.02, 0.6), unit(0, 1);
+    for (int s = 0; s < 300;) {
+        const double cx = centre(rng), cy = centre(rng), r = radius(rng);
+        const auto star = [&](double x, double y, double size, bool hole) {
+            return AlternatingStar(rng, x, y, size, 2 * static_cast<std::size_t>(half_count(rng)), unit(rng) < 0.5,
+                                   hole);
+        };
+        area a{star(cx, cy, r, false)};
+        // Some with a hole inside the inner band, some with a second star
+        // beside the first, some with one across it (even-odd: the overlap
+        // is out, and the parts touch where the edges cross).
+        const double kind = unit(rng);
+        if (kind < 0.25) {
+            a.push_back(star(cx, cy, 0.25 * r, true));
+        } else if (kind < 0.5) {
+            a.push_back(star(cx + (1.6 + unit(rng)) * r, cy + 0.5 * r, r, false));
+        } else if (kind < 0.75) {
+            a.push_back(star(cx + (0.3 + unit(rng)) * r, cy, r, false));
+        }
+        const double distance = (unit(rng) < 0.5 ? -1 : 1) * share(rng) * r;
+        area rings;
+        AppendRings(h, FromContours(h, a).get(), rings);
+        if (HasShallowCorner(rings, 0.02 * std::fabs(distance))) continue;
+        cases.push_back({std::move(a), distance});
+        ++s;
+    }
+    for (std::size_t s = 0; s < cases.size(); ++s) {
+        const Case& c = cases[s];
+        SCOPED_TRACE("case " + std::to_string(s) + " distance " + std::to_string(c.distance) + "\n in:" + Describe(c.in));
+        area ours = c.in;
+        ASSERT_NO_THROW(area_buffer(ours, c.distance));
+        ExpectNormalised(ours);
+        // GEOS takes the even-odd region of the contours as one valid
+        // geometry, as the sweep reads it.
+        const Geom input = FromContours(h, c.in);
+        const Geom want = Own(h, GEOSBufferWithStyle_r(h, input.get(), c.distance, 8, GEOSBUF_CAP_FLAT,
+                                                       GEOSBUF_JOIN_MITRE, 1e6));
+        ASSERT_NE(want, nullptr);
+        const double want_area = Area(h, want.get());
+        const Geom got = FromContours(h, ours);
+        const Geom apart = Own(h, GEOSSymDifference_r(h, got.get(), want.get()));
+        EXPECT_LE(Area(h, apart.get()), 1e-9 * (want_area > 0 ? want_area : Area(h, input.get())))
+            << "GEOS " << want_area << " ours " << area_measure(ours) << "\n ours:" << Describe(ours);
+        if (want_area == 0) {
+            EXPECT_TRUE(ours.empty()) << Describe(ours);
+        }
+    }
+}
+
 }  // namespace

@@ -214,20 +214,35 @@ TEST(CadAreaBoolean, Buffer) {
         area in;
         double distance;
         double measure;
+        std::size_t contours;
     };
     const Case cases[] = {
-        {area{Box(0, 0, 1, 1)}, 1.0, 9.0},
-        {area{Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}})}, 1.0, 9.0},  // clockwise: oriented first
-        {area{Box(0, 0, 4, 4)}, -1.0, 4.0},
-        {area{Box(0, 0, 6, 6), Box(2, 2, 4, 4, true)}, 0.5, 49.0 - 1.0},
+        {area{Box(0, 0, 1, 1)}, 1.0, 9.0, 1},
+        {area{Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}})}, 1.0, 9.0, 1},  // clockwise
+        {area{Box(0, 0, 4, 4)}, -1.0, 4.0, 1},
+        {area{Box(0, 0, 6, 6), Box(2, 2, 4, 4, true)}, 0.5, 49.0 - 1.0, 2},
         // Separate squares grown short of each other stay two.
-        {area{Box(0, 0, 1, 1), Box(3, 0, 4, 1)}, 0.5, 8.0},
+        {area{Box(0, 0, 1, 1), Box(3, 0, 4, 1)}, 0.5, 8.0, 2},
+        // Grown into each other they become one, the strip between included.
+        {area{Box(0, 0, 1, 1), Box(1.5, 0, 2.5, 1)}, 0.5, 3.5 * 2.0, 1},
+        // A U whose 1-wide gap closes leaves no hole.
+        {area{Ring({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}})}, 0.6, 4.2 * 4.2, 1},
+        // A 1-wide hole grown by 1 from both sides closes.
+        {area{Box(0, 0, 10, 10), Box(4.5, 2, 5.5, 8, true)}, 1.0, 144.0, 1},
+        // Shrunk by more than half its width a square is gone, not inverted.
+        {area{Box(0, 0, 2, 2)}, -1.5, 0.0, 0},
+        // A hole's ring thinner than twice the shrinking goes with it.
+        {area{Box(0, 0, 6, 6), Box(2, 2, 4, 4, true)}, -1.2, 0.0, 0},
+        // Contours given with no hole flags: the even-odd region is grown.
+        {area{Box(0, 0, 6, 6), Box(2, 2, 4, 4)}, 0.5, 49.0 - 1.0, 2},
+        {area{Box(0, 0, 4, 4)}, 0.0, 16.0, 1},
     };
     for (const Case& c : cases) {
         area a = c.in;
         area_buffer(a, c.distance);
         ExpectNormalised(a);
-        EXPECT_NEAR(area_measure(a), c.measure, 1e-12);
+        EXPECT_NEAR(area_measure(a), c.measure, 1e-12) << "distance " << c.distance;
+        EXPECT_EQ(a.size(), c.contours) << "distance " << c.distance;
     }
 }
 
@@ -293,6 +308,9 @@ TEST(CadAreaBoolean, RefusesNonFiniteCoordinates) {
         }
         area buffered = bad;
         EXPECT_THROW(area_buffer(buffered, 1.0), std::runtime_error);
+        area unit{Box(0, 0, 1, 1)};
+        EXPECT_THROW(area_buffer(unit, v), std::runtime_error);
+        EXPECT_EQ(unit, area{Box(0, 0, 1, 1)});
         area cleaned = bad;
         EXPECT_THROW(area_clean(cleaned, 0.0), std::runtime_error);
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 
 namespace {
 

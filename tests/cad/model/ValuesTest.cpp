@@ -8,7 +8,7 @@
 #include "cad/model/FileHead.h"
 #include "cad/model/PlainGeometry.h"
 #include "cad/model/Primitives.h"
-#include "cad/model/Values.h"
+#include "foundation/geometry/DrawingValues.h"
 #include "foundation/files/FileErrors.h"
 #include "tests/support/TestFolder.h"
 

@@ -1,7 +1,8 @@
 // The geoid model's survey-line and TIN models against the in-memory engine:
-// line sources of the XYZ, KP and SZ formats with their counts and summary,
-// the project written as the model file and opened again, engine projects,
-// progress by characters or by lines, and TIN model files.
+// line sources of the XYZ, KP, SZ and Profil2000 csv formats with their
+// counts and summary, the project written as the model file and opened
+// again, engine projects, progress by characters or by lines, and TIN model
+// files.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -82,6 +83,8 @@ protected:
                           "<DataType>text</DataType>") +
                 Model(52, "<GeoidName>Sz</GeoidName><CalcOption>line</CalcOption><DataOption>sz</DataOption>"
                           "<DataType>text</DataType>") +
+                Model(55, "<GeoidName>Csv</GeoidName><CalcOption>line</CalcOption><DataOption>csv</DataOption>"
+                          "<DataType>text</DataType>") +
                 Model(53, "<GeoidName>Project</GeoidName><CalcOption>line</CalcOption><DataOption>pro</DataOption>") +
                 Model(54, "<GeoidName>Tin</GeoidName><CalcOption>tin</CalcOption><FileOption>kgfvom</FileOption>"),
             ""));
@@ -145,7 +148,7 @@ TEST_F(GeoidModelLines, SourceFormatsCountPointsSetsAndLines) {
         int id;
         const char* name;
         std::string text;
-        int points, sets, lines;
+        int points, sets, lines;  // lines -1: a csv source's summary counts its cross-sections
     } rows[] = {
         {"xyz", 50, "a.txt", "0 0 4 0 1\n10 0 4 10 1\n20 0 4 20 1\n", 3, 1, 1},
         {"xyz of one record", 50, "b.txt", "0 0 4 0 1\n", 1, 0, 1},
@@ -156,16 +159,30 @@ TEST_F(GeoidModelLines, SourceFormatsCountPointsSetsAndLines) {
          "SZ0001 Profile A\nSZ2051 100000\nSZ2060 0 0 1000 0\nSZ2070 0 400\n"
          "SZ2051 200000\nSZ2060 0 500 1000 500\nSZ2070 0 400\n",
          4, 2, 3},
+        // Two cross-sections of a Profil2000 file, each a start and an end row.
+        {"csv of two cross-sections", 55, "f.csv",
+         "Datum;Name;StromKm;Rechtsw;Hochw;Tiefe;Abschnitt;Hoehe;RNW;Station;Ufer;Code;Typ\r\n"
+         "2024-05-01;Q0;12.000;1000.0;2000.0;0.00;S;4.000;0.000;0.00;;0;2\r\n"
+         "2024-05-01;Q0;12.000;1040.0;2000.0;0.00;S;4.000;0.000;0.00;;0;4\r\n"
+         "2024-05-01;Q1;12.050;1000.0;2050.0;0.00;S;4.500;0.000;0.00;;0;2\r\n"
+         "2024-05-01;Q1;12.050;1040.0;2050.0;0.00;S;4.500;0.000;0.00;;0;4\r\n",
+         2, 0, -1},
     };
     for (const auto& r : rows) {
         CGeoidModel model;
         ASSERT_EQ(Load(model, r.id, Write(r.name, r.text), Orv::Platform::IDOK), 1) << r.label;
         ASSERT_EQ(summaries_.size(), 1u) << r.label;
-        EXPECT_EQ(summaries_[0].text, Summary(r.points, r.sets, r.lines)) << r.label;
+        EXPECT_EQ(summaries_[0].text, r.lines < 0 ? "Number of cross lines decode: " + std::to_string(r.points) + " \n"
+                                                  : Summary(r.points, r.sets, r.lines))
+            << r.label;
         EXPECT_EQ(summaries_[0].style & Orv::Platform::MB_TYPEMASK, Orv::Platform::MB_OKCANCEL) << r.label;
         ASSERT_NE(model.LineData(), nullptr) << r.label;
-        EXPECT_EQ(model.LineData()->LineCount(), r.lines) << r.label;
-        if (std::string(r.label) == "kp on one line") EXPECT_EQ(model.LineData()->Line(0)->SectionCount(), 2) << r.label;
+        if (r.lines >= 0) {
+            EXPECT_EQ(model.LineData()->LineCount(), r.lines) << r.label;
+        }
+        if (std::string(r.label) == "kp on one line") {
+            EXPECT_EQ(model.LineData()->Line(0)->SectionCount(), 2) << r.label;
+        }
         summaries_.clear();
     }
 }

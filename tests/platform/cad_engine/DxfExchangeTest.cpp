@@ -117,6 +117,7 @@ TEST_F(EngineTest, DxfRoundTripKeepsLayersColoursAndPlaces) {
     ASSERT_EQ(TM_SetRecInfo(arc, 1, 3), TM_OK);
     const int two = NewSet({b, c}, layer, 1);  // view 1: left out
     (void)two;
+    NewPoint(5, 5, 1, layer);  // a point of no line
     int text = 0;
     ASSERT_EQ(TM_NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, "two\nlines", &text), TM_OK);
     const std::string path = ProjectPath("round.dxf");
@@ -125,27 +126,124 @@ TEST_F(EngineTest, DxfRoundTripKeepsLayersColoursAndPlaces) {
     std::vector<DxfEntity> entities;
     std::string error;
     ASSERT_TRUE(Orv::Platform::CadEngine::ReadDxf(OrvTest::ReadBytes(path), entities, error)) << error;
-    ASSERT_EQ(entities.size(), 6u) << "four points, the arc line and the text";
-    const DxfEntity& line = entities[4];
+    ASSERT_EQ(entities.size(), 3u) << "the free point, the arc line and the text: the line's points are its own";
+    const DxfEntity& line = entities[0];
     EXPECT_EQ(line.kind, DxfEntity::kPolyline);
     EXPECT_EQ(line.layer, "LINES");
     EXPECT_EQ(line.colour, 3);
     EXPECT_EQ(line.points.size(), 20u) << "18 chords of the quarter circle and the straight piece";
-    EXPECT_EQ(entities[0].colour, 256) << "colour 0 goes out by layer";
-    EXPECT_EQ(entities[5].text, "two lines") << "a line break would break the file";
+    EXPECT_EQ(entities[1].kind, DxfEntity::kPoint);
+    EXPECT_EQ(entities[1].colour, 256) << "colour 0 goes out by layer";
+    EXPECT_EQ(entities[2].text, "two lines") << "a line break would break the file";
 
     NewProject("again.pro");
     ASSERT_EQ(TM_DwgIn(1, 2, path.c_str()), TM_OK);
     EXPECT_EQ(LayerCount(), 2);
     int layerIndex = -1;
     EXPECT_EQ(TM_GetLayerIndex("LINES", &layerIndex), TM_OK);
-    // 4 points, the polyline's 20 new points and its SET, the text
-    EXPECT_EQ(ObjectCount(), 4 + 20 + 1 + 1);
+    // The polyline's 20 new points and its SET, the free point, the text
+    EXPECT_EQ(ObjectCount(), 20 + 1 + 1 + 1);
     double box[5];
     int valid = 0;
     ASSERT_EQ(TM_GetViewExtents(2, &box[0], &box[1], &box[2], &box[3], &box[4], &valid), TM_OK);
     EXPECT_EQ(valid, 1) << "imported into the view given";
     EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 20, 10}));
+}
+
+// Exported, imported and exported again, the file holds the same entities:
+// free points, lines of one height and of heights of their own, a closed
+// line, texts, colours given and by layer.
+TEST_F(EngineTest, DxfRoundTripIsStable) {
+    NewProject();
+    const int layer = NewLayer("LINES");
+    int n[8] = {};
+    NewPoint(0, 0, -1, layer, 0, &n[0]);
+    NewPoint(10, 0, -2, layer, 0, &n[1]);
+    NewPoint(10, 10, -3, layer, 0, &n[2]);
+    NewPoint(0, 20, 4, 0, 0, &n[3]);
+    NewPoint(5, 20, 4, 0, 0, &n[4]);
+    NewPoint(20, 20, 1, layer, 0, &n[5]);
+    NewPoint(30, 20, 1, layer, 0, &n[6]);
+    NewPoint(25, 30, 1, layer, 0, &n[7]);
+    const int heights = NewSet({n[0], n[1], n[2]}, layer);
+    const int flat = NewSet({n[3], n[4]}, 0);
+    ASSERT_EQ(TM_SetRecInfo(flat, 1, 5), TM_OK);
+    NewSet({n[5], n[6], n[7], n[5]}, layer);  // closed
+    const int free = NewPoint(40, 40, 7, 0);
+    ASSERT_EQ(TM_SetRecInfo(free, 1, 2), TM_OK);
+    NewPoint(41, 41, 8, layer);  // by layer
+    int text = 0;
+    ASSERT_EQ(TM_NewTextRec(5, 6, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, "mark", &text), TM_OK);
+    (void)heights;
+
+    std::vector<std::vector<DxfEntity>> files;
+    for (int round = 0; round < 3; ++round) {
+        const std::string path = ProjectPath("round" + std::to_string(round) + ".dxf");
+        ASSERT_EQ(Export(path), TM_OK) << "round " << round;
+        std::vector<DxfEntity> entities;
+        std::string error;
+        ASSERT_TRUE(Orv::Platform::CadEngine::ReadDxf(OrvTest::ReadBytes(path), entities, error)) << error;
+        files.push_back(entities);
+        NewProject("round" + std::to_string(round) + ".pro");
+        ASSERT_EQ(TM_DwgIn(1, 0, path.c_str()), TM_OK) << "round " << round;
+    }
+    ASSERT_EQ(files[0].size(), 6u) << "three lines, two points, the text";
+    for (int round = 1; round < 3; ++round) EXPECT_EQ(files[round], files[0]) << "round " << round;
+
+    const DxfEntity& line = files[0][0];
+    EXPECT_EQ(line.kind, DxfEntity::kPolyline);
+    EXPECT_EQ(line.points, (std::vector<std::array<double, 3>>{{0, 0, -1}, {10, 0, -2}, {10, 10, -3}}));
+    EXPECT_EQ(files[0][1].kind, DxfEntity::kLine);
+    EXPECT_EQ(files[0][1].colour, 5);
+    EXPECT_TRUE(files[0][2].closed);
+    EXPECT_EQ(files[0][2].points.size(), 3u) << "the closed line's first point once";
+    EXPECT_EQ(files[0][3].colour, 2);
+    EXPECT_EQ(files[0][4].colour, 256) << "by layer comes back by layer";
+    EXPECT_EQ(files[0][5].text, "mark");
+    // The last import's line keeps its vertices' heights.
+    ASSERT_EQ(TM_SelectByLayer("LINES", 1 << 5, 0, 3, 0), TM_OK);
+    const auto sets = Walk();
+    ASSERT_EQ(sets.size(), 2u);
+    const auto ring = Vertices(sets[1]);
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_EQ(ring.front(), ring.back()) << "closed on its own first point";
+    std::vector<double> zs;
+    for (const int v : Vertices(sets[0])) {
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(TM_GetPtXyz(v, &x, &y, &z), TM_OK);
+        zs.push_back(z);
+    }
+    EXPECT_EQ(zs, (std::vector<double>{-1, -2, -3}));
+}
+
+TEST_F(EngineTest, DxfHeavyPolylinesAreReadAndTheirFaultsRefused) {
+    const std::string polyline = "0\nPOLYLINE\n8\nL\n66\n1\n70\n9\n";
+    const std::string v1 = "0\nVERTEX\n8\nL\n10\n1\n20\n2\n30\n-3\n70\n32\n";
+    const std::string v2 = "0\nVERTEX\n8\nL\n10\n4\n20\n5\n30\n-6\n70\n32\n";
+    const std::string seqend = "0\nSEQEND\n8\nL\n";
+    std::vector<DxfEntity> entities;
+    std::string error;
+    ASSERT_TRUE(Orv::Platform::CadEngine::ReadDxf(kHead + polyline + v1 + v2 + seqend + kTail, entities, error))
+        << error;
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities[0].kind, DxfEntity::kPolyline);
+    EXPECT_TRUE(entities[0].closed);
+    EXPECT_EQ(entities[0].layer, "L");
+    EXPECT_EQ(entities[0].points, (std::vector<std::array<double, 3>>{{1, 2, -3}, {4, 5, -6}}));
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no SEQEND", kHead + polyline + v1 + v2 + kTail},
+        {"one vertex", kHead + polyline + v1 + seqend + kTail},
+        {"vertex without y", kHead + polyline + v1 + "0\nVERTEX\n10\n1\n" + seqend + kTail},
+        {"a mesh", kHead + "0\nPOLYLINE\n66\n1\n70\n64\n" + v1 + v2 + seqend + kTail},
+        {"cut inside", kHead + polyline + v1},
+    };
+    for (const auto& c : cases) {
+        entities.clear();
+        EXPECT_FALSE(Orv::Platform::CadEngine::ReadDxf(c.file, entities, error)) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- GDAL as the oracle
@@ -218,16 +316,18 @@ TEST_F(EngineTest, ExportedDxfReadsTheSameInGdal) {
             expected.push_back({names[l], colour, "POINT", {x, y, z}});
             continue;
         }
+        // Lines of one height (LWPOLYLINE) and of heights of their own
+        // (3-D POLYLINE); their points are only their vertices.
         const int count = 2 + static_cast<int>(random() % 5);
+        const bool flat = i % 2 == 0;
         std::vector<int> numbers;
         std::vector<double> coordinates;
-        const double z = height(random);
+        const double z0 = height(random);
         for (int k = 0; k < count; ++k) {
-            const double x = place(random), y = place(random);
+            const double x = place(random), y = place(random), z = flat ? z0 : height(random);
             int n = 0;
             const int pt = NewPoint(x, y, z, layers[l], 0, &n);
             ASSERT_EQ(TM_SetRecInfo(pt, 1, colour), TM_OK);
-            expected.push_back({names[l], colour, "POINT", {x, y, z}});
             numbers.push_back(n);
             coordinates.insert(coordinates.end(), {x, y, z});
         }
@@ -235,7 +335,7 @@ TEST_F(EngineTest, ExportedDxfReadsTheSameInGdal) {
         ASSERT_EQ(TM_SetRecInfo(set, 1, colour), TM_OK);
         expected.push_back({names[l], colour, "LINESTRING", coordinates});
     }
-    // The export writes in record order: the points of a line come before it.
+    // The export writes in record order.
     const std::string path = ProjectPath("export.dxf");
     ASSERT_EQ(Export(path), TM_OK);
     const auto features = GdalFeatures(RunTool("ogrinfo -q -al '" + path + "'"));

@@ -2,6 +2,7 @@
 // lines at a chainage: geometry, names, chainage and engine failures.
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,40 @@ TEST_F(OffsetAndCrossLines, CrossLines) {
         EXPECT_EQ(p.z, 7) << k.what;
         EXPECT_EQ(Engine::LivePolysegs(), 0);
     }
+}
+
+// A cross line at a line's own last chainage, given in metres as the line's
+// kilometres times 1000, is made at its last vertex, whichever way the
+// division rounds; a little further is still refused.
+TEST_F(OffsetAndCrossLines, CrossLineAtTheLastChainage) {
+    std::mt19937_64 rng(15113);
+    std::uniform_real_distribution<double> kp(0, 80), step(0.001, 3), coordinate(-5000, 5000);
+    int refused = 0;
+    for (int s = 0; s < 300; ++s) {
+        const bool falling = s % 2 == 1;
+        std::vector<V> vertices;
+        double k = kp(rng);
+        for (int i = 0; i < 3; ++i) {
+            vertices.push_back({coordinate(rng), coordinate(rng), k});
+            k += (falling ? -1 : 1) * step(rng);
+        }
+        const int set = Line(vertices, "L" + std::to_string(s));
+        const V& end = vertices.back();
+        const int cross = project_->CreateCrossLine(set, end.kp * 1000, 20, 20, "X", true, 90, 3);
+        if (cross <= 0) {
+            if (++refused <= 5) ADD_FAILURE() << "line " << s << " refused its last chainage " << end.kp;
+            continue;
+        }
+        const auto v = Read(cross);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR((v[0].x + v[1].x) / 2, end.x, 1e-6) << "line " << s;
+        EXPECT_NEAR((v[0].y + v[1].y) / 2, end.y, 1e-6) << "line " << s;
+        EXPECT_EQ(project_->CreateCrossLine(set, end.kp * 1000 + (falling ? -1e-6 : 1e-6), 20, 20, "X", true, 90, 3),
+                  0)
+            << "line " << s << " past its end";
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(Engine::LivePolysegs(), 0);
 }
 
 TEST_F(OffsetAndCrossLines, CrossLinesThatCannotBeMade) {

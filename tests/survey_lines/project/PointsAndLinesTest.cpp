@@ -2,6 +2,10 @@
 // object, and new points put into SETs.
 
 #include <cstring>
+#include <functional>
+#include <type_traits>
+#include <string>
+#include <vector>
 
 #include "tests/survey_lines/project/RecordScene.h"
 
@@ -29,9 +33,10 @@ TEST_F(PointsAndLinesTest, LinesOfManyPointsAreMadeInBatchesInOrder) {
             lineCalls.push_back(call);
     Engine::LogCalls(false);
     std::vector<std::string> expected = {"TM_PutPtArray", "TM_NewSetRec 10", "TM_PutPtArray"};
-    for (int i = 0; i < 10; ++i) expected.push_back("TM_SetAddPt 100000");
+    // Each appended after the last vertex, at its own position.
+    for (int i = 11; i <= 20; ++i) expected.push_back("TM_SetAddPt " + std::to_string(i));
     expected.push_back("TM_PutPtArray");
-    for (int i = 0; i < 5; ++i) expected.push_back("TM_SetAddPt 100000");
+    for (int i = 21; i <= 25; ++i) expected.push_back("TM_SetAddPt " + std::to_string(i));
     EXPECT_EQ(lineCalls, expected);
     EXPECT_EQ(project_->GetRecordName(set), "LONG");
     const std::vector<int> vertices = Vertices(set);
@@ -60,6 +65,28 @@ TEST_F(PointsAndLinesTest, LinesOfManyPointsAreMadeInBatchesInOrder) {
     EXPECT_EQ(project_->m_lastStatus, TM_BAD_ARGUMENT);
     EXPECT_EQ(project_->GetLayerColour(layer_), 14);
     EXPECT_EQ(project_->CreateSetLine(c.x.data(), c.y.data(), c.z.data(), 0, "X", -1, -1), -1);
+}
+
+// Past 100,000 vertices the order holds: no position is far enough out to
+// stand for the end of every line.
+TEST_F(PointsAndLinesTest, LinesOfMoreThanAHundredThousandPointsKeepTheirOrder) {
+    constexpr int n = 100015;
+    std::vector<double> x(n), y(n, 5.0), z(n, 1.0);
+    for (int i = 0; i < n; ++i) x[i] = i;
+    const int set = project_->CreateSetLine(x.data(), y.data(), z.data(), n, "HUGE", -1, -1);
+    ASSERT_GT(set, 0);
+    // And appended to, past that length.
+    const double more[3] = {n, n + 1, n + 2}, five[3] = {5, 5, 5};
+    ASSERT_EQ(project_->AppendPointsToLine(set, more, five, five, 3), set);
+    const std::vector<int> vertices = Vertices(set);
+    ASSERT_EQ(vertices.size(), static_cast<std::size_t>(n + 3));
+    int wrong = 0;
+    for (int i = 0; i < n + 3; ++i) {
+        double px = 0, py = 0, pz = 0;
+        ASSERT_EQ(TM_GetPtXyz(vertices[i], &px, &py, &pz), TM_OK);
+        if (px != i && wrong++ < 5) ADD_FAILURE() << "vertex " << i + 1 << " at x " << px;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PointsAndLinesTest, PointBatchesGiveEveryPointItsOutputEntry) {
@@ -141,6 +168,68 @@ TEST_F(PointsAndLinesTest, SinglePointsPlinesAndCircles) {
 
     project_->SetPointLabel(before + 1);
     EXPECT_EQ(project_->m_lastStatus, 0);
+}
+
+// The forms taking one point value make what the three-double forms make,
+// call for call.
+TEST_F(PointsAndLinesTest, PointValueFormsMakeWhatTheThreeDoubleFormsMake) {
+    using T = std::remove_reference_t<decltype(*this)>;
+    using V = Orv::vertex3d<double, double>;
+    struct Row {
+        const char* what;
+        std::function<bool(T&)> doubles, value;
+    };
+    const Row rows[] = {
+        {"text", [](T& t) { return t.project_->AddText(10.5, -20.25, 3.125, "Label", -1); },
+         [](T& t) { return t.project_->AddText(V{10.5, -20.25, 3.125}, "Label", -1); }},
+        {"text on another layer", [](T& t) { return t.project_->AddText(1, 2, 3, "Other", t.other_); },
+         [](T& t) { return t.project_->AddText(V{1, 2, 3}, "Other", t.other_); }},
+        {"empty text", [](T& t) { return t.project_->AddText(1, 2, 3, "", -1); },
+         [](T& t) { return t.project_->AddText(V{1, 2, 3}, "", -1); }},
+        {"named point with a circle", [](T& t) { return t.project_->AddPoint(1, 2, 3, " P1 ", 5, true, -1); },
+         [](T& t) { return t.project_->AddPoint(V{1, 2, 3}, " P1 ", 5, true, -1); }},
+        {"unnamed point", [](T& t) { return t.project_->AddPoint(4, 5, 6, 2.5, true, t.other_); },
+         [](T& t) { return t.project_->AddPoint(V{4, 5, 6}, 2.5, true, t.other_); }},
+        {"point without its circle", [](T& t) { return t.project_->AddPoint(-7, 8, -9, "Q", 5, false, -1); },
+         [](T& t) { return t.project_->AddPoint(V{-7, 8, -9}, "Q", 5, false, -1); }},
+    };
+    struct Outcome {
+        bool result = false;
+        int status = 0;
+        std::vector<std::string> calls;
+        std::vector<std::string> records;  // type, layer, name and position of each new one
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [this](const std::function<bool(T&)>& f) {
+        Open();
+        Outcome o;
+        const int before = Objects();
+        Engine::LogCalls(true);
+        o.result = f(*this);
+        o.status = project_->m_lastStatus;
+        o.calls = Engine::Calls();
+        Engine::LogCalls(false);
+        for (int r = before + 1; r <= Objects(); ++r) {
+            TMRecordInfo info;
+            EXPECT_TRUE(project_->GetRecord(r, info));
+            TMPointInfo at;
+            if (info.type == TMRecordTypes::kPointType) project_->GetPoint(r, at);
+            if (info.type == TMRecordTypes::kTextType) project_->GetTextPosition(r, at);
+            o.records.push_back(std::to_string(info.type) + " " + std::to_string(info.layer) + " " + info.name + " " +
+                                std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z));
+        }
+        return o;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome want = run(row.doubles);
+        const Outcome got = run(row.value);
+        EXPECT_EQ(got.result, want.result);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.calls, want.calls);
+        EXPECT_EQ(got.records, want.records);
+        EXPECT_EQ(want.records.empty(), std::string(row.what) == "empty text");
+    }
 }
 
 TEST_F(PointsAndLinesTest, PointsAreCreatedOrFoundByName) {

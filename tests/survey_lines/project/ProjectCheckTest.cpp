@@ -220,6 +220,42 @@ TEST_F(ProjectCheckTest, OpeningAndWritingCheckAndARepairedProjectStaysByteForBy
     EXPECT_EQ(Engine::LivePolysegs(), 0);
 }
 
+// Deleting a layer moves the layers after it down one index, their
+// surface cache entries with them: the check then judges each closed line by
+// the surface of its own layer.
+TEST_F(ProjectCheckTest, DeletingALayerMovesTheSurfaceCachesDown) {
+    struct Case {
+        const char* what;
+        bool deletedHasSurface;  // else the layer after it has one
+    };
+    for (const Case c : {Case{"a linked layer deleted", true}, Case{"an unlinked layer deleted", false}}) {
+        SCOPED_TRACE(c.what);
+        Open();
+        const int deleted = project_->GetOrCreateLayer("DELETED");
+        const int moved = project_->GetOrCreateLayer("MOVED");
+        const int surfaceLayer = c.deletedHasSurface ? deleted : moved;
+        const Pt r1 = Vertex(1, 1, 0, moved), r2 = Vertex(9, 1, 0, moved), r3 = Vertex(9, 9, 0, moved);
+        const int ring = Set({r1.number, r2.number, r3.number, r1.number}, moved);
+        for (const Pt& p : {r1, r2, r3}) SetRec(p, ring);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) Point(10.0 * i, 10.0 * j, i + j, surfaceLayer);
+        int handle = -1;
+        ASSERT_EQ(TM_DtmLink(surfaceLayer, &handle), TM_OK);
+        // Both layers' answers cached before the deletion.
+        EXPECT_EQ(project_->IsDtmLinked(deleted), c.deletedHasSurface);
+        EXPECT_EQ(project_->IsDtmLinked(moved), !c.deletedHasSurface);
+
+        ASSERT_TRUE(project_->DeleteLayer(deleted, false));
+        ASSERT_EQ(project_->GetLayerName(deleted), "MOVED");
+        EXPECT_EQ(project_->IsDtmLinked(deleted), !c.deletedHasSurface) << "the moved layer's own answer";
+        EXPECT_EQ(project_->m_linkedLayers.count(moved) + project_->m_unlinkedLayers.count(moved), 0u)
+            << "no entry left past the last layer";
+        project_->CheckProject();
+        // A closed line on a layer without a surface gets its own end points.
+        EXPECT_EQ(Vertices(ring).size(), c.deletedHasSurface ? 6u : 4u);
+    }
+}
+
 TEST_F(ProjectCheckTest, WithoutAttributeSetsNothingIsChecked) {
     const Pt p = Point(1, 1, TM_NO_HEIGHT);
     project_->LoadAttributeDefinitions(false);

@@ -1,6 +1,7 @@
 #pragma once
 // The value types of drawings: 2-D and 3-D points and colours with 32-bit
-// float channels.
+// float channels. Header-only and below every library that draws: the CAD
+// model and the survey-line project object both take them.
 //
 // The 2-D point is vertex2d: Orv::vertex is the geodesy library's point of
 // three coordinates.
