@@ -143,8 +143,17 @@ int CORVRegistry::Open(const char* name1, const char* name2, int product, int ar
     openPath_ = openPath;
     view_ = view;
     madeLater_ = false;
-    const std::int32_t rc = root.CreateKey(openPath, KEY_READ | KEY_WRITE | view, key_);
-    if (rc == ERROR_BUSY && RegistryKeepsBusyChanges()) {
+    const bool keeping = RegistryKeepsBusyChanges();
+    // A store just found held is not waited for again: an existing key opens
+    // without a change, a missing one is made later.
+    std::int32_t rc = ERROR_SUCCESS;
+    if (keeping && (RegistryStoreHeld(RegistryStorePath()) || KeptRegistryChanges() > 0)) {
+        rc = root.OpenKey(openPath, KEY_READ | KEY_WRITE | view, key_);
+        if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_BUSY;
+    } else {
+        rc = root.CreateKey(openPath, KEY_READ | KEY_WRITE | view, key_);
+    }
+    if (rc == ERROR_BUSY && keeping) {
         // Another process holds the store: the key is made with the first
         // value written, once the store lets it.
         madeLater_ = true;

@@ -67,6 +67,21 @@ std::atomic<int> processLockWaitMs{kBusyTimeoutMs};
 thread_local int threadLockWaitMs = -1;
 std::atomic<bool> keepBusyChanges{false};
 
+// Store files whose last change found them held by another process, with
+// none made since: the callers that must not wait do not try them again.
+std::mutex heldMutex;
+std::set<std::string>& HeldStores() {
+    static auto* paths = new std::set<std::string>();
+    return *paths;
+}
+void NoteHeld(const std::string& path, bool held) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    if (held)
+        HeldStores().insert(path);
+    else if (!HeldStores().empty())
+        HeldStores().erase(path);
+}
+
 int LockWaitMs() {
     return threadLockWaitMs >= 0 ? threadLockWaitMs : processLockWaitMs.load(std::memory_order_relaxed);
 }
@@ -160,7 +175,10 @@ public:
             throw;
         }
         if (rc == ERROR_SUCCESS) {
-            if (Exec("COMMIT")) return ERROR_SUCCESS;
+            if (Exec("COMMIT")) {
+                NoteHeld(path_, false);
+                return ERROR_SUCCESS;
+            }
             rc = ERROR_REGISTRY_IO_FAILED;
         }
         if (rc == ERROR_REGISTRY_IO_FAILED) rc = Failed();
@@ -307,7 +325,10 @@ std::int32_t MissingKeyError(sqlite3* db, std::int64_t id) {
 
 std::int32_t RegistryStore::Failed() {
     const int code = sqlite3_errcode(db_);
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return ERROR_BUSY;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        NoteHeld(path_, true);
+        return ERROR_BUSY;
+    }
     if (opened_ && code != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         std::lock_guard<std::mutex> lock(CacheMutex());
@@ -452,10 +473,10 @@ public:
         return *keeper;
     }
 
-    bool HasChangesFor(const RegistryStore* store) {
+    bool HasChangesFor(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::any_of(changes_.begin(), changes_.end(),
-                           [store](const Change& c) { return c.store.get() == store; });
+                           [&path](const Change& c) { return c.store->Path() == path; });
     }
 
     std::size_t Count() {
@@ -570,6 +591,11 @@ void KeepBusyRegistryChanges(std::chrono::milliseconds lockWait) {
 }
 
 bool RegistryKeepsBusyChanges() { return keepBusyChanges.load(std::memory_order_relaxed); }
+
+bool RegistryStoreHeld(const std::string& path) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    return HeldStores().count(path) != 0;
+}
 
 std::size_t KeptRegistryChanges() { return detail::ChangeKeeper::Instance().Count(); }
 
@@ -812,9 +838,10 @@ std::int32_t RegistryKey::SetValueWhenFree(std::string_view subKey, std::uint32_
     if (store->ReadOnly()) return ERROR_ACCESS_DENIED;
     auto& keeper = detail::ChangeKeeper::Instance();
     const bool keeping = RegistryKeepsBusyChanges();
-    // After a kept change the later ones wait their turn behind it.
+    // After a kept change the later ones wait their turn behind it; a store
+    // just found held is left to the keeper to try.
     std::int32_t rc = ERROR_BUSY;
-    if (!keeping || !keeper.HasChangesFor(store.get())) {
+    if (!keeping || !(RegistryStoreHeld(store->Path()) || keeper.HasChangesFor(store->Path()))) {
         RegistryKey key;
         rc = CreateKey(subKey, rights | KEY_SET_VALUE, key);
         if (rc == ERROR_SUCCESS) rc = key.SetValue(name, type, data, size);

@@ -199,6 +199,9 @@ void SetRegistryLockWait(std::chrono::milliseconds wait);
 // that does not fork once it has kept a change.
 void KeepBusyRegistryChanges(std::chrono::milliseconds lockWait);
 bool RegistryKeepsBusyChanges();
+// True when the last change tried on the store file found it held by
+// another process past the lock wait, and none has been made since.
+bool RegistryStoreHeld(const std::string& path);
 // Kept changes not made yet.
 std::size_t KeptRegistryChanges();
 // Waits up to `wait` for the kept changes to be made; those still not made
