@@ -733,6 +733,9 @@ TEST(DyingPeers, ADriverKilledOrTerminatedDuringTheLineEndsEveryDemoAtOnce) {
                           std::string::npos)
                     << out;
             }
+            // The host saw the driver die: nothing of the run is left in
+            // /dev/shm, with no new host to reclaim it.
+            EXPECT_EQ(ObjectsOfRun(run.Host().Pid(), driver), std::vector<std::string>{}) << out;
         }
     }
 }
