@@ -104,5 +104,7 @@ int DriverMain(int argc, const char* const* argv, const DeviceHandlerFactory& fa
     }
     handler->Run();
     handler.reset();
+    // (Handlers with a log have said what was dropped there already.)
+    Orv::Platform::FlushKeptRegistryChanges(kStoreLockWait);
     return 0;
 }

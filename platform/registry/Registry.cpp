@@ -504,13 +504,17 @@ public:
         --flushing_;
         const std::size_t dropped = changes_.size();
         if (dropped == 0) return 0;
-        // The one in the making (if any) is let finish; the others go.
+        // Those not made go (one being tried at this moment may still be made).
         std::map<std::string, std::string> names;  // per store: the names dropped
         for (const Change& c : changes_) {
             std::string& list = names[c.store->Path()];
             list += (list.empty() ? "\"" : ", \"") + c.subKey + "\\" + c.name + "\"";
         }
         changes_.clear();
+        wake_.notify_all();
+        // The keeper lets go of its last try (it never waits for a lock)
+        // before the caller goes on, perhaps to the end of the process.
+        done_.wait_for(lock, kKeptRetryInterval, [&] { return !running_; });
         lock.unlock();
         std::lock_guard<std::mutex> cacheLock(CacheMutex());
         for (const auto& [path, list] : names)

@@ -49,9 +49,10 @@
 //
 // Processes and crashes: every change is one SQLite transaction (write-ahead
 // log, a lock wait of 1 s per statement unless SetRegistryLockWait says
-// otherwise; readers do not wait for a writer), so several processes may read and write at
-// once and none loses another's change; a change that returned ERROR_SUCCESS
-// survives a crash of the process. After a power loss the store is whole but
+// otherwise; readers do not wait for a writer), so several processes may
+// read and write at once and none loses another's change; a change that
+// returned ERROR_SUCCESS survives a crash of the process (but for one that
+// SetValueWhenFree kept for later: that is made only when the store lets it). After a power loss the store is whole but
 // may lack the last changes (the log is synchronised at checkpoints, not at
 // every change, much as the system's registry flushes lazily). Handles may be
 // used from any thread. Handles do not cross fork(): in a child an inherited

@@ -411,8 +411,9 @@ TEST(DyingPeers, AStoreHeldByAWriterHoldsNoCommandAndItsChangesAreMadeLaterOrSai
         if (c.releasedBeforeTheEnd) {
             EXPECT_EQ(Count(text, "Settings: registry"), 0u) << text;
             EXPECT_EQ(StoredValue(run.Registry(), run.SettingsKey(), "Log level"), std::optional<std::uint32_t>(1));
-            if (kmall)
+            if (kmall) {
                 EXPECT_TRUE(StoredValue(run.Registry(), run.SettingsKey(), "ReceiveBufferSize").has_value());
+            }
         } else {
             EXPECT_EQ(Count(text, "Settings: registry"), 1u) << text;
             const std::size_t at = text.find(dropped);
