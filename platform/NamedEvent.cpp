@@ -14,16 +14,19 @@ namespace Orv::Platform {
 
 // word: bit 0 is the signalled state, the bits above count the sets, so that a
 // waiter can tell that a set happened while it slept even if a reset followed.
+// waiters: the waits on the event in the low 16 bits, and above them those
+// of the waits that sleep on the doorbell (below), which count in both. The
+// layout is that of every build: processes of other builds share events.
 struct NamedEvent::State {
     std::atomic<std::uint32_t> word;
     std::atomic<std::uint32_t> waiters;
-    // Waits on several events that sleep on the doorbell (below).
-    std::atomic<std::uint32_t> doorbellWaiters;
 };
+static_assert(sizeof(NamedEvent::State) == 8, "the events' layout is shared with other builds");
 
 namespace {
 
 constexpr std::uint32_t kSignalled = 1;
+constexpr std::uint32_t kDoorbellWaiter = 1u << 16;
 constexpr std::size_t kMaxEvents = 64;
 
 void InitState(void* payload, std::size_t, const void*) { new (payload) NamedEvent::State{}; }
@@ -91,10 +94,11 @@ bool NamedEvent::Set() noexcept {
         const std::uint32_t next = ((w >> 1) + 1) << 1 | kSignalled;
         if (s->word.compare_exchange_weak(w, next)) break;
     }
-    // Paired with the waiter's increment of `waiters` before it reads the word.
-    if (s->waiters.load() != 0) detail::FutexWakeAll(s->word);
-    // Likewise for `doorbellWaiters`, before the waiter reads the rings.
-    if (s->doorbellWaiters.load() != 0) {
+    // Paired with the waiter's increment of `waiters` before it reads the
+    // word (and, on the doorbell, the rings).
+    const std::uint32_t waiters = s->waiters.load();
+    if (waiters != 0) detail::FutexWakeAll(s->word);
+    if (waiters >= kDoorbellWaiter) {
         if (Doorbell* bell = TheDoorbell()) {
             bell->rings.fetch_add(1);
             detail::FutexWakeAll(bell->rings);
@@ -206,8 +210,7 @@ std::uint32_t WaitOnSlots(WaitSlots& slots, std::uint32_t timeoutMs) noexcept {
     Doorbell* const bell = vectored ? nullptr : TheDoorbell();
     for (std::size_t i = 0; i < n; ++i) {
         if (!slots.states[i]) continue;
-        slots.states[i]->waiters.fetch_add(1);
-        if (bell) slots.states[i]->doorbellWaiters.fetch_add(1);
+        slots.states[i]->waiters.fetch_add(bell ? 1 + kDoorbellWaiter : 1);
     }
     std::uint32_t result = WAIT_TIMEOUT;
     for (;;) {
@@ -243,8 +246,7 @@ std::uint32_t WaitOnSlots(WaitSlots& slots, std::uint32_t timeoutMs) noexcept {
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!slots.states[i]) continue;
-        slots.states[i]->waiters.fetch_sub(1);
-        if (bell) slots.states[i]->doorbellWaiters.fetch_sub(1);
+        slots.states[i]->waiters.fetch_sub(bell ? 1 + kDoorbellWaiter : 1);
     }
     return result;
 }
