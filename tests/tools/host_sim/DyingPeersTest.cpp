@@ -1,8 +1,9 @@
-// Across real processes: a driver or a host that dies, a signal, and bad
-// settings never stall or silence orv-driver and orv-host-sim, and what a
-// dead process held in /dev/shm is gone once a new host has started. Every
-// device demo ends at once when its driver is killed or terminated, and a
-// killed host leaves no simulator and no run folder.
+// Across real processes: a driver or a host that dies, a signal, and bad or
+// held settings never stall or silence orv-driver and orv-host-sim; what a
+// killed driver held in /dev/shm is gone once its host has seen it end, what
+// a killed host held once a new host has started. Every device demo ends at
+// once when its driver is killed or terminated, and a killed host leaves no
+// simulator and no run folder.
 
 #include "driver/ipc/HostLinkNames.h"
 #include "platform/KernelObjects.h"
