@@ -21,7 +21,8 @@ using OrvTest::TestLogger;
 using OrvTest::UdpPeer;
 using OrvTest::WaitUntil;
 
-namespace {
+// Named: the unity build takes an anonymous fixture for one of a header.
+namespace udp_provider_test {
 
 struct Received {
     std::vector<uint8_t> bytes;
@@ -49,7 +50,10 @@ protected:
     std::vector<std::unique_ptr<Orv::IO::Subscription>> subscriptions;
 };
 
-}  // namespace
+}  // namespace udp_provider_test
+
+using udp_provider_test::Received;
+using udp_provider_test::UdpFixture;
 
 TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
 {
