@@ -182,14 +182,16 @@ struct CUdpIOProvider::Impl {
     }
 
     // The socket of a device: sized for a burst, and said when the system
-    // grants less.
+    // grants less, once per process: a driver opens several sockets, and
+    // the system's limit is the same for all of them.
     void RaiseDeviceReceiveBuffer(CUdpIOProvider& p)
     {
+        static std::atomic<bool> shortBufferSaid{false};
         const std::size_t wanted = std::max(receiveBufferSize, kBurstReceiveBuffer);
         const std::size_t granted = RaiseReceiveBuffer(socket->native_handle(), wanted);
-        if (granted < wanted)
+        if (granted < wanted && !shortBufferSaid.exchange(true))
             p.Log(3, (boost::format("%1% the system grants a receive buffer of %2% bytes, not %3%: bursts beyond it "
-                                    "are lost (net.core.rmem_max)") %
+                                    "are lost (net.core.rmem_max; said once for all sockets of this process)") %
                       kOpenSocket % granted % wanted)
                          .str());
     }

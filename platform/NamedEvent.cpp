@@ -1,6 +1,7 @@
 #include "platform/NamedEvent.h"
 
 #include "platform/detail/Futex.h"
+#include "platform/detail/SharedObject.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,17 +14,52 @@ namespace Orv::Platform {
 
 // word: bit 0 is the signalled state, the bits above count the sets, so that a
 // waiter can tell that a set happened while it slept even if a reset followed.
+// waiters: the waits on the event in the low 16 bits, and above them those
+// of the waits that sleep on the doorbell (below), which count in both. The
+// layout is that of every build: processes of other builds share events.
 struct NamedEvent::State {
     std::atomic<std::uint32_t> word;
     std::atomic<std::uint32_t> waiters;
 };
+static_assert(sizeof(NamedEvent::State) == 8, "the events' layout is shared with other builds");
 
 namespace {
 
 constexpr std::uint32_t kSignalled = 1;
+constexpr std::uint32_t kDoorbellWaiter = 1u << 16;
 constexpr std::size_t kMaxEvents = 64;
 
 void InitState(void* payload, std::size_t, const void*) { new (payload) NamedEvent::State{}; }
+
+// Kernels before 5.16 cannot sleep on several futex words at once. A wait on
+// several events sleeps there on the one word of this doorbell, shared by
+// every process, which each set of an event with such a waiter rings: a
+// wake-up per set instead of a look at the events every millisecond.
+struct Doorbell {
+    std::atomic<std::uint32_t> rings;
+    std::atomic<std::uint32_t> unused;
+};
+constexpr const char* kDoorbellName = "orv_event_doorbell";
+
+void InitDoorbell(void* payload, std::size_t, const void*) { new (payload) Doorbell{}; }
+
+detail::SharedObject AttachDoorbell() noexcept {
+    try {
+        return detail::SharedObject::Attach(ObjectKind::Event, kDoorbellName, sizeof(Doorbell),
+                                            detail::SharedObject::Mode::CreateOrOpen,
+                                            detail::SharedObject::SizeRule::Exact, &InitDoorbell, nullptr, nullptr);
+    } catch (...) {
+        return {};
+    }
+}
+
+// Attached on first use and held until the process ends (closed by the
+// static's destructor, so the last process to go removes it); null when it
+// cannot be had (the waits then look at their events every millisecond).
+Doorbell* TheDoorbell() noexcept {
+    static detail::SharedObject object = AttachDoorbell();
+    return object.IsOpen() ? static_cast<Doorbell*>(object.Payload()) : nullptr;
+}
 
 // True when the word shows a set since `seen` was read (or the event is set).
 bool SignalledSince(std::uint32_t now, std::uint32_t seen) noexcept {
@@ -58,8 +94,16 @@ bool NamedEvent::Set() noexcept {
         const std::uint32_t next = ((w >> 1) + 1) << 1 | kSignalled;
         if (s->word.compare_exchange_weak(w, next)) break;
     }
-    // Paired with the waiter's increment of `waiters` before it reads the word.
-    if (s->waiters.load() != 0) detail::FutexWakeAll(s->word);
+    // Paired with the waiter's increment of `waiters` before it reads the
+    // word (and, on the doorbell, the rings).
+    const std::uint32_t waiters = s->waiters.load();
+    if (waiters != 0) detail::FutexWakeAll(s->word);
+    if (waiters >= kDoorbellWaiter) {
+        if (Doorbell* bell = TheDoorbell()) {
+            bell->rings.fetch_add(1);
+            detail::FutexWakeAll(bell->rings);
+        }
+    }
     return true;
 }
 
@@ -162,11 +206,15 @@ std::uint32_t WaitOnSlots(WaitSlots& slots, std::uint32_t timeoutMs) noexcept {
     if (timeoutMs == 0) return WAIT_TIMEOUT;
 
     const auto deadline = detail::Deadline::AfterMilliseconds(timeoutMs);
-    for (std::size_t i = 0; i < n; ++i)
-        if (slots.states[i]) slots.states[i]->waiters.fetch_add(1);
+    bool vectored = eventCount > 1 ? detail::VectoredWaitsSupported() : true;
+    Doorbell* const bell = vectored ? nullptr : TheDoorbell();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!slots.states[i]) continue;
+        slots.states[i]->waiters.fetch_add(bell ? 1 + kDoorbellWaiter : 1);
+    }
     std::uint32_t result = WAIT_TIMEOUT;
-    bool vectored = true;
     for (;;) {
+        const std::uint32_t rings = bell ? bell->rings.load() : 0;
         std::uint32_t now[kMaxEvents];
         for (std::size_t i = 0; i < eventCount; ++i) now[i] = words[i]->load();
         if (const std::size_t i = firstSignalled(true); i < n) {
@@ -184,16 +232,22 @@ std::uint32_t WaitOnSlots(WaitSlots& slots, std::uint32_t timeoutMs) noexcept {
         }
         // Processes have no futex word: look at them between slices.
         const detail::Deadline slice = processCount == 0 ? deadline : deadline.CappedAt(kProcessSliceMs);
-        if (vectored && detail::FutexWaitAny(words, now, eventCount, slice) == detail::FutexResult::Unsupported)
+        if (eventCount == 1) {
+            detail::FutexWait(*words[0], now[0], slice);
+        } else if (bell) {
+            detail::FutexWait(bell->rings, rings, slice);
+        } else if (!vectored ||
+                   detail::FutexWaitAny(words, now, eventCount, slice) == detail::FutexResult::Unsupported) {
+            // Neither vectored waits nor the doorbell: sleep on the first
+            // word, and look at the others at least every millisecond.
             vectored = false;
-        if (!vectored) {
-            // Kernels without vectored waits: sleep on the first word, and look
-            // at the others at least every millisecond.
             detail::FutexWait(*words[0], now[0], slice.CappedAt(1));
         }
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (slots.states[i]) slots.states[i]->waiters.fetch_sub(1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!slots.states[i]) continue;
+        slots.states[i]->waiters.fetch_sub(bell ? 1 + kDoorbellWaiter : 1);
+    }
     return result;
 }
 

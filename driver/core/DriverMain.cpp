@@ -3,6 +3,7 @@
 #include "driver/core/DrvFreeBase.h"
 #include "foundation/system/FreedMemory.h"
 #include "foundation/system/SystemInfo.h"
+#include "platform/registry/Registry.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +17,8 @@
 #include <thread>
 
 namespace {
+
+constexpr std::chrono::milliseconds kStoreLockWait{40};
 
 void OnEndSignal(int signal) { CDrvFreeBase::RequestEnd(signal); }
 
@@ -82,6 +85,10 @@ void Beep(unsigned frequencyHz, unsigned durationMs) {
 
 int DriverMain(int argc, const char* const* argv, const DeviceHandlerFactory& factory) {
     WatchForTheEnd();
+    // A host gives a command 5 s, and the device's data keep coming meanwhile:
+    // the settings store is waited for at most this long; changes that find
+    // it held by another process are made later, off the command path.
+    Orv::Platform::KeepBusyRegistryChanges(kStoreLockWait);
     // Days of pings: their buffers are reused, not faulted in anew each time.
     KeepFreedMemoryForReuse();
     const DriverCommandLine line = ParseDriverCommandLine(argc, argv);
@@ -97,5 +104,7 @@ int DriverMain(int argc, const char* const* argv, const DeviceHandlerFactory& fa
     }
     handler->Run();
     handler.reset();
+    // (Handlers with a log have said what was dropped there already.)
+    Orv::Platform::FlushKeptRegistryChanges(kStoreLockWait);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "project/settings/ProjectSettings.h"
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -21,6 +22,9 @@ namespace {
 // The registry's product and area of the drivers' settings.
 constexpr int kDriverSettingsProduct = 2;
 constexpr int kDriverSettingsArea = 3;
+// How long the end of the driver waits for settings changes that found the
+// store held by another process.
+constexpr std::chrono::milliseconds kExitStoreWait{50};
 
 // The command-buffer blocks of host texts 2, 3 and 7.
 struct HostTextBlock {
@@ -65,6 +69,11 @@ CDrvORVFreeBase::CDrvORVFreeBase(DeviceType type, bool useMessageTime, bool acti
 }
 
 CDrvORVFreeBase::~CDrvORVFreeBase() {
+    // Settings written back at the end (the handlers' destructors) that found
+    // the store held get a short last chance; what is dropped, or refused,
+    // is said in the log before it closes.
+    Orv::Platform::FlushKeptRegistryChanges(kExitStoreWait);
+    if (logger_ && logger_->IsConfigured()) LogSetupProblems();
     // The logger asks the project settings for its folder: it goes first.
     logger_.reset();
     projectSettings_.reset();

@@ -139,7 +139,25 @@ int CORVRegistry::Open(const char* name1, const char* name2, int product, int ar
     keyPath_ = BuildKeyPath(name1, name2, product, area);
     const std::string openPath = name1 ? keyPath_ + "\\Settings" : keyPath_;
     const std::uint32_t view = use32BitView ? KEY_WOW64_32KEY : 0;
-    if (root.CreateKey(openPath, KEY_READ | KEY_WRITE | view, key_) != ERROR_SUCCESS) {
+    root_ = root;
+    openPath_ = openPath;
+    view_ = view;
+    madeLater_ = false;
+    const bool keeping = RegistryKeepsBusyChanges();
+    // A store just found held is not waited for again: an existing key opens
+    // without a change, a missing one is made later.
+    std::int32_t rc = ERROR_SUCCESS;
+    if (keeping && (RegistryStoreHeld(RegistryStorePath()) || KeptRegistryChanges() > 0)) {
+        rc = root.OpenKey(openPath, KEY_READ | KEY_WRITE | view, key_);
+        if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_BUSY;
+    } else {
+        rc = root.CreateKey(openPath, KEY_READ | KEY_WRITE | view, key_);
+    }
+    if (rc == ERROR_BUSY && keeping) {
+        // Another process holds the store: the key is made with the first
+        // value written, once the store lets it.
+        madeLater_ = true;
+    } else if (rc != ERROR_SUCCESS) {
         // Where the key may not be made or changed it is still read.
         if (root.OpenKey(openPath, KEY_QUERY_VALUE | view, key_) != ERROR_SUCCESS) key_.Close();
     }
@@ -160,8 +178,13 @@ std::int32_t CORVRegistry::DeleteKey(const std::string& keyName) {
 // ---- raw access -------------------------------------------------------------------------
 
 int CORVRegistry::WriteBytes(const std::string& name, std::uint32_t type, const void* data, std::uint32_t size) {
-    if (!key_) return 0;
-    return key_.SetValue(name, type, data, size) == ERROR_SUCCESS ? 1 : 0;
+    if (!key_ && !madeLater_) return 0;
+    if (key_ && !RegistryKeepsBusyChanges()) return key_.SetValue(name, type, data, size) == ERROR_SUCCESS ? 1 : 0;
+    // Through the key's path, so that a change kept for later stays in order
+    // with the others.
+    return root_.SetValueWhenFree(openPath_, KEY_READ | KEY_WRITE | view_, name, type, data, size) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }
 
 int CORVRegistry::ReadBytes(const std::string& name, void* data, std::uint32_t size) {

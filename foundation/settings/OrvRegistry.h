@@ -17,8 +17,12 @@
 //
 // The object creates its key (read and write) or, when that is refused, opens
 // it for querying only; without a key every value operation gives 0.
-// Registry failures are reported through results only. Objects are used by
-// one thread at a time; the static helpers keep no state.
+// Registry failures are reported through results only. In a process that
+// keeps busy changes (KeepBusyRegistryChanges), a key that could not be made
+// and values that could not be written because another process held the
+// store are kept and written later (the write gives 1); reads meanwhile give
+// what the store holds. Objects are used by one thread at a time; the static
+// helpers keep no state.
 // (The frame-window bar-state helpers of the suite's desktop programs have
 // no counterpart here: there are no frame windows in this port.)
 
@@ -205,6 +209,10 @@ private:
     int ReadWithDefault(const std::string& name, T& out, T defaultValue);
 
     RegistryKey key_;
+    RegistryKey root_;       // what the key was opened from
+    std::string openPath_;   // and its path there
+    std::uint32_t view_ = 0;
+    bool madeLater_ = false;  // the key could not be made: its store was held
     std::string keyPath_;
     std::string name2_;
     std::string name1_;

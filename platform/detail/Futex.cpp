@@ -105,4 +105,22 @@ FutexResult FutexWaitAny(std::atomic<std::uint32_t>* const* words, const std::ui
     return FromErrno(rc);
 }
 
+namespace {
+std::atomic<int> vectoredWaits{-1};  // -1 not asked yet, 0 no, 1 yes
+}
+
+bool VectoredWaitsSupported() noexcept {
+    int known = vectoredWaits.load(std::memory_order_relaxed);
+    if (known < 0) {
+        // No words at all: EINVAL where the call exists, ENOSYS where not.
+        const long rc = syscall(kSysFutexWaitv, nullptr, 0u, 0u, nullptr, static_cast<int>(CLOCK_MONOTONIC));
+        known = rc < 0 && errno == ENOSYS ? 0 : 1;
+        int expected = -1;
+        if (!vectoredWaits.compare_exchange_strong(expected, known)) known = expected;
+    }
+    return known == 1;
+}
+
+void ActAsWithoutVectoredWaits() noexcept { vectoredWaits.store(0); }
+
 }  // namespace Orv::Platform::detail

@@ -39,5 +39,11 @@ void FutexWakeAll(std::atomic<std::uint32_t>& word) noexcept;
 // the deadline passes. Unsupported on kernels before 5.16.
 FutexResult FutexWaitAny(std::atomic<std::uint32_t>* const* words, const std::uint32_t* expected,
                          std::size_t count, const Deadline& deadline) noexcept;
+// Whether the kernel has the wait on several words (5.16 and later); asked
+// once per process.
+bool VectoredWaitsSupported() noexcept;
+// From now on this process behaves as on a kernel without them (for tests
+// of that path on newer kernels).
+void ActAsWithoutVectoredWaits() noexcept;
 
 }  // namespace Orv::Platform::detail

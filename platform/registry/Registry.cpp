@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace Orv::Platform {
@@ -33,6 +38,9 @@ constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_
 // command at most this and then the settings' defaults.
 constexpr int kBusyTimeoutMs = 1000;
 constexpr std::chrono::milliseconds kOpenBudget{1500};
+// How often kept changes are tried again while the store stays locked.
+constexpr std::chrono::milliseconds kKeptRetryInterval{100};
+constexpr std::chrono::milliseconds kKeptRetryWhileFlushing{5};
 constexpr int kLockRetryUs = 10000;
 constexpr int kSchemaVersion = 1;
 
@@ -52,6 +60,31 @@ const char* const kSchema =
     "INSERT OR IGNORE INTO keys(id, parent, name, depth) VALUES"
     "  (1, 0, 'HKEY_CURRENT_USER', 0), (2, 0, 'HKEY_LOCAL_MACHINE', 0),"
     "  (3, 0, 'HKEY_LOCAL_MACHINE (32-bit view)', 0);";
+
+// The lock wait of the process (SetRegistryLockWait) and, where set, of
+// one thread (the keeper's, which never waits).
+std::atomic<int> processLockWaitMs{kBusyTimeoutMs};
+thread_local int threadLockWaitMs = -1;
+std::atomic<bool> keepBusyChanges{false};
+
+// Store files whose last change found them held by another process, with
+// none made since: the callers that must not wait do not try them again.
+std::mutex heldMutex;
+std::set<std::string>& HeldStores() {
+    static auto* paths = new std::set<std::string>();
+    return *paths;
+}
+void NoteHeld(const std::string& path, bool held) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    if (held)
+        HeldStores().insert(path);
+    else if (!HeldStores().empty())
+        HeldStores().erase(path);
+}
+
+int LockWaitMs() {
+    return threadLockWaitMs >= 0 ? threadLockWaitMs : processLockWaitMs.load(std::memory_order_relaxed);
+}
 
 bool EnvFlag(const char* name) {
     const char* value = std::getenv(name);
@@ -113,15 +146,27 @@ public:
     const std::string& Path() const { return path_; }
     bool ReadOnly() const { return readOnly_; }
     bool Usable() const { return pid_ == ::getpid(); }
-    std::mutex& Mutex() { return mutex_; }
     sqlite3* Db() { return db_; }
+    // The store's mutex, with the connection set to wait for another
+    // process's lock as long as the calling thread may.
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const int wait = LockWaitMs();
+        if (wait != appliedWaitMs_) {
+            sqlite3_busy_timeout(db_, wait);
+            appliedWaitMs_ = wait;
+        }
+        return lock;
+    }
 
     // Runs body inside BEGIN IMMEDIATE ... COMMIT; rolls back when it does not
-    // give ERROR_SUCCESS.
+    // give ERROR_SUCCESS. ERROR_BUSY when another process held the store
+    // past the lock wait; a store that refuses the change otherwise (a file
+    // that cannot be written, damaged pages) is said once.
     template <class Body>
     std::int32_t Write(Body&& body) {
         if (readOnly_) return ERROR_ACCESS_DENIED;
-        if (!Exec("BEGIN IMMEDIATE")) return ERROR_REGISTRY_IO_FAILED;
+        if (!Exec("BEGIN IMMEDIATE")) return Failed();
         std::int32_t rc = ERROR_REGISTRY_IO_FAILED;
         try {
             rc = body();
@@ -130,9 +175,13 @@ public:
             throw;
         }
         if (rc == ERROR_SUCCESS) {
-            if (Exec("COMMIT")) return ERROR_SUCCESS;
+            if (Exec("COMMIT")) {
+                NoteHeld(path_, false);
+                return ERROR_SUCCESS;
+            }
             rc = ERROR_REGISTRY_IO_FAILED;
         }
+        if (rc == ERROR_REGISTRY_IO_FAILED) rc = Failed();
         Exec("ROLLBACK");
         return rc;
     }
@@ -145,11 +194,17 @@ private:
     bool Open(const std::string& path, bool readOnly, std::string& why);
     // The open store's wait for another process's lock, per statement.
     bool Ready() {
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        appliedWaitMs_ = LockWaitMs();
+        sqlite3_busy_timeout(db_, appliedWaitMs_);
+        opened_ = true;
         return true;
     }
+    // The result of a change that SQLite refused: busy, or a refusal (said).
+    std::int32_t Failed();
 
     sqlite3* db_ = nullptr;
+    int appliedWaitMs_ = -1;
+    bool opened_ = false;  // refusals are said from here on (opening says its own)
     std::string path_;
     bool readOnly_ = false;
     pid_t pid_ = 0;
@@ -241,6 +296,12 @@ void RecordFailure(const std::string& text) {
     FailureTexts().push_back(text);
 }
 
+// Stores that refused a change, said once each (under CacheMutex).
+std::set<std::string>& RefusingStores() {
+    static auto* paths = new std::set<std::string>();
+    return *paths;
+}
+
 // 1 when the key row exists, 0 when not, -1 on a database error.
 int KeyExists(sqlite3* db, std::int64_t id) {
     Statement st(db, "SELECT 1 FROM keys WHERE id = ?");
@@ -262,6 +323,21 @@ std::int32_t MissingKeyError(sqlite3* db, std::int64_t id) {
 
 }  // namespace
 
+std::int32_t RegistryStore::Failed() {
+    const int code = sqlite3_errcode(db_);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        NoteHeld(path_, true);
+        return ERROR_BUSY;
+    }
+    if (opened_ && code != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(db_);
+        std::lock_guard<std::mutex> lock(CacheMutex());
+        if (RefusingStores().insert(path_).second)
+            RecordFailure("registry \"" + path_ + "\" refuses changes (" + reason + "); they are not kept");
+    }
+    return ERROR_REGISTRY_IO_FAILED;
+}
+
 bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& why) {
     path_ = path;
     readOnly_ = readOnly;
@@ -278,7 +354,8 @@ bool RegistryStore::Open(const std::string& path, bool readOnly, std::string& wh
                       SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return fail("cannot be opened");
     // Every wait for another process's lock while opening comes out of one budget.
-    const auto deadline = std::chrono::steady_clock::now() + kOpenBudget;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::min(kOpenBudget, std::chrono::milliseconds(LockWaitMs()));
     const auto waitLeft = [&] {
         using std::chrono::milliseconds;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -374,6 +451,127 @@ std::shared_ptr<RegistryStore> RegistryStore::ForPath(const std::string& path, s
     return store;
 }
 
+// Changes that found the store locked, made in the order kept by a thread of
+// their own that never waits for a lock (so that it never holds a store's
+// mutex while another thread wants it), every kKeptRetryInterval.
+class ChangeKeeper {
+public:
+    struct Change {
+        std::shared_ptr<RegistryStore> store;
+        std::int64_t startRow = 0;  // the row the sub-key path starts at
+        std::uint8_t root = 0;
+        std::string subKey;
+        std::uint32_t rights = 0;
+        std::string name;
+        std::uint32_t type = 0;
+        std::vector<unsigned char> data;
+        std::uint64_t sequence = 0;
+    };
+
+    static ChangeKeeper& Instance() {
+        static auto* keeper = new ChangeKeeper();  // the thread may outlive static destruction
+        return *keeper;
+    }
+
+    bool HasChangesFor(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::any_of(changes_.begin(), changes_.end(),
+                           [&path](const Change& c) { return c.store->Path() == path; });
+    }
+
+    std::size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changes_.size();
+    }
+
+    void Keep(Change change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        change.sequence = ++sequence_;
+        changes_.push_back(std::move(change));
+        if (!running_ || threadPid_ != ::getpid()) {
+            running_ = true;
+            threadPid_ = ::getpid();
+            std::thread([this] { Work(); }).detach();
+        }
+        wake_.notify_all();
+    }
+
+    std::size_t Flush(std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++flushing_;
+        wake_.notify_all();
+        done_.wait_for(lock, wait, [&] { return changes_.empty(); });
+        --flushing_;
+        const std::size_t dropped = changes_.size();
+        if (dropped == 0) return 0;
+        // Those not made go (one being tried at this moment may still be made).
+        std::map<std::string, std::string> names;  // per store: the names dropped
+        for (const Change& c : changes_) {
+            std::string& list = names[c.store->Path()];
+            list += (list.empty() ? "\"" : ", \"") + c.subKey + "\\" + c.name + "\"";
+        }
+        changes_.clear();
+        wake_.notify_all();
+        // The keeper lets go of its last try (it never waits for a lock)
+        // before the caller goes on, perhaps to the end of the process.
+        done_.wait_for(lock, kKeptRetryInterval, [&] { return !running_; });
+        lock.unlock();
+        std::lock_guard<std::mutex> cacheLock(CacheMutex());
+        for (const auto& [path, list] : names)
+            RecordFailure("registry \"" + path + "\" stayed locked by another process; changes not made: " + list);
+        return dropped;
+    }
+
+private:
+    ChangeKeeper() = default;
+
+    // Makes the first change; ERROR_BUSY while the store stays locked.
+    static std::int32_t Make(const Change& c);
+
+    void Work() {
+        threadLockWaitMs = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!changes_.empty()) {
+            const Change change = changes_.front();
+            lock.unlock();
+            const std::int32_t rc = Make(change);
+            lock.lock();
+            if (rc != ERROR_BUSY) {
+                // Made, or refused for good (the store said why): either way done.
+                // (A flush may have dropped it meanwhile.)
+                if (!changes_.empty() && changes_.front().sequence == change.sequence) changes_.pop_front();
+                if (changes_.empty()) done_.notify_all();
+                continue;
+            }
+            wake_.wait_for(lock, flushing_ ? kKeptRetryWhileFlushing : kKeptRetryInterval);
+        }
+        running_ = false;
+        done_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Change> changes_;
+    bool running_ = false;
+    pid_t threadPid_ = 0;
+    int flushing_ = 0;
+    std::uint64_t sequence_ = 0;
+};
+
+std::int32_t ChangeKeeper::Make(const Change& c) {
+    RegistryKey base;
+    base.store_ = c.store;
+    base.id_ = c.startRow;
+    base.rights_ = KEY_ALL_ACCESS;
+    base.root_ = c.root;
+    RegistryKey key;
+    std::int32_t rc = base.CreateKey(c.subKey, c.rights, key);
+    if (rc == ERROR_SUCCESS)
+        rc = key.SetValue(c.name, c.type, c.data.data(), static_cast<std::uint32_t>(c.data.size()));
+    return rc;
+}
+
 }  // namespace detail
 
 using detail::FindChild;
@@ -384,6 +582,29 @@ using detail::Statement;
 std::vector<std::string> RegistryStoreFailures() {
     std::lock_guard<std::mutex> lock(detail::CacheMutex());
     return detail::FailureTexts();
+}
+
+void SetRegistryLockWait(std::chrono::milliseconds wait) {
+    processLockWaitMs.store(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 3600000)),
+                            std::memory_order_relaxed);
+}
+
+void KeepBusyRegistryChanges(std::chrono::milliseconds lockWait) {
+    SetRegistryLockWait(lockWait);
+    keepBusyChanges.store(true, std::memory_order_relaxed);
+}
+
+bool RegistryKeepsBusyChanges() { return keepBusyChanges.load(std::memory_order_relaxed); }
+
+bool RegistryStoreHeld(const std::string& path) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    return HeldStores().count(path) != 0;
+}
+
+std::size_t KeptRegistryChanges() { return detail::ChangeKeeper::Instance().Count(); }
+
+std::size_t FlushKeptRegistryChanges(std::chrono::milliseconds wait) {
+    return detail::ChangeKeeper::Instance().Flush(wait);
 }
 
 std::string RegistryStorePath() {
@@ -465,7 +686,7 @@ std::int32_t RegistryKey::OpenKey(std::string_view subKey, std::uint32_t rights,
     if (!SplitKeyPath(subKey, names)) return ERROR_INVALID_PARAMETER;
     if (store->ReadOnly() && (rights & kWriteRights)) return ERROR_ACCESS_DENIED;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     std::int64_t row = StartRow(IsRoot(), root_, id, rights);
     if (!IsRoot()) {
@@ -497,7 +718,7 @@ std::int32_t RegistryKey::CreateKey(std::string_view subKey, std::uint32_t right
     if (const std::int32_t rc = OpenKey(subKey, rights, out); rc != ERROR_FILE_NOT_FOUND) return rc;
     if (!(rights_ & KEY_CREATE_SUB_KEY) || store->ReadOnly()) return ERROR_ACCESS_DENIED;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     std::int64_t row = StartRow(IsRoot(), root_, id, rights);
     bool made = false;
@@ -539,7 +760,7 @@ std::int32_t RegistryKey::DeleteKey(std::string_view subKey) const {
     if (target.id_ == kCurrentUserRow || target.id_ == kLocalMachineRow || target.id_ == kLocalMachine32Row)
         return ERROR_ACCESS_DENIED;
     RegistryStore& store = *target.store_;
-    std::lock_guard<std::mutex> lock(store.Mutex());
+    auto lock = store.Lock();
     sqlite3* db = store.Db();
     return store.Write([&]() -> std::int32_t {
         if (const std::int32_t missing = MissingKeyError(db, target.id_); missing != ERROR_SUCCESS)
@@ -565,7 +786,7 @@ std::int32_t RegistryKey::QueryValue(std::string_view name, std::uint32_t* type,
     if (!ValidValueName(name)) return ERROR_INVALID_PARAMETER;
     if (data && !size) return ERROR_INVALID_PARAMETER;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     Statement st(db, "SELECT type, data FROM vals WHERE key = ? AND name = ?");
     const int step = st.Bind(1, id).Bind(2, name).Step();
@@ -596,7 +817,7 @@ std::int32_t RegistryKey::SetValue(std::string_view name, std::uint32_t type, co
     if (!(rights_ & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (!ValidValueName(name) || (size && !data)) return ERROR_INVALID_PARAMETER;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     return store->Write([&]() -> std::int32_t {
         if (const std::int32_t missing = MissingKeyError(db, id); missing != ERROR_SUCCESS) return missing;
@@ -609,6 +830,41 @@ std::int32_t RegistryKey::SetValue(std::string_view name, std::uint32_t type, co
     });
 }
 
+std::int32_t RegistryKey::SetValueWhenFree(std::string_view subKey, std::uint32_t rights, std::string_view name,
+                                           std::uint32_t type, const void* data, std::uint32_t size,
+                                           bool* kept) const {
+    if (kept) *kept = false;
+    std::shared_ptr<RegistryStore> store;
+    std::int64_t id = 0;
+    if (const std::int32_t rc = Resolve(store, id); rc != ERROR_SUCCESS) return rc;
+    std::vector<std::string_view> names;
+    if (!SplitKeyPath(subKey, names) || !ValidValueName(name) || (size && !data)) return ERROR_INVALID_PARAMETER;
+    if (store->ReadOnly()) return ERROR_ACCESS_DENIED;
+    auto& keeper = detail::ChangeKeeper::Instance();
+    const bool keeping = RegistryKeepsBusyChanges();
+    // After a kept change the later ones wait their turn behind it; a store
+    // just found held is left to the keeper to try.
+    std::int32_t rc = ERROR_BUSY;
+    if (!keeping || !(RegistryStoreHeld(store->Path()) || keeper.HasChangesFor(store->Path()))) {
+        RegistryKey key;
+        rc = CreateKey(subKey, rights | KEY_SET_VALUE, key);
+        if (rc == ERROR_SUCCESS) rc = key.SetValue(name, type, data, size);
+    }
+    if (rc != ERROR_BUSY || !keeping) return rc;
+    detail::ChangeKeeper::Change change;
+    change.store = store;
+    change.startRow = StartRow(IsRoot(), root_, id, rights);
+    change.root = root_;
+    change.subKey.assign(subKey);
+    change.rights = (rights | KEY_SET_VALUE) & ~static_cast<std::uint32_t>(KEY_WOW64_32KEY);
+    change.name.assign(name);
+    change.type = type;
+    if (size) change.data.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    keeper.Keep(std::move(change));
+    if (kept) *kept = true;
+    return ERROR_SUCCESS;
+}
+
 std::int32_t RegistryKey::DeleteValue(std::string_view name) const {
     std::shared_ptr<RegistryStore> store;
     std::int64_t id = 0;
@@ -616,7 +872,7 @@ std::int32_t RegistryKey::DeleteValue(std::string_view name) const {
     if (!(rights_ & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (!ValidValueName(name)) return ERROR_INVALID_PARAMETER;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     return store->Write([&]() -> std::int32_t {
         if (const std::int32_t missing = MissingKeyError(db, id); missing != ERROR_SUCCESS) return missing;
@@ -632,7 +888,7 @@ std::int32_t RegistryKey::EnumKey(std::uint32_t index, std::string& name, std::s
     if (const std::int32_t rc = Resolve(store, id); rc != ERROR_SUCCESS) return rc;
     if (!(rights_ & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     Statement st(db, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
     const int step = st.Bind(1, id).Bind(2, static_cast<std::int64_t>(index)).Step();
@@ -655,7 +911,7 @@ std::int32_t RegistryKey::EnumValue(std::uint32_t index, std::string& name, std:
     if (!(rights_ & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !size) return ERROR_INVALID_PARAMETER;
 
-    std::lock_guard<std::mutex> lock(store->Mutex());
+    auto lock = store->Lock();
     sqlite3* db = store->Db();
     Statement st(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
     const int step = st.Bind(1, id).Bind(2, static_cast<std::int64_t>(index)).Step();

@@ -30,7 +30,11 @@
 // values in the order they were first written.
 //
 // Results are Windows error numbers (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND ...);
-// a database that cannot be opened or written gives ERROR_REGISTRY_IO_FAILED.
+// a database that cannot be opened or written gives ERROR_REGISTRY_IO_FAILED;
+// a change that found the store locked by another process past the lock
+// wait gives ERROR_BUSY. An open store that refuses a change otherwise (a
+// file that cannot be written, damaged pages) says why once per store file,
+// on stderr and in RegistryStoreFailures().
 // A store file that is no usable database (not SQLite, truncated, damaged, or
 // a location that cannot be written) fails at the first try: the reason goes
 // to stderr once and to RegistryStoreFailures(), and while the file stays as
@@ -44,14 +48,17 @@
 // ERROR_KEY_DELETED.
 //
 // Processes and crashes: every change is one SQLite transaction (write-ahead
-// log, a busy time-out of 30 s), so several processes may read and write at
-// once and none loses another's change; a change that returned ERROR_SUCCESS
-// survives a crash of the process. After a power loss the store is whole but
+// log, a lock wait of 1 s per statement unless SetRegistryLockWait says
+// otherwise; readers do not wait for a writer), so several processes may
+// read and write at once and none loses another's change; a change that
+// returned ERROR_SUCCESS survives a crash of the process (but for one that
+// SetValueWhenFree kept for later: that is made only when the store lets it). After a power loss the store is whole but
 // may lack the last changes (the log is synchronised at checkpoints, not at
 // every change, much as the system's registry flushes lazily). Handles may be
 // used from any thread. Handles do not cross fork(): in a child an inherited
 // handle gives ERROR_INVALID_HANDLE; open keys afresh there.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +75,7 @@ inline constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr std::int32_t ERROR_INVALID_HANDLE = 6;
 inline constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::int32_t ERROR_MORE_DATA = 234;
+inline constexpr std::int32_t ERROR_BUSY = 170;
 inline constexpr std::int32_t ERROR_NO_MORE_ITEMS = 259;
 inline constexpr std::int32_t ERROR_BADKEY = 1010;
 inline constexpr std::int32_t ERROR_REGISTRY_IO_FAILED = 1016;
@@ -102,6 +110,7 @@ inline constexpr std::size_t kMaxValueNameLength = 16383;
 
 namespace detail {
 class RegistryStore;
+class ChangeKeeper;
 }
 
 class RegistryKey {
@@ -148,10 +157,21 @@ public:
     std::int32_t EnumValue(std::uint32_t index, std::string& name, std::size_t nameCapacity, std::uint32_t* type,
                            void* data, std::uint32_t* size) const;
 
+    // Creates subKey below this key (as CreateKey with rights) and sets the
+    // value in it. In a process that keeps busy changes
+    // (KeepBusyRegistryChanges), a change that finds the store locked past
+    // the lock wait, or that comes while changes are kept for the store, is
+    // kept and made later, in order, by a thread of this process:
+    // ERROR_SUCCESS then, with *kept true. Otherwise as CreateKey and SetValue.
+    std::int32_t SetValueWhenFree(std::string_view subKey, std::uint32_t rights, std::string_view name,
+                                  std::uint32_t type, const void* data, std::uint32_t size,
+                                  bool* kept = nullptr) const;
+
     // The store file the key lives in (roots: the one they would open now).
     std::string StorePath() const;
 
 private:
+    friend class detail::ChangeKeeper;
     std::int32_t Resolve(std::shared_ptr<detail::RegistryStore>& store, std::int64_t& id) const;
 
     std::shared_ptr<detail::RegistryStore> store_;  // null for the root handles
@@ -164,7 +184,30 @@ private:
 std::string RegistryStorePath();
 
 // Why store files could not be used, one text per failure in the order met
-// in this process (each also went to stderr when met), for a logger to repeat.
+// in this process (each also went to stderr when met), for a logger to repeat:
+// stores that could not be opened, that refused a change, and kept changes
+// that were dropped.
 std::vector<std::string> RegistryStoreFailures();
+
+// ---- callers that must not wait on the store -------------------------------------------
+// How long one statement of this process waits for another process's lock
+// (1 s unless set); opening a store waits at most this too (and never more
+// than 1.5 s in all).
+void SetRegistryLockWait(std::chrono::milliseconds wait);
+// Sets the lock wait and, from now on, keeps the changes made through
+// SetValueWhenFree that find the store locked, for a thread of this process
+// to make as soon as the store lets it (tried every 100 ms). For a process
+// that does not fork once it has kept a change.
+void KeepBusyRegistryChanges(std::chrono::milliseconds lockWait);
+bool RegistryKeepsBusyChanges();
+// True when the last change tried on the store file found it held by
+// another process past the lock wait, and none has been made since.
+bool RegistryStoreHeld(const std::string& path);
+// Kept changes not made yet.
+std::size_t KeptRegistryChanges();
+// Waits up to `wait` for the kept changes to be made; those still not made
+// are dropped, said in one line per store (stderr and RegistryStoreFailures()).
+// The number dropped.
+std::size_t FlushKeptRegistryChanges(std::chrono::milliseconds wait);
 
 }  // namespace Orv::Platform

@@ -21,7 +21,8 @@ using OrvTest::TestLogger;
 using OrvTest::UdpPeer;
 using OrvTest::WaitUntil;
 
-namespace {
+// Named: the unity build takes an anonymous fixture for one of a header.
+namespace udp_provider_test {
 
 struct Received {
     std::vector<uint8_t> bytes;
@@ -49,7 +50,10 @@ protected:
     std::vector<std::unique_ptr<Orv::IO::Subscription>> subscriptions;
 };
 
-}  // namespace
+}  // namespace udp_provider_test
+
+using udp_provider_test::Received;
+using udp_provider_test::UdpFixture;
 
 TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
 {
@@ -334,6 +338,38 @@ TEST_F(UdpFixture, ResetReceivesAgainOnANewSocket)
     ASSERT_TRUE(peer.SendTo(port, {2}));
     ASSERT_TRUE(WaitUntil([&] { return received.size() == 2; }, [&] { server->ProcessEvents(); }));
     EXPECT_EQ(received[1].bytes, std::vector<uint8_t>{2});
+}
+
+// A process the system gives less receive buffer than a device socket asks
+// for (no right to exceed net.core.rmem_max) says so once, however many
+// sockets it opens: a KMALL driver opens five. Run as an unprivileged user
+// in a child, so that the system's limit applies.
+TEST_F(UdpFixture, AReceiveBufferCappedByTheSystemIsSaidOncePerProcess)
+{
+    long rmemMax = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%ld", &rmemMax) != 1)
+            rmemMax = 0;
+        std::fclose(f);
+    }
+    if (rmemMax <= 0 || rmemMax >= 32L * 1024 * 1024)
+        GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " does not cap a 32 MiB receive buffer";
+    const pid_t child = OrvTest::ForkChild([] {
+        if (::getuid() == 0 && ::setuid(65534) != 0)
+            return 90;
+        TestLogger childLogger;
+        CountingTimeProvider childTime;
+        std::vector<std::unique_ptr<CUdpServerIOProvider>> servers;
+        for (int i = 0; i < 5; ++i) {
+            const uint16_t freePort = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
+            servers.push_back(std::make_unique<CUdpServerIOProvider>("udp server " + std::to_string(i), &childTime,
+                                                                     &childLogger, freePort, "127.0.0.1", 9000));
+        }
+        const std::size_t said = childLogger.Count("the system grants a receive buffer of ", 3);
+        const bool named = childLogger.Contains("not 33554432: bursts beyond it are lost (net.core.rmem_max", 3);
+        return static_cast<int>(said) + (named ? 10 : 0);
+    });
+    EXPECT_EQ(OrvTest::WaitChild(child), 11) << "10 + the number of lines (90: setuid failed)";
 }
 
 TEST_F(UdpFixture, TwoServersMayShareAPort)

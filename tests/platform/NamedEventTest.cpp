@@ -1,7 +1,10 @@
 #include "platform/NamedEvent.h"
+#include "platform/detail/Futex.h"
 #include "tests/platform/CrossProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -160,6 +163,62 @@ TEST(NamedEvent, WaitForSeveralWakesOnASetInAnotherProcess) {
     ready.Set();
     EXPECT_EQ(WaitForMultipleEvents({&a, &b}, kLongWait), WAIT_OBJECT_0 + 1);
     EXPECT_EQ(WaitChild(child), 0);
+}
+
+// Kernels before 5.16 cannot sleep on several futex words (acted here in a
+// child): a wait on several events there still sleeps until one is set, by
+// another thread or another process, instead of looking every millisecond.
+// Its context switches over a quiet 400 ms wait show which: one look a
+// millisecond would be some 400.
+TEST(NamedEvent, WaitForSeveralWithoutVectoredWaitsSleepsUntilASet) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    auto a = NamedEvent::CreateOrOpen(name + "_a");
+    auto b = NamedEvent::CreateOrOpen(name + "_b");
+    auto ready = NamedEvent::CreateOrOpen(name + "_ready");
+    const pid_t child = ForkChild([&] {
+        Orv::Platform::detail::ActAsWithoutVectoredWaits();
+        if (Orv::Platform::detail::VectoredWaitsSupported()) return 1;
+        auto ca = NamedEvent::Open(name + "_a");
+        auto cb = NamedEvent::Open(name + "_b");
+        const auto switches = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_nvcsw + usage.ru_nivcsw;
+        };
+        const long before = switches();
+        if (WaitForMultipleEvents({&ca, &cb}, 400) != WAIT_TIMEOUT) return 2;
+        const long quiet = switches() - before;
+        if (quiet > 40) return 3;
+        // Set by a thread of this process.
+        std::thread setter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ca.Set();
+        });
+        const std::uint32_t own = WaitForMultipleEvents({&ca, &cb}, kLongWait);
+        setter.join();
+        if (own != WAIT_OBJECT_0) return 4;
+        ca.Reset();
+        // Set by the parent.
+        NamedEvent::Open(name + "_ready").Set();
+        if (WaitForMultipleEvents({&ca, &cb}, kLongWait) != WAIT_OBJECT_0 + 1) return 5;
+        return 0;
+    });
+    const char* const codes = "1: still vectored, 2: no time-out, 3: woken too often, 4, 5: a set missed";
+    int early = -1;
+    ASSERT_TRUE(OrvTest::WaitUntil([&] {
+        if (ready.Wait(10) == WAIT_OBJECT_0) return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) != child) return false;
+        early = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }));
+    ASSERT_EQ(early, -1) << "the child ended first: " << codes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    b.Set();
+    EXPECT_EQ(WaitChild(child), 0) << codes;
+    // The child's doorbell (it ended without closing it).
+    ReclaimAbandonedObjects("orv_event_doorbell");
 }
 
 }  // namespace

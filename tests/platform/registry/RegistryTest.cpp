@@ -2,17 +2,24 @@
 
 #include "tests/platform/CrossProcess.h"
 #include "tests/platform/registry/RegistryTestStore.h"
+#include "tests/platform/registry/StoreHolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -328,6 +335,123 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
                 << who << " " << i;
             EXPECT_EQ(value, static_cast<std::uint32_t>(who * 100000 + i));
         }
+    }
+}
+
+// Another process holds a write transaction: readers pass, a change waits
+// the lock wait and is told ERROR_BUSY; once this process keeps busy changes
+// they are kept, made in order when the holder lets go, or dropped with one
+// line when it holds on past the flush. (The lock wait is put back for the
+// tests after this one; keeping only ever applies to SetValueWhenFree.)
+TEST_F(RegistryTest, ChangesThatFindTheStoreHeldAreKeptAndMadeInOrderOrDroppedWithOneLine) {
+    using std::chrono::milliseconds;
+    OrvTest::Watchdog watchdog(120);
+    struct RestoreWait {
+        ~RestoreWait() { SetRegistryLockWait(std::chrono::seconds(1)); }
+    } restore;
+    Create("Software\\ORV");
+    SetRegistryLockWait(milliseconds(20));
+    const RegistryKey root = RegistryKey::CurrentUser();
+    const char* const path = "Software\\ORV\\Kept";
+    const auto set = [&](const char* name, std::uint32_t value, bool& kept) {
+        return root.SetValueWhenFree(path, KEY_ALL_ACCESS, name, REG_DWORD, &value, sizeof value, &kept);
+    };
+    const auto read = [&](const char* name) -> std::optional<std::uint32_t> {
+        RegistryKey key;
+        std::uint32_t value = 0, size = sizeof value;
+        if (root.OpenKey(path, KEY_READ, key) != ERROR_SUCCESS ||
+            key.QueryValue(name, nullptr, &value, &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return value;
+    };
+    bool kept = true;
+    {
+        OrvTest::StoreHolder holder(store_.Path());
+        ASSERT_TRUE(holder.Held());
+        RegistryKey key;
+        EXPECT_EQ(root.OpenKey("Software\\ORV", KEY_READ, key), ERROR_SUCCESS);
+        EXPECT_EQ(root.CreateKey("Software\\ORV\\Other", KEY_ALL_ACCESS, key), ERROR_BUSY);
+        EXPECT_EQ(set("a", 1, kept), ERROR_BUSY);
+        EXPECT_FALSE(kept);
+
+        KeepBusyRegistryChanges(milliseconds(20));
+        for (const auto& [name, value] : {std::pair{"a", 1u}, {"a", 2u}, {"b", 3u}}) {
+            EXPECT_EQ(set(name, value, kept), ERROR_SUCCESS) << name << value;
+            EXPECT_TRUE(kept);
+        }
+        EXPECT_EQ(KeptRegistryChanges(), 3u);
+        EXPECT_EQ(read("a"), std::nullopt);  // not made while held
+    }
+    ASSERT_TRUE(OrvTest::WaitUntil([] { return KeptRegistryChanges() == 0; }));
+    EXPECT_EQ(read("a"), std::optional<std::uint32_t>(2));
+    EXPECT_EQ(read("b"), std::optional<std::uint32_t>(3));
+    // Nothing kept and nobody holding: made at once.
+    EXPECT_EQ(set("c", 4, kept), ERROR_SUCCESS);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(read("c"), std::optional<std::uint32_t>(4));
+
+    const std::size_t before = RegistryStoreFailures().size();
+    {
+        OrvTest::StoreHolder holder(store_.Path());
+        ASSERT_TRUE(holder.Held());
+        EXPECT_EQ(set("d", 5, kept), ERROR_SUCCESS);
+        EXPECT_EQ(set("e", 6, kept), ERROR_SUCCESS);
+        EXPECT_EQ(FlushKeptRegistryChanges(milliseconds(50)), 2u);
+        EXPECT_EQ(KeptRegistryChanges(), 0u);
+    }
+    const std::vector<std::string> failures = RegistryStoreFailures();
+    ASSERT_EQ(failures.size(), before + 1);
+    EXPECT_EQ(failures.back(), "registry \"" + store_.Path() +
+                                   "\" stayed locked by another process; changes not made: "
+                                   "\"Software\\ORV\\Kept\\d\", \"Software\\ORV\\Kept\\e\"");
+    std::this_thread::sleep_for(milliseconds(300));  // (the keeper's next try)
+    EXPECT_EQ(read("d"), std::nullopt);
+}
+
+// A store file that opens for reading but refuses changes (the file or its
+// write-ahead log made immutable): reads go on, changes fail, and the reason
+// is said once on stderr and in RegistryStoreFailures().
+TEST_F(RegistryTest, AStoreThatRefusesChangesSaysSoOnce) {
+    if (std::system("command -v chattr >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "chattr (e2fsprogs) is needed";
+        GTEST_SKIP() << "no chattr";
+    }
+    struct Case {
+        const char* name;
+        const char* immutable;  // the suffix of the file made immutable
+    } const cases[] = {{"store file", ""}, {"write-ahead log", "-wal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (store_.Folder() / (std::string(c.name) + ".sqlite3")).string();
+        ::setenv("ORV_REGISTRY_PATH", path.c_str(), 1);
+        ASSERT_EQ(SetDword(Create("Software\\ORV\\Fixed"), "v", 7), ERROR_SUCCESS);
+        // No handle is left: the store closes (its log goes with it).
+        const std::string target = path + c.immutable;
+        if (!std::filesystem::exists(target)) std::ofstream(target, std::ios::binary).close();
+        ASSERT_EQ(std::system(("chattr +i '" + target + "'").c_str()), 0);
+        struct Mutable {
+            std::string file;
+            ~Mutable() { [[maybe_unused]] const int rc = std::system(("chattr -i '" + file + "'").c_str()); }
+        } undo{target};
+
+        const std::size_t before = RegistryStoreFailures().size();
+        testing::internal::CaptureStderr();
+        RegistryKey key;
+        ASSERT_EQ(RegistryKey::CurrentUser().OpenKey("Software\\ORV\\Fixed", KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+        std::uint32_t v = 0, size = sizeof v;
+        EXPECT_EQ(key.QueryValue("v", nullptr, &v, &size), ERROR_SUCCESS);
+        EXPECT_EQ(v, 7u);
+        EXPECT_EQ(SetDword(key, "v", 8), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(SetDword(key, "w", 9), ERROR_REGISTRY_IO_FAILED);
+        RegistryKey made;
+        EXPECT_EQ(key.CreateKey("Sub", KEY_ALL_ACCESS, made), ERROR_REGISTRY_IO_FAILED);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> failures = RegistryStoreFailures();
+        ASSERT_EQ(failures.size(), before + 1);
+        EXPECT_EQ(failures.back().rfind("registry \"" + path + "\" refuses changes (", 0), 0u) << failures.back();
+        EXPECT_NE(failures.back().find("); they are not kept"), std::string::npos) << failures.back();
+        EXPECT_EQ(said.find(failures.back()), said.rfind(failures.back())) << said;
+        EXPECT_NE(said.find(failures.back()), std::string::npos) << said;
     }
 }
 

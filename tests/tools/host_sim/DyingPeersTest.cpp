@@ -1,8 +1,9 @@
-// Across real processes: a driver or a host that dies, a signal, and bad
-// settings never stall or silence orv-driver and orv-host-sim, and what a
-// dead process held in /dev/shm is gone once a new host has started. Every
-// device demo ends at once when its driver is killed or terminated, and a
-// killed host leaves no simulator and no run folder.
+// Across real processes: a driver or a host that dies, a signal, and bad or
+// held settings never stall or silence orv-driver and orv-host-sim; what a
+// killed driver held in /dev/shm is gone once its host has seen it end, what
+// a killed host held once a new host has started. Every device demo ends at
+// once when its driver is killed or terminated, and a killed host leaves no
+// simulator and no run folder.
 
 #include "driver/ipc/HostLinkNames.h"
 #include "platform/KernelObjects.h"
@@ -12,6 +13,8 @@
 #include "tools/host_sim/kmall/KmallDemo.h"
 #include "tools/host_sim/lib/DriverEnvironment.h"
 #include "tools/host_sim/lib/HostSession.h"
+#include "tools/host_sim/wassp/WasspDemo.h"
+#include "tests/platform/registry/StoreHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,36 +111,59 @@ void SetText(const RegistryKey& root, const char* key, const char* name, const s
     ASSERT_EQ(k.SetValue(name, REG_SZ, text.c_str(), static_cast<std::uint32_t>(text.size() + 1)), ERROR_SUCCESS);
 }
 
-// This process as the host of one KMALL driver, with its files in a folder
-// of the test (the driver's current folder, so that a log without a project
-// lands in <folder>/LogFiles).
+// This process as the host of one KMALL (or WASSP S3) driver, with its files
+// in a folder of the test (the driver's current folder, so that a log
+// without a project lands in <folder>/LogFiles).
 class KmallDriverRun {
 public:
-    explicit KmallDriverRun(int linkIndex) : folder_("orv_dying_peers") {
+    explicit KmallDriverRun(int linkIndex, std::string word = "KONGSBERG_KMALL_UDP")
+        : folder_("orv_dying_peers"), word_(std::move(word)) {
         registry_ = folder_.Path() + "/registry.sqlite3";
         index_ = linkIndex;
+    }
+    bool Wassp() const { return word_ == "WASSP_S3"; }
+    // The key the driver keeps its settings in.
+    std::string SettingsKey() const {
+        return std::string("Software\\ORV\\KAVEX\\8.0\\Drivers\\orv-driver\\") +
+               (Wassp() ? Wassp::kDriverName : "EM 2040") + "\\Settings";
     }
     const std::string& Folder() const { return folder_.Path(); }
     const std::string& Registry() const { return registry_; }
     void SetRegistry(const std::string& path) { registry_ = path; }
     std::filesystem::path LogFile() const {
-        return std::filesystem::path(Folder()) / "LogFiles/orv-driver/EM 2040.log";
+        return std::filesystem::path(Folder()) /
+               (std::string("LogFiles/orv-driver/") + (Wassp() ? Wassp::kDriverName : "EM 2040") + ".log");
     }
 
-    HostSession& Start() {
-        const std::optional<std::uint16_t> port = FindFreeKmallPorts();
+    // The driver's stderr goes to `stderrFile` when one is named.
+    HostSession& Start(const std::string& stderrFile = {}) {
+        const std::optional<std::uint16_t> port = Wassp() ? Wassp::FindFreeTcpPort() : FindFreeKmallPorts();
         EXPECT_TRUE(port.has_value());
         char system[16];
         std::snprintf(system, sizeof system, "EM%08X%02d", static_cast<unsigned>(getpid()), index_ % 100);
         system_ = system;
         HostOptions options;
-        options.driverCommandLine = {ORV_DRIVER_EXE, "KONGSBERG_KMALL_UDP"};
+        options.driverCommandLine = {ORV_DRIVER_EXE, word_};
         options.linkIndex = index_;
         options.currentFolder = Folder();
         options.environment = DriverEnvironment(Folder(), registry_);
+        // The driver inherits this process's stderr when it starts.
+        const int saved = stderrFile.empty() ? -1 : ::dup(STDERR_FILENO);
+        if (saved >= 0) {
+            const int fd = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, STDERR_FILENO);
+                ::close(fd);
+            }
+        }
         host_ = std::make_unique<HostSession>(options);
-        host_->WriteBlocks(KmallBlocks(DefaultOutputBufferName(host_->Prefix()), port.value_or(20000),
-                                       KmallDefinitions(system_)));
+        if (saved >= 0) {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+        const std::string output = DefaultOutputBufferName(host_->Prefix());
+        host_->WriteBlocks(Wassp() ? Wassp::WasspBlocks(output, port.value_or(20000), Wassp::WasspDefinitions(system_))
+                                   : KmallBlocks(output, port.value_or(20000), KmallDefinitions(system_)));
         return *host_;
     }
     HostSession& Host() { return *host_; }
@@ -156,6 +182,7 @@ private:
     RunFolder folder_;
     std::string registry_;
     std::string system_;
+    std::string word_;
     int index_ = 0;
     std::unique_ptr<HostSession> host_;
 };
@@ -313,6 +340,129 @@ TEST(DyingPeers, AStoreHeldByAnotherProcessIsAnsweredInTimeAndLoggedOnce) {
                                   "\" stays locked by another process; settings keep their defaults"),
                   1u)
             << text;
+    }
+}
+
+// The value `name` in `key` of a store, read by this process.
+std::optional<std::uint32_t> StoredValue(const std::string& path, const std::string& key, const char* name) {
+    std::optional<std::uint32_t> found;
+    WriteStore(path, [&](const RegistryKey& root) {
+        RegistryKey k;
+        std::uint32_t value = 0, size = sizeof value;
+        if (root.OpenKey(key, KEY_READ, k) == ERROR_SUCCESS &&
+            k.QueryValue(name, nullptr, &value, &size) == ERROR_SUCCESS)
+            found = value;
+    });
+    return found;
+}
+
+// Another process holds a write transaction on the store (write-ahead log:
+// readers pass). No command waits on the store: the settings are read, and
+// the changes the driver makes (its log level's default at CMD_SETTINGS,
+// KMALL's receive buffer size at its end) are kept and made once the holder
+// lets go, or, held past the driver's end, dropped with one line in its log.
+// The commands' times are printed; the benchmark HeldStoreCommands keeps them.
+TEST(DyingPeers, AStoreHeldByAWriterHoldsNoCommandAndItsChangesAreMadeLaterOrSaid) {
+    OrvTest::Watchdog watchdog(400);
+    struct Case {
+        const char* word;
+        bool releasedBeforeTheEnd;
+    } const cases[] = {
+        {"KONGSBERG_KMALL_UDP", true}, {"KONGSBERG_KMALL_UDP", false}, {"KONGSBERG_KMALL_TCP", true},
+        {"WASSP_S3", true},            {"WASSP_S3", false},
+    };
+    using Ms = std::chrono::duration<double, std::milli>;
+    int index = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + (c.releasedBeforeTheEnd ? ", released" : ", held to the end"));
+        KmallDriverRun run(index++, c.word);
+        // A store in use by others, without the driver's key yet.
+        WriteStore(run.Registry(), [](const RegistryKey& root) { SetValue(root, "Software\\ORV\\Other", "v", 1); });
+        OrvTest::StoreHolder holder(run.Registry());
+        ASSERT_TRUE(holder.Held());
+
+        HostSession& host = run.Start();
+        std::vector<double> times;
+        for (const std::int32_t code : {CMD_INIT, CMD_SETTINGS, CMD_SETTINGS}) {
+            const auto start = Clock::now();
+            EXPECT_TRUE(host.Send(code, kHostTimeoutMs)) << CChildProcess::CommandName(code);
+            times.push_back(Ms(Clock::now() - start).count());
+        }
+        if (c.releasedBeforeTheEnd) {
+            holder.Release();
+            // Made by the driver meanwhile, with no command to carry it.
+            EXPECT_TRUE(OrvTest::WaitUntil(
+                [&] { return StoredValue(run.Registry(), run.SettingsKey(), "Log level").has_value(); }));
+        }
+        const auto exitStart = Clock::now();
+        EXPECT_TRUE(host.Send(CMD_EXIT, kHostTimeoutMs));
+        times.push_back(Ms(Clock::now() - exitStart).count());
+        EXPECT_EQ(host.Finish(kBoundSeconds * 1000), std::optional<int>(0));
+        times.push_back(Ms(Clock::now() - exitStart).count());
+        std::printf("%s, store %s: CMD_INIT %.1f ms, CMD_SETTINGS %.1f ms and %.1f ms, CMD_EXIT %.1f ms "
+                    "(process ended after %.1f ms)\n",
+                    c.word, c.releasedBeforeTheEnd ? "let go after CMD_SETTINGS" : "held to the end", times[0],
+                    times[1], times[2], times[3], times[4]);
+        holder.Release();
+
+        const std::string text = ReadFile(run.LogFile());
+        const std::string dropped = "ERROR  : Settings: registry \"" + run.Registry() +
+                                    "\" stayed locked by another process; changes not made: ";
+        const bool kmall = !run.Wassp();
+        if (c.releasedBeforeTheEnd) {
+            EXPECT_EQ(Count(text, "Settings: registry"), 0u) << text;
+            EXPECT_EQ(StoredValue(run.Registry(), run.SettingsKey(), "Log level"), std::optional<std::uint32_t>(1));
+            if (kmall) {
+                EXPECT_TRUE(StoredValue(run.Registry(), run.SettingsKey(), "ReceiveBufferSize").has_value());
+            }
+        } else {
+            EXPECT_EQ(Count(text, "Settings: registry"), 1u) << text;
+            const std::size_t at = text.find(dropped);
+            ASSERT_NE(at, std::string::npos) << text;
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            EXPECT_NE(line.find("\\Settings\\Log level\""), std::string::npos) << line;
+            EXPECT_EQ(line.find("\\Settings\\ReceiveBufferSize\"") != std::string::npos, kmall) << line;
+            EXPECT_EQ(StoredValue(run.Registry(), run.SettingsKey(), "Log level"), std::nullopt);
+        }
+    }
+}
+
+// A store that opens for reading but refuses changes (made immutable, or
+// its write-ahead log): the commands are answered, and the refusal is said
+// once on the driver's stderr and once in its log.
+TEST(DyingPeers, AStoreThatRefusesChangesIsSaidOnceOnStderrAndInTheLog) {
+    OrvTest::Watchdog watchdog(240);
+    if (std::system("command -v chattr >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "chattr (e2fsprogs) is needed";
+        GTEST_SKIP() << "no chattr";
+    }
+    const char* const immutables[] = {"", "-wal"};
+    int index = 80;
+    for (const char* immutable : immutables) {
+        SCOPED_TRACE(std::string("immutable: registry.sqlite3") + immutable);
+        KmallDriverRun run(index++);
+        WriteStore(run.Registry(), [](const RegistryKey& root) { SetValue(root, "Software\\ORV\\Other", "v", 1); });
+        const std::string target = run.Registry() + immutable;
+        if (!std::filesystem::exists(target)) std::ofstream(target, std::ios::binary).close();
+        ASSERT_EQ(std::system(("chattr +i '" + target + "'").c_str()), 0);
+        struct Mutable {
+            std::string file;
+            ~Mutable() { [[maybe_unused]] const int rc = std::system(("chattr -i '" + file + "'").c_str()); }
+        } undo{target};
+
+        const std::string errors = run.Folder() + "/driver.stderr";
+        HostSession& host = run.Start(errors);
+        EXPECT_TRUE(host.Send(CMD_INIT, kHostTimeoutMs));
+        EXPECT_TRUE(host.Send(CMD_SETTINGS, kHostTimeoutMs));
+        EXPECT_TRUE(host.Send(CMD_SETTINGS, kHostTimeoutMs));
+        EXPECT_EQ(host.Finish(kBoundSeconds * 1000), std::optional<int>(0));
+
+        const std::string refused = "registry \"" + run.Registry() + "\" refuses changes (";
+        const std::string said = ReadFile(errors);
+        EXPECT_EQ(Count(said, refused), 1u) << said;
+        const std::string text = ReadFile(run.LogFile());
+        EXPECT_EQ(Count(text, "ERROR  : Settings: " + refused), 1u) << text;
+        EXPECT_EQ(Count(text, "Settings: registry"), 1u) << text;
     }
 }
 
@@ -585,6 +735,9 @@ TEST(DyingPeers, ADriverKilledOrTerminatedDuringTheLineEndsEveryDemoAtOnce) {
                           std::string::npos)
                     << out;
             }
+            // The host saw the driver die: nothing of the run is left in
+            // /dev/shm, with no new host to reclaim it.
+            EXPECT_EQ(ObjectsOfRun(run.Host().Pid(), driver), std::vector<std::string>{}) << out;
         }
     }
 }

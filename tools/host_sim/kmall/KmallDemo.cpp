@@ -284,8 +284,10 @@ KmallHost::KmallHost(const std::string& driver, const HostOptionsKmall& options)
     prefix_ = FormatPrefix(static_cast<std::uint32_t>(getpid()), options.linkIndex);
     systemName_ = UniqueSystemName("EM", options.linkIndex);
     definitions_ = KmallDefinitions(systemName_);
-    host_ = std::make_unique<HostSession>(
-        DeviceDriverOptions(driver, "KONGSBERG_KMALL_UDP", options.linkIndex, options.useMessageTime, folder_));
+    HostOptions hostOptions =
+        DeviceDriverOptions(driver, "KONGSBERG_KMALL_UDP", options.linkIndex, options.useMessageTime, folder_);
+    hostOptions.driverObjects = {"EVT_MBE_UPDATE_" + systemName_};
+    host_ = std::make_unique<HostSession>(hostOptions);
 }
 
 KmallHost::~KmallHost() { host_.reset(); }

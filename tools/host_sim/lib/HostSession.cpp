@@ -29,11 +29,24 @@ HostSession::HostSession(const HostOptions& options) {
                                             options.threadPriority, options.currentFolder, options.environment);
     if (!link_->IsStarted())
         throw std::runtime_error("cannot start the driver \"" + link_->GetCommandLine() + "\"");
+    driverObjects_ = options.driverObjects;
 }
 
 HostSession::~HostSession() {
     output_.reset();
     if (link_->IsStarted() && !link_->WaitForExit(0)) link_->Terminate();
+    ReclaimDriverObjects();
+}
+
+void HostSession::ReclaimDriverObjects() {
+    if (driverObjectsReclaimed_ || !link_->IsStarted() || !link_->WaitForExit(0)) return;
+    driverObjectsReclaimed_ = true;
+    // What the driver made under the link's prefix (its wake event, the output
+    // buffer when this host does not hold it) and its project settings' stop
+    // event; what this host holds is not touched.
+    Platform::ReclaimAbandonedObjects(Prefix() + "_");
+    Platform::ReclaimAbandonedObjects("orv_project_settings_stop_" + std::to_string(link_->GetProcessId()) + "_");
+    for (const std::string& name : driverObjects_) Platform::ReclaimAbandonedObjects(name);
 }
 
 namespace {
@@ -117,7 +130,11 @@ std::string HostSession::ReadEndText(ReadEnd end) {
     return {};
 }
 
-bool HostSession::DriverEnded() { return link_->IsStarted() && link_->WaitForExit(0).has_value(); }
+bool HostSession::DriverEnded() {
+    if (!link_->IsStarted() || !link_->WaitForExit(0).has_value()) return false;
+    ReclaimDriverObjects();
+    return true;
+}
 
 std::string HostSession::DriverEndText() {
     const std::optional<int> code = link_->IsStarted() ? link_->WaitForExit(0) : std::nullopt;
@@ -193,8 +210,12 @@ std::optional<int> HostSession::Finish(std::uint32_t timeoutMs) {
     output_.reset();
     if (!link_->IsStarted()) return std::nullopt;
     if (!exitSent_ && !DriverEnded()) Send(CMD_EXIT, timeoutMs);
-    if (const auto code = link_->WaitForExit(timeoutMs)) return code;
+    if (const auto code = link_->WaitForExit(timeoutMs)) {
+        ReclaimDriverObjects();
+        return code;
+    }
     link_->Terminate();
+    ReclaimDriverObjects();
     return std::nullopt;
 }
 

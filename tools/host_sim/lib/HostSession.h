@@ -13,10 +13,11 @@
 //   for (auto& line : host.DescribeOutput()) puts(line.c_str());
 //   host.Finish(5000);                         // CMD_EXIT, then the exit code (killed after the time-out)
 //
-// Killed runs leave their objects behind; ReclaimLeftovers removes those
-// that nobody holds any more. A driver that dies is noticed at once by every
-// wait of the session (its process is watched), and the command it had not
-// answered is abandoned.
+// A driver that dies is noticed at once by every wait of the session (its
+// process is watched), the command it had not answered is abandoned, and
+// the objects it left (those under the link's prefix that this host does
+// not hold, its project settings' stop event) are removed. Objects of killed
+// hosts are left; ReclaimLeftovers removes those that nobody holds any more.
 
 #include "driver/ipc/ChildProcess.h"
 #include "tools/host_sim/lib/BlockDescription.h"
@@ -38,6 +39,10 @@ struct HostOptions {
     int threadPriority = Orv::HostLink::kThreadPriorityNormal;
     std::string currentFolder;
     CChildProcess::Environment environment;  // further variables for the driver
+    // Names of objects the driver makes outside the link's prefix (a KMALL
+    // update event "EVT_MBE_UPDATE_<system>"): removed at its end when no
+    // one holds them.
+    std::vector<std::string> driverObjects;
 };
 
 class HostSession {
@@ -116,10 +121,14 @@ public:
     std::string FinishText(const std::optional<int>& code);
 
 private:
+    // Once the driver has ended: removes the objects it left.
+    void ReclaimDriverObjects();
     std::unique_ptr<CChildProcess> link_;
     std::unique_ptr<CIpcBuffer> output_;
     bool exitSent_ = false;
     bool exitAcknowledged_ = false;
+    std::vector<std::string> driverObjects_;
+    bool driverObjectsReclaimed_ = false;
 };
 
 // What a finished session came to, kept after the session goes.
