@@ -25,6 +25,7 @@
 #include "geo2/wkt/reader/WktReader.h"
 #include "geo2/manager/TransformManager.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
+#include "tests/geo2/wkt/ReadManager.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
@@ -584,6 +585,32 @@ TEST(WktCrsWriter, MetadataComesLast) {
     wkt_writer writer(0);
     writer.settings.version = 2;
     EXPECT_EQ(writer.manager_wkt(m, false).find("METADATA"), std::string::npos);
+}
+
+// One writer over several managers writes each the same text each time: the
+// name of the manager written goes into its METADATA only, never into the
+// writer's own record (an unnamed CRS left every later write without
+// METADATA, a named one renamed the request).
+TEST(WktCrsWriter, WriterKeepsItsSettingsOverManagers) {
+    const std::string unnamed =
+        R"(GEOGCS["",DATUM["D",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],)"
+        R"(UNIT["degree",0.0174532925199433]])";
+    wkt_writer writer(0);
+    writer.clock = wkt_clock::fixed(1700000000, 0);
+    writer.settings.name = "asked";
+    std::vector<std::function<coordinate_manager()>> makers = {
+        corpus::utm_towgs84, [&] { return OrvTest::read_manager(unnamed); }, corpus::geographic};
+    std::vector<std::string> first;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < makers.size(); ++i) {
+            coordinate_manager m = makers[i]();
+            const std::string text = writer.manager_wkt(m, false);
+            EXPECT_NE(text.find("METADATA["), std::string::npos) << round << " " << i << ": " << text;
+            if (round == 0) first.push_back(text);
+            else EXPECT_EQ(text, first[i]) << i;
+        }
+    EXPECT_EQ(writer.settings.name, "asked");
+    EXPECT_NE(first[0].find(R"(METADATA["ED50")"), std::string::npos) << first[0];
 }
 
 TEST(WktCrsWriter, CollectedParameters) {
