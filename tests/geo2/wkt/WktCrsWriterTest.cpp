@@ -219,20 +219,6 @@ double json_parameter(const std::string& json, std::initializer_list<const char*
     return std::nan("");
 }
 
-// The steps of PROJ's own PROJ string that project: the CRS's datum, grid
-// and height terms left out.
-std::string projection_steps(const std::string& proj) {
-    std::istringstream words(proj);
-    std::string steps;
-    for (std::string w; words >> w;) {
-        bool datum_term = false;
-        for (const char* t : {"+type=", "+towgs84=", "+no_defs", "+nadgrids=", "+geoidgrids=", "+geoid_crs=", "+vunits="})
-            datum_term = datum_term || w.rfind(t, 0) == 0;
-        if (!datum_term) steps += (steps.empty() ? "" : " ") + w;
-    }
-    return steps;
-}
-
 // Every golden text's CRS (the first object; for FITTED_CS the CRS it is
 // fitted to) read by PROJ is the CRS our reader reads: its geographic CRS
 // has the ellipsoid, prime meridian and shift to WGS 84 ours takes, and it
@@ -294,7 +280,7 @@ TEST(WktCrsWriter, GoldenTextsAreTheCrsProjReads) {
         const std::string& proj = answers[2 * k + 1].out;
         std::vector<vertex<double>> expected;
         if (proj.rfind("+proj=", 0) == 0) {
-            expected = Orv::geo2::test::ProjPipeline(projection_steps(proj), PJ_FWD, points);
+            expected = Orv::geo2::test::ProjPipeline(OrvTest::ProjProjectionSteps(proj), PJ_FWD, points);
         } else {
             // The parameters PROJ read, by the names it keeps for each.
             auto value = [&](std::initializer_list<const char*> names) {
