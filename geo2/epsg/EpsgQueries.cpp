@@ -50,8 +50,8 @@ constexpr auto wkt_parameter_names = std::to_array<code_name>({
     {8829, "longitude_of_origin"},
     {8830, "initial_longitude"},
     {8831, "zone_width"},
-    {8832, "standard_parallel_1"},
-    {8833, "central_meridian"},
+    {8832, "latitude_of_standard_parallel"},
+    {8833, "longitude_of_origin"},
 });
 
 constexpr auto method_keywords = std::to_array<code_name>({

@@ -343,16 +343,17 @@ std::string written_crs(coordinate_manager& manager, std::int32_t option) {
     return tree.children().empty() ? std::string() : tree.children().front().to_string();
 }
 
-// What the writer writes is the same CRS to PROJ and to our reader: polar
-// stereographic variant B (PROJ took its standard parallel for none and put
-// the origin elsewhere, up to 79,527 km off), the Hotine forms with the
-// false origin at the centre, Swiss among them (refused by PROJ under
-// their own names), and the two-parallel Lambert with Michigan's scale,
-// composed or as ESRI writes it (PROJ dropped the scale, 8-11 m); the
-// Hotine variant A is there to stay as it was. Each is composed (or read
-// from PROJ's ESRI text), written in both options, given to projinfo, and
-// projects a fixed-seed sample as cs2cs does through PROJ's reading and
-// through ours.
+// What the composer and the writer write is the same CRS to PROJ and to
+// our reader: polar stereographic variant B (PROJ took its standard
+// parallel for none and put the origin elsewhere, up to 1.7e9 m off on
+// these samples), the Hotine forms with the false origin at the centre,
+// Swiss among them (refused by PROJ under the names "Oblique Mercator" and
+// "Swiss Oblique Cylindrical"), and the two-parallel Lambert with
+// Michigan's scale, composed (refused) or as ESRI writes it (PROJ dropped
+// the scale, 9.6-12.4 m); the Hotine variant A is there to stay as it was.
+// Each composed text (or PROJ's ESRI text) is read and written in both
+// options; the composed and the written texts go to projinfo, and project a
+// fixed-seed sample as cs2cs does through PROJ's reading and through ours.
 TEST_F(EpsgCrsProjection, WrittenTextsAreTheCrsProjReads) {
     const std::vector<epsg_code> composed_codes{3031,  3032,  3275,  3293,  3413,  3976,  3995,  3996,
                                                 2056,  2057,  8065,  20050, 21781, 23700, 29702, 29871,
@@ -364,6 +365,10 @@ TEST_F(EpsgCrsProjection, WrittenTextsAreTheCrsProjReads) {
     for (std::size_t k = 0; k < esri_codes.size(); ++k) sources.emplace_back(esri_codes[k], esri[k]);
     std::vector<std::pair<epsg_code, std::string>> written;
     std::vector<OrvTest::ProjinfoRequest> requests;
+    for (std::size_t k = 0; k < composed_codes.size(); ++k) {
+        written.push_back(sources[k]);
+        requests.push_back({"-o PROJ -q @input", sources[k].second});
+    }
     for (const auto& [code, text] : sources) {
         coordinate_manager manager;
         wkt::wkt_reader wkt;
@@ -394,7 +399,10 @@ TEST_F(EpsgCrsProjection, WrittenTextsAreTheCrsProjReads) {
         std::vector<vertex<double>> points;
         for (const geographic_point& p : c.points) points.push_back({p.lon * deg, p.lat * deg, 0.0});
         const auto theirs = test::ProjPipeline(OrvTest::ProjProjectionSteps(proj, true), PJ_FWD, points);
-        ASSERT_EQ(theirs.size(), points.size()) << proj;
+        if (theirs.size() != points.size()) {
+            ADD_FAILURE() << "PROJ builds no pipeline of " << proj;
+            continue;
+        }
         double worst = 0.0;
         for (std::size_t i = 0; i < points.size(); ++i)
             worst = std::max(worst, std::hypot(theirs[i].x - c.proj[i][0], theirs[i].y - c.proj[i][1]));
