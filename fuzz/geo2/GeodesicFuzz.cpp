@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const geodesic_point t = rhumb_line_direct(earth, p1, s, azimuth);
     const auto sane = [](geodesic_point p) { return std::fabs(p.longitude) <= 4.0 && std::fabs(p.latitude) <= 1.58; };
     const bool finite = std::isfinite(p1.longitude) && std::isfinite(p2.longitude) && sane(p1) && sane(p2);
-    if (finite && !(g.distance >= 0.0 && std::isfinite(g.azimuth))) __builtin_trap();
-    if (finite && !(r.distance >= 0.0)) __builtin_trap();
+    constexpr double two_pi = 6.283185307179586;
+    const auto in_range = [](double a) { return a >= 0.0 && a < two_pi; };
+    if (finite && !(g.distance >= 0.0 && in_range(g.azimuth))) __builtin_trap();
+    if (finite && !(r.distance >= 0.0 && in_range(r.azimuth))) __builtin_trap();
     if (finite && std::isfinite(s) && std::fabs(s) < 4e7 && std::isfinite(azimuth) && std::fabs(azimuth) < 10.0 &&
         !(std::isfinite(q.latitude) && std::isfinite(t.latitude)))
         __builtin_trap();

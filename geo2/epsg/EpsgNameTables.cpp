@@ -111,7 +111,9 @@ constexpr auto projection_name_table = std::to_array<projection_names>({
     {1029, "Equidistant_Cylindrical_Spherical", "Equidistant Cylindrical Spherical"},
     {9823, "Equidistant_Cylindrical_Spherical", "Equidistant Cylindrical Spherical"},
     {1044, nullptr, "Mercator Variant C"},
-    {1051, "Lambert_Conformal_Conic_2SP_Michigan", "Lambert Conformal Conic 2SP Michigan"},
+    // Michigan under the one name that other readers take with its scale
+    // (spaced, the EPSG code beside it makes them read EPSG's parameters).
+    {1051, "Lambert_Conformal_Conic", "Lambert_Conformal_Conic"},
     {9801, "Lambert_Conformal_Conic_1SP", "Lambert Conformal Conic 1SP"},
     {9802, "Lambert_Conformal_Conic_2SP", "Lambert Conformal Conic 2SP"},
     {9803, "Lambert_Conformal_Conic_2SP_Belgium", "Lambert Conformal Conic 2SP Belgium"},
@@ -130,7 +132,8 @@ constexpr auto projection_name_table = std::to_array<projection_names>({
     {9811, "New_Zealand_Map_Grid", "New Zealand Map Grid"},
     {9812, "Hotine_Oblique_Mercator", "Hotine Oblique Mercator"},
     {9813, "Laborde_Oblique_Mercator", "Laborde Oblique Mercator"},
-    {9815, "Oblique_Mercator", "Oblique Mercator"},
+    // Not "Oblique Mercator", which other readers do not know.
+    {9815, "Hotine_Oblique_Mercator_Azimuth_Center", "Hotine Oblique Mercator Azimuth Center"},
     {9818, "Polyconic", "Polyconic"},
     {9822, "Albers_Conic_Equal_Area", "Albers Conic Equal Area"},
     {9825, "Plate_Carree", "Plate Carree"},

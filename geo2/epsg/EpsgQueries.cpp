@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "geo2/epsg/EpsgDatabase.h"
@@ -50,8 +51,8 @@ constexpr auto wkt_parameter_names = std::to_array<code_name>({
     {8829, "longitude_of_origin"},
     {8830, "initial_longitude"},
     {8831, "zone_width"},
-    {8832, "standard_parallel_1"},
-    {8833, "central_meridian"},
+    {8832, "latitude_of_standard_parallel"},
+    {8833, "longitude_of_origin"},
 });
 
 constexpr auto method_keywords = std::to_array<code_name>({
@@ -418,6 +419,24 @@ void epsg_database::normalize_projection_parameters(const std::vector<epsg_code>
         std::swap(first->second, second->second);
     }
     if (methods.empty()) return;
+    const auto rename = [&](const char* from, const char* to) {
+        const auto at = parameters.find(from);
+        if (at == parameters.end() || parameters.count(to) != 0) return;
+        const double value = at->second;
+        parameters.erase(at);
+        parameters[to] = value;
+    };
+    const auto among = [&](epsg_code code) { return std::find(methods.begin(), methods.end(), code) != methods.end(); };
+    if (among(9829) || among(9830)) {
+        // Polar stereographic B and C under their own names, the WKT 1 names
+        // earlier texts gave them, and GDAL's latitude of origin off the pole
+        // for the standard parallel: compared as one.
+        rename("standard_parallel_1", "latitude_of_standard_parallel");
+        rename("central_meridian", "longitude_of_origin");
+        const auto origin = parameters.find("latitude_of_origin");
+        if (origin != parameters.end() && std::fabs(std::fabs(origin->second) - 90.0) > 1e-9)
+            rename("latitude_of_origin", "latitude_of_standard_parallel");
+    }
     const epsg_code m = methods.front();
     if (m == 9801 || m == 9804) parameters.erase("standard_parallel_1");
     if (m == 9820) {

@@ -66,6 +66,8 @@ inline constexpr std::string_view transform = "TRANSFORM";
 inline constexpr std::string_view unit = "UNIT";
 inline constexpr std::string_view vert_cs = "VERT_CS";
 inline constexpr std::string_view vert_datum = "VERT_DATUM";
+// The vertical CRS of an ESRI compound text (PROJCS[...],VERTCS[...]).
+inline constexpr std::string_view esri_vert_cs = "VERTCS";
 // Without a user.
 inline constexpr std::string_view extension = "EXTENSION";
 inline constexpr std::string_view local_datum = "LOCAL_DATUM";

@@ -73,7 +73,10 @@ vertex<double>& american_polyconic::forward_point(vertex<double>& out, const ver
         const double l = dl * std::sin(phi);
         const double p = ellipsoid().prime_vertical_radius_sin(std::sin(phi)) / std::tan(phi);
         x = p * std::sin(l);
-        y = meridian_arc(phi) - m0_ + p * (1.0 - std::cos(l));
+        // 1 − cos L as 2·sin²(L/2): next to the equator L is tiny and p huge,
+        // and the cosine form loses the term to cancellation.
+        const double half = std::sin(l / 2.0);
+        y = meridian_arc(phi) - m0_ + p * 2.0 * half * half;
     }
     out = forward_frame(x, y, in.z);
     return out;

@@ -255,7 +255,8 @@ geodesic_line aimed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_poin
 
 double normalize_zero_two_pi(double x) {
     if (x < 0.0 || x >= two_pi) x -= two_pi * std::floor(x / two_pi);
-    return x;
+    // A tiny negative angle plus 2π rounds to 2π itself.
+    return x == two_pi ? 0.0 : x;
 }
 
 double normalize_minus_pi_pi(double x) {

@@ -99,9 +99,12 @@ bool wkt_writer::write_manager(coordinate_manager& manager, wkt_object& node, bo
         }
     }
     if (!settings.name.empty()) {
-        settings.name = !manager.name().empty() ? manager.name() : current->name();
+        // The record's name only asks for METADATA: a copy carries the CRS's
+        // name, so an unnamed CRS leaves the next write its request.
+        wkt_settings named = settings;
+        named.name = !manager.name().empty() ? manager.name() : current->name();
         wkt_object metadata;
-        if (write_metadata(settings, metadata)) node.add_child(metadata);
+        if (write_metadata(named, metadata)) node.add_child(metadata);
     }
     return result;
 }

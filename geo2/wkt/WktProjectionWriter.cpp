@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "geo2/items/Vocabulary.h"
 #include "geo2/projections/HotineObliqueMercator.h"
@@ -11,6 +12,7 @@
 #include "geo2/projections/LambertConicConformal.h"
 #include "geo2/projections/MapProjection.h"
 #include "geo2/projections/Mercator.h"
+#include "geo2/projections/Stereographic.h"
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/WktWriter.h"
 
@@ -44,6 +46,33 @@ bool false_northing_held_negated(const map_projection& p) {
     return is_exactly<transverse_mercator_south>(p) && p.axis_orientation() == 2;
 }
 
+bool is_polar_stereographic_b(const map_projection& p) {
+    return is_exactly<polar_stereographic>(p) && p.variant() == 2;
+}
+
+// The Hotine forms with the false origin at the centre (the Swiss one among
+// them).
+bool is_hotine_b(const map_projection& p) {
+    return is_exactly<hotine_oblique_mercator>(p) && (p.variant() == 2 || p.variant() == 3);
+}
+
+// A two-parallel Lambert whose grid is scaled: Michigan's ellipsoid scaling
+// factor, or a scale that an ESRI text gave the plain form. Other readers
+// take a scale factor only with the one name for both.
+bool is_scaled_lambert_2sp(const map_projection& p) {
+    if (is_exactly<lambert_conic_conformal_2sp_michigan>(p)) return true;
+    return is_exactly<lambert_conic_conformal_2sp>(p) && std::fabs(p.scale_factor() - 1.0) > tiny;
+}
+
+// The method name and EPSG code that other readers take for the same
+// projection where the class's own name is one they do not know; an empty
+// name otherwise. Texts written with the class's names still read.
+std::pair<std::string, std::int32_t> portable_method(const map_projection& p) {
+    if (is_hotine_b(p)) return {"Hotine_Oblique_Mercator_Azimuth_Center", 9815};
+    if (is_scaled_lambert_2sp(p)) return {"Lambert_Conformal_Conic", p.method_code()};
+    return {};
+}
+
 // The written name of the id for this projection; empty when it is not written.
 std::string parameter_name(const map_projection& p, std::int32_t id, double value) {
     switch (id) {
@@ -53,6 +82,7 @@ std::string parameter_name(const map_projection& p, std::int32_t id, double valu
         break;
     case 8:
         if (is_exactly<hotine_oblique_mercator>(p)) return std::string(pp::longitude_of_center);
+        if (is_polar_stereographic_b(p)) return std::string(pp::longitude_of_origin);
         break;
     case 11:
         if (is_exactly<mercator>(p) && p.variant() != 1) return std::string();
@@ -61,6 +91,9 @@ std::string parameter_name(const map_projection& p, std::int32_t id, double valu
             return std::string();
         break;
     case 12:
+        // Variant B in its own parameter names: under the WKT 1 names of
+        // variant A other readers take the standard parallel for none.
+        if (is_polar_stereographic_b(p)) return std::string(pp::latitude_of_standard_parallel);
         if (is_exactly<lambert_conic_conformal_1sp>(p) || is_exactly<lambert_conic_conformal_1sp_west>(p) ||
             is_mercator(p, 1))
             return std::string();
@@ -96,13 +129,20 @@ bool wkt_writer::write_projection(const map_projection& p, wkt_object& node, boo
         }
         wkt_object method;
         method.set_keyword(std::string(kw::projection));
-        method.add_string(projection_method_name(p));
-        add_authority(p.method_authority(), method);
+        const auto [portable, code] = portable_method(p);
+        method.add_string(portable.empty() ? projection_method_name(p) : portable);
+        add_authority(portable.empty() ? p.method_authority() : authority("EPSG", code), method);
         node.add_child(method);
     }
+    const bool scaled_lambert = is_scaled_lambert_2sp(p);
     for (std::int32_t id = 0; id < p.count(); ++id) {
         const projection_parameter_id_t pid{id};
-        if (p.is_set(pid) && p.kind(pid) != 0) write_projection_parameter(p, id, p.value(pid), node);
+        // The scale of a scaled Lambert is the whole grid scale (Michigan's
+        // K with it), written even where K alone scales the grid.
+        if (id == 11 && scaled_lambert)
+            write_projection_parameter(p, id, std::fabs(p.axis_scale().x), node);
+        else if (p.is_set(pid) && p.kind(pid) != 0)
+            write_projection_parameter(p, id, p.value(pid), node);
     }
     return true;
 }

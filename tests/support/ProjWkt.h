@@ -85,6 +85,22 @@ inline std::vector<ProjWkt1Texts> ProjWkt1OfEach(const std::vector<std::string>&
     return texts;
 }
 
+// The steps of a PROJ string of a CRS (projinfo -o PROJ) that project: its
+// datum, grid and height terms left out, and with in_metres its unit terms
+// too, so that the steps give metres whatever the CRS's unit.
+inline std::string ProjProjectionSteps(const std::string& proj, bool in_metres = false) {
+    std::istringstream words(proj);
+    std::string steps;
+    for (std::string w; words >> w;) {
+        bool left_out = false;
+        for (const char* t : {"+type=", "+towgs84=", "+no_defs", "+nadgrids=", "+geoidgrids=", "+geoid_crs=", "+vunits="})
+            left_out = left_out || w.rfind(t, 0) == 0;
+        if (in_metres) left_out = left_out || w.rfind("+units=", 0) == 0 || w.rfind("+to_meter=", 0) == 0;
+        if (!left_out) steps += (steps.empty() ? "" : " ") + w;
+    }
+    return steps;
+}
+
 inline ProjWkt1Texts ProjWkt1Of(const std::string& crs, bool single_line) {
     return ProjWkt1OfEach({crs}, single_line).front();
 }

@@ -51,7 +51,7 @@ std::size_t exact_keyword_count(const wkt_object& node, std::string_view keyword
 
 bool is_known_root(const wkt_object& node) {
     const std::string& k = node.keyword();
-    return k == kw::transform || k == kw::metadata ||
+    return k == kw::transform || k == kw::metadata || k == kw::esri_vert_cs ||
            std::find(vocab::crs_catalogue::wkt1_roots.begin(), vocab::crs_catalogue::wkt1_roots.end(), k) !=
                vocab::crs_catalogue::wkt1_roots.end();
 }
@@ -109,8 +109,18 @@ bool wkt_reader::read_root(Root& root, coordinate_manager& manager, bool rebuild
     std::string geographic_crs_name;
     vertical_datum transformed_vertical;
     bool vertical_filled = false;
+    bool vertical_skipped = false;
     for (std::size_t i = 0; i < root.children().size(); ++i) {
         const wkt_object& child = root.children()[i];
+        if (child.keyword() == kw::esri_vert_cs) {
+            // ESRI's vertical half of a compound .prj: its horizontal CRS is
+            // read on its own, and the message says what is left out.
+            add_error_message("The vertical CRS VERTCS[\"" + (child.value_count() > 0 ? child.value_string(0) : "") +
+                              "\"] is not read.");
+            vertical_skipped = true;
+            if constexpr (!std::is_const_v<Root>) root.children()[i] = wkt_object();
+            continue;
+        }
         if (child.keyword_is(kw::fitted_cs)) {
             if (!read_fitted_cs(child, geographic_crs_name, manager))
                 result = add_error_message("Creation of Local Survey CRS failed.");
@@ -153,6 +163,7 @@ bool wkt_reader::read_root(Root& root, coordinate_manager& manager, bool rebuild
         if constexpr (!std::is_const_v<Root>) root.children()[i] = wkt_object();
     }
 
+    if (vertical_skipped && manager.datum_count() == 0) result = add_error_message(" No horizontal CRS is read.");
     if (result) {
         if (const geodetic_datum* first = manager.get_datum(0)) {
             const std::string d = first->name();

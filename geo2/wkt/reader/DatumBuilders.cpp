@@ -104,9 +104,17 @@ bool wkt_reader::read_spheroid(const const_wkt_object_interface& given, datum_el
 
     const double v = number(node.value_string(2));
     const double a = number(node.value_string(1)) * unit.factor();
+    // A body with no positive semi-major axis, a semi-minor axis above it
+    // or a flattening of 1 or more is no ellipsoid; taken as one it put
+    // every point at its antipode. An inverse flattening of 0 is a sphere.
+    if (!(a > 0.0)) return add_error_message("Semi-major axis of ellipsoid not positive: " + node.value_string(1) + ".");
     // Above 1000 the value can only be a semi-minor axis; an inverse
     // flattening has no unit.
-    const ellipsoid geometry = v > 1000.0 ? ellipsoid::from_axes(a, v * unit.factor()) : ellipsoid(a, v);
+    const bool by_axes = v > 1000.0;
+    if (by_axes ? v * unit.factor() > a : v < 0.0 || (v > 0.0 && v <= 1.0))
+        return add_error_message(std::string(by_axes ? "Semi-minor axis" : "Inverse flattening") +
+                                 " of ellipsoid gives no ellipsoid: " + node.value_string(2) + ".");
+    const ellipsoid geometry = by_axes ? ellipsoid::from_axes(a, v * unit.factor()) : ellipsoid(a, v);
     target = datum_ellipsoid(node.value_string(0), geometry);
     target.set_unit(unit);
     if (has_authority) target.set_authority(found);

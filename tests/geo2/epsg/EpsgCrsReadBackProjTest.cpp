@@ -28,6 +28,7 @@
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
+#include "tests/geo2/projections/ProjectionOracle.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
@@ -333,6 +334,83 @@ TEST_F(EpsgCrsProjection, EpsgParameterNamesReadAsTheirWkt1Names) {
         }
         EXPECT_LT(worst, 1e-6) << "EPSG:" << code << "\n" << proj;
     }
+}
+
+// The first CRS of what the writer writes for the manager, in the option.
+std::string written_crs(coordinate_manager& manager, std::int32_t option) {
+    wkt::wkt_writer writer(option);
+    const wkt::wkt_object tree(writer.manager_wkt(manager, false));
+    return tree.children().empty() ? std::string() : tree.children().front().to_string();
+}
+
+// What the composer and the writer write is the same CRS to PROJ and to
+// our reader: polar stereographic variant B (PROJ took its standard
+// parallel for none and put the origin elsewhere, up to 1.7e9 m off on
+// these samples), the Hotine forms with the false origin at the centre,
+// Swiss among them (refused by PROJ under the names "Oblique Mercator" and
+// "Swiss Oblique Cylindrical"), and the two-parallel Lambert with
+// Michigan's scale, composed (refused) or as ESRI writes it (PROJ dropped
+// the scale, 9.6-12.4 m); the Hotine variant A is there to stay as it was.
+// Each composed text (or PROJ's ESRI text) is read and written in both
+// options; the composed and the written texts go to projinfo, and project a
+// fixed-seed sample as cs2cs does through PROJ's reading and through ours.
+TEST_F(EpsgCrsProjection, WrittenTextsAreTheCrsProjReads) {
+    const std::vector<epsg_code> composed_codes{3031,  3032,  3275,  3293,  3413,  3976,  3995,  3996,
+                                                2056,  2057,  8065,  20050, 21781, 23700, 29702, 29871,
+                                                29872, 29873, 6201,  6202,  6966,  3078,  29874};
+    const std::vector<epsg_code> esri_codes{6201, 6202, 6966, 2056, 3031};
+    std::vector<std::pair<epsg_code, std::string>> sources;
+    for (const epsg_code code : composed_codes) sources.emplace_back(code, composed(code));
+    const std::vector<std::string> esri = projinfo_texts(esri_codes, "WKT1_ESRI");
+    for (std::size_t k = 0; k < esri_codes.size(); ++k) sources.emplace_back(esri_codes[k], esri[k]);
+    std::vector<std::pair<epsg_code, std::string>> written;
+    std::vector<OrvTest::ProjinfoRequest> requests;
+    for (std::size_t k = 0; k < composed_codes.size(); ++k) {
+        written.push_back(sources[k]);
+        requests.push_back({"-o PROJ -q @input", sources[k].second});
+    }
+    for (const auto& [code, text] : sources) {
+        coordinate_manager manager;
+        wkt::wkt_reader wkt;
+        ASSERT_TRUE(wkt.read_coordinate_manager(text, manager, true)) << "EPSG:" << code << ": " << wkt.message;
+        for (const std::int32_t option : {0, 1}) {
+            written.emplace_back(code, written_crs(manager, option));
+            ASSERT_FALSE(written.back().second.empty()) << "EPSG:" << code;
+            requests.push_back({"-o PROJ -q @input", written.back().second});
+        }
+    }
+    const std::vector<OrvTest::ProjinfoAnswer> answers = OrvTest::ProjinfoAnswers(requests);
+    ASSERT_EQ(answers.size(), written.size());
+    std::vector<crs_case> cases = prepared(written);
+    ASSERT_EQ(cases.size(), written.size());
+    double worst_proj = 0.0, worst_ours = 0.0;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const crs_case& c = cases[k];
+        SCOPED_TRACE("EPSG:" + std::to_string(c.code) + "\n" + c.text);
+        std::string where;
+        const double ours = largest_difference(c, &where);
+        EXPECT_LT(ours, 1e-3) << "our reading of the text: " << where;
+        worst_ours = std::max(worst_ours, ours);
+        const std::string& proj = answers[k].out;
+        if (proj.rfind("+proj=", 0) != 0) {
+            ADD_FAILURE() << "PROJ does not read it: " << answers[k].err;
+            continue;
+        }
+        std::vector<vertex<double>> points;
+        for (const geographic_point& p : c.points) points.push_back({p.lon * deg, p.lat * deg, 0.0});
+        const auto theirs = test::ProjPipeline(OrvTest::ProjProjectionSteps(proj, true), PJ_FWD, points);
+        if (theirs.size() != points.size()) {
+            ADD_FAILURE() << "PROJ builds no pipeline of " << proj;
+            continue;
+        }
+        double worst = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            worst = std::max(worst, std::hypot(theirs[i].x - c.proj[i][0], theirs[i].y - c.proj[i][1]));
+        EXPECT_LT(worst, 1e-3) << "PROJ's reading of the text: " << proj;
+        worst_proj = std::max(worst_proj, worst);
+    }
+    RecordProperty("worst_proj_reading_m", number(worst_proj));
+    RecordProperty("worst_our_reading_m", number(worst_ours));
 }
 
 // Laborde (29701, 8441), the zoned Transverse Mercator grid (32600), the

@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "geo2/epsg/EpsgDatabase.h"
+#include "geo2/manager/CoordinateManager.h"
 #include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktWriter.h"
+#include "geo2/wkt/reader/WktReader.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
@@ -383,6 +386,73 @@ TEST_F(EpsgIdentifyProj, Wkt1EsriFailuresByTheStepThatLostThem) {
         EXPECT_EQ(found == lost.end() ? 0u : found->second.size(), count) << "WKT1_ESRI lost in the " << step;
     }
     EXPECT_EQ(texts - failures, pinned_esri_identified);
+}
+
+}  // namespace
+}  // namespace Orv::geo2
+
+namespace Orv::geo2 {
+namespace {
+
+// Texts renamed and without AUTHORITY, so that only the projection's
+// parameters identify them: polar stereographic B and the centre-origin
+// Hotine as the composer writes them now, as it wrote them before (variant
+// B's standard_parallel_1 and central_meridian, "Oblique Mercator"), as the
+// WKT writer writes them, and as PROJ's WKT1_GDAL writes them (variant B's
+// standard parallel as a latitude of origin off the pole). Each gives its
+// own code, or one that projinfo --identify finds equal at 100 %. (ESRI's
+// names for these methods are lost at the projected part, as pinned above.)
+TEST_F(EpsgIdentifyProj, ProjectionParametersIdentifyEveryWrittenForm) {
+    const std::vector<epsg_code> codes{3031, 3413, 3995, 3976, 2056, 23700, 29873};
+    const std::vector<std::string> gdal = single_line_texts("WKT1_GDAL", codes);
+    const auto anonymous = [](const std::string& text) {
+        wkt::wkt_object tree(without_authorities(text));
+        wkt::wkt_object* crs = tree.is_root() && !tree.children().empty() ? &tree.children().front() : &tree;
+        crs->set_string(0, "Unnamed grid");
+        return tree.to_string();
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::map<std::string, std::pair<epsg_code, std::string>> texts;  // form and code: code, text
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const std::string code = std::to_string(codes[k]);
+        std::string error;
+        const std::string composed = reader->crs_wkt(codes[k], false, 0, error);
+        ASSERT_FALSE(composed.empty()) << "EPSG:" << code << ": " << error;
+        std::string earlier = replaced(composed, "\"latitude_of_standard_parallel\"", "\"standard_parallel_1\"");
+        earlier = replaced(earlier, "\"longitude_of_origin\"", "\"central_meridian\"");
+        earlier = replaced(earlier, "\"Hotine Oblique Mercator Azimuth Center\"", "\"Oblique Mercator\"");
+        coordinate_manager manager;
+        wkt::wkt_reader wkt;
+        ASSERT_TRUE(wkt.read_coordinate_manager(composed, manager, true)) << wkt.message;
+        wkt::wkt_writer writer(0);
+        const wkt::wkt_object list(writer.manager_wkt(manager, false));
+        ASSERT_FALSE(list.children().empty());
+        texts["composed " + code] = {codes[k], anonymous(composed)};
+        texts["composed earlier " + code] = {codes[k], anonymous(earlier)};
+        texts["written " + code] = {codes[k], anonymous(list.children().front().to_string())};
+        texts["PROJ GDAL " + code] = {codes[k], anonymous(gdal[k])};
+    }
+    std::map<epsg_code, std::string> missed;
+    std::map<epsg_code, std::vector<std::pair<std::string, epsg_code>>> found_by_code;
+    for (const auto& [form, entry] : texts) {
+        wkt_epsg_codes found;
+        reader->identify_codes_in_text(entry.second, found);
+        if (found.projected_crs != entry.first) {
+            missed[entry.first] = entry.second;
+            found_by_code[entry.first].emplace_back(form, found.projected_crs);
+        }
+    }
+    const auto matches = full_matches(missed);
+    for (const auto& [code, forms] : found_by_code)
+        for (const auto& [form, found] : forms) {
+            const auto m = matches.find(code);
+            EXPECT_TRUE(found != 0 && m != matches.end() && m->second.count(found) != 0)
+                << form << " identified as " << found << "\n" << texts[form].second;
+        }
 }
 
 }  // namespace

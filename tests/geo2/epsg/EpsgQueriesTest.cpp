@@ -277,7 +277,7 @@ TEST(EpsgQueryHelpers, WktParameterNames) {
     };
     const row rows[] = {
         {{8801, 8821, 8828}, "latitude_of_origin"},
-        {{8802, 8822, 8833}, "central_meridian"},
+        {{8802, 8822}, "central_meridian"},
         {{1038, 8805, 8815, 8819}, "scale_factor"},
         {{8806, 8816, 8826}, "false_easting"},
         {{8807, 8817, 8827}, "false_northing"},
@@ -286,9 +286,12 @@ TEST(EpsgQueryHelpers, WktParameterNames) {
         {{8813}, "azimuth"},
         {{8814}, "rectified_grid_angle"},
         {{8818}, "pseudo_standard_parallel_1"},
-        {{8823, 8832}, "standard_parallel_1"},
+        {{8823}, "standard_parallel_1"},
+        // Polar stereographic B and C under their own names: other readers take
+        // standard_parallel_1 there for none.
+        {{8832}, "latitude_of_standard_parallel"},
         {{8824}, "standard_parallel_2"},
-        {{8829}, "longitude_of_origin"},
+        {{8829, 8833}, "longitude_of_origin"},
         {{8830}, "initial_longitude"},
         {{8831}, "zone_width"},
         {{8803, 8804, 8808, 8809, 8810, 8820, 8825, 0, 1037, 8834, -8801, (i{1} << 32) + 8801}, ""},

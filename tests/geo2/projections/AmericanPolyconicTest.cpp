@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "geo2/operations/Operation.h"
 #include "geo2/projections/ProjectionMaths.h"
 #include "tests/geo2/projections/ProjectionOracle.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 
 namespace Orv::geo2 {
 namespace {
@@ -64,6 +67,50 @@ TEST(AmericanPolyconicOracle, ForwardAgainstProjPoly) {
         std::cout << "[ polyconic vs PROJ poly ] " << r.label << ": forward gap " << result.forward * 1e3 << " mm\n";
         EXPECT_LT(result.forward, r.tolerance) << r.label;
     }
+}
+
+// Next to the equator (from just above the equator limit to 0.1°) the
+// northing's 1 − cos L term is p·L²/2 with p huge and L tiny: written as a
+// cosine it cancelled to nothing, 15 mm at (−24°, −0.000001°) on an origin
+// at 54°W on the equator (GRS 80, false origin 5,000,000 / 10,000,000) and
+// 20 mm at 80° from the central meridian. PROJ's poly computes the same
+// cosine form and loses the term too, so the oracle is the exact formula in
+// mpmath (the meridian arc by quadrature; on the equator it is near zero,
+// where the e⁶ series is exact to far below a micrometre).
+TEST(AmericanPolyconicOracle, NextToTheEquatorAgainstMpmath) {
+    const datum_ellipsoid grs80 = datum_ellipsoid::grs_1980();
+    const double lon0 = -54 * deg, fe = 5000000.0, fn = 10000000.0;
+    const american_polyconic p(grs80, {lon0, 0.0}, {fe, fn}, 1.0);
+    std::vector<vertex<double>> points = {{-24 * deg, -0.000001 * deg, 0.0}};
+    std::mt19937 rng(178);
+    std::uniform_real_distribution<double> exponent(-6.0, -1.0), dlon(-80.0, 80.0), sign(-1.0, 1.0);
+    for (int i = 0; i < 300; ++i)
+        points.push_back(
+            {lon0 + dlon(rng) * deg, (sign(rng) < 0 ? -1 : 1) * std::pow(10.0, exponent(rng)) * deg, 0.0});
+    std::string input;
+    for (const auto& g : points) input += number((g.x - lon0) / deg) + " " + number(g.y / deg) + "\n";
+    const std::string script =
+        "import sys, mpmath as m\n"
+        "m.mp.dps = 40\n"
+        "a = m.mpf(" + number(grs80.a()) + "); f = 1 / m.mpf(" + number(grs80.inverse_flattening()) + ")\n"
+        "e2 = 2 * f - f * f\n"
+        "for line in sys.stdin:\n"
+        "    l, q = [m.mpf(w) * m.pi / 180 for w in line.split()]\n"
+        "    M = m.quad(lambda t: a * (1 - e2) / (1 - e2 * m.sin(t) ** 2) ** 1.5, [0, q])\n"
+        "    p = a / m.sqrt(1 - e2 * m.sin(q) ** 2) / m.tan(q); L = l * m.sin(q)\n"
+        "    print(m.nstr(" + number(fe) + " + p * m.sin(L), 25), m.nstr(" + number(fn) +
+        " + M + 2 * p * m.sin(L / 2) ** 2, 25))\n";
+    const auto exact = OrvTest::RunToolOnLines("python3 -c '" + script + "'", input);
+    if (exact.size() != points.size())
+        return OrvTest::SkipOrFailUnderCi("no python3 with mpmath (Debian package python3-mpmath)");
+    double worst = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const vertex<double> grid = forward(p, points[i]);
+        worst = std::max({worst, std::fabs(grid.x - exact[i][0]), std::fabs(grid.y - exact[i][1])});
+        EXPECT_NEAR(grid.y, exact[i][1], 1e-6) << points[i].x / deg << " " << points[i].y / deg;
+    }
+    std::cout << "[ polyconic vs mpmath ] next to the equator: forward gap " << worst * 1e3 << " mm\n";
+    EXPECT_LT(worst, 1e-6);
 }
 
 // The reverse's Newton iteration from φ = A diverges at some latitudes

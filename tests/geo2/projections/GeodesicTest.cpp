@@ -110,6 +110,7 @@ void check_inverse_and_direct(const ellipsoid& e, unsigned seed) {
         const geodesic_line g =
             geodesic_inverse(e, {l.lon1 * deg, l.lat1 * deg}, {l.lon2 * deg, l.lat2 * deg});
         const double s = inv[i][2];
+        EXPECT_TRUE(g.azimuth >= 0.0 && g.azimuth < 2.0 * std::numbers::pi) << i << ": " << g.azimuth;
         EXPECT_NEAR(g.distance, s, micrometre) << "kind " << i % 6 << ": " << l.lat1 << " " << l.lon1 << " " << l.lat2 << " " << l.lon2;
         worst_s = std::max(worst_s, std::fabs(g.distance - s));
         if (s > 0.0 && !exactly_antipodal(l)) {
@@ -177,6 +178,32 @@ TEST(GeodesicOracle, UnsettledLongitudeIterationIsSolved) {
             d = std::min(d, angle_difference(g.azimuth, std::numbers::pi - inv[i][0] * deg));
         EXPECT_LE(d, azimuth_tolerance) << i;
     }
+}
+
+// Lines over a pole start due north or due south: the azimuth comes out of
+// atan2 as a tiny negative angle, which must fold to 0, not to 2π.
+TEST(GeodesicOracle, AzimuthOverThePoleIsInRange) {
+    const std::vector<line_case> lines = {
+        {45.0, 0.0, 45.0, 180.0},   {89.0, 0.0, 89.0, 180.0},    {-45.0, 0.0, -45.0, 180.0},
+        {60.0, -30.0, 60.0, 150.0}, {-89.0, 10.0, -89.0, -170.0}, {1.0, 0.0, 1.0, 180.0},
+        {45.0, 180.0, 45.0, 0.0},   {30.0, 90.0, 30.0, -90.0},
+    };
+    const auto check = [](const line_case& l, double oracle_azimuth_deg) {
+        const geodesic_line g = geodesic_inverse(wgs84, {l.lon1 * deg, l.lat1 * deg}, {l.lon2 * deg, l.lat2 * deg});
+        EXPECT_GE(g.azimuth, 0.0) << l.lat1 << " " << l.lon1;
+        EXPECT_LT(g.azimuth, 2.0 * std::numbers::pi) << l.lat1 << " " << l.lon1;
+        EXPECT_LE(angle_difference(g.azimuth, oracle_azimuth_deg * deg), azimuth_tolerance) << l.lat1 << " " << l.lon1;
+    };
+    // GeodSolve -i -p 9 for the first two, kept so that they run without the tool.
+    check(lines[0], 0.0);
+    check(lines[1], 0.0);
+    if (!have_tool("GeodSolve")) return;
+    const auto inv = oracle_inverse(wgs84, lines);
+    ASSERT_EQ(inv.size(), lines.size()) << "GeodSolve -i gave no answer";
+    for (std::size_t i = 0; i < lines.size(); ++i) check(lines[i], inv[i][0]);
+    EXPECT_EQ(normalize_zero_two_pi(-1e-17), 0.0);
+    EXPECT_EQ(normalize_zero_two_pi(-0.0), 0.0);
+    EXPECT_TRUE(std::isnan(normalize_zero_two_pi(std::nan(""))));
 }
 
 // Ends within 2e-5 rad of a pole: each is converted to the auxiliary sphere

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -26,6 +27,7 @@
 #include "geo2/projections/TransverseMercator.h"
 #include "geo2/wkt/WktObject.h"
 #include "geo2/wkt/WktWriter.h"
+#include "foundation/text/StringUtils.h"
 
 namespace {
 
@@ -411,6 +413,73 @@ TEST(ProjectionFactory, SouthOrientatedFalseOriginSurvivesWriteAndRead) {
     Make("Transverse_Mercator", definition)->apply(plain, {22 * deg, -30 * deg, 0});
     EXPECT_NEAR(a.x, 100000 - (plain.x - 100000), 1e-6) << "W = FE - E'";
     EXPECT_NEAR(a.y, 2000000 - (plain.y - 2000000), 1e-6) << "S = FN - N'";
+}
+
+}  // namespace
+
+namespace {
+
+// Texts that earlier writers stored (the class's own method names, variant
+// B's standard_parallel_1) still read, and are written again under names
+// that other readers take for the same projection; what is written reads
+// back as the same projection, to the nanometre.
+TEST(ProjectionFactory, StoredFormsAreWrittenInNamesOtherReadersTake) {
+    const std::string michigan_scale = R"(,PARAMETER["scale_factor",1.0000382])";
+    const struct {
+        const char* what;
+        const char* method;
+        std::string parameters;
+        const char* written_method;
+        std::vector<std::pair<const char*, double>> written;  // parameter, value as written
+    } rows[] = {
+        {"polar stereographic B", "Polar Stereographic (Variant B)",
+         R"(PARAMETER["standard_parallel_1",-71],PARAMETER["central_meridian",20],PARAMETER["false_easting",7])",
+         "Polar Stereographic (Variant B)", {{"latitude_of_standard_parallel", -71}, {"longitude_of_origin", 20}}},
+        {"Swiss", "Swiss Oblique Cylindrical", kHotine, "Hotine_Oblique_Mercator_Azimuth_Center",
+         {{"azimuth", 90}, {"rectified_grid_angle", 90}, {"latitude_of_center", 4}}},
+        {"Hotine B", "Oblique Mercator", kHotine + R"(,PARAMETER["rectified_grid_angle",-36.8])",
+         "Hotine_Oblique_Mercator_Azimuth_Center", {{"azimuth", 53.3158}, {"rectified_grid_angle", -36.8}}},
+        {"Michigan with K given", "Lambert Conformal Conic 2SP Michigan", kTwoParallels + michigan_scale,
+         "Lambert_Conformal_Conic", {{"scale_factor", 1.0000382}, {"standard_parallel_2", 45.5}}},
+        {"Michigan with K implied", "Lambert Conformal Conic 2SP Michigan", kTwoParallels, "Lambert_Conformal_Conic",
+         {{"scale_factor", 1.0000382}}},
+        {"ESRI's scaled two-parallel Lambert", "Lambert_Conformal_Conic",
+         kTwoParallels + R"(,PARAMETER["scale_factor",0.9999])", "Lambert_Conformal_Conic", {{"scale_factor", 0.9999}}},
+        {"unscaled two-parallel Lambert", "Lambert_Conformal_Conic", kTwoParallels, "Lambert Conformal Conic 2SP", {}},
+        {"Hotine A", "Hotine_Oblique_Mercator", kHotine, "Hotine Oblique Mercator", {{"azimuth", 53.3158}}},
+    };
+    const wkt::wkt_writer writer(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto stored = Make(row.method, row.parameters);
+        ASSERT_NE(stored, nullptr);
+        wkt_object written;
+        written.set_keyword("PROJCS");
+        ASSERT_TRUE(writer.write_projection(*stored, written, true));
+        const wkt_object* method = written.child("PROJECTION");
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(method->name(), row.written_method) << written.to_string();
+        const wkt_parameter_list again(written.children());
+        for (const auto& [name, value] : row.written) {
+            ASSERT_NE(again.find(name), again.end()) << name << " in " << written.to_string();
+            EXPECT_NEAR(Orv::string_to_double(again.get(name).value, 0.0), value, 1e-12) << name;
+        }
+        const auto back = make_map_projection(datum_ellipsoid::wgs_84(), method->name(), again,
+                                              unit_of_measure::degree(), unit_of_measure::meter(),
+                                              unit_of_measure::unity());
+        ASSERT_NE(back, nullptr) << written.to_string();
+        EXPECT_EQ(back->variant(), stored->variant());
+        // Around the origin, inside the hemisphere of a polar one.
+        const double lon0 = stored->origin().longitude, lat0 = stored->origin().latitude;
+        for (const auto& [dlon, dlat] : {std::pair{0.0, 0.0}, {3.0, 2.0}, {-4.0, -5.0}, {7.0, 6.0}}) {
+            const double lat = std::clamp(lat0 + dlat * deg, -85 * deg, 85 * deg);
+            Orv::vertex<double> a{}, b{};
+            stored->apply(a, {lon0 + dlon * deg, lat, 0});
+            back->apply(b, {lon0 + dlon * deg, lat, 0});
+            EXPECT_NEAR(a.x, b.x, 1e-9) << dlon << " " << dlat;
+            EXPECT_NEAR(a.y, b.y, 1e-9) << dlon << " " << dlat;
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "geo2/wkt/reader/WktReader.h"
 #include "geo2/manager/TransformManager.h"
 #include "tests/geo2/wkt/ManagerCorpus.h"
+#include "tests/geo2/wkt/ReadManager.h"
 #include "tests/geo2/support/EpsgTestDataset.h"
 #include "tests/support/MissingFixture.h"
 #include "tests/support/ProjWkt.h"
@@ -218,20 +219,6 @@ double json_parameter(const std::string& json, std::initializer_list<const char*
     return std::nan("");
 }
 
-// The steps of PROJ's own PROJ string that project: the CRS's datum, grid
-// and height terms left out.
-std::string projection_steps(const std::string& proj) {
-    std::istringstream words(proj);
-    std::string steps;
-    for (std::string w; words >> w;) {
-        bool datum_term = false;
-        for (const char* t : {"+type=", "+towgs84=", "+no_defs", "+nadgrids=", "+geoidgrids=", "+geoid_crs=", "+vunits="})
-            datum_term = datum_term || w.rfind(t, 0) == 0;
-        if (!datum_term) steps += (steps.empty() ? "" : " ") + w;
-    }
-    return steps;
-}
-
 // Every golden text's CRS (the first object; for FITTED_CS the CRS it is
 // fitted to) read by PROJ is the CRS our reader reads: its geographic CRS
 // has the ellipsoid, prime meridian and shift to WGS 84 ours takes, and it
@@ -293,7 +280,7 @@ TEST(WktCrsWriter, GoldenTextsAreTheCrsProjReads) {
         const std::string& proj = answers[2 * k + 1].out;
         std::vector<vertex<double>> expected;
         if (proj.rfind("+proj=", 0) == 0) {
-            expected = Orv::geo2::test::ProjPipeline(projection_steps(proj), PJ_FWD, points);
+            expected = Orv::geo2::test::ProjPipeline(OrvTest::ProjProjectionSteps(proj), PJ_FWD, points);
         } else {
             // The parameters PROJ read, by the names it keeps for each.
             auto value = [&](std::initializer_list<const char*> names) {
@@ -584,6 +571,32 @@ TEST(WktCrsWriter, MetadataComesLast) {
     wkt_writer writer(0);
     writer.settings.version = 2;
     EXPECT_EQ(writer.manager_wkt(m, false).find("METADATA"), std::string::npos);
+}
+
+// One writer over several managers writes each the same text each time: the
+// name of the manager written goes into its METADATA only, never into the
+// writer's own record (an unnamed CRS left every later write without
+// METADATA, a named one renamed the request).
+TEST(WktCrsWriter, WriterKeepsItsSettingsOverManagers) {
+    const std::string unnamed =
+        R"(GEOGCS["",DATUM["D",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],)"
+        R"(UNIT["degree",0.0174532925199433]])";
+    wkt_writer writer(0);
+    writer.clock = wkt_clock::fixed(1700000000, 0);
+    writer.settings.name = "asked";
+    std::vector<std::function<coordinate_manager()>> makers = {
+        corpus::utm_towgs84, [&] { return OrvTest::read_manager(unnamed); }, corpus::geographic};
+    std::vector<std::string> first;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < makers.size(); ++i) {
+            coordinate_manager m = makers[i]();
+            const std::string text = writer.manager_wkt(m, false);
+            EXPECT_NE(text.find("METADATA["), std::string::npos) << round << " " << i << ": " << text;
+            if (round == 0) first.push_back(text);
+            else EXPECT_EQ(text, first[i]) << i;
+        }
+    EXPECT_EQ(writer.settings.name, "asked");
+    EXPECT_NE(first[0].find(R"(METADATA["ED50")"), std::string::npos) << first[0];
 }
 
 TEST(WktCrsWriter, CollectedParameters) {

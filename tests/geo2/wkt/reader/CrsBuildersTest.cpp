@@ -8,6 +8,7 @@
 #include "geo2/manager/TransformManager.h"
 #include "geo2/operations/LocalGrid.h"
 #include "geo2/wkt/WktObject.h"
+#include "geo2/wkt/WktWriter.h"
 #include "geo2/wkt/reader/WktReader.h"
 
 namespace {
@@ -105,6 +106,18 @@ TEST(ReadCoordinateManager, TextsRefusedWithTheirReason) {
         {"Infinity parameter", utm_with("500000", "Infinity"), "Not a finite number: Infinity."},
         {"overflowing axis", utm_with(spheroid, R"(SPHEROID["S",1e400,298.257])"), "Not a finite number: 1e400."},
         {"overflowing negative false easting", utm_with("500000", "-1e999"), "Not a finite number: -1e999."},
+        {"negative semi-major axis", utm_with(spheroid, R"(SPHEROID["s",-6378137,298.257223563])"),
+         "Semi-major axis of ellipsoid not positive: -6378137."},
+        {"zero semi-major axis", utm_with(spheroid, R"(SPHEROID["s",0,298.257223563])"),
+         "Semi-major axis of ellipsoid not positive: 0."},
+        {"flattening of 1", utm_with(spheroid, R"(SPHEROID["s",6378137,1])"),
+         "Inverse flattening of ellipsoid gives no ellipsoid: 1."},
+        {"flattening above 1", utm_with(spheroid, R"(SPHEROID["s",6378137,0.5])"),
+         "Inverse flattening of ellipsoid gives no ellipsoid: 0.5."},
+        {"negative inverse flattening", utm_with(spheroid, R"(SPHEROID["s",6378137,-298.257])"),
+         "Inverse flattening of ellipsoid gives no ellipsoid: -298.257."},
+        {"semi-minor axis above the semi-major", utm_with(spheroid, R"(SPHEROID["s",6356752.314,6378137])"),
+         "Semi-minor axis of ellipsoid gives no ellipsoid: 6378137."},
         {"lower-case root", "geogcs" + geogcs("A").substr(6), "Unknown WKT keyword \"geogcs\"."},
         {"made-up root", R"(CRS_OF_MY_OWN["A"])", "Unknown WKT keyword \"CRS_OF_MY_OWN\"."},
         // The keyword ends at the first letter outside ASCII.
@@ -122,6 +135,52 @@ TEST(ReadCoordinateManager, TextsRefusedWithTheirReason) {
     // A number too small for a double is a number: it reads as 0.
     const entry_read tiny = read(utm_with("PARAMETER[\"false_northing\",0]", "PARAMETER[\"false_northing\",1e-400]"));
     EXPECT_TRUE(tiny.ok) << tiny.message;
+}
+
+// ESRI writes a compound CRS as its horizontal and its vertical CRS side by
+// side (PROJ's WKT1_ESRI of EPSG 5972 and 6697 below). The horizontal CRS is
+// read as if it stood alone, and the message says the VERTCS is left out; a
+// VERTCS with no horizontal CRS is no coordinate manager.
+TEST(ReadCoordinateManager, EsriCompoundReadsItsHorizontalCrs) {
+    const std::string utm32 =
+        R"(PROJCS["ETRS_1989_UTM_Zone_32N",GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",SPHEROID["GRS_1980",)"
+        R"(6378137.0,298.257222101]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],)"
+        R"(PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],)"
+        R"(PARAMETER["Central_Meridian",9.0],PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],)"
+        R"(UNIT["Meter",1.0]])";
+    const std::string nn2000 =
+        R"(VERTCS["NN2000_height",VDATUM["Norway_Normal_Null_2000"],PARAMETER["Vertical_Shift",0.0],)"
+        R"(PARAMETER["Direction",1.0],UNIT["Meter",1.0]])";
+    const std::string jgd2011 =
+        R"(GEOGCS["GCS_JGD_2011",DATUM["D_JGD_2011",SPHEROID["GRS_1980",6378137.0,298.257222101]],)"
+        R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
+    const std::string jgd_height =
+        R"(VERTCS["JGD2011_vertical_height",VDATUM["Japanese_Geodetic_Datum_2011_vertical"],)"
+        R"(PARAMETER["Vertical_Shift",0.0],PARAMETER["Direction",1.0],UNIT["Meter",1.0]])";
+    const struct {
+        std::string horizontal, vertical, vertical_name;
+    } rows[] = {{utm32, nn2000, "NN2000_height"}, {jgd2011, jgd_height, "JGD2011_vertical_height"}};
+    for (const auto& row : rows) {
+        const entry_read alone = read(row.horizontal);
+        ASSERT_TRUE(alone.ok) << alone.message;
+        const std::string note = "The vertical CRS VERTCS[\"" + row.vertical_name + "\"] is not read.";
+        for (const std::string& text : {row.horizontal + "," + row.vertical, row.vertical + "," + row.horizontal}) {
+            SCOPED_TRACE(text);
+            entry_read both = read(text);
+            ASSERT_TRUE(both.ok) << both.message;
+            EXPECT_EQ(both.message, note);
+            EXPECT_EQ(both.manager.datum_count(), alone.manager.datum_count());
+            EXPECT_EQ(both.manager.name(), alone.manager.name());
+            EXPECT_TRUE(both.manager.vertical_datums().empty());
+            entry_read copy = read(row.horizontal);
+            wkt_writer writer(0);
+            EXPECT_EQ(writer.manager_wkt(both.manager, false), writer.manager_wkt(copy.manager, false));
+        }
+    }
+    const entry_read lone = read(nn2000);
+    EXPECT_FALSE(lone.ok);
+    EXPECT_NE(lone.message.find("No horizontal CRS is read."), std::string::npos) << lone.message;
+    EXPECT_EQ(lone.manager.datum_count(), 0);
 }
 
 TEST(ReadCoordinateManager, OneGeographicCrs) {
