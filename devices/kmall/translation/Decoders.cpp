@@ -285,7 +285,9 @@ Position::Position(const SPODatagram& datagram, const CORVTime& storedTime, bool
     : m_storedTime(storedTime), m_useStoredTime(useStoredTime)
 {
     CNmea0183 sentence(true);
-    m_valid = sentence.SetSentence(SentenceText(datagram)) == NMEA_SENTENCE_GGA && m_gga.Decode(sentence) != 0;
+    double latitude = 0.0, longitude = 0.0;
+    m_valid = sentence.SetSentence(SentenceText(datagram)) == NMEA_SENTENCE_GGA && m_gga.Decode(sentence) != 0 &&
+              m_gga.GetLatitude(latitude) && m_gga.GetLongitude(longitude);
 }
 
 double Position::GetLatitude(int)

@@ -271,7 +271,8 @@ private:
 };
 
 // The GGA sentence of an #SPO as a position; offered whether or not the text
-// decoded (IsValid then false).
+// decoded (IsValid then false). A GGA without a latitude or a longitude is no
+// position: its other fields alone would publish a fix at 0/0.
 class Position : public IPosObsDecoder {
 public:
     // Decodes the position text with checksum checking on.

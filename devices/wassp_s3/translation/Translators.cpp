@@ -255,6 +255,8 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
     m_gga.Decode(sentence);
     SYSTEMTIME none{};
     if (!m_gga.Decode(none, true)) return false;
+    // A GGA without a latitude or a longitude carries no position.
+    if (!m_gga.IsValid(0)) return false;
     // A time of day that no clock shows cannot stamp the position.
     const SYSTEMTIME t = Gga().GetTime(0);
     return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 && t.wMilliseconds <= 999;

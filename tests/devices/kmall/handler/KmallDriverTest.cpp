@@ -461,6 +461,16 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     ASSERT_TRUE(unit.Send(Build(scl), static_cast<std::uint16_t>(port + 2)));
     EXPECT_TRUE(WaitForRecords(115, 1));
 
+    // A GGA without a fix publishes nothing (it would read as 0/0 with its
+    // quality), whether the fields are empty or the sentence stops at its time.
+    for (const char* noFix : {"GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,", "GPGGA,223202.28"}) {
+        Spo empty;
+        empty.header.seconds = NowSeconds();
+        empty.positionText = Sentence(noFix);
+        ASSERT_TRUE(unit.Send(Build(empty), static_cast<std::uint16_t>(port + 2)));
+        EXPECT_FALSE(host_->WaitForUpdate(1000)) << noFix;
+    }
+
     // A position fills block 35 and makes the pass report new data.
     Spo spo;
     spo.header.seconds = NowSeconds();

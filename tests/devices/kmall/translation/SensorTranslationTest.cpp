@@ -479,6 +479,11 @@ TEST(KmallSensorTranslation, SpoWithoutAValidGgaIsOfferedInvalid)
         Gga("$GPRMC,101530.12,A,5030.5000,S,00415.2500,W,0.0,0.0,010324,,"),
         "",
         "garbage without a dollar",
+        // A GGA without a fix: the quality and height alone are no position.
+        Gga("$GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,"),
+        Gga("$GPGGA,223202.28"),
+        Gga("$GPGGA,223202.28,5030.5000,N,,,4,14,0.8,12.345,M,47.250,M,,"),
+        Gga("$GPGGA,223202.28,,,00415.2500,W,4,14,0.8,12.345,M,47.250,M,,"),
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

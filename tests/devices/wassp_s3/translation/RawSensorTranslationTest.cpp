@@ -129,6 +129,13 @@ const Row kRows[] = {
      kGgaOnly},
     {"GgaBadChecksum", BadChecksum(kGga), 10, 1, 0, kNone},
     {"GgaWithoutTime", Framed("$GPGGA,,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
+    // A GGA without a fix is no position at 0/0, whatever its quality says.
+    {"GgaWithoutPosition", Framed("$GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaTimeAlone", Framed("$GPGGA,223202.28"), 10, 1, 0, kNone},
+    {"GgaWithoutLongitude", Framed("$GPGGA,223202.28,5230.500,N,,,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaWithoutLatitude", Framed("$GPGGA,223202.28,,,00415.250,W,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaUnreadableLatitude", Framed("$GPGGA,223202.28,inf,N,00415.250,W,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0,
+     kNone},
     {"GgaTimeHour24", Framed("$GPGGA,240000.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
     {"GgaTimeSecond60", Framed("$GPGGA,235960.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
     {"HdtAsGga", kHdt, 10, 1, 0, kNone},
