@@ -1,6 +1,7 @@
 #include "devices/imagenex_d1p/HandleImagenexD1P.h"
 
 #include "driver/channels/InputChannel.h"
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "io/DataChunk.h"
 #include "io/Events.h"
@@ -44,11 +45,6 @@ constexpr std::uint8_t kSync[] = {'D', '1', 'P', 0};
 // Where the first datagram start lies in b; b.size() when there is none.
 std::size_t FindSync(const std::vector<std::uint8_t>& b) {
     return static_cast<std::size_t>(std::search(b.begin(), b.end(), std::begin(kSync), std::end(kSync)) - b.begin());
-}
-
-bool IsPowerOfTen(std::uint64_t n) {
-    while (n >= 10 && n % 10 == 0) n /= 10;
-    return n == 1;
 }
 
 std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -156,11 +152,8 @@ void CHandleImagenexD1P::SetupConnection() {
 // ---- receiving -----------------------------------------------------------------------------
 
 void CHandleImagenexD1P::Report(const std::string& key, const std::string& text) {
-    const std::uint64_t count = ++reports_[key];
-    if (count == 1)
-        Log(kError, text);
-    else if (IsPowerOfTen(count))
-        Log(kError, (boost::format("%1% (%2% times)") % text % count).str());
+    const std::string line = repeats_.Next(key, text);
+    if (!line.empty()) Log(kError, line);
 }
 
 void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived& event) {
@@ -248,6 +241,12 @@ bool CHandleImagenexD1P::Decode(const Orv::IO::CDataChunk& packet) {
                    .str());
         return false;
     }
+    const std::string& refused = decoder_.Sensors().refusedAngle;
+    if (!refused.empty())
+        Report("angle", (boost::format("%1% External sensor line skipped: %2% is no angle within +-%3% degrees") %
+                         "CHandleImagenexD1P::OnPacket" % Orv::Logging::EscapeDeviceBytes(refused) %
+                         kDeviceAngleLimitDeg)
+                            .str());
     pingDecoded_ = true;
     decodedHead_ = head;
     return true;

@@ -45,6 +45,7 @@
 #include "devices/imagenex_d1p/DatagramD1P.h"
 #include "devices/imagenex_d1p/RawDataLogger.h"
 #include "driver/core/DrvORVFreeBase.h"
+#include "foundation/logging/LogText.h"
 #include "io/IIOProvider.h"
 #include "io/Packetizer.h"
 #include "io/Subscription.h"
@@ -53,7 +54,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +121,7 @@ private:
     std::deque<std::shared_ptr<Orv::IO::CDataChunk>> queue_;
     std::uint64_t droppedThisPass_ = 0;
     std::uint64_t droppedTotal_ = 0;
-    std::map<std::string, std::uint64_t> reports_;
+    Orv::Logging::CRepeatCounter repeats_;
     ProviderMaker providerMaker_;
     LogObserver logObserver_;
     // Last: they end before the provider and the packetizer they link to.

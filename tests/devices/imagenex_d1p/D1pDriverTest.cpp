@@ -91,6 +91,19 @@ Bytes Ping(std::int32_t number, bool gga = true, std::uint8_t head = 0) {
     return Build(d);
 }
 
+// A ping whose heading and motion lines are given as sent.
+Bytes PingWithLines(std::int32_t number, const std::string& heading, const std::string& motion) {
+    Datagram d;
+    d.pingNumber = number;
+    d.timeText = TimeText(2026, 12, 15, 12, 0, 0, 123);
+    d.beams.assign(8, Beam{15.0f, 3, 1, 0});
+    SensorSection s;
+    s.motion.push_back(SensorLine(kStamp, motion));
+    s.heading.push_back(SensorLine(kStamp, heading));
+    d.external = s;
+    return Build(d);
+}
+
 class Sonar {
 public:
     Sonar() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
@@ -220,6 +233,39 @@ TEST_F(D1pDriverTest, APingWithItsSensorLinesFillsEveryBlockAndOnlyAGgaReportsNe
     ASSERT_TRUE(sonar_.Send(Ping(4), host_->Port()));
     ASSERT_TRUE(WaitForPing(4));
     EXPECT_NE(FinishAndLogs().find("Datagram dropped: 1023 bytes, fewer than 1024"), std::string::npos);
+}
+
+// Headings and attitudes that could not be read or cannot be true: the
+// ping goes out, the angle does not (never as 0), and the log says why once.
+TEST_F(D1pDriverTest, AnglesThatCannotBeTrueAreNotPublishedAndSaidOnce) {
+    StartDriver(false);
+    ASSERT_TRUE(sonar_.Send(Ping(1), host_->Port()));
+    ASSERT_TRUE(WaitForPing(1));
+    const std::string goodMotion = MotionString(0.25, 1.5, -0.75);
+    struct Case {
+        std::string heading, motion;
+    };
+    const std::vector<Case> cases = {
+        {"$HEHDT,1e307,T", goodMotion},  {"$HEHDT,inf,T", goodMotion},   {"$HEHDT,nan,T", goodMotion},
+        {"$HEHDT,0x10,T", goodMotion},   {"$HEHDT,1e999,T", goodMotion}, {"$HEHDT,-360.01,T", goodMotion},
+        {HdtSentence("HE", 88.5), ":000000  0025F40000 -0075"},
+    };
+    std::int32_t number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading + " " + c.motion);
+        const std::string heading = c.heading.find('*') == std::string::npos ? WithChecksum(c.heading) : c.heading;
+        ASSERT_TRUE(sonar_.Send(PingWithLines(++number, heading, c.motion), host_->Port()));
+        ASSERT_TRUE(WaitForPing(number));
+        const Kmall::KmallSummary s = Read();
+        ASSERT_TRUE(s.Heading());
+        EXPECT_NEAR(s.Heading()->value, 88.5, 1e-6);
+        for (const auto& m : s.motion) EXPECT_NEAR(m.roll, 1.5, 1e-6);
+    }
+    const std::string logs = FinishAndLogs();
+    const std::string said = "External sensor line skipped: heading 1e307 is no angle within +-360 degrees";
+    const std::size_t at = logs.find(said);
+    EXPECT_NE(at, std::string::npos) << logs;
+    EXPECT_EQ(logs.find("is no angle within", at + said.size()), std::string::npos) << "said once";
 }
 
 TEST_F(D1pDriverTest, WithUtcAndAValidPpsThePingCarriesItsOwnTime) {
