@@ -1,5 +1,7 @@
 #include "devices/kmall/translation/Decoders.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
+
 #include "foundation/logging/KLog.h"
 #include "foundation/text/StringUtils.h"
 #include "nmea/Nmea0183.h"
@@ -216,10 +218,12 @@ Motion::Motion(const SKMSample& sample, const CORVTime& storedTime, bool useStor
 {
 }
 
-bool Motion::HasRoll(int) { return !StatusSet(kStatusRollPitchInvalid); }
+// A roll, pitch or heading that cannot be true (beyond a full turn, not a
+// number) is left out as the status bits leave out an invalid one.
+bool Motion::HasRoll(int) { return !StatusSet(kStatusRollPitchInvalid) && IsPossibleAngle(m_data.GetRoll()); }
 double Motion::GetRoll(int) { return m_data.GetRoll(); }
 double Motion::GetRollStdDev(int) { return m_data.GetRollError(); }
-bool Motion::HasPitch(int) { return !StatusSet(kStatusRollPitchInvalid); }
+bool Motion::HasPitch(int) { return !StatusSet(kStatusRollPitchInvalid) && IsPossibleAngle(m_data.GetPitch()); }
 double Motion::GetPitch(int) { return m_data.GetPitch(); }
 double Motion::GetPitchStdDev(int) { return m_data.GetPitchError(); }
 bool Motion::HasHeave(int) { return !StatusSet(kStatusHeaveInvalid); }
@@ -251,6 +255,8 @@ double Motion::GetValue(int channel)
     default: return 0.0;
     }
 }
+
+bool Motion::NavigationValid(int channel) { return channel != 0 || IsPossibleAngle(m_data.GetHeading()); }
 
 double Motion::GetStdDev(int channel)
 {

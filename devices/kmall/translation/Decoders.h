@@ -259,7 +259,8 @@ protected:
     int NavigationCount() override { return kNavigationChannels; }
     std::string NavigationName(int channel) override { return NavigationChannelName(channel); }
     SYSTEMTIME NavigationTime(int channel) override { return SampleTime(); }
-    bool NavigationValid(int channel) override { return true; }
+    // Channel 0, the heading, only when it can be true.
+    bool NavigationValid(int channel) override;
 
 private:
     SYSTEMTIME SampleTime() const { return m_time; }

@@ -1,5 +1,6 @@
 #include "devices/wassp_s3/translation/Translators.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/time/OrvTimeConversions.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextFields.h"
@@ -19,9 +20,13 @@ constexpr std::size_t kPashrTokenCount = 14;
 // Sensor codes whose data are decoded.
 bool IsDecodedSensor(std::uint8_t code) { return (code >= 1 && code <= 16) || (code >= 33 && code <= 80); }
 
-// A whole token as a decimal number without exponent, with an optional sign
-// ("+1.25" as attitude sensors write it), locale-free and finite.
-bool ReadNumber(const std::string& token, double& value) { return Orv::read_decimal_text(token, value, false); }
+// A whole token as a decimal number, with an optional sign ("+1.25" as
+// attitude sensors write it) and an optional exponent (as HDT takes it),
+// locale-free and finite.
+bool ReadNumber(const std::string& token, double& value) { return Orv::read_decimal_text(token, value, true); }
+
+// The same for a heading, roll or pitch: beyond a full turn it cannot be true.
+bool ReadAngle(const std::string& token, double& value) { return ReadNumber(token, value) && IsPossibleAngle(value); }
 
 // "%02d%02d%lf" with the fields of a time of day in range.
 bool ReadTimeOfDay(const std::string& token, PashrValues& values)
@@ -198,8 +203,8 @@ bool ReadPashr(const PashrTokens& tokens, PashrValues& values)
 {
     values = PashrValues{};
     if (tokens.size() < kPashrTokenCount || !ReadTimeOfDay(tokens[1], values)) return false;
-    if (!ReadNumber(tokens[2], values.heading) || !ReadNumber(tokens[4], values.roll) ||
-        !ReadNumber(tokens[5], values.pitch) || !ReadNumber(tokens[6], values.heave)) {
+    if (!ReadAngle(tokens[2], values.heading) || !ReadAngle(tokens[4], values.roll) ||
+        !ReadAngle(tokens[5], values.pitch) || !ReadNumber(tokens[6], values.heave)) {
         return false;
     }
     values.trueHeading = tokens[3] == "T";

@@ -163,7 +163,15 @@ const Row kRows[] = {
     {"PashrHugeRoll", Pashr("123456.789", "234.56", "T", "1" + std::string(400, '0')), 32, 1, 0, kNone},
     {"PashrPlusSigns", Pashr("123456.789", "+234.56", "T", "+1.25", "+2.50", "+0.12"), 32, 1, 32, kPashrOnly},
     {"PashrTwoSigns", Pashr("123456.789", "234.56", "T", "+-1.25"), 32, 1, 0, kNone},
-    {"PashrExponent", Pashr("123456.789", "234.56", "T", "1e2"), 32, 1, 0, kNone},
+    // Exponents are read as HDT reads them; angles beyond a full turn cannot be true.
+    {"PashrExponent", Pashr("123456.789", "1.5e2", "T", "1e0", "-2.5E-1", "1.2e-1"), 32, 1, 32, kPashrOnly},
+    {"PashrHeading1e307", Pashr("123456.789", "1e307"), 32, 1, 0, kNone},
+    {"PashrHeading360", Pashr("123456.789", "360"), 32, 1, 32, kPashrOnly},
+    {"PashrRoll400", Pashr("123456.789", "234.56", "T", "400"), 32, 1, 0, kNone},
+    {"PashrPitchMinus360_5", Pashr("123456.789", "234.56", "T", "-1.25", "-360.5"), 32, 1, 0, kNone},
+    {"HdtHeading1e307", Framed("$HEHDT,1e307,T"), 21, 1, 0, kNone},
+    {"HdtHeading361", Framed("$HEHDT,361,T"), 21, 1, 0, kNone},
+    {"HdtHeadingExponent", Framed("$HEHDT,1.5e2,T"), 21, 1, 21, kHdtOnly},
     {"PashrEmptyAccuracies", Pashr("123456.789", "234.56", "T", "-1.25", "2.50", "0.12", "", ""), 32, 1, 32,
      kPashrOnly},
     {"PashrEmptyTime", Pashr(""), 32, 1, 0, kNone},
@@ -390,8 +398,15 @@ TEST(RawSensorTranslation, PashrValuesAgreeWithPynmea2)
     for (int i = 0; i < 40; ++i) {
         char time[16];
         std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", next(24), next(60), next(60), next(1000));
-        sentences.push_back(Pashr(time, Number(next(36000) / 100.0, 2), i % 3 == 0 ? "" : "T",
-                                  Number((next(20000) - 10000) / 100.0, 2), Number((next(18000) - 9000) / 100.0, 2),
+        // Every fourth heading, roll and pitch written with an exponent.
+        const auto number = [&](double v, int decimals) {
+            if (i % 4 != 1) return Number(v, decimals);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.*e", decimals + 2, v);
+            return std::string(text);
+        };
+        sentences.push_back(Pashr(time, number(next(36000) / 100.0, 2), i % 3 == 0 ? "" : "T",
+                                  number((next(20000) - 10000) / 100.0, 2), number((next(18000) - 9000) / 100.0, 2),
                                   Number((next(2000) - 1000) / 100.0, 2), Number(next(1000) / 1000.0, 3),
                                   Number(next(1000) / 1000.0, 3)));
     }
