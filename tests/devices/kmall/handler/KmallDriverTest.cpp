@@ -539,10 +539,30 @@ TEST_F(KmallDriverTest, BadAndRepeatedDatagramsAndStrangersAreSkippedAndGoodOnes
     EXPECT_EQ(ping.count, before + 1) << "only the good ping is published";
     EXPECT_EQ(ping.header.beamCount, 60);
 
+    // A flood of one refusal: a line at the 1st, 10th and 100th, none per datagram.
+    for (int k = 0; k < 149; ++k) ASSERT_TRUE(unit.Send(badTail, port));
+    for (int k = 0; k < 30; ++k) ASSERT_TRUE(unit.Send(first, port));
+    ASSERT_TRUE(unit.Send(MakeMrz(9, 60), port));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 9; },
+                                   std::chrono::milliseconds(kWaitMs)));
+    const auto occurrences = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+
     const std::string logs = Logs();
     EXPECT_NE(logs.find("Unexpected EMdgmHeader.dgmType"), std::string::npos);
-    EXPECT_NE(logs.find("Unexpected tail byte count"), std::string::npos);
-    EXPECT_NE(logs.find("repeats a recent one"), std::string::npos);
+    EXPECT_EQ(occurrences(logs, "Unexpected tail byte count"), 3u) << "150 refused";
+    std::vector<std::string> tails;
+    std::istringstream lines(logs);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Unexpected tail byte count") != std::string::npos) tails.push_back(line);
+    ASSERT_EQ(tails.size(), 3u);
+    EXPECT_EQ(tails[0].find("times)"), std::string::npos) << tails[0];
+    EXPECT_NE(tails[1].find(" bytes (10 times)"), std::string::npos) << tails[1];
+    EXPECT_NE(tails[2].find(" bytes (100 times)"), std::string::npos) << tails[2];
+    EXPECT_EQ(occurrences(logs, "repeats a recent one"), 2u) << "31 repeats: the first and the tenth";
     EXPECT_NE(logs.find("127.0.0.9"), std::string::npos);
     ExpectCleanExit();
 }
