@@ -4,6 +4,7 @@
 #include "foundation/geometry/AngleNumberHelpers.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "io/DataChunk.h"
+#include "io/EndpointDefinition.h"
 #include "io/Events.h"
 #include "io/IOProviderFactory.h"
 #include "platform/Pps.h"
@@ -160,8 +161,37 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
     const std::shared_ptr<Orv::IO::CDataChunk> chunk = event.GetData();
     if (!chunk) return;
     const std::vector<std::uint8_t>& b = chunk->bytes;
+    const std::string source = event.GetSource() ? event.GetSource()->ToString() : std::string();
     const std::size_t start = FindSync(b);
-    const bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;
+    bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;
+    bool refused = false;  // as a continuation: its own line said so
+    if (waiting && start != 0) {
+        // Only the datagram's own continuation may complete it: from its
+        // sender, and ending where the datagram does (or where the next
+        // datagram starts).
+        const std::size_t have = packetizer_.Impl().BufferedBytes();
+        const std::size_t missing = waitingTotal_ > have ? waitingTotal_ - have : 0;
+        const bool otherSender = source != waitingSource_;
+        const bool overruns = waitingTotal_ != 0 && b.size() > missing &&
+                              (b.size() - missing < sizeof kSync ||
+                               !std::equal(std::begin(kSync), std::end(kSync), b.begin() + static_cast<long>(missing)));
+        if (otherSender || overruns) {
+            Report(otherSender ? "continuation sender" : "continuation",
+                   otherSender
+                       ? (boost::format("%1% Datagram dropped: %2% bytes of an incomplete datagram from %3% were "
+                                        "followed by %4% bytes from %5%") %
+                          "CHandleImagenexD1P::OnReceived" % have % Orv::Logging::EscapeDeviceBytes(waitingSource_) %
+                          b.size() % Orv::Logging::EscapeDeviceBytes(source))
+                             .str()
+                       : (boost::format("%1% Datagram dropped: %2% bytes of an incomplete datagram lacked %3%, and "
+                                        "the next %4% bytes do not end there") %
+                          "CHandleImagenexD1P::OnReceived" % have % missing % b.size())
+                             .str());
+            packetizer_.Reset();
+            waiting = false;
+            refused = true;
+        }
+    }
     if (start == 0) {
         // UDP keeps datagram boundaries: a datagram that starts a D1P
         // datagram ends whatever an earlier one left unfinished.
@@ -174,6 +204,7 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
     } else if (!waiting) {
         // Nothing waits for more bytes, so these cannot continue a datagram.
         if (start == b.size()) {
+            if (refused) return;
             Report("start", (boost::format("%1% Datagram dropped: %2% bytes without a datagram start (\"D1P\" and a "
                                            "zero byte 3)") %
                              "CHandleImagenexD1P::OnReceived" % b.size())
@@ -194,11 +225,50 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
                               "CHandleImagenexD1P::OnReceived" % total % kFramingHeader % kMaxPacketLength)
                                  .str());
     }
+    continuing_ = !starts;
     packetizer_.AddData(chunk);
+    continuing_ = false;
+    // A datagram left waiting that began in these bytes: what may complete it.
+    if (packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync) {
+        const std::size_t kept = packetizer_.Impl().BufferedBytes();
+        if (kept <= b.size() && starts) {
+            const std::size_t at = b.size() - kept;
+            waitingTotal_ = kept >= kFramingHeader ? ReadU32(b.data() + at + kLengthFieldOffset) : 0;
+            waitingSource_ = source;
+        }
+    }
+}
+
+// A datagram completed by a later UDP datagram must end as its own fields
+// say: its last section ends at nTotalBytes, every section lies inside it and
+// the profile holds exactly nBeamCount records. Bytes of another datagram
+// behind its start would rarely agree.
+bool CHandleImagenexD1P::EndsAsItsFieldsSay(const std::uint8_t* d, std::size_t n) {
+    if (n < Field::kHeaderSize) return false;
+    std::size_t end = Field::kHeaderSize;
+    for (const std::size_t field : {Field::kDeviceList, Field::kProfile, Field::kInternalSensors,
+                                    Field::kExternalSensors, Field::kSoundVelocityProfile, Field::kTideMeasurements}) {
+        const std::uint32_t offset = ReadU32(d + field);
+        const std::uint32_t length = ReadU32(d + field + 4);
+        if (length == 0) continue;
+        if (length > n || offset > n - length) return false;
+        end = std::max<std::size_t>(end, std::size_t{offset} + length);
+    }
+    return end == n && std::size_t{ReadU16(d + Field::kBeamCount)} * kBeamRecordSize == ReadU32(d + Field::kProfile + 4);
 }
 
 void CHandleImagenexD1P::OnPacket(std::shared_ptr<Orv::IO::CDataChunk> packet) {
     if (!packet) return;
+    // The first packet that a continuation completes is the waiting datagram.
+    const bool assembled = continuing_;
+    continuing_ = false;
+    if (assembled && !EndsAsItsFieldsSay(packet->bytes.data(), packet->bytes.size())) {
+        Report("assembled", (boost::format("%1% Datagram dropped: %2% bytes completed by a later UDP datagram do not "
+                                           "end as its sections and nBeamCount say") %
+                             "CHandleImagenexD1P::OnPacket" % packet->bytes.size())
+                                .str());
+        return;
+    }
     if (packet->bytes.size() < kMinPacketLength) {
         Report("short", (boost::format("%1% Datagram dropped: %2% bytes, fewer than %3%") %
                          "CHandleImagenexD1P::OnPacket" % packet->bytes.size() % kMinPacketLength)

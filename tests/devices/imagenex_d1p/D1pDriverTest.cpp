@@ -335,6 +335,46 @@ TEST_F(D1pDriverTest, FramingWithinOneUdpDatagram) {
     EXPECT_NE(logs.find("bytes without a datagram start (\"D1P\" and a zero byte 3)"), std::string::npos);
 }
 
+// Over loopback: a ping split over two UDP datagrams of its sender arrives;
+// one whose continuation comes from another sender, or does not end where
+// the ping does, is dropped with one line, and the stream goes on.
+TEST_F(D1pDriverTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
+    StartDriver(false, 1, 2);  // the header dump shows each datagram decoded
+    Sonar stranger;
+    const Bytes ping = Ping(1008);
+    const Bytes head(ping.begin(), ping.begin() + 700);
+    const Bytes tail(ping.begin() + 700, ping.end());
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(tail, host_->Port()));
+    ASSERT_TRUE(WaitForPing(1008));
+
+    ASSERT_TRUE(sonar_.Send(Ping(2), host_->Port()));
+    ASSERT_TRUE(WaitForPing(2));
+    // Another sender's bytes do not continue it.
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(stranger.Send(tail, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(3), host_->Port()));
+    ASSERT_TRUE(WaitForPing(3));
+    // 700 bytes of a ping and 1386 unrelated ones of its sender.
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Bytes(1386, 0x5A), host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(4), host_->Port()));
+    ASSERT_TRUE(WaitForPing(4));
+
+    const std::string logs = FinishAndLogs();
+    std::size_t decoded = 0;
+    for (std::size_t at = logs.find(DumpedPing(1008)); at != std::string::npos; at = logs.find(DumpedPing(1008), at + 1))
+        ++decoded;
+    EXPECT_EQ(decoded, 1u) << "only the ping its own continuation completed";
+    EXPECT_NE(logs.find("Datagram dropped: 700 bytes of an incomplete datagram from 127.0.0.1:"), std::string::npos)
+        << logs;
+    EXPECT_NE(logs.find("Datagram dropped: 700 bytes of an incomplete datagram lacked " +
+                        std::to_string(ping.size() - 700) + ", and the next 1386 bytes do not end there"),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(logs.find("without a datagram start"), std::string::npos) << "one line a refusal";
+}
+
 TEST_F(D1pDriverTest, TheHeaderDumpIsWrittenAtLevelTwo) {
     StartDriver(false, 1, 2);
     ASSERT_TRUE(sonar_.Send(Ping(2), host_->Port()));

@@ -216,6 +216,70 @@ TEST_F(D1pHandlerTest, RefusedDatagramsAreLoggedOncePerReasonAndTheStreamGoesOn)
         EXPECT_NE(errors_[i].find(reasons[i]), std::string::npos) << errors_[i];
 }
 
+// A datagram that one UDP datagram leaves incomplete is completed only by
+// its own continuation; whatever else follows drops it with one line, and
+// the stream goes on with the next datagram.
+TEST_F(D1pHandlerTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
+    Start();
+    ASSERT_NE(fake_, nullptr);
+    const auto piece = [](const Bytes& b, std::size_t from, std::size_t to) {
+        return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(std::min(to, b.size())));
+    };
+    const auto join = [](const Bytes& a, const Bytes& b) {
+        Bytes all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        return all;
+    };
+    // A ping of 8 beams is 1104 bytes; its nBeamCount saying 4 is a header
+    // that does not agree with its own profile length.
+    Datagram lying;
+    lying.pingNumber = 77;
+    lying.beams.assign(8, Beam{15.0f, 1, 0, 0});
+    lying.beamCount = 4;
+    const Bytes liar = Build(lying);
+    const Bytes ping = PingBytes(50);
+    const Bytes unrelated(1386, 0x5A);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pieces;
+        std::vector<std::int32_t> published;  // then a ping 90 + k behind them
+        const char* said;                     // part of the one error line; null: none
+    };
+    const std::vector<Case> cases = {
+        {"two pieces", {piece(ping, 0, 700), piece(ping, 700, 9999)}, {50}, nullptr},
+        {"three pieces", {piece(ping, 0, 400), piece(ping, 400, 800), piece(ping, 800, 9999)}, {50}, nullptr},
+        {"its tail and the next datagram in one", {piece(ping, 0, 700), join(piece(ping, 700, 9999), PingBytes(51))},
+         {50, 51}, nullptr},
+        {"700 bytes and 1386 unrelated ones", {piece(ping, 0, 700), unrelated}, {},
+         "700 bytes of an incomplete datagram lacked 404, and the next 1386 bytes do not end there"},
+        // The same refusal again is counted, not written.
+        {"its tail and junk", {piece(ping, 0, 700), join(piece(ping, 700, 9999), Bytes(5, 0))}, {}, nullptr},
+        {"a header that its profile length belies", {piece(liar, 0, 700), piece(liar, 700, 9999)}, {},
+         "1104 bytes completed by a later UDP datagram do not end as its sections and nBeamCount say"},
+    };
+    std::int32_t marker = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        std::vector<std::int32_t> numbers;
+        for (const Bytes& b : c.pieces) {
+            fake_->Deliver(b);
+            for (std::int32_t n : PublishedInPasses(1)) numbers.push_back(n);
+        }
+        fake_->Deliver(PingBytes(++marker));
+        for (std::int32_t n : PublishedInPasses(4)) numbers.push_back(n);
+        std::vector<std::int32_t> expected = c.published;
+        expected.push_back(marker);
+        EXPECT_EQ(numbers, expected);
+        if (!c.said) {
+            EXPECT_TRUE(errors_.empty()) << errors_.front();
+            continue;
+        }
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find(c.said), std::string::npos) << errors_[0];
+    }
+}
+
 TEST_F(D1pHandlerTest, AProviderThatCannotBeMadeIsLoggedAndRetriedOnReset) {
     failProvider_ = true;
     Start();
