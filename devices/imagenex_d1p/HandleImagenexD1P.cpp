@@ -444,7 +444,7 @@ std::vector<std::string> CHandleImagenexD1P::DumpLines(const std::uint8_t* d, st
     lines.push_back(Line("nPulseLength                   %10d", ReadI32(d + Field::kPulseLength)));
     lines.push_back(Line("nSampleCountPerBeam            %10d", ReadI32(d + Field::kSamplesPerBeam)));
     lines.push_back(Line("nStartGain                     %10d", d[Field::kStartGain]));
-    lines.push_back("cBeamformingProgramVersion     " + version);
+    lines.push_back("cBeamformingProgramVersion     " + Orv::Logging::EscapeDeviceBytes(version));
     lines.push_back(Line("nTransducerUpDownDisplayMode   %10d", d[Field::kUpDownMode]));
     lines.push_back(Line("cStatusByte1..8:               %d %d %d %d %d %d %d %d\n", s[0], s[1], s[2], s[3], s[4], s[5],
                          s[6], s[7]));

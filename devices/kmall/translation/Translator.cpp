@@ -22,7 +22,7 @@ void Translator::OnMRZ(const MRZDatagram& datagram)
 {
     if (!m_listener) return;
     {
-        Multibeam multibeam(datagram, StoredTime(), UseStoredTime());
+        Multibeam multibeam(datagram, StoredTime(), UseStoredTime(), &m_beamErrors);
         m_listener->OnMultibeam(multibeam);
     }
     RawMultibeam raw(datagram, StoredTime(), UseStoredTime(), m_rawSlotIds, OwnerOf(datagram));

@@ -18,6 +18,7 @@
 
 #include "devices/kmall/decode/Parser.h"
 #include "driver/channels/DecoderInterfaces.h"
+#include "foundation/logging/LogText.h"
 #include "foundation/time/OrvTime.h"
 
 #include <memory>
@@ -97,6 +98,8 @@ private:
     std::shared_ptr<Orv::IO::CDataChunk> m_current;
     bool m_useMessageTime = false;
     std::vector<std::string> m_rawSlotIds;
+    // The beam errors of every ping, counted by kind.
+    Orv::Logging::CRepeatCounter m_beamErrors;
     CORVTime m_lastSampleStamp;  // of the last #SKM sample given the framing time
 };
 

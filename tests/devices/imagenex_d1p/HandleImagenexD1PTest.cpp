@@ -280,6 +280,18 @@ TEST_F(D1pHandlerTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
     }
 }
 
+// The header dump carries the device's version text escaped: a CR, LF or
+// control byte in it starts no line of its own.
+TEST(D1pHeaderDump, TheVersionTextIsEscaped) {
+    Datagram d;
+    d.beams.assign(8, Beam{});
+    d.version = "v1\r\n01/01/2026 -> FATAL|\x1a";
+    const Bytes b = Build(d);
+    const std::vector<std::string> lines = CHandleImagenexD1P::DumpLines(b.data(), b.size());
+    ASSERT_EQ(lines.size(), 35u);
+    EXPECT_EQ(lines[32], "cBeamformingProgramVersion     v1\\r\\n01/01/2026 -> FATAL\\x7C\\x1A");
+}
+
 TEST_F(D1pHandlerTest, AProviderThatCannotBeMadeIsLoggedAndRetriedOnReset) {
     failProvider_ = true;
     Start();
