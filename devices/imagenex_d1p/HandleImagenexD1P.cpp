@@ -231,7 +231,7 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
     // A datagram left waiting that began in these bytes: what may complete it.
     if (packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync) {
         const std::size_t kept = packetizer_.Impl().BufferedBytes();
-        if (kept <= b.size() && starts) {
+        if (kept <= b.size()) {
             const std::size_t at = b.size() - kept;
             waitingTotal_ = kept >= kFramingHeader ? ReadU32(b.data() + at + kLengthFieldOffset) : 0;
             waitingSource_ = source;

@@ -98,7 +98,9 @@ private:
     std::shared_ptr<Orv::IO::CDataChunk> m_current;
     bool m_useMessageTime = false;
     std::vector<std::string> m_rawSlotIds;
-    // The beam errors of every ping, counted by kind.
+    // A sample's heading, roll or pitch that cannot be true, said by kind.
+    void ReportImpossibleAngles(const SKMSample& sample);
+    // The beam and angle errors of every datagram, counted by kind.
     Orv::Logging::CRepeatCounter m_beamErrors;
     CORVTime m_lastSampleStamp;  // of the last #SKM sample given the framing time
 };

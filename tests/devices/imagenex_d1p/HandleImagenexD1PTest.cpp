@@ -250,6 +250,11 @@ TEST_F(D1pHandlerTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
         {"three pieces", {piece(ping, 0, 400), piece(ping, 400, 800), piece(ping, 800, 9999)}, {50}, nullptr},
         {"its tail and the next datagram in one", {piece(ping, 0, 700), join(piece(ping, 700, 9999), PingBytes(51))},
          {50, 51}, nullptr},
+        {"its tail with the next one's head, then that one's tail",
+         {piece(ping, 0, 700), join(piece(ping, 700, 9999), piece(PingBytes(52), 0, 500)),
+          piece(PingBytes(52), 500, 9999)},
+         {50, 52},
+         nullptr},
         {"700 bytes and 1386 unrelated ones", {piece(ping, 0, 700), unrelated}, {},
          "700 bytes of an incomplete datagram lacked 404, and the next 1386 bytes do not end there"},
         // The same refusal again is counted, not written.

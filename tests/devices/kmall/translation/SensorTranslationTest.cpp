@@ -263,6 +263,11 @@ TEST(KmallSensorTranslation, SampleAnglesThatCannotBeTrueAreLeftOut)
         EXPECT_TRUE(m.hasHeave);
         EXPECT_EQ(headingValid, c.heading0Valid);
         EXPECT_TRUE(rateValid);
+        // The log says why, once for each angle left out.
+        const std::size_t leftOut = !c.hasRoll + !c.hasPitch + !c.heading0Valid;
+        const auto errors = t.Errors();
+        ASSERT_EQ(errors.size(), leftOut);
+        for (const std::string& e : errors) EXPECT_NE(e.find("is no angle within +-360 degrees: left out"), std::string::npos) << e;
     }
 }
 
