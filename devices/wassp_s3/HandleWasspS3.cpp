@@ -61,6 +61,10 @@ CHandleWasspS3::CHandleWasspS3(DeviceType type, bool useMessageTime, bool active
     hub_.SetNavObsCallback([this](INavObsDecoder& d) { OnNavigation(d); });
     hub_.SetVruObsCallback([this](IVruObsDecoder& d) { OnMotion(d); });
     hub_.SetPosObsCallback([this](IPosObsDecoder& d) { OnPosition(d); });
+    hub_.SetRefusedAngleCallback([this](const std::string& what) {
+        Report("angle", "CHandleWasspS3::OnPacket RAW_SENS line skipped: its " + Orv::Logging::EscapeDeviceBytes(what) +
+                            " is no angle within +-360 degrees");
+    });
 }
 
 CHandleWasspS3::~CHandleWasspS3() {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Orv::Decode::WASSP::S3::Translation {
 
@@ -231,7 +232,16 @@ bool RawSensorDataTranslator::Decode()
     case RawSensorData::kFormatPashr: {
         const std::string text(data.begin(), data.end());
         if (!ParsePashr(text, m_pashr)) return false;
-        return ReadPashr(m_pashr, m_pashrValues);
+        if (ReadPashr(m_pashr, m_pashrValues)) return true;
+        const std::pair<std::size_t, const char*> angles[] = {{2, "heading"}, {4, "roll"}, {5, "pitch"}};
+        for (const auto& [token, name] : angles) {
+            double value = 0.0;
+            if (!ReadAngle(m_pashr[token], value)) {
+                m_refusedAngle = std::string("PASHR ") + name + " '" + m_pashr[token] + "'";
+                break;
+            }
+        }
+        return false;
     }
     case RawSensorData::kFormatTss: {
         m_tss.Reset();
@@ -254,7 +264,13 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
         // A heading field that holds no number (empty, NaN, an infinity) is
         // no heading, not one of 0.
         double heading = 0.0;
-        return m_hdt.Decode(sentence) == 1 && m_hdt.GetHeading(heading);
+        if (m_hdt.Decode(sentence) != 1) return false;
+        if (m_hdt.GetHeading(heading)) return true;
+        const std::string text(data.begin(), data.end());
+        const std::size_t comma = text.find(',');
+        const std::size_t next = comma == std::string::npos ? std::string::npos : text.find(',', comma + 1);
+        m_refusedAngle = "HDT heading '" + (next == std::string::npos ? std::string() : text.substr(comma + 1, next - comma - 1)) + "'";
+        return false;
     }
     m_gga.Reset();
     m_gga.Decode(sentence);

@@ -290,7 +290,8 @@ TEST_F(WasspDriverTest, BadInputIsLoggedAndTheGoodMessagesAfterItArrive) {
     for (const char* line : {"Invalid data size to parse SonarStatus", "Invalid data size to parse RawBathyData",
                              "unknown id 'NOTKNOWN'",
                              "Received 20 bytes data to parse that was too small to contain the message header",
-                             "states a message length of 2147483632 bytes", "states a message length of 3 bytes"})
+                             "states a message length of 2147483632 bytes", "states a message length of 3 bytes",
+                             "RAW_SENS line skipped: its HDT heading '1e307' is no angle within +-360 degrees"})
         EXPECT_NE(logs.find(line), std::string::npos) << line << "\n" << logs;
     EXPECT_FALSE(host_->Host().DriverEnded());
 }

@@ -201,6 +201,42 @@ INSTANTIATE_TEST_SUITE_P(Table, RawSensorRows, testing::ValuesIn(kRows),
 
 // ---- values ----------------------------------------------------------------------------------
 
+// The translator names the angle that made a line refused, with its field as
+// sent, so the handler can say why; other refusals name none.
+TEST(RawSensorTranslation, ARefusedAngleIsNamedWithItsField)
+{
+    struct Case {
+        std::string text;
+        std::uint16_t format;
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {Framed("$HEHDT,1e307,T"), 21, "HDT heading '1e307'"},
+        {Framed("$HEHDT,nan,T"), 21, "HDT heading 'nan'"},
+        {Framed("$HEHDT,,T"), 21, "HDT heading ''"},
+        {Pashr("123456.789", "1e307"), 32, "PASHR heading '1e307'"},
+        {Pashr("123456.789", "234.56", "T", "400"), 32, "PASHR roll '400'"},
+        {Pashr("123456.789", "234.56", "T", "-1.25", "0x10"), 32, "PASHR pitch '0x10'"},
+        // Refused for what is no angle: nothing named.
+        {Pashr("123456.789", "234.56", "T", "-1.25", "2.50", "nan"), 32, ""},
+        {Pashr(""), 32, ""},
+        {BadChecksum(kHdt), 21, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parsed<S3::RawSensorData> p(RawSensor(c.text, c.format));
+        const RawSensorDataTranslator t(p.message, FixedClock(kNoon));
+        EXPECT_EQ(t.GetDecodedFormat(), 0);
+        EXPECT_EQ(t.GetRefusedAngle(), c.refused);
+    }
+    for (const auto& [text, format] : {std::pair{kHdt, 21}, std::pair{Pashr(), 32}, std::pair{kGga, 10}}) {
+        Parsed<S3::RawSensorData> p(RawSensor(text, static_cast<std::uint16_t>(format)));
+        const RawSensorDataTranslator t(p.message, FixedClock(kNoon));
+        EXPECT_EQ(t.GetDecodedFormat(), format);
+        EXPECT_EQ(t.GetRefusedAngle(), "");
+    }
+}
+
 // Fields that are no decimal number read like empty ones: nothing NaN or
 // infinite reaches a channel.
 TEST(RawSensorTranslation, GgaNumbersThatAreNotDecimalReadAsEmptyFields)
