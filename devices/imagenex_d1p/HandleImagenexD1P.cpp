@@ -332,10 +332,12 @@ void CHandleImagenexD1P::DecodeQueued() {
 
 void CHandleImagenexD1P::ReportDrops() {
     if (droppedThisPass_ == 0) return;
-    Log(kError, (boost::format("%1% %2% waiting datagrams dropped, the oldest first: %3% wait at most (%4% dropped "
-                               "in all)") %
-                 "CHandleImagenexD1P::OnPacket" % droppedThisPass_ % kMaxQueuedPackets % droppedTotal_)
-                    .str());
+    // Counted by the passes that dropped: a sonar that keeps the queue full
+    // gives a line at the 1st, 10th, 100th ... of them, with the total.
+    Report("queue", (boost::format("%1% %2% waiting datagrams dropped, the oldest first: %3% wait at most (%4% "
+                                   "dropped in all)") %
+                     "CHandleImagenexD1P::OnPacket" % droppedThisPass_ % kMaxQueuedPackets % droppedTotal_)
+                        .str());
     droppedThisPass_ = 0;
 }
 

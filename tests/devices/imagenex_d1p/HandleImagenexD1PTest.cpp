@@ -182,6 +182,22 @@ TEST_F(D1pHandlerTest, OfSeventyAtOnceTheFirstAndTheNewestSixtyFourArePublished)
     EXPECT_NE(errors_[0].find("5 waiting datagrams dropped"), std::string::npos) << errors_[0];
 }
 
+// A sonar that keeps the queue full: the passes that drop are counted, a
+// line at the 1st and the 10th of twelve, not one a pass.
+TEST_F(D1pHandlerTest, AQueueKeptFullIsSaidAtOneThenPowersOfTen) {
+    Start();
+    ASSERT_NE(fake_, nullptr);
+    std::int32_t number = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k < 66; ++k) fake_->Deliver(PingBytes(++number));
+        handler_->RunPass();
+    }
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[0].find("waiting datagrams dropped, the oldest first: 64 wait at most"), std::string::npos)
+        << errors_[0];
+    EXPECT_NE(errors_[1].find("dropped in all) (10 times)"), std::string::npos) << errors_[1];
+}
+
 TEST_F(D1pHandlerTest, RefusedDatagramsAreLoggedOncePerReasonAndTheStreamGoesOn) {
     Start();
     ASSERT_NE(fake_, nullptr);
