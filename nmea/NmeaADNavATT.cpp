@@ -10,11 +10,11 @@ int CNmeaADNavATT::Decode(CNmea0183& sentence) {
     f.Next();
     if (f.ReadSeparatedTime(m_time)) SetField(kTime);
     f.Next();
-    if (f.ReadDouble(m_firstValue)) SetField(kFirstValue);
+    if (f.ReadAngleDegrees(m_firstValue)) SetField(kFirstValue);
     f.Next();
-    if (f.ReadDouble(m_secondValue)) SetField(kSecondValue);
+    if (f.ReadAngleDegrees(m_secondValue)) SetField(kSecondValue);
     f.Next();
-    if (f.ReadDouble(m_thirdValue)) SetField(kThirdValue);
+    if (f.ReadAngleDegrees(m_thirdValue)) SetField(kThirdValue);
     f.Next();
     if (f.ReadDouble(m_firstAccuracy)) SetField(kFirstAccuracy);
     f.Next();

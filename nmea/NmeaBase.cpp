@@ -154,6 +154,20 @@ bool CNmeaFieldCursor::ReadDouble(double& value) const {
     return Scan::Double(p, TextEnd(), value);
 }
 
+bool CNmeaFieldCursor::ReadAngleDegrees(double& degrees) const {
+    double v = 0.0;
+    if (!ReadDouble(v) || !IsPossibleAngle(v)) return false;
+    degrees = v;
+    return true;
+}
+
+bool CNmeaFieldCursor::ReadAngleWithRequiredUnit(double& degrees, char required) const {
+    double v = 0.0;
+    if (!ReadValueWithRequiredUnit(v, required) || !IsPossibleAngle(v)) return false;
+    degrees = v;
+    return true;
+}
+
 bool CNmeaFieldCursor::ReadInt(std::int32_t& value) const {
     if (!Present()) return false;
     const char* p = FieldBegin();

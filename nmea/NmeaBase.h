@@ -110,6 +110,11 @@ public:
     // The same, accepted only when the letter is exactly `required`.
     bool ReadValueWithRequiredUnit(double& value, char required) const;
     bool ReadDouble(double& value) const;   // "%lf"
+    // ReadDouble and ReadValueWithRequiredUnit for a heading, roll, pitch or
+    // yaw: a value beyond the possible range (IsPossibleAngle) is refused
+    // like unreadable text.
+    bool ReadAngleDegrees(double& degrees) const;
+    bool ReadAngleWithRequiredUnit(double& degrees, char required) const;
     bool ReadInt(std::int32_t& value) const;  // "%d"
     bool ReadHex(std::uint32_t& value) const; // "%X"
     bool ReadChar(char& value) const;       // "%1c"

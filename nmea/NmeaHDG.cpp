@@ -20,7 +20,7 @@ int CNmeaHDG::Decode(CNmea0183& sentence) {
     if (!sentence.IsChecksumValid()) return 0;
     CNmeaFieldCursor f(sentence);
     f.First();
-    if (f.ReadDouble(m_heading)) SetField(kHeading);
+    if (f.ReadAngleDegrees(m_heading)) SetField(kHeading);
     f.Next();
     if (ReadSignedByDirection(f, m_deviation)) SetField(kDeviation);
     f.Skip();

@@ -7,7 +7,7 @@ int CNmeaHDM::Decode(CNmea0183& sentence) {
     if (!sentence.IsChecksumValid()) return 0;
     CNmeaFieldCursor f(sentence);
     f.First();
-    if (f.ReadValueWithRequiredUnit(m_heading, 'M')) SetField(kHeading);
+    if (f.ReadAngleWithRequiredUnit(m_heading, 'M')) SetField(kHeading);
     return 1;
 }
 

@@ -9,7 +9,7 @@ int CNmeaHDT::Decode(CNmea0183& sentence) {
     if (!sentence.IsChecksumValid()) return 0;
     CNmeaFieldCursor f(sentence);
     f.First();
-    if (f.ReadValueWithRequiredUnit(m_heading, 'T')) SetField(kHeading);
+    if (f.ReadAngleWithRequiredUnit(m_heading, 'T')) SetField(kHeading);
     return 1;
 }
 

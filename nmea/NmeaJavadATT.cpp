@@ -12,9 +12,9 @@ int CNmeaJavadATT::Decode(CNmea0183& sentence) {
     f.Next();
     if (f.ReadTime(m_time, 1)) SetField(kTime);
     f.Next();
-    if (f.ReadDouble(m_firstValue)) SetField(kFirstValue);
+    if (f.ReadAngleDegrees(m_firstValue)) SetField(kFirstValue);
     f.Next();
-    if (f.ReadDouble(m_secondValue)) SetField(kSecondValue);
+    if (f.ReadAngleDegrees(m_secondValue)) SetField(kSecondValue);
     f.Next();
     if (f.ReadChar(m_mode)) SetField(kMode);
     return 1;

@@ -144,11 +144,11 @@ int CNmeaNavicomPitchRoll::Decode(CNmea0183& sentence) {
     f.Next();
     if (f.ReadTime(m_hour, m_minute, m_seconds, 1)) SetField(kTime);
     f.Next();
-    if (f.ReadDouble(m_heading)) SetField(kHeading);
+    if (f.ReadAngleDegrees(m_heading)) SetField(kHeading);
     f.Next();
-    if (f.ReadDouble(m_pitch)) SetField(kPitch);
+    if (f.ReadAngleDegrees(m_pitch)) SetField(kPitch);
     f.Next();
-    if (f.ReadDouble(m_roll)) SetField(kRoll);
+    if (f.ReadAngleDegrees(m_roll)) SetField(kRoll);
     f.Next();
     if (!f.Present()) {
         m_type = 'X';

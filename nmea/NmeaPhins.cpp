@@ -22,9 +22,9 @@ int CNmeaPhinsATT::Decode(CNmea0183& sentence) {
     CNmeaFieldCursor f(sentence);
     f.First();
     f.Next();
-    if (f.ReadDouble(m_roll)) SetField(kRoll);
+    if (f.ReadAngleDegrees(m_roll)) SetField(kRoll);
     f.Next();
-    if (f.ReadDouble(m_pitch)) SetField(kPitch);
+    if (f.ReadAngleDegrees(m_pitch)) SetField(kPitch);
     return 1;
 }
 

@@ -7,11 +7,11 @@ int CNmeaRDID::Decode(CNmea0183& sentence) {
     m_pitch = m_roll = m_heading = 0.0;
     CNmeaFieldCursor f(sentence);
     f.First();
-    if (f.ReadDouble(m_pitch)) SetField(kPitch);
+    if (f.ReadAngleDegrees(m_pitch)) SetField(kPitch);
     f.Next();
-    if (f.ReadDouble(m_roll)) SetField(kRoll);
+    if (f.ReadAngleDegrees(m_roll)) SetField(kRoll);
     f.Next();
-    if (f.ReadDouble(m_heading)) SetField(kHeading);
+    if (f.ReadAngleDegrees(m_heading)) SetField(kHeading);
     return static_cast<int>(GetFieldFlags());
 }
 

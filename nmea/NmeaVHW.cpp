@@ -7,9 +7,9 @@ int CNmeaVHW::Decode(CNmea0183& sentence) {
     if (!sentence.IsChecksumValid()) return 0;
     CNmeaFieldCursor f(sentence);
     f.First();
-    if (f.ReadValueWithRequiredUnit(m_headingTrue, 'T')) SetField(kHeadingTrue);
+    if (f.ReadAngleWithRequiredUnit(m_headingTrue, 'T')) SetField(kHeadingTrue);
     f.Skip();
-    if (f.ReadValueWithRequiredUnit(m_headingMagnetic, 'M')) SetField(kHeadingMagnetic);
+    if (f.ReadAngleWithRequiredUnit(m_headingMagnetic, 'M')) SetField(kHeadingMagnetic);
     f.Skip();
     if (f.ReadValueWithRequiredUnit(m_speedKnots, 'N')) SetField(kSpeedKnots);
     f.Skip();

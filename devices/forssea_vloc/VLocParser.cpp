@@ -1,6 +1,8 @@
 #include "devices/forssea_vloc/VLocParser.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/logging/ILogger.h"
+#include "foundation/logging/LogText.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/time/OrvTimeConversions.h"
 #include "io/DataChunk.h"
@@ -25,7 +27,8 @@ constexpr const char* kAbsoluteHeader = "$VLOC_ABS";
 constexpr const char* kNavSuffixes[CVLocParser::kNavChannels] = {"SDX",    "SDY",   "SDZ", "SDPITCH",
                                                                    "SDROLL", "SDYAW", "YAW"};
 
-std::string Quoted(const std::string& token) { return "'" + token + "'"; }
+// Device text in an error message, which goes into the log as it stands.
+std::string Quoted(const std::string& token) { return "'" + Orv::Logging::EscapeDeviceBytes(token) + "'"; }
 
 // Decimal numbers: leading white space skipped, the longest number read, what
 // follows it ignored (a checksum or line end after the last token). Nothing
@@ -37,6 +40,15 @@ double ToDouble(const std::string& token, std::size_t index) {
     if (Orv::read_decimal(token.data(), token.data() + token.size(), value, true, &outOfRange)) return value;
     if (outOfRange) throw ParseError("Token " + std::to_string(index) + " is out of range: " + Quoted(token));
     throw ParseError("Token " + std::to_string(index) + " is not a number: " + Quoted(token));
+}
+
+// A roll, pitch or yaw: beyond a full turn either way it cannot be true.
+double ToAngle(const std::string& token, std::size_t index) {
+    const double value = ToDouble(token, index);
+    if (!IsPossibleAngle(value))
+        throw ParseError("Token " + std::to_string(index) + " is no angle within +-" +
+                         std::to_string(static_cast<int>(kDeviceAngleLimitDeg)) + " degrees: " + Quoted(token));
+    return value;
 }
 
 std::int32_t ToInt(const std::string& token, std::size_t index) {
@@ -91,15 +103,15 @@ VLocFix CVLocParser::ParseSentence(const std::string& text) {
     // The tokenizer's own errors (a bad escape, a text ending in the escape
     // character) are std::exceptions and pass through.
     const std::vector<std::string> t(tokenizer.begin(), tokenizer.end());
-    if (t.empty()) throw ParseError("Can't split input string: " + text);
+    if (t.empty()) throw ParseError("Can't split input string: " + Orv::Logging::EscapeDeviceBytes(text));
 
     VLocFix fix;
     if (t[0] == kAbsoluteHeader)
         fix.absolute = true;
     else if (t[0] != kPlainHeader)
-        throw ParseError("Invalid header: " + t[0]);
+        throw ParseError("Invalid header: " + Orv::Logging::EscapeDeviceBytes(t[0]));
     if (t.size() != (fix.absolute ? kAbsoluteTokens : kPlainTokens))
-        throw ParseError("Invalid number of tokens found in input string: " + text);
+        throw ParseError("Invalid number of tokens found in input string: " + Orv::Logging::EscapeDeviceBytes(text));
 
     // Year, month, day, 'T', time of day: 20240517T123456.789.
     fix.time = CORVTime(DateTimeText(t));
@@ -107,14 +119,14 @@ VLocFix CVLocParser::ParseSentence(const std::string& text) {
     fix.x = ToDouble(t[6], 6);
     fix.y = ToDouble(t[7], 7);
     fix.z = ToDouble(t[8], 8);
-    fix.roll = ToDouble(t[9], 9);
-    fix.pitch = ToDouble(t[10], 10);
-    fix.yaw = ToDouble(t[11], 11);
+    fix.roll = ToAngle(t[9], 9);
+    fix.pitch = ToAngle(t[10], 10);
+    fix.yaw = ToAngle(t[11], 11);
     std::size_t next = 12;
     if (fix.absolute) {
-        fix.absRoll = ToDouble(t[12], 12);
-        fix.absPitch = ToDouble(t[13], 13);
-        fix.absYaw = ToDouble(t[14], 14);
+        fix.absRoll = ToAngle(t[12], 12);
+        fix.absPitch = ToAngle(t[13], 13);
+        fix.absYaw = ToAngle(t[14], 14);
         next = 15;
     }
     fix.sdX = ToDouble(t[next], next);
@@ -136,7 +148,11 @@ bool CVLocParser::Parse(const Orv::IO::CDataChunk& chunk, bool useMessageTime) {
     } catch (const std::exception& e) {
         fix_.reset();
         fixTime_ = SYSTEMTIME{};
-        if (logger_) logger_->Log(kError, std::string("Failed to parse data: ") + e.what());
+        // Counted by the kind of error (its text before the device's own):
+        // a stream of bad sentences gives a line at 1, 10, 100 ... of a kind.
+        const std::string message = std::string("Failed to parse data: ") + e.what();
+        const std::string line = repeats_.Next(message.substr(0, message.find(':', 22)), message);
+        if (logger_ && !line.empty()) logger_->Log(kError, line);
         return false;
     }
 }

@@ -18,6 +18,7 @@
 // afterwards no interface offers anything.
 
 #include "driver/channels/DecoderInterfaces.h"
+#include "foundation/logging/LogText.h"
 #include "foundation/time/OrvTime.h"
 #include "platform/SystemTime.h"
 
@@ -68,7 +69,10 @@ public:
 
     // Parses the chunk's bytes as one sentence. The fix time is the
     // sentence's own time with useMessageTime, else the chunk's time of
-    // arrival. False (no fix, an Error line) when it does not parse.
+    // arrival. False (no fix, an Error line) when it does not parse: the
+    // first error of a kind, then at the 10th, 100th ... with its count.
+    // Device text in the line is escaped; a roll, pitch or yaw beyond a full
+    // turn is an error like a token that is no number.
     bool Parse(const Orv::IO::CDataChunk& chunk, bool useMessageTime);
     // Throws ParseError, or the date-time library's error of a bad time.
     static VLocFix ParseSentence(const std::string& text);
@@ -147,6 +151,7 @@ private:
     std::optional<VLocFix> fix_;
     SYSTEMTIME fixTime_{};
     Orv::Logging::ILogger* logger_;
+    Orv::Logging::CRepeatCounter repeats_;
     TargetView target_{*this};
     MotionView motion_{*this};
     NavigationView navigation_{*this};

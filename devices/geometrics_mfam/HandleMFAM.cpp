@@ -104,7 +104,6 @@ bool CHandleMFAM::OnCmdExit() {
     socket_->Close();
     socketOpen_ = false;
     ready_ = false;
-    stream_.Flush();
     pacer_.Flush();
     Logger().Log(kInfo, (boost::format("%1% %2% packets written, %3% other datagrams dropped, %4% pauses skipped "
                                        "while behind") %

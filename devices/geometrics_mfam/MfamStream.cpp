@@ -42,11 +42,12 @@ void SamplePacer::BeforeSample(std::size_t index, bool anotherWaiting) {
 
 void SamplePacer::Flush() {
     if (skipped_ == 0) return;
-    if (logger_)
-        logger_->Log(kWarning, (boost::format("%1% Behind the device: %2% pauses between samples skipped while "
-                                              "datagrams were waiting") %
-                                kOperation % skipped_)
-                                   .str());
+    const std::string line = repeats_.Next(
+        "behind", (boost::format("%1% Behind the device: %2% pauses between samples skipped while datagrams were "
+                                 "waiting") %
+                   kOperation % skipped_)
+                      .str());
+    if (logger_ && !line.empty()) logger_->Log(kWarning, line);
     skipped_ = 0;
 }
 
@@ -56,25 +57,12 @@ MfamStream::MfamStream(SamplePacer& pacer, Orv::Logging::ILogger* logger) : pace
 
 void MfamStream::Drop(std::size_t size) {
     ++dropped_;
-    if (inRun_) {
-        ++unreported_;
-        return;
-    }
-    inRun_ = true;
-    if (logger_)
-        logger_->Log(kError, (boost::format("%1% Dropped a datagram of %2% bytes: not an MFAM packet (%3% bytes, "
-                                            "'G' at byte 0, 'M' at byte 11)") %
-                              kOperation % size % kPacketSize)
-                                 .str());
-}
-
-void MfamStream::Flush() {
-    if (inRun_ && unreported_ > 0 && logger_)
-        logger_->Log(kError, (boost::format("%1% Dropped %2% more datagrams that are not MFAM packets") % kOperation %
-                              unreported_)
-                                 .str());
-    inRun_ = false;
-    unreported_ = 0;
+    const std::string line =
+        repeats_.Next("not a packet", (boost::format("%1% Dropped a datagram of %2% bytes: not an MFAM packet (%3% "
+                                                     "bytes, 'G' at byte 0, 'M' at byte 11)") %
+                                       kOperation % size % kPacketSize)
+                                          .str());
+    if (logger_ && !line.empty()) logger_->Log(kError, line);
 }
 
 std::size_t MfamStream::Drain(IDatagramPoller& poller, const WriteSample& write) {
@@ -86,7 +74,6 @@ std::size_t MfamStream::Drain(IDatagramPoller& poller, const WriteSample& write)
             Drop(datagram.size());
             continue;
         }
-        Flush();
         pacer_.BeginPacket();
         for (std::size_t i = 0; i < kSamplesPerPacket; ++i) {
             pacer_.BeforeSample(i, poller.GetQueuedCount() > 0);

@@ -11,15 +11,18 @@
 // clock, so that write time and late wake-ups do not add up. While another
 // datagram is already waiting the pauses are skipped (a packet arrives every
 // 40 ms at 1000 samples a second: pausing through a backlog would never
-// catch up); the skipped pauses are counted and logged (Warning) once per
-// backlog, when pacing resumes or at the end.
+// catch up); the skipped pauses of a backlog are counted and logged (Warning)
+// when pacing resumes or at the end: the first backlog, then the 10th, 100th
+// ... with their count, so that a device that keeps the driver behind does
+// not fill the log.
 //
 // MfamStream::Drain takes the queued datagrams one by one: a packet's 40
 // samples go to the write callback in order; any other datagram is dropped
-// with an Error line naming its size, the first of a run, then the run's
-// count when the next packet comes (or at Flush).
+// with an Error line naming its size: the first, then the 10th, 100th ...
+// with their count.
 
 #include "devices/geometrics_mfam/MfamPacket.h"
+#include "foundation/logging/LogText.h"
 
 #include <chrono>
 #include <cstdint>
@@ -78,6 +81,7 @@ private:
     Clock::time_point start_{};
     std::uint64_t skipped_ = 0;  // in the current backlog
     std::uint64_t totalSkipped_ = 0;
+    Orv::Logging::CRepeatCounter repeats_;
 };
 
 class MfamStream {
@@ -89,9 +93,6 @@ public:
 
     // Every queued datagram; returns the packets written.
     std::size_t Drain(IDatagramPoller& poller, const WriteSample& write);
-    // Logs a run of dropped datagrams not yet reported.
-    void Flush();
-
     std::uint64_t Packets() const { return packets_; }
     std::uint64_t Dropped() const { return dropped_; }
 
@@ -102,8 +103,7 @@ private:
     Orv::Logging::ILogger* logger_;
     std::uint64_t packets_ = 0;
     std::uint64_t dropped_ = 0;
-    std::uint64_t unreported_ = 0;  // dropped after the first of the run
-    bool inRun_ = false;
+    Orv::Logging::CRepeatCounter repeats_;
 };
 
 }  // namespace Orv::Devices::Mfam

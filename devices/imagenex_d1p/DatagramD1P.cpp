@@ -1,11 +1,13 @@
 #include "devices/imagenex_d1p/DatagramD1P.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/time/OrvTimeConversions.h"
 #include "nmea/Nmea0183.h"
 #include "nmea/NmeaScan.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Orv::Devices::ImagenexD1P {
 
@@ -315,6 +317,7 @@ double CDatagramD1P::GetTimetagDelay() const {
 bool CDatagramD1P::DecodePing(const std::uint8_t* d, std::size_t n, const SYSTEMTIME& receiveTime,
                               CDrvInputMultibeamX::PingEntry& ping, int head) {
     rejection_ = Rejection::None;
+    sensors_.refusedAngle.clear();
     auto reject = [this](Rejection reason) {
         rejection_ = reason;
         return false;
@@ -469,6 +472,17 @@ void CDatagramD1P::ReadPositionLine(const SYSTEMTIME& stamp, std::string_view se
 void CDatagramD1P::ReadMotionLine(const SYSTEMTIME& stamp, std::string_view sentence) {
     if (sentence.size() < kPitchColumn + kMotionFieldWidth) return;
     auto field = [&](std::size_t column) { return ReadInt(sentence.substr(column, kMotionFieldWidth)) * 0.01; };
+    // Roll and pitch in hundredths of a degree: five characters reach 999.99,
+    // more than any attitude can be.
+    for (const auto& [name, column] : {std::pair{"roll", kRollColumn}, std::pair{"pitch", kPitchColumn}}) {
+        const std::string_view text = sentence.substr(column, kMotionFieldWidth);
+        const char* p = text.data();
+        std::int32_t hundredths = 0;
+        if (!Orv::Nmea::Scan::Int(p, text.data() + text.size(), hundredths) || !IsPossibleAngle(hundredths * 0.01)) {
+            sensors_.refusedAngle = std::string(name) + " " + std::string(text);
+            return;
+        }
+    }
     sensors_.heave = field(kHeaveColumn);
     sensors_.roll = field(kRollColumn);
     sensors_.pitch = field(kPitchColumn);
@@ -482,7 +496,14 @@ void CDatagramD1P::ReadHeadingLine(const SYSTEMTIME& stamp, std::string_view sen
     if (SentenceId(sentence, nmea) != NMEA_SENTENCE_HDT) return;
     const std::vector<std::string_view> f = SplitFields(sentence);
     if (f.size() <= 2) return;
-    sensors_.heading = ReadDouble(f[1]);
+    // "1e999", "inf", "0x10" are no heading, never one of 0.
+    const char* p = f[1].data();
+    double heading = 0.0;
+    if (!Orv::Nmea::Scan::Double(p, f[1].data() + f[1].size(), heading) || !IsPossibleAngle(heading)) {
+        sensors_.refusedAngle = "heading " + std::string(f[1]);
+        return;
+    }
+    sensors_.heading = heading;
     sensors_.headingTime = stamp;
     sensors_.hdtStamp = stamp;
     sensors_.hasHeading = true;

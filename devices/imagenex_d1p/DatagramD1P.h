@@ -14,6 +14,8 @@
 // number must not exceed the block's maximum; an external section outside the
 // datagram or shorter than its 256-byte header is skipped. NMEA lines of any
 // talker are taken, and one whose checksum is present and wrong is skipped.
+// A heading, roll or pitch that is no decimal number or lies beyond a full
+// turn is not taken (Sensors().refusedAngle says which).
 // Sentence times are placed on the day nearest the line's own stamp.
 
 #include "driver/channels/DecoderInterfaces.h"
@@ -153,6 +155,10 @@ public:
         SYSTEMTIME headingTime{};
         double heading = 0.0;
         bool hasPosition = false, hasZda = false, hasMotion = false, hasHeading = false;
+        // The angle a line held that could not be read or cannot be true
+        // (IsPossibleAngle), with its field as sent: "heading 1e307";
+        // empty when none was refused.
+        std::string refusedAngle;
     };
     const SYSTEMTIME& PingTime() const { return pingTime_; }
     const SYSTEMTIME& FixTime() const { return fixTime_; }

@@ -1,8 +1,10 @@
 #include "devices/imagenex_d1p/HandleImagenexD1P.h"
 
 #include "driver/channels/InputChannel.h"
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "driver/ipc/IpcBuffer.h"
 #include "io/DataChunk.h"
+#include "io/EndpointDefinition.h"
 #include "io/Events.h"
 #include "io/IOProviderFactory.h"
 #include "platform/Pps.h"
@@ -44,11 +46,6 @@ constexpr std::uint8_t kSync[] = {'D', '1', 'P', 0};
 // Where the first datagram start lies in b; b.size() when there is none.
 std::size_t FindSync(const std::vector<std::uint8_t>& b) {
     return static_cast<std::size_t>(std::search(b.begin(), b.end(), std::begin(kSync), std::end(kSync)) - b.begin());
-}
-
-bool IsPowerOfTen(std::uint64_t n) {
-    while (n >= 10 && n % 10 == 0) n /= 10;
-    return n == 1;
 }
 
 std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -156,19 +153,45 @@ void CHandleImagenexD1P::SetupConnection() {
 // ---- receiving -----------------------------------------------------------------------------
 
 void CHandleImagenexD1P::Report(const std::string& key, const std::string& text) {
-    const std::uint64_t count = ++reports_[key];
-    if (count == 1)
-        Log(kError, text);
-    else if (IsPowerOfTen(count))
-        Log(kError, (boost::format("%1% (%2% times)") % text % count).str());
+    const std::string line = repeats_.Next(key, text);
+    if (!line.empty()) Log(kError, line);
 }
 
 void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived& event) {
     const std::shared_ptr<Orv::IO::CDataChunk> chunk = event.GetData();
     if (!chunk) return;
     const std::vector<std::uint8_t>& b = chunk->bytes;
+    const std::string source = event.GetSource() ? event.GetSource()->ToString() : std::string();
     const std::size_t start = FindSync(b);
-    const bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;
+    bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;
+    bool refused = false;  // as a continuation: its own line said so
+    if (waiting && start != 0) {
+        // Only the datagram's own continuation may complete it: from its
+        // sender, and ending where the datagram does (or where the next
+        // datagram starts).
+        const std::size_t have = packetizer_.Impl().BufferedBytes();
+        const std::size_t missing = waitingTotal_ > have ? waitingTotal_ - have : 0;
+        const bool otherSender = source != waitingSource_;
+        const bool overruns = waitingTotal_ != 0 && b.size() > missing &&
+                              (b.size() - missing < sizeof kSync ||
+                               !std::equal(std::begin(kSync), std::end(kSync), b.begin() + static_cast<long>(missing)));
+        if (otherSender || overruns) {
+            Report(otherSender ? "continuation sender" : "continuation",
+                   otherSender
+                       ? (boost::format("%1% Datagram dropped: %2% bytes of an incomplete datagram from %3% were "
+                                        "followed by %4% bytes from %5%") %
+                          "CHandleImagenexD1P::OnReceived" % have % Orv::Logging::EscapeDeviceBytes(waitingSource_) %
+                          b.size() % Orv::Logging::EscapeDeviceBytes(source))
+                             .str()
+                       : (boost::format("%1% Datagram dropped: %2% bytes of an incomplete datagram lacked %3%, and "
+                                        "the next %4% bytes do not end there") %
+                          "CHandleImagenexD1P::OnReceived" % have % missing % b.size())
+                             .str());
+            packetizer_.Reset();
+            waiting = false;
+            refused = true;
+        }
+    }
     if (start == 0) {
         // UDP keeps datagram boundaries: a datagram that starts a D1P
         // datagram ends whatever an earlier one left unfinished.
@@ -181,6 +204,7 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
     } else if (!waiting) {
         // Nothing waits for more bytes, so these cannot continue a datagram.
         if (start == b.size()) {
+            if (refused) return;
             Report("start", (boost::format("%1% Datagram dropped: %2% bytes without a datagram start (\"D1P\" and a "
                                            "zero byte 3)") %
                              "CHandleImagenexD1P::OnReceived" % b.size())
@@ -201,11 +225,50 @@ void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived
                               "CHandleImagenexD1P::OnReceived" % total % kFramingHeader % kMaxPacketLength)
                                  .str());
     }
+    continuing_ = !starts;
     packetizer_.AddData(chunk);
+    continuing_ = false;
+    // A datagram left waiting that began in these bytes: what may complete it.
+    if (packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync) {
+        const std::size_t kept = packetizer_.Impl().BufferedBytes();
+        if (kept <= b.size()) {
+            const std::size_t at = b.size() - kept;
+            waitingTotal_ = kept >= kFramingHeader ? ReadU32(b.data() + at + kLengthFieldOffset) : 0;
+            waitingSource_ = source;
+        }
+    }
+}
+
+// A datagram completed by a later UDP datagram must end as its own fields
+// say: its last section ends at nTotalBytes, every section lies inside it and
+// the profile holds exactly nBeamCount records. Bytes of another datagram
+// behind its start would rarely agree.
+bool CHandleImagenexD1P::EndsAsItsFieldsSay(const std::uint8_t* d, std::size_t n) {
+    if (n < Field::kHeaderSize) return false;
+    std::size_t end = Field::kHeaderSize;
+    for (const std::size_t field : {Field::kDeviceList, Field::kProfile, Field::kInternalSensors,
+                                    Field::kExternalSensors, Field::kSoundVelocityProfile, Field::kTideMeasurements}) {
+        const std::uint32_t offset = ReadU32(d + field);
+        const std::uint32_t length = ReadU32(d + field + 4);
+        if (length == 0) continue;
+        if (length > n || offset > n - length) return false;
+        end = std::max<std::size_t>(end, std::size_t{offset} + length);
+    }
+    return end == n && std::size_t{ReadU16(d + Field::kBeamCount)} * kBeamRecordSize == ReadU32(d + Field::kProfile + 4);
 }
 
 void CHandleImagenexD1P::OnPacket(std::shared_ptr<Orv::IO::CDataChunk> packet) {
     if (!packet) return;
+    // The first packet that a continuation completes is the waiting datagram.
+    const bool assembled = continuing_;
+    continuing_ = false;
+    if (assembled && !EndsAsItsFieldsSay(packet->bytes.data(), packet->bytes.size())) {
+        Report("assembled", (boost::format("%1% Datagram dropped: %2% bytes completed by a later UDP datagram do not "
+                                           "end as its sections and nBeamCount say") %
+                             "CHandleImagenexD1P::OnPacket" % packet->bytes.size())
+                                .str());
+        return;
+    }
     if (packet->bytes.size() < kMinPacketLength) {
         Report("short", (boost::format("%1% Datagram dropped: %2% bytes, fewer than %3%") %
                          "CHandleImagenexD1P::OnPacket" % packet->bytes.size() % kMinPacketLength)
@@ -248,6 +311,12 @@ bool CHandleImagenexD1P::Decode(const Orv::IO::CDataChunk& packet) {
                    .str());
         return false;
     }
+    const std::string& refused = decoder_.Sensors().refusedAngle;
+    if (!refused.empty())
+        Report("angle", (boost::format("%1% External sensor line skipped: %2% is no angle within +-%3% degrees") %
+                         "CHandleImagenexD1P::OnPacket" % Orv::Logging::EscapeDeviceBytes(refused) %
+                         kDeviceAngleLimitDeg)
+                            .str());
     pingDecoded_ = true;
     decodedHead_ = head;
     return true;
@@ -263,10 +332,12 @@ void CHandleImagenexD1P::DecodeQueued() {
 
 void CHandleImagenexD1P::ReportDrops() {
     if (droppedThisPass_ == 0) return;
-    Log(kError, (boost::format("%1% %2% waiting datagrams dropped, the oldest first: %3% wait at most (%4% dropped "
-                               "in all)") %
-                 "CHandleImagenexD1P::OnPacket" % droppedThisPass_ % kMaxQueuedPackets % droppedTotal_)
-                    .str());
+    // Counted by the passes that dropped: a sonar that keeps the queue full
+    // gives a line at the 1st, 10th, 100th ... of them, with the total.
+    Report("queue", (boost::format("%1% %2% waiting datagrams dropped, the oldest first: %3% wait at most (%4% "
+                                   "dropped in all)") %
+                     "CHandleImagenexD1P::OnPacket" % droppedThisPass_ % kMaxQueuedPackets % droppedTotal_)
+                        .str());
     droppedThisPass_ = 0;
 }
 
@@ -375,7 +446,7 @@ std::vector<std::string> CHandleImagenexD1P::DumpLines(const std::uint8_t* d, st
     lines.push_back(Line("nPulseLength                   %10d", ReadI32(d + Field::kPulseLength)));
     lines.push_back(Line("nSampleCountPerBeam            %10d", ReadI32(d + Field::kSamplesPerBeam)));
     lines.push_back(Line("nStartGain                     %10d", d[Field::kStartGain]));
-    lines.push_back("cBeamformingProgramVersion     " + version);
+    lines.push_back("cBeamformingProgramVersion     " + Orv::Logging::EscapeDeviceBytes(version));
     lines.push_back(Line("nTransducerUpDownDisplayMode   %10d", d[Field::kUpDownMode]));
     lines.push_back(Line("cStatusByte1..8:               %d %d %d %d %d %d %d %d\n", s[0], s[1], s[2], s[3], s[4], s[5],
                          s[6], s[7]));

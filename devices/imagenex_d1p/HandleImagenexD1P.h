@@ -23,7 +23,12 @@
 //
 // Bytes ahead of a datagram's start inside one UDP datagram are dropped
 // (logged) and the datagram behind them is framed; every datagram that one
-// UDP datagram holds is published, in the passes that follow.
+// UDP datagram holds is published, in the passes that follow. A datagram
+// that one UDP datagram leaves incomplete is completed only by its own
+// continuation: the next UDP datagrams from its sender, the one that
+// completes it ending where it ends (or where a next datagram starts), and
+// the whole ending as its sections and nBeamCount say; otherwise it is
+// dropped with one line.
 //
 // A pass (HandleData(false)) publishes at most one ping, so that the host,
 // which reads block 55 when its event is set, sees every ping: a ping
@@ -45,6 +50,7 @@
 #include "devices/imagenex_d1p/DatagramD1P.h"
 #include "devices/imagenex_d1p/RawDataLogger.h"
 #include "driver/core/DrvORVFreeBase.h"
+#include "foundation/logging/LogText.h"
 #include "io/IIOProvider.h"
 #include "io/Packetizer.h"
 #include "io/Subscription.h"
@@ -53,7 +59,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +107,7 @@ private:
     void SetupConnection();
     void OnReceived(const Orv::IO::Provider::Event::DataReceived& event);
     void OnPacket(std::shared_ptr<Orv::IO::CDataChunk> packet);
+    static bool EndsAsItsFieldsSay(const std::uint8_t* d, std::size_t n);
     // Decodes a framed packet; true when a head took the ping.
     bool Decode(const Orv::IO::CDataChunk& packet);
     void DecodeQueued();
@@ -112,6 +118,11 @@ private:
     void Log(int severity, const std::string& text);
 
     std::int32_t headCount_ = 0;
+    // The datagram waiting for its continuation: its nTotalBytes (0 when not
+    // yet known) and its sender; continuing_ while a continuation is framed.
+    std::size_t waitingTotal_ = 0;
+    std::string waitingSource_;
+    bool continuing_ = false;
     bool pingDecoded_ = false;
     int decodedHead_ = -1;
     std::unique_ptr<Orv::IO::Provider::IIOProvider> provider_;
@@ -121,7 +132,7 @@ private:
     std::deque<std::shared_ptr<Orv::IO::CDataChunk>> queue_;
     std::uint64_t droppedThisPass_ = 0;
     std::uint64_t droppedTotal_ = 0;
-    std::map<std::string, std::uint64_t> reports_;
+    Orv::Logging::CRepeatCounter repeats_;
     ProviderMaker providerMaker_;
     LogObserver logObserver_;
     // Last: they end before the provider and the packetizer they link to.

@@ -83,6 +83,11 @@ CHandleKongsbergKMALL::~CHandleKongsbergKMALL() {
 
 void CHandleKongsbergKMALL::Log(int severity, const std::string& text) { Logger().Log(severity, text); }
 
+void CHandleKongsbergKMALL::Report(int severity, const std::string& kind, const std::string& text) {
+    const std::string line = repeats_.Next(kind, text);
+    if (!line.empty()) Log(severity, line);
+}
+
 // ---- settings ------------------------------------------------------------------------------
 
 void CHandleKongsbergKMALL::WriteSlotIds(CObsDefList& definitions) {
@@ -247,7 +252,9 @@ void CHandleKongsbergKMALL::OnNewData(const Orv::IO::Provider::Event::DataReceiv
         framer_.OnNewData(event);
     } catch (const std::exception& e) {
         // One datagram's failure; the buffers are consistent again.
-        Log(kError, (boost::format("%1% %2%") % "CHandleKongsbergKMALL::OnNewData" % e.what()).str());
+        Report(kError, "new data",
+               (boost::format("%1% %2%") % "CHandleKongsbergKMALL::OnNewData" % Orv::Logging::EscapeDeviceBytes(e.what()))
+                   .str());
     }
 }
 
@@ -284,9 +291,10 @@ void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> data
         const auto& bytes = datagram->bytes;
         const std::string type = bytes.size() >= 8 ? std::string(reinterpret_cast<const char*>(bytes.data()) + 4, 4)
                                                    : std::string();
-        Log(kInfo, (boost::format("%1% Datagram '%2%' of %3% bytes repeats a recent one. Skipping it") %
-                    "CHandleKongsbergKMALL::OnDatagram" % type % bytes.size())
-                       .str());
+        Report(kInfo, "repeat",
+               (boost::format("%1% Datagram '%2%' of %3% bytes repeats a recent one. Skipping it") %
+                "CHandleKongsbergKMALL::OnDatagram" % Orv::Logging::EscapeDeviceBytes(type) % bytes.size())
+                   .str());
         return;
     }
     const bool useMessageTime = UsesMessageTime() && Orv::Platform::IsPpsValid();
@@ -295,7 +303,14 @@ void CHandleKongsbergKMALL::OnDatagram(std::shared_ptr<Orv::IO::CDataChunk> data
     try {
         translator_.GetParser().Parse(datagram);
     } catch (const std::exception& e) {
-        Log(kError, (boost::format("%1% Datagram dropped: %2%") % "CHandleKongsbergKMALL::OnDatagram" % e.what()).str());
+        // Counted by the parser's reason, its numbers left out of the kind.
+        std::string kind;
+        for (const char* c = e.what(); *c && kind.size() < 48; ++c)
+            if (*c < '0' || *c > '9') kind += *c;
+        Report(kError, "dropped " + kind,
+               (boost::format("%1% Datagram dropped: %2%") % "CHandleKongsbergKMALL::OnDatagram" %
+                Orv::Logging::EscapeDeviceBytes(e.what()))
+                   .str());
     }
 }
 

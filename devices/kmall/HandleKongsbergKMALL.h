@@ -74,6 +74,7 @@
 #include "devices/kmall/logging/DelayedHeaveLogger.h"
 #include "driver/core/DrvORVFreeBase.h"
 #include "foundation/bytes/ByteArray.h"
+#include "foundation/logging/LogText.h"
 
 #include <array>
 #include <cstdint>
@@ -152,6 +153,8 @@ private:
     // lock fails or the write fails (logged).
     bool Publish(const char* what, const std::function<bool(CIpcBuffer&)>& write);
     void Log(int severity, const std::string& text);
+    // A line counted by its kind: the first, then at the 10th, 100th ...
+    void Report(int severity, const std::string& kind, const std::string& text);
 
     Orv::Decode::Kongsberg::KMALL::PartitionAssembler assembler_;
     Orv::Decode::Kongsberg::KMALL::Translation::Translator translator_;
@@ -162,6 +165,7 @@ private:
     // time), so a comparison costs little where hashing each whole datagram
     // did not.
     std::array<std::shared_ptr<const Orv::IO::CDataChunk>, kRecentDatagrams> recent_{};
+    Orv::Logging::CRepeatCounter repeats_;
     std::size_t recentNext_ = 0;
     bool ready_ = false;
     bool newPosition_ = false;

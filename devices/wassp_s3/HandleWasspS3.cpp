@@ -15,6 +15,8 @@
 
 #include <boost/format.hpp>
 
+#include <string_view>
+
 #include <exception>
 
 using Orv::RemoteDriverControl::DeviceSettings;
@@ -59,6 +61,10 @@ CHandleWasspS3::CHandleWasspS3(DeviceType type, bool useMessageTime, bool active
     hub_.SetNavObsCallback([this](INavObsDecoder& d) { OnNavigation(d); });
     hub_.SetVruObsCallback([this](IVruObsDecoder& d) { OnMotion(d); });
     hub_.SetPosObsCallback([this](IPosObsDecoder& d) { OnPosition(d); });
+    hub_.SetRefusedAngleCallback([this](const std::string& what) {
+        Report("angle", "CHandleWasspS3::OnPacket RAW_SENS line skipped: its " + Orv::Logging::EscapeDeviceBytes(what) +
+                            " is no angle within +-360 degrees");
+    });
 }
 
 CHandleWasspS3::~CHandleWasspS3() {
@@ -69,6 +75,11 @@ CHandleWasspS3::~CHandleWasspS3() {
 }
 
 void CHandleWasspS3::Log(int severity, const std::string& text) { Logger().Log(severity, text); }
+
+void CHandleWasspS3::Report(const std::string& kind, const std::string& text) {
+    const std::string line = repeats_.Next(kind, text);
+    if (!line.empty()) Log(kError, line);
+}
 
 std::string CHandleWasspS3::DeviceAddressText(const std::array<std::uint8_t, 4>& a) {
     return (boost::format("%1%.%2%.%3%.%4%") % unsigned{a[0]} % unsigned{a[1]} % unsigned{a[2]} % unsigned{a[3]}).str();
@@ -179,24 +190,25 @@ void CHandleWasspS3::OnPacket(const std::shared_ptr<Orv::IO::CDataChunk>& packet
     // The parser drops unknown ids without a word; the log says what was skipped.
     if (bytes.size() >= Orv::Decode::WASSP::S3::kHeaderSize &&
         !Orv::Decode::WASSP::S3::Parser::IsKnownId(bytes.data() + Orv::Decode::WASSP::S3::kIdOffset)) {
-        std::string id;
-        for (std::size_t k = 0; k < Orv::Decode::WASSP::S3::kIdSize; ++k) {
-            const auto c = static_cast<char>(bytes[Orv::Decode::WASSP::S3::kIdOffset + k]);
-            id += c >= 0x20 && c < 0x7F ? c : '?';
-        }
-        Log(kError, (boost::format("CHandleWasspS3::OnPacket Skipped a message of %1% bytes with the unknown id '%2%'") %
-                    bytes.size() % id)
-                       .str());
+        const std::string id = Orv::Logging::EscapeDeviceBytes(std::string_view(
+            reinterpret_cast<const char*>(bytes.data()) + Orv::Decode::WASSP::S3::kIdOffset,
+            Orv::Decode::WASSP::S3::kIdSize));
+        Report("unknown id",
+               (boost::format("CHandleWasspS3::OnPacket Skipped a message of %1% bytes with the unknown id '%2%'") %
+                bytes.size() % id)
+                   .str());
         return;
     }
     try {
         parser_.Parse(packet);
     } catch (const Orv::Decode::WASSP::S3::ParseException& e) {
-        Log(kError, (boost::format("CHandleWasspS3::OnPacket Message dropped: %1%") % e.what()).str());
+        Report(std::string("parse ") + e.what(),
+               (boost::format("CHandleWasspS3::OnPacket Message dropped: %1%") % Orv::Logging::EscapeDeviceBytes(e.what()))
+                   .str());
     } catch (const std::exception& e) {
-        Log(kError, (boost::format("CHandleWasspS3::OnPacket Message of %1% bytes dropped: %2%") %
-                     packet->bytes.size() % e.what())
-                        .str());
+        Report("dropped", (boost::format("CHandleWasspS3::OnPacket Message of %1% bytes dropped: %2%") %
+                           packet->bytes.size() % Orv::Logging::EscapeDeviceBytes(e.what()))
+                              .str());
     }
 }
 

@@ -41,6 +41,7 @@
 #include "devices/wassp_s3/remote/WasspS3DeviceControl.h"
 #include "devices/wassp_s3/translation/TranslationHub.h"
 #include "driver/core/DrvORVFreeBase.h"
+#include "foundation/logging/LogText.h"
 #include "io/Packetizer.h"
 
 #include <array>
@@ -82,6 +83,8 @@ private:
     bool UseArrivalTime() const;
     void WriteUpdated();
     void Log(int severity, const std::string& text);
+    // An error line counted by its kind: the first, then at the 10th, 100th ...
+    void Report(const std::string& kind, const std::string& text);
 
     void OnMultibeam(IMultibeamDecoder& decoder);
     void OnSidescan(ISidescanDecoder& decoder);
@@ -100,6 +103,7 @@ private:
     std::vector<std::unique_ptr<Orv::IO::Subscription>> providerSubscriptions_;
     bool settingsReceived_ = false;
     std::set<OutputKind> updated_;
+    Orv::Logging::CRepeatCounter repeats_;
     CORVTime arrivalTime_;
     std::chrono::steady_clock::time_point lastAttempt_{};
     bool setupFailed_ = false;

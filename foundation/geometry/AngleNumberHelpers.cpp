@@ -290,6 +290,8 @@ double InterpolateAngleOrInvalid(double x0, double x1, double a0, double a1, dou
     return a0 + (x - x0) / (x1 - x0) * d;
 }
 
+bool IsPossibleAngle(double degrees, double limit) { return std::isfinite(degrees) && std::fabs(degrees) <= limit; }
+
 double NormalizeDeg360(double a) {
     // An exact remainder: a quotient rounded before the subtraction can leave
     // a rest that no step of 360 changes any more.

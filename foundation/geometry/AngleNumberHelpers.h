@@ -94,6 +94,13 @@ double InterpolateAngleOrInvalid(double x0, double x1, double a0, double a1, dou
 
 // --- Angles --------------------------------------------------------------
 
+// A heading, yaw, roll or pitch that a device reports beyond this many
+// degrees either way cannot be true (no device states a wider range): it is
+// refused like a number that could not be read.
+inline constexpr double kDeviceAngleLimitDeg = 360.0;
+// True when degrees is finite and within [-limit, limit].
+bool IsPossibleAngle(double degrees, double limit = kDeviceAngleLimitDeg);
+
 // [0, 360), (-180, 180], [0, 400), (-200, 200], [0, 2 pi), (-pi, pi].
 double NormalizeDeg360(double a);
 double NormalizeDeg180(double a);

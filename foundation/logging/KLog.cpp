@@ -57,6 +57,9 @@ struct LogFile {
     bool localTime = true;
     bool splitLines = true;
     MessageBoxSink messageBox = default_message_box;
+    // The size bound of the open file and what it holds so far.
+    std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
+    std::uint64_t fileBytes = 0;
 };
 
 LogFile& state()
@@ -118,12 +121,18 @@ void open_file(LogFile& s, const std::string& name, bool append)
     }
     s.file = std::fopen(name.c_str(), append ? "a" : "w");
     if (s.file == nullptr) return;
+    s.fileBytes = 0;
+    if (append && std::fseek(s.file, 0, SEEK_END) == 0) {
+        const long at = std::ftell(s.file);
+        if (at > 0) s.fileBytes = static_cast<std::uint64_t>(at);
+    }
 
     const CORVTime t = now_time(s);
     const std::string middle = Orv::printf_to_string("%s %s %s", date_text(t).c_str(),
                                                      t.ToTimeOfDayString(0, ':').c_str(), s.localTime ? "LTZ" : "UTC");
-    std::fprintf(s.file, "\n%s\n===================== Logging Started %s ==================\n\n", kRule.c_str(),
-                 middle.c_str());
+    const int written = std::fprintf(s.file, "\n%s\n===================== Logging Started %s ==================\n\n",
+                                     kRule.c_str(), middle.c_str());
+    if (written > 0) s.fileBytes += static_cast<std::uint64_t>(written);
     std::fflush(s.file);
 }
 
@@ -138,6 +147,19 @@ void close_file(LogFile& s)
     std::fflush(s.file);
     std::fclose(s.file);
     s.file = nullptr;
+}
+
+// Called with the lock held, after an entry: a file past its bound is closed,
+// becomes "<name>.1" (replacing the one before) and a new file starts, so the
+// log of one name never holds more than twice the bound.
+void rotate_if_full(LogFile& s)
+{
+    if (s.file == nullptr || s.maxFileBytes == 0 || s.fileBytes < s.maxFileBytes) return;
+    close_file(s);
+    const std::string kept = s.fileName + ".1";
+    std::remove(kept.c_str());
+    std::rename(s.fileName.c_str(), kept.c_str());
+    open_file(s, s.fileName, false);
 }
 
 void open_log_file(LogFile& s, const char* fileName, bool append)
@@ -211,11 +233,15 @@ void write_entry(int outputFlags, eSeverity severity, const std::string& text, b
             // Later lines are led by blanks as wide as the header so that the
             // lines of one entry align (a single blank when there is none).
             const char* lead = first ? header.c_str() : (width > 0 ? " " : "");
-            std::fprintf(s.file, "%*s %s", width, lead, line.c_str());
+            const int written = std::fprintf(s.file, "%*s %s", width, lead, line.c_str());
+            if (written > 0) s.fileBytes += static_cast<std::uint64_t>(written);
         }
         first = false;
     }
-    if (toFile && s.file != nullptr) std::fflush(s.file);
+    if (toFile && s.file != nullptr) {
+        std::fflush(s.file);
+        rotate_if_full(s);
+    }
 }
 
 std::string format_wide(const char16_t* format, va_list args)
@@ -403,6 +429,16 @@ void SetFileMode(bool interactive, bool reopen)
         if (s.level == 0) s.level = 1;
         open_file(s, s.fileName, true);
     }
+}
+
+std::uint64_t SetMaxFileSize(std::uint64_t bytes)
+{
+    LogFile& s = state();
+    Lock lock(s.mutex);
+    const std::uint64_t previous = s.maxFileBytes;
+    s.maxFileBytes = bytes;
+    rotate_if_full(s);
+    return previous;
 }
 
 int SetFlags(int flags)

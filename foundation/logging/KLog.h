@@ -14,11 +14,17 @@
 // UTF-16, convert it to UTF-8 and split at U+00A6 (C2 A6). Without that
 // separator an entry is split at '|'. Each piece becomes one line.
 //
+// Size bound: once the open file holds kDefaultMaxFileBytes (SetMaxFileSize),
+// it is closed, renamed "<name>.1" (the one before is replaced) and a new file
+// of the name starts; so one log takes at most twice the bound on disk,
+// whatever is logged.
+//
 // The fallback file of LogAlways is DefaultLogFilePath():
 // $LOCALAPPDATA/ORV/Logs/<program>.log, or Logs/<program>.log (relative)
 // when LOCALAPPDATA is not set.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +65,10 @@ void WriteEntry(int outputFlags, eSeverity severity, const std::string& text);
 void WriteEntryW(int outputFlags, eSeverity severity, const std::u16string& text);
 
 // ---- configuration --------------------------------------------------------------
+inline constexpr std::uint64_t kDefaultMaxFileBytes = 32ull * 1024 * 1024;
+// The bound of the log file in bytes (0: none); returns the previous bound.
+// A file already past the new bound rotates at once.
+std::uint64_t SetMaxFileSize(std::uint64_t bytes);
 // timestampDecimals 0 keeps the current value. Then OpenLogFile(fileName, append).
 void Configure(int level, int flags, int outputFlags, const char* fileName, bool append, int timestampDecimals,
                bool localTime, bool splitLines);

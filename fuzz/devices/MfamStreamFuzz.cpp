@@ -86,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(stream.Packets() == before + drained);
         now += std::chrono::milliseconds(next());
     }
-    stream.Flush();
     pacer.Flush();
     Check(written == stream.Packets() * kSamplesPerPacket);
     Check(stream.Packets() + stream.Dropped() == queued);

@@ -61,6 +61,8 @@ void CNmeaGGAEx::Reset()
 
 void CNmeaGGAEx::Dump() { TraceMessage("CNmeaGGAEx::Dump\n"); }
 
+bool CNmeaGGAEx::IsValid(int) { return HasField(kLatitude) && HasField(kLongitude); }
+
 double CNmeaGGAEx::GetLatitude(int) { return ValueOr0<double>(*this, &CNmeaGGA::GetLatitude); }
 double CNmeaGGAEx::GetLongitude(int) { return ValueOr0<double>(*this, &CNmeaGGA::GetLongitude); }
 double CNmeaGGAEx::GetHeight(int) { return ValueOr0<double>(*this, &CNmeaGGA::GetEllipsoidHeight); }

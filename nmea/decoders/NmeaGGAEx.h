@@ -5,8 +5,9 @@
 // the time and fails when the GGA carried no time of day. The byte buffer of
 // the decoder base is not used.
 //
-// Through IPosObsDecoder there is one channel whatever the index; values the
-// sentence lacked read 0. GetTime answers the stamped time, GetFixTime the
+// Through IPosObsDecoder there is one channel whatever the index, valid only
+// when the sentence held a latitude and a longitude (a GGA without a fix has
+// no position, not one at 0/0); other values the sentence lacked read 0. GetTime answers the stamped time, GetFixTime the
 // interface's own time, which stays all zero. The sentence's getters share
 // names with the interface's: call them through a CNmeaGGA reference.
 
@@ -38,7 +39,7 @@ public:
 
     // IPosObsDecoder.
     int GetCount() override { return 1; }
-    bool IsValid(int) override { return true; }
+    bool IsValid(int) override;
     std::string GetName(int) override { return "0"; }
     bool HasGeographic(int) override { return true; }
     double GetLatitude(int) override;

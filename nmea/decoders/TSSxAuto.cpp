@@ -1,5 +1,6 @@
 #include "nmea/decoders/TSSxAuto.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/text/StringUtils.h"
 
@@ -88,16 +89,22 @@ bool CTSSxAuto::Decode(SYSTEMTIME& time, bool /*useMessageTime: no format carrie
         m_secondStatus = line[24] == 'F' ? 1 : 0;
         TraceMessage("Hdg: %.2lf, R: %.2lf, P: %.2lf, H: %.2lf, Status: %c %c\n", m_heading, m_roll, m_pitch, m_heave,
                      line[12], line[24]);
-        result = true;
+        // Five digits of hundredths reach 999.99: more than a heading can be.
+        result = IsPossibleAngle(m_heading);
         break;
     case Hdt: {
         m_heading = 0.0;
         const std::size_t first = line.find(',');
         const std::size_t second = first == std::string::npos ? std::string::npos : line.find(',', first + 1);
-        // A heading that is no number is refused, not taken as 0.
+        // A heading that is no number, or only begins with one ("1e307" is
+        // not 1), is refused, not taken as 0; exponents are read as the HDT
+        // sentence class reads them.
         double heading = 0.0;
+        const std::string_view field =
+            second == std::string::npos ? std::string_view() : std::string_view(line).substr(first + 1, second - first - 1);
         if (second != std::string::npos &&
-            ReadDecimal(std::string_view(line).substr(first + 1, second - first - 1), heading)) {
+            Orv::read_decimal(field.data(), field.data() + field.size(), heading, true) == field.data() + field.size() &&
+            IsPossibleAngle(heading)) {
             m_heading = heading;
             result = true;
         }

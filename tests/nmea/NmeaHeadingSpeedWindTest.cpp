@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/nmea/NmeaContract.h"
 #include "tests/nmea/NmeaReaders.h"
+#include "tests/nmea/NmeaReceiverReaders.h"
 #include "tests/nmea/NmeaTestUtil.h"
 
 using NmeaTest::CheckRows;
@@ -87,6 +89,61 @@ TEST(NmeaHDT, HeadingNeedsTheLetterT) {
         {"$GPHDT,0x10,T", 0x0, {}},
         {"$GPHDT,1e999,T", 0x0, {}},
     });
+}
+
+// A heading, roll, pitch or yaw beyond a full turn either way cannot be true:
+// it is refused like unreadable text (its bit stays clear), the other fields
+// of the sentence are still read. +-360 itself is kept.
+TEST(NmeaAngles, BeyondAFullTurnTheAngleIsRefused) {
+    struct Case {
+        std::function<std::unique_ptr<CNmeaBase>()> make;
+        std::string good;       // the angle field holds "%s" ...
+        std::uint32_t angleBit; // ... and has this bit
+    };
+    const std::vector<Case> cases = {
+        {[] { return std::make_unique<CNmeaHDT>(); }, "$GPHDT,%s,T", CNmeaHDT::kHeading},
+        {[] { return std::make_unique<CNmeaHDM>(); }, "$HCHDM,%s,M", CNmeaHDM::kHeading},
+        {[] { return std::make_unique<CNmeaHDG>(); }, "$HCHDG,%s,2.0,W,3.0,E", CNmeaHDG::kHeading},
+        {[] { return std::make_unique<CNmeaVHW>(); }, "$VWVHW,%s,T,085.0,M,6.5,N,12.0,K", CNmeaVHW::kHeadingTrue},
+        {[] { return std::make_unique<CNmeaVHW>(); }, "$VWVHW,090.0,T,%s,M,6.5,N,12.0,K", CNmeaVHW::kHeadingMagnetic},
+        {[] { return std::make_unique<CNmeaPhinsATT>(); }, "$PIXSE,ATITUD,%s,1.5", CNmeaPhinsATT::kRoll},
+        {[] { return std::make_unique<CNmeaPhinsATT>(); }, "$PIXSE,ATITUD,1.5,%s", CNmeaPhinsATT::kPitch},
+        {[] { return std::make_unique<CNmeaNavicomPitchRoll>(); }, "$PSAT,HPR,123456.7,%s,1.0,2.0,N",
+         CNmeaNavicomPitchRoll::kHeading},
+        {[] { return std::make_unique<CNmeaNavicomPitchRoll>(); }, "$PSAT,HPR,123456.7,10.0,1.0,%s,N",
+         CNmeaNavicomPitchRoll::kRoll},
+        {[] { return std::make_unique<CNmeaADNavATT>(); }, "$PADNA,ATT,12;34;56.5,1.5,-2.5,%s,0.05,0.08",
+         CNmeaADNavATT::kThirdValue},
+        {[] { return std::make_unique<CNmeaJavadATT>(); }, "$PJATT,1,V,123456.5,1.25,%s,D", CNmeaJavadATT::kSecondValue},
+    };
+    struct Value {
+        const char* text;
+        bool kept;
+    };
+    const std::vector<Value> values = {{"359.9", true},  {"360", true},     {"-360.0", true}, {"360.001", false},
+                                       {"-361", false},  {"1e307", false},  {"1e999", false}, {"inf", false},
+                                       {"nan", false},   {"0x10", false},   {"", false}};
+    for (const Case& c : cases) {
+        for (const Value& v : values) {
+            std::string body = c.good;
+            body.replace(body.find("%s"), 2, v.text);
+            SCOPED_TRACE(body);
+            std::string reference = c.good;
+            reference.replace(reference.find("%s"), 2, "10.5");
+            const std::unique_ptr<CNmeaBase> good = c.make();
+            ASSERT_EQ(NmeaTest::DecodeInto(*good, reference), 1);
+            ASSERT_NE(good->GetFieldFlags() & c.angleBit, 0u);
+            const std::unique_ptr<CNmeaBase> object = c.make();
+            EXPECT_EQ(NmeaTest::DecodeInto(*object, body), 1);
+            const std::uint32_t expected = v.kept ? good->GetFieldFlags() : good->GetFieldFlags() & ~c.angleBit;
+            EXPECT_EQ(object->GetFieldFlags(), expected);
+        }
+    }
+    // RDID answers its bits and reads absent values as 0.
+    CNmeaRDID rdid;
+    EXPECT_EQ(NmeaTest::DecodeInto(rdid, "$PRDID,1.5,1e307,-720"), static_cast<int>(CNmeaRDID::kPitch));
+    double roll = -1.0;
+    EXPECT_FALSE(rdid.GetRoll(roll));
 }
 
 TEST(NmeaHDM, HeadingNeedsTheLetterM) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace Orv::Decode::Kongsberg::KMALL {
 
@@ -33,10 +34,7 @@ bool LengthOk(std::uint32_t length)
 
 std::string TypeText(const std::uint8_t* d)
 {
-    std::string type(reinterpret_cast<const char*>(d) + 4, 4);
-    for (char& c : type)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-    return type;
+    return Orv::Logging::EscapeDeviceBytes(std::string_view(reinterpret_cast<const char*>(d) + 4, 4));
 }
 
 // The first position at or after `from` that may start a datagram: a start
@@ -100,6 +98,12 @@ bool StreamFramer::Enabled(int severity) const { return m_logger && m_logger->Is
 void StreamFramer::Log(int severity, const std::string& text) const
 {
     if (m_logger) m_logger->Log(severity, text);
+}
+
+void StreamFramer::Report(const char* kind, const std::string& text)
+{
+    const std::string line = m_repeats.Next(kind, text);
+    if (!line.empty()) Log(kError, line);
 }
 
 std::size_t StreamFramer::GetBufferedBytes(const std::string& sender) const
@@ -272,7 +276,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
         if (!StartOk(d)) {
             const std::size_t next = Resynchronise(data, size, head + 1);
             if (errors)
-                Log(kError, prefix() + "Unexpected EMdgmHeader.dgmType. Discarding " + std::to_string(next - head) +
+                Report("start", prefix() + "Unexpected EMdgmHeader.dgmType. Discarding " + std::to_string(next - head) +
                                 " bytes");
             head = next;
             continue;
@@ -281,7 +285,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
         if (!LengthOk(length)) {
             const std::size_t next = Resynchronise(data, size, head + 1);
             if (errors)
-                Log(kError, prefix() + "Datagram '" + TypeText(d) + "' Unexpected byte count = '" +
+                Report("length", prefix() + "Datagram '" + TypeText(d) + "' Unexpected byte count = '" +
                                 std::to_string(length) + "'. Discarding " + std::to_string(next - head) + " bytes");
             head = next;
             continue;
@@ -296,7 +300,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
                 std::size_t open = 0;
                 const std::size_t next = NextCompleteDatagram(data, size, head + 1, open);
                 if (errors)
-                    Log(kError, prefix() + "Datagram '" + TypeText(d) + "' incomplete at the end of the packet. "
+                    Report("incomplete", prefix() + "Datagram '" + TypeText(d) + "' incomplete at the end of the packet. "
                                            "Discarding " + std::to_string(next - head) + " bytes");
                 head = next;
                 continue;
@@ -315,7 +319,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
                 buffer.searchFrom = open - head;
                 if (next < size) {
                     if (errors)
-                        Log(kError, prefix() + "Datagram '" + TypeText(d) + "' of " + std::to_string(length) +
+                        Report("not completed", prefix() + "Datagram '" + TypeText(d) + "' of " + std::to_string(length) +
                                         " bytes did not complete, a datagram follows within it. Discarding " +
                                         std::to_string(next - head) + " bytes");
                     buffer.waiting = false;
@@ -333,7 +337,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
         if (tail != length) {
             const std::size_t next = Resynchronise(data, size, head + 1);
             if (errors)
-                Log(kError, prefix() + "Datagram '" + TypeText(d) + "' Unexpected tail byte count = '" +
+                Report("tail", prefix() + "Datagram '" + TypeText(d) + "' Unexpected tail byte count = '" +
                                 std::to_string(tail) + "'. Discarding " + std::to_string(next - head) + " bytes");
             head = next;
             continue;
@@ -361,7 +365,7 @@ void StreamFramer::Frame(const std::string& sender, SenderBuffer& buffer, const 
     }
     if (m_packets && head < size) {
         if (errors)
-            Log(kError, prefix() + "Incomplete datagram at the end of the packet. Discarding " +
+            Report("end of packet", prefix() + "Incomplete datagram at the end of the packet. Discarding " +
                             std::to_string(size - head) + " bytes");
         head = size;
     }

@@ -26,9 +26,13 @@
 //   buffer, so a run of wrong lengths that arrived together costs one wait.
 // Messages are built only for the severities the logger writes.
 // Messages go to the logger (may be null) with the handler's operation name.
+// Each kind of refusal (a bad start, length or tail, an incomplete datagram)
+// is written the first time, then at the 10th, 100th ... with its count;
+// datagram types in a line are escaped device bytes.
 // The callback must not call back into the framer.
 
 #include "devices/kmall/decode/PartitionAssembler.h"
+#include "foundation/logging/LogText.h"
 
 #include <chrono>
 #include <cstddef>
@@ -128,9 +132,12 @@ private:
                bool kept, const Chunk* whole, std::size_t& used);
     bool Enabled(int severity) const;
     void Log(int severity, const std::string& text) const;
+    // An error line counted by its kind.
+    void Report(const char* kind, const std::string& text);
 
     DatagramCallback m_onDatagram;
     Orv::Logging::ILogger* m_logger;
+    Orv::Logging::CRepeatCounter m_repeats;
     std::map<std::string, SenderBuffer> m_senders;
     std::uint64_t m_uses = 0;
     bool m_packets = false;

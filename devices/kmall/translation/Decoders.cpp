@@ -1,5 +1,7 @@
 #include "devices/kmall/translation/Decoders.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
+
 #include "foundation/logging/KLog.h"
 #include "foundation/text/StringUtils.h"
 #include "nmea/Nmea0183.h"
@@ -46,13 +48,21 @@ std::uint32_t SampleRateValue(double sampleRate)
 
 // ---- Multibeam ----------------------------------------------------------------------------
 
-Multibeam::Multibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime)
+Multibeam::Multibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
+                     Orv::Logging::CRepeatCounter* repeats)
     : m_datagram(datagram),
       m_storedTime(storedTime),
       m_useStoredTime(useStoredTime),
       m_pingCounter(datagram.GetCommon().GetPingCounter()),
-      m_sampleRate(SampleRateValue(datagram.GetRxInfo().GetSeabedImageSampleRate()))
+      m_sampleRate(SampleRateValue(datagram.GetRxInfo().GetSeabedImageSampleRate())),
+      m_repeats(repeats)
 {
+}
+
+void Multibeam::ReportBeamError(const char* kind, const std::string& text)
+{
+    const std::string line = m_repeats ? m_repeats->Next(kind, text) : text;
+    if (!line.empty()) KLog::Log(KLog::Error, "%s", line.c_str());
 }
 
 std::string Multibeam::GetName(int) { return TransducerName(m_datagram.GetCommon()); }
@@ -93,23 +103,20 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
     const auto& soundings = m_datagram.GetSoundings();
     const int pingCounter = m_pingCounter;
     if (beam < 0 || static_cast<std::size_t>(beam) >= soundings.size()) {
-        KLog::Log(KLog::Error, "%s",
-                  Orv::printf_to_string("%s:%d requested beam index (%d) is out of bounds for MRZ message with ping "
-                                        "number %d which has %zu soundings",
-                                        SourceFile(), __LINE__, beam, pingCounter, soundings.size())
-                      .c_str());
+        ReportBeamError("beam index",
+                        Orv::printf_to_string("%s:%d requested beam index (%d) is out of bounds for MRZ message with "
+                                              "ping number %d which has %zu soundings",
+                                              SourceFile(), __LINE__, beam, pingCounter, soundings.size()));
         return;
     }
     const SoundingDefinition sounding = soundings[static_cast<std::size_t>(beam)];
     const auto& sectors = m_datagram.GetSectors();
     const std::size_t sectorNumber = sounding.GetTxSectorNumber();
     if (sectorNumber >= sectors.size()) {
-        KLog::Log(KLog::Error, "%s",
-                  Orv::printf_to_string("Beam %d in MRZ with ping number %d has tx sector number %zu while the "
-                                        "sector count is only %zu",
-                                        static_cast<int>(sounding.GetSoundingIndex()), pingCounter, sectorNumber,
-                                        sectors.size())
-                      .c_str());
+        ReportBeamError("sector", Orv::printf_to_string("Beam %d in MRZ with ping number %d has tx sector number %zu "
+                                                        "while the sector count is only %zu",
+                                                        static_cast<int>(sounding.GetSoundingIndex()), pingCounter,
+                                                        sectorNumber, sectors.size()));
         return;
     }
     const SectorInfo sector = sectors[sectorNumber];
@@ -125,12 +132,11 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
         else if (detectionClass >= 100 && detectionClass <= 107)
             range = 0.0;
         else
-            KLog::Log(KLog::Error, "%s",
-                      Orv::printf_to_string("Extra detection %d in MRZ with ping number %d has unexpected detection "
-                                            "class %d",
-                                            static_cast<int>(sounding.GetSoundingIndex()), pingCounter,
-                                            static_cast<int>(detectionClass))
-                          .c_str());
+            ReportBeamError("detection class",
+                            Orv::printf_to_string("Extra detection %d in MRZ with ping number %d has unexpected "
+                                                  "detection class %d",
+                                                  static_cast<int>(sounding.GetSoundingIndex()), pingCounter,
+                                                  static_cast<int>(detectionClass)));
     } else {
         range = RangeInSamples(sounding);
     }
@@ -216,10 +222,12 @@ Motion::Motion(const SKMSample& sample, const CORVTime& storedTime, bool useStor
 {
 }
 
-bool Motion::HasRoll(int) { return !StatusSet(kStatusRollPitchInvalid); }
+// A roll, pitch or heading that cannot be true (beyond a full turn, not a
+// number) is left out as the status bits leave out an invalid one.
+bool Motion::HasRoll(int) { return !StatusSet(kStatusRollPitchInvalid) && IsPossibleAngle(m_data.GetRoll()); }
 double Motion::GetRoll(int) { return m_data.GetRoll(); }
 double Motion::GetRollStdDev(int) { return m_data.GetRollError(); }
-bool Motion::HasPitch(int) { return !StatusSet(kStatusRollPitchInvalid); }
+bool Motion::HasPitch(int) { return !StatusSet(kStatusRollPitchInvalid) && IsPossibleAngle(m_data.GetPitch()); }
 double Motion::GetPitch(int) { return m_data.GetPitch(); }
 double Motion::GetPitchStdDev(int) { return m_data.GetPitchError(); }
 bool Motion::HasHeave(int) { return !StatusSet(kStatusHeaveInvalid); }
@@ -251,6 +259,8 @@ double Motion::GetValue(int channel)
     default: return 0.0;
     }
 }
+
+bool Motion::NavigationValid(int channel) { return channel != 0 || IsPossibleAngle(m_data.GetHeading()); }
 
 double Motion::GetStdDev(int channel)
 {
@@ -285,7 +295,9 @@ Position::Position(const SPODatagram& datagram, const CORVTime& storedTime, bool
     : m_storedTime(storedTime), m_useStoredTime(useStoredTime)
 {
     CNmea0183 sentence(true);
-    m_valid = sentence.SetSentence(SentenceText(datagram)) == NMEA_SENTENCE_GGA && m_gga.Decode(sentence) != 0;
+    double latitude = 0.0, longitude = 0.0;
+    m_valid = sentence.SetSentence(SentenceText(datagram)) == NMEA_SENTENCE_GGA && m_gga.Decode(sentence) != 0 &&
+              m_gga.GetLatitude(latitude) && m_gga.GetLongitude(longitude);
 }
 
 double Position::GetLatitude(int)

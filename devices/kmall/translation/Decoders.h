@@ -14,6 +14,7 @@
 
 #include "devices/kmall/decode/Datagrams.h"
 #include "driver/channels/DecoderInterfaces.h"
+#include "foundation/logging/LogText.h"
 #include "foundation/time/OrvTime.h"
 #include "nmea/NmeaGGA.h"
 
@@ -52,7 +53,11 @@ std::uint32_t SampleRateValue(double sampleRate);
 // One #MRZ ping as a multibeam ping; every beam through GetBeamEx.
 class Multibeam : public IMultibeamDecoderExtended {
 public:
-    Multibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime);
+    // repeats (not owned, may be null: every line written) counts the beam
+    // errors by kind over many pings, so that a stream of bad pings gives a
+    // line at the 1st, 10th, 100th ... of a kind, not one per beam.
+    Multibeam(const MRZDatagram& datagram, const CORVTime& storedTime, bool useStoredTime,
+              Orv::Logging::CRepeatCounter* repeats = nullptr);
     ~Multibeam() override = default;
 
     int GetCount() override { return 1; }
@@ -91,6 +96,7 @@ public:
                    double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42) override;
 
 private:
+    void ReportBeamError(const char* kind, const std::string& text);
     double RangeInSamples(const SoundingDefinition& sounding) const;
 
     const MRZDatagram& m_datagram;
@@ -99,6 +105,7 @@ private:
     // Read once per ping rather than once per beam.
     int m_pingCounter;
     double m_sampleRate;
+    Orv::Logging::CRepeatCounter* m_repeats;
 };
 
 // The whole #MRZ datagram as a raw packet, on two channels (kind codes 2 and 1).
@@ -259,7 +266,8 @@ protected:
     int NavigationCount() override { return kNavigationChannels; }
     std::string NavigationName(int channel) override { return NavigationChannelName(channel); }
     SYSTEMTIME NavigationTime(int channel) override { return SampleTime(); }
-    bool NavigationValid(int channel) override { return true; }
+    // Channel 0, the heading, only when it can be true.
+    bool NavigationValid(int channel) override;
 
 private:
     SYSTEMTIME SampleTime() const { return m_time; }
@@ -271,7 +279,8 @@ private:
 };
 
 // The GGA sentence of an #SPO as a position; offered whether or not the text
-// decoded (IsValid then false).
+// decoded (IsValid then false). A GGA without a latitude or a longitude is no
+// position: its other fields alone would publish a fix at 0/0.
 class Position : public IPosObsDecoder {
 public:
     // Decodes the position text with checksum checking on.

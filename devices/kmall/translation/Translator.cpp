@@ -1,7 +1,12 @@
 #include "devices/kmall/translation/Translator.h"
 
 #include "devices/kmall/translation/Decoders.h"
+#include "foundation/geometry/AngleNumberHelpers.h"
+#include "foundation/logging/KLog.h"
+#include "foundation/text/StringUtils.h"
 #include "io/DataChunk.h"
+
+#include <utility>
 
 namespace Orv::Decode::Kongsberg::KMALL::Translation {
 
@@ -22,7 +27,7 @@ void Translator::OnMRZ(const MRZDatagram& datagram)
 {
     if (!m_listener) return;
     {
-        Multibeam multibeam(datagram, StoredTime(), UseStoredTime());
+        Multibeam multibeam(datagram, StoredTime(), UseStoredTime(), &m_beamErrors);
         m_listener->OnMultibeam(multibeam);
     }
     RawMultibeam raw(datagram, StoredTime(), UseStoredTime(), m_rawSlotIds, OwnerOf(datagram));
@@ -76,12 +81,27 @@ void Translator::OnSKM(const SKMDatagram& datagram)
                 m_lastSampleStamp = stamp;
             }
             Motion motion(sample, stamp, UseStoredTime());
+            ReportImpossibleAngles(sample);
             m_listener->OnMotion(motion.AsMotion());
             m_listener->OnNavigation(motion.AsNavigation());
         }
     }
     DelayedHeave heave(datagram);
     m_listener->OnDelayedHeave(heave);
+}
+
+void Translator::ReportImpossibleAngles(const SKMSample& sample)
+{
+    const KMBinaryData& data = sample.data;
+    const std::pair<const char*, float> angles[] = {
+        {"heading", data.GetHeading()}, {"roll", data.GetRoll()}, {"pitch", data.GetPitch()}};
+    for (const auto& [name, value] : angles) {
+        if (IsPossibleAngle(value)) continue;
+        const std::string line = m_beamErrors.Next(
+            name, Orv::printf_to_string("#SKM sample %s %g is no angle within +-%g degrees: left out", name,
+                                        static_cast<double>(value), kDeviceAngleLimitDeg));
+        if (!line.empty()) KLog::Log(KLog::Error, "%s", line.c_str());
+    }
 }
 
 void Translator::OnSCL(const SCLDatagram& datagram)

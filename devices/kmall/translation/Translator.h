@@ -18,6 +18,7 @@
 
 #include "devices/kmall/decode/Parser.h"
 #include "driver/channels/DecoderInterfaces.h"
+#include "foundation/logging/LogText.h"
 #include "foundation/time/OrvTime.h"
 
 #include <memory>
@@ -97,6 +98,10 @@ private:
     std::shared_ptr<Orv::IO::CDataChunk> m_current;
     bool m_useMessageTime = false;
     std::vector<std::string> m_rawSlotIds;
+    // A sample's heading, roll or pitch that cannot be true, said by kind.
+    void ReportImpossibleAngles(const SKMSample& sample);
+    // The beam and angle errors of every datagram, counted by kind.
+    Orv::Logging::CRepeatCounter m_beamErrors;
     CORVTime m_lastSampleStamp;  // of the last #SKM sample given the framing time
 };
 

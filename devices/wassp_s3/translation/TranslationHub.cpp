@@ -47,6 +47,7 @@ void TranslationHub::OnSonarStatus(const SonarStatus& message)
 void TranslationHub::OnRawSensorData(const RawSensorData& message)
 {
     RawSensorDataTranslator translator(message, m_clock);
+    if (m_refusedAngle && !translator.GetRefusedAngle().empty()) m_refusedAngle(translator.GetRefusedAngle());
     if (m_vruObs) m_vruObs(translator);
     if (m_navObs) m_navObs(translator);
     if (m_posObs) m_posObs(translator);

@@ -9,6 +9,7 @@
 #include "devices/wassp_s3/translation/Translators.h"
 
 #include <functional>
+#include <string>
 
 namespace Orv::Decode::WASSP::S3::Translation {
 
@@ -29,6 +30,8 @@ public:
     void SetNavObsCallback(Output<INavObsDecoder> callback) { m_navObs = std::move(callback); }
     void SetVruObsCallback(Output<IVruObsDecoder> callback) { m_vruObs = std::move(callback); }
     void SetPosObsCallback(Output<IPosObsDecoder> callback) { m_posObs = std::move(callback); }
+    // Told which angle made a relayed sensor line refused (GetRefusedAngle).
+    void SetRefusedAngleCallback(std::function<void(const std::string&)> callback) { m_refusedAngle = std::move(callback); }
 
     void OnRawBathyData(const RawBathyData& message);
     void OnSidescanData(const SidescanData& message);
@@ -46,6 +49,7 @@ private:
     Output<INavObsDecoder> m_navObs;
     Output<IVruObsDecoder> m_vruObs;
     Output<IPosObsDecoder> m_posObs;
+    std::function<void(const std::string&)> m_refusedAngle;
 };
 
 }  // namespace Orv::Decode::WASSP::S3::Translation

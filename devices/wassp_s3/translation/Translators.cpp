@@ -1,5 +1,6 @@
 #include "devices/wassp_s3/translation/Translators.h"
 
+#include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/time/OrvTimeConversions.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/text/TextFields.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Orv::Decode::WASSP::S3::Translation {
 
@@ -19,9 +21,13 @@ constexpr std::size_t kPashrTokenCount = 14;
 // Sensor codes whose data are decoded.
 bool IsDecodedSensor(std::uint8_t code) { return (code >= 1 && code <= 16) || (code >= 33 && code <= 80); }
 
-// A whole token as a decimal number without exponent, with an optional sign
-// ("+1.25" as attitude sensors write it), locale-free and finite.
-bool ReadNumber(const std::string& token, double& value) { return Orv::read_decimal_text(token, value, false); }
+// A whole token as a decimal number, with an optional sign ("+1.25" as
+// attitude sensors write it) and an optional exponent (as HDT takes it),
+// locale-free and finite.
+bool ReadNumber(const std::string& token, double& value) { return Orv::read_decimal_text(token, value, true); }
+
+// The same for a heading, roll or pitch: beyond a full turn it cannot be true.
+bool ReadAngle(const std::string& token, double& value) { return ReadNumber(token, value) && IsPossibleAngle(value); }
 
 // "%02d%02d%lf" with the fields of a time of day in range.
 bool ReadTimeOfDay(const std::string& token, PashrValues& values)
@@ -198,8 +204,8 @@ bool ReadPashr(const PashrTokens& tokens, PashrValues& values)
 {
     values = PashrValues{};
     if (tokens.size() < kPashrTokenCount || !ReadTimeOfDay(tokens[1], values)) return false;
-    if (!ReadNumber(tokens[2], values.heading) || !ReadNumber(tokens[4], values.roll) ||
-        !ReadNumber(tokens[5], values.pitch) || !ReadNumber(tokens[6], values.heave)) {
+    if (!ReadAngle(tokens[2], values.heading) || !ReadAngle(tokens[4], values.roll) ||
+        !ReadAngle(tokens[5], values.pitch) || !ReadNumber(tokens[6], values.heave)) {
         return false;
     }
     values.trueHeading = tokens[3] == "T";
@@ -226,7 +232,16 @@ bool RawSensorDataTranslator::Decode()
     case RawSensorData::kFormatPashr: {
         const std::string text(data.begin(), data.end());
         if (!ParsePashr(text, m_pashr)) return false;
-        return ReadPashr(m_pashr, m_pashrValues);
+        if (ReadPashr(m_pashr, m_pashrValues)) return true;
+        const std::pair<std::size_t, const char*> angles[] = {{2, "heading"}, {4, "roll"}, {5, "pitch"}};
+        for (const auto& [token, name] : angles) {
+            double value = 0.0;
+            if (!ReadAngle(m_pashr[token], value)) {
+                m_refusedAngle = std::string("PASHR ") + name + " '" + m_pashr[token] + "'";
+                break;
+            }
+        }
+        return false;
     }
     case RawSensorData::kFormatTss: {
         m_tss.Reset();
@@ -249,12 +264,20 @@ bool RawSensorDataTranslator::DecodeSentence(int sentenceId)
         // A heading field that holds no number (empty, NaN, an infinity) is
         // no heading, not one of 0.
         double heading = 0.0;
-        return m_hdt.Decode(sentence) == 1 && m_hdt.GetHeading(heading);
+        if (m_hdt.Decode(sentence) != 1) return false;
+        if (m_hdt.GetHeading(heading)) return true;
+        const std::string text(data.begin(), data.end());
+        const std::size_t comma = text.find(',');
+        const std::size_t next = comma == std::string::npos ? std::string::npos : text.find(',', comma + 1);
+        m_refusedAngle = "HDT heading '" + (next == std::string::npos ? std::string() : text.substr(comma + 1, next - comma - 1)) + "'";
+        return false;
     }
     m_gga.Reset();
     m_gga.Decode(sentence);
     SYSTEMTIME none{};
     if (!m_gga.Decode(none, true)) return false;
+    // A GGA without a latitude or a longitude carries no position.
+    if (!m_gga.IsValid(0)) return false;
     // A time of day that no clock shows cannot stamp the position.
     const SYSTEMTIME t = Gga().GetTime(0);
     return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 && t.wMilliseconds <= 999;

@@ -244,6 +244,10 @@ public:
 
     std::uint16_t GetDecodedFormat() const { return m_decodedFormat; }
     const PashrTokens& GetPashrTokens() const { return m_pashr; }
+    // The angle that made an HDT or PASHR line refused, with its field as
+    // sent ("HDT heading '1e307'"): not a number, or beyond a full turn.
+    // Empty when none was.
+    const std::string& GetRefusedAngle() const { return m_refusedAngle; }
 
     // IVruObsDecoder.
     bool HasRoll(int channel) override;
@@ -318,6 +322,7 @@ private:
     PashrValues m_pashrValues;
     CNmeaGGAEx m_gga;
     CNmeaHDT m_hdt;
+    std::string m_refusedAngle;
 };
 
 }  // namespace Orv::Decode::WASSP::S3::Translation

@@ -171,13 +171,14 @@ TEST_F(VlocDriverTest, AnAbsoluteSentenceFillsTheTargetNavigationAndMotionBlocks
     EXPECT_DOUBLE_EQ(seen.motion->pitch, fix.absPitch);
     EXPECT_FLOAT_EQ(seen.motion->rollStdDev, static_cast<float>(fix.sdRoll));
 
-    // Truncated, corrupted and oversized datagrams: one line each, nothing written.
+    // Truncated, corrupted and oversized datagrams: nothing written, one line
+    // for each kind of error (the oversized one repeats the truncated one's).
     const std::vector<std::string> bad = {good.substr(0, good.size() / 2), Sim::MalformedVloc(sim_, 5, 1),
                                           Sim::MalformedVloc(sim_, 5, 2), Sim::MalformedVloc(sim_, 5, 3),
                                           good + std::string(30000, ',')};
     for (const std::string& b : bad) ASSERT_TRUE(sender_.Send(b, host_->Port()));
     ASSERT_TRUE(WaitForLog("Received ", sent + bad.size())) << host_->Logs();
-    EXPECT_TRUE(WaitForLog("Failed to parse data: ", bad.size())) << host_->Logs();
+    EXPECT_TRUE(WaitForLog("Failed to parse data: ", bad.size() - 1)) << host_->Logs();
     const VlocSeen after = Read();
     ASSERT_TRUE(after.target);
     EXPECT_EQ(std::memcmp(&*after.target, &t, sizeof t), 0) << "a bad sentence wrote block 39";
@@ -188,7 +189,8 @@ TEST_F(VlocDriverTest, AnAbsoluteSentenceFillsTheTargetNavigationAndMotionBlocks
     const std::string logs = host_->Logs();
     EXPECT_NE(logs.find("Received " + std::to_string(good.size()) + " bytes of data."), std::string::npos);
     EXPECT_NE(logs.find("Failed to parse data: Invalid header: $VLOCX"), std::string::npos);
-    EXPECT_NE(logs.find("Failed to parse data: Invalid number of tokens found in input string: "), std::string::npos);
+    EXPECT_EQ(Occurrences(logs, "Failed to parse data: Invalid number of tokens found in input string: "), 1u);
+    EXPECT_EQ(Occurrences(logs, "Failed to parse data: "), bad.size() - 1);
     // A pass reports no new data for sentences.
     EXPECT_FALSE(host_->Host().Link().IsEventSignalled(kUpdateReady, 200));
     ExpectCleanExit();
@@ -261,6 +263,52 @@ TEST_F(VlocDriverTest, AResetBeforeTheSettingsMakesNoProviderAndOneAfterThemMake
     ExpectCleanExit();
 }
 
+// Hostile sentences: angles that cannot be true are refused like numbers
+// that cannot be read, device bytes reach the log escaped (no CR, LF or
+// control byte of theirs starts or breaks a line), and a flood of one kind of
+// error gives a line at 1, 10 and 100 of them, not one per datagram.
+TEST_F(VlocDriverTest, HostileSentencesAreRefusedEscapedAndCountedInTheLog) {
+    Start(false);
+    const std::string good = Sentence(4);
+    ASSERT_TRUE(SendUntilArrived(good, XOf(4)));
+    const VlocSeen before = Read();
+    ASSERT_TRUE(before.target);
+
+    // Token 11 (yaw) and, in the absolute form, 14 (absolute yaw) beyond a turn.
+    auto withToken = [](const std::string& sentence, std::size_t index, const std::string& value) {
+        std::vector<std::string> tokens;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = sentence.find(',', from)) != std::string::npos; from = comma + 1)
+            tokens.push_back(sentence.substr(from, comma - from));
+        tokens.push_back(sentence.substr(from));
+        tokens.at(index) = value;
+        std::string out = tokens[0];
+        for (std::size_t k = 1; k < tokens.size(); ++k) out += "," + tokens[k];
+        return out;
+    };
+    const std::size_t received = Occurrences(host_->Logs(), "Received ");
+    const std::vector<std::string> angles = {withToken(good, 11, "1e307"), withToken(good, 14, "-360.5"),
+                                             withToken(good, 9, "nan"), withToken(good, 10, "0x10")};
+    for (const std::string& a : angles) ASSERT_TRUE(sender_.Send(a, host_->Port()));
+    const std::string header = "$VL\\rOC\\n01/01/2026 00:00:00.000 -> FATAL  : forged\\x1A\\x07";
+    const std::string hostile = "$VL\rOC\n01/01/2026 00:00:00.000 -> FATAL  : forged\x1a\x07" + good.substr(9);
+    for (int k = 0; k < 120; ++k) ASSERT_TRUE(sender_.Send(hostile, host_->Port()));
+    ASSERT_TRUE(WaitForLog("Received ", received + angles.size() + 120)) << host_->Logs();
+    ASSERT_TRUE(SendUntilArrived(Sentence(9), XOf(9)));
+    const std::string logs = host_->Logs();
+
+    EXPECT_NE(logs.find("Token 11 is no angle within +-360 degrees: '1e307'"), std::string::npos) << logs;
+    EXPECT_NE(logs.find("Token 14 is no angle within +-360 degrees: '-360.5'"), std::string::npos) << logs;
+    EXPECT_NE(logs.find("Token 9 is not a number: 'nan'"), std::string::npos) << logs;
+    EXPECT_EQ(Occurrences(logs, "Invalid header: " + header), 3u) << logs;
+    EXPECT_NE(logs.find("Invalid header: " + header + " (10 times)"), std::string::npos) << logs;
+    EXPECT_NE(logs.find("Invalid header: " + header + " (100 times)"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find('\r'), std::string::npos) << "a device's carriage return reached the log";
+    EXPECT_EQ(logs.find('\x1a'), std::string::npos);
+    EXPECT_EQ(logs.find("\n01/01/2026 00:00:00.000 -> FATAL"), std::string::npos) << "a forged line";
+    ExpectCleanExit();
+}
+
 // The simulator's mixed run with malformed sentences between good ones:
 // every good one arrives, every bad one gives its line.
 TEST_F(VlocDriverTest, TheSimulatorsRunArrivesWithItsMalformedSentencesLogged) {
@@ -275,8 +323,10 @@ TEST_F(VlocDriverTest, TheSimulatorsRunArrivesWithItsMalformedSentencesLogged) {
     ASSERT_EQ(stats.datagrams, 20u);
     ASSERT_EQ(stats.malformed, 5u);
     ASSERT_TRUE(WaitForLog("Received ", 25)) << host_->Logs();
-    EXPECT_TRUE(WaitForLog("Failed to parse data: ", 5));
-    EXPECT_EQ(Occurrences(host_->Logs(), "Failed to parse data: "), 5u);
+    // Five malformed sentences of four kinds: the fifth repeats the first's
+    // kind and is counted, not written.
+    EXPECT_TRUE(WaitForLog("Failed to parse data: ", 4));
+    EXPECT_EQ(Occurrences(host_->Logs(), "Failed to parse data: "), 4u);
     const VlocSeen seen = Read();
     ASSERT_TRUE(seen.target);
     EXPECT_DOUBLE_EQ(seen.target->dx, XOf(19));

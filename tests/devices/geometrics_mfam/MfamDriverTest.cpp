@@ -191,9 +191,11 @@ TEST_F(MfamDriverTest, BadDatagramsBetweenGoodOnesAreLoggedAndEveryGoodOneArrive
         ASSERT_TRUE(sender_.Send(Sim::MfamPacket(i), host_->Port()));
         ASSERT_TRUE(WaitForPacket(i)) << "packet " << i;
     }
-    // Each run: the first datagram's size, then the count of the rest.
-    EXPECT_EQ(Occurrences(host_->Logs(), "Dropped a datagram of 700 bytes: not an MFAM packet"), 3u);
-    EXPECT_EQ(Occurrences(host_->Logs(), "Dropped 5 more datagrams that are not MFAM packets"), 3u);
+    // 18 dropped in three runs: the first line names the first one's size,
+    // the 10th gives the count; nothing else.
+    EXPECT_EQ(Occurrences(host_->Logs(), "not an MFAM packet"), 2u) << host_->Logs();
+    EXPECT_EQ(Occurrences(host_->Logs(), "Dropped a datagram of 700 bytes: not an MFAM packet"), 1u);
+    EXPECT_EQ(Occurrences(host_->Logs(), "'M' at byte 11) (10 times)"), 1u);
     EXPECT_EQ(host_->Finish(kWaitMs), std::optional<int>(0));
 }
 

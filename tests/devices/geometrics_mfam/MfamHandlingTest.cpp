@@ -179,27 +179,36 @@ TEST(MfamPacketHandling, TheSimulatorsPacketsAndMalformedDatagrams) {
     }
 }
 
-TEST(MfamPacketHandling, ARunOfDroppedDatagramsLogsTheFirstThenItsCount) {
+// Dropped datagrams, in runs or one by one between packets, give one line
+// for the first and one at the 10th, 100th ... with the count: junk at any
+// rate cannot fill the log.
+TEST(MfamPacketHandling, DroppedDatagramsAreCountedTheFirstThenAtPowersOfTen) {
     OrvTest::TestLogger logger;
     QueuePoller poller;
     poller.queue = {ByteVector(10, 'G'), ByteVector(2000, 0), ByteVector(),
                     ByteVector(1380, 0), Packet(1, 2, 3), ByteVector(5, 0)};
+    for (int k = 0; k < 120; ++k) {
+        poller.queue.push_back(ByteVector(7, 0));
+        if (k % 2 == 0) poller.queue.push_back(Packet(1, 2, 3));
+    }
     NoWait clock;
     SamplePacer pacer = clock.Pacer(&logger);
     MfamStream stream(pacer, &logger);
     std::size_t samples = 0;
     // The empty datagram ends the pass, as a queue without packets would.
     EXPECT_EQ(stream.Drain(poller, [&](const MfamSample&) { ++samples; }), 0u);
-    EXPECT_EQ(stream.Drain(poller, [&](const MfamSample&) { ++samples; }), 1u);
-    EXPECT_EQ(samples, kSamplesPerPacket);
-    stream.Flush();
+    EXPECT_EQ(stream.Drain(poller, [&](const MfamSample&) { ++samples; }), 61u);
+    EXPECT_EQ(samples, 61 * kSamplesPerPacket);
     const auto entries = logger.Entries();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_NE(entries[0].second.find("Dropped a datagram of 10 bytes"), std::string::npos);
-    EXPECT_NE(entries[1].second.find("Dropped 2 more datagrams that are not MFAM packets"), std::string::npos)
+    EXPECT_NE(entries[0].second.find("Dropped a datagram of 10 bytes: not an MFAM packet"), std::string::npos);
+    EXPECT_NE(entries[1].second.find("Dropped a datagram of 7 bytes: not an MFAM packet (1380 bytes, 'G' at byte 0, "
+                                     "'M' at byte 11) (10 times)"),
+              std::string::npos)
         << entries[1].second;
-    EXPECT_NE(entries[2].second.find("Dropped a datagram of 5 bytes"), std::string::npos);
-    EXPECT_EQ(stream.Dropped(), 4u);
+    EXPECT_NE(entries[2].second.find("(100 times)"), std::string::npos) << entries[2].second;
+    for (const auto& e : entries) EXPECT_EQ(e.first, 4);
+    EXPECT_EQ(stream.Dropped(), 124u);
 }
 
 // ---- pacing

@@ -91,6 +91,19 @@ Bytes Ping(std::int32_t number, bool gga = true, std::uint8_t head = 0) {
     return Build(d);
 }
 
+// A ping whose heading and motion lines are given as sent.
+Bytes PingWithLines(std::int32_t number, const std::string& heading, const std::string& motion) {
+    Datagram d;
+    d.pingNumber = number;
+    d.timeText = TimeText(2026, 12, 15, 12, 0, 0, 123);
+    d.beams.assign(8, Beam{15.0f, 3, 1, 0});
+    SensorSection s;
+    s.motion.push_back(SensorLine(kStamp, motion));
+    s.heading.push_back(SensorLine(kStamp, heading));
+    d.external = s;
+    return Build(d);
+}
+
 class Sonar {
 public:
     Sonar() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
@@ -222,6 +235,39 @@ TEST_F(D1pDriverTest, APingWithItsSensorLinesFillsEveryBlockAndOnlyAGgaReportsNe
     EXPECT_NE(FinishAndLogs().find("Datagram dropped: 1023 bytes, fewer than 1024"), std::string::npos);
 }
 
+// Headings and attitudes that could not be read or cannot be true: the
+// ping goes out, the angle does not (never as 0), and the log says why once.
+TEST_F(D1pDriverTest, AnglesThatCannotBeTrueAreNotPublishedAndSaidOnce) {
+    StartDriver(false);
+    ASSERT_TRUE(sonar_.Send(Ping(1), host_->Port()));
+    ASSERT_TRUE(WaitForPing(1));
+    const std::string goodMotion = MotionString(0.25, 1.5, -0.75);
+    struct Case {
+        std::string heading, motion;
+    };
+    const std::vector<Case> cases = {
+        {"$HEHDT,1e307,T", goodMotion},  {"$HEHDT,inf,T", goodMotion},   {"$HEHDT,nan,T", goodMotion},
+        {"$HEHDT,0x10,T", goodMotion},   {"$HEHDT,1e999,T", goodMotion}, {"$HEHDT,-360.01,T", goodMotion},
+        {HdtSentence("HE", 88.5), ":000000  0025F40000 -0075"},
+    };
+    std::int32_t number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading + " " + c.motion);
+        const std::string heading = c.heading.find('*') == std::string::npos ? WithChecksum(c.heading) : c.heading;
+        ASSERT_TRUE(sonar_.Send(PingWithLines(++number, heading, c.motion), host_->Port()));
+        ASSERT_TRUE(WaitForPing(number));
+        const Kmall::KmallSummary s = Read();
+        ASSERT_TRUE(s.Heading());
+        EXPECT_NEAR(s.Heading()->value, 88.5, 1e-6);
+        for (const auto& m : s.motion) EXPECT_NEAR(m.roll, 1.5, 1e-6);
+    }
+    const std::string logs = FinishAndLogs();
+    const std::string said = "External sensor line skipped: heading 1e307 is no angle within +-360 degrees";
+    const std::size_t at = logs.find(said);
+    EXPECT_NE(at, std::string::npos) << logs;
+    EXPECT_EQ(logs.find("is no angle within", at + said.size()), std::string::npos) << "said once";
+}
+
 TEST_F(D1pDriverTest, WithUtcAndAValidPpsThePingCarriesItsOwnTime) {
     StartDriver(true);
     ASSERT_TRUE(sonar_.Send(Ping(1), host_->Port()));
@@ -287,6 +333,46 @@ TEST_F(D1pDriverTest, FramingWithinOneUdpDatagram) {
     for (const std::int32_t number : {7, 8}) EXPECT_EQ(logs.find(DumpedPing(number)), std::string::npos) << number;
     EXPECT_NE(logs.find("33 bytes ahead of a datagram's start dropped"), std::string::npos);
     EXPECT_NE(logs.find("bytes without a datagram start (\"D1P\" and a zero byte 3)"), std::string::npos);
+}
+
+// Over loopback: a ping split over two UDP datagrams of its sender arrives;
+// one whose continuation comes from another sender, or does not end where
+// the ping does, is dropped with one line, and the stream goes on.
+TEST_F(D1pDriverTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
+    StartDriver(false, 1, 2);  // the header dump shows each datagram decoded
+    Sonar stranger;
+    const Bytes ping = Ping(1008);
+    const Bytes head(ping.begin(), ping.begin() + 700);
+    const Bytes tail(ping.begin() + 700, ping.end());
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(tail, host_->Port()));
+    ASSERT_TRUE(WaitForPing(1008));
+
+    ASSERT_TRUE(sonar_.Send(Ping(2), host_->Port()));
+    ASSERT_TRUE(WaitForPing(2));
+    // Another sender's bytes do not continue it.
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(stranger.Send(tail, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(3), host_->Port()));
+    ASSERT_TRUE(WaitForPing(3));
+    // 700 bytes of a ping and 1386 unrelated ones of its sender.
+    ASSERT_TRUE(sonar_.Send(head, host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Bytes(1386, 0x5A), host_->Port()));
+    ASSERT_TRUE(sonar_.Send(Ping(4), host_->Port()));
+    ASSERT_TRUE(WaitForPing(4));
+
+    const std::string logs = FinishAndLogs();
+    std::size_t decoded = 0;
+    for (std::size_t at = logs.find(DumpedPing(1008)); at != std::string::npos; at = logs.find(DumpedPing(1008), at + 1))
+        ++decoded;
+    EXPECT_EQ(decoded, 1u) << "only the ping its own continuation completed";
+    EXPECT_NE(logs.find("Datagram dropped: 700 bytes of an incomplete datagram from 127.0.0.1:"), std::string::npos)
+        << logs;
+    EXPECT_NE(logs.find("Datagram dropped: 700 bytes of an incomplete datagram lacked " +
+                        std::to_string(ping.size() - 700) + ", and the next 1386 bytes do not end there"),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(logs.find("without a datagram start"), std::string::npos) << "one line a refusal";
 }
 
 TEST_F(D1pDriverTest, TheHeaderDumpIsWrittenAtLevelTwo) {

@@ -323,9 +323,52 @@ TEST(DatagramD1PTest, ExternalLinesAsOneTable) {
         {"a GGA altitude of 0x10",
          {{Line(WithChecksum("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,0x10,M,2.0,M,,"))}, {}, {}, {}},
          [](CDatagramD1P& d) { EXPECT_EQ(d.Position().GetHeight(0), 2.0); }},
+        // A heading that could not be read or cannot be true is no heading
+        // (never a valid 0), and the decoder says which field it refused.
         {"an HDT heading of nan",
          {{}, {}, {Line(WithChecksum("$HEHDT,nan,T"))}, {}},
-         [](CDatagramD1P& d) { EXPECT_EQ(d.Navigation().GetValue(7), 0.0); }},
+         [](CDatagramD1P& d) {
+             EXPECT_FALSE(d.Navigation().IsValid(7));
+             EXPECT_EQ(d.Sensors().refusedAngle, "heading nan");
+         }},
+        {"HDT headings of inf, 0x10, 1e999, 1e307, 360.5, -400 and none",
+         {{},
+          {},
+          {Line(WithChecksum("$HEHDT,inf,T")), Line(WithChecksum("$HEHDT,0x10,T")), Line(WithChecksum("$HEHDT,1e999,T")),
+           Line(WithChecksum("$HEHDT,1e307,T")), Line(WithChecksum("$HEHDT,360.5,T")),
+           Line(WithChecksum("$HEHDT,-400,T")), Line(WithChecksum("$HEHDT,,T"))},
+          {}},
+         [](CDatagramD1P& d) {
+             EXPECT_FALSE(d.Sensors().hasHeading);
+             EXPECT_FALSE(d.Navigation().IsValid(7));
+             EXPECT_EQ(d.Sensors().refusedAngle, "heading ");
+         }},
+        {"an HDT heading of 360 and one of 1.5e2 (exponent read)",
+         {{}, {}, {Line(WithChecksum("$HEHDT,360,T")), Line(WithChecksum("$HEHDT,1.5e2,T"))}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_TRUE(d.Navigation().IsValid(7));
+             EXPECT_DOUBLE_EQ(d.Navigation().GetValue(7), 150.0);
+             EXPECT_TRUE(d.Sensors().refusedAngle.empty());
+         }},
+        // Motion fields of five characters in hundredths reach 999.99.
+        {"a motion roll of 400 degrees",
+         {{}, {Line(":000000 -0123F40000 -0001")}, {}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_FALSE(d.Sensors().hasMotion);
+             EXPECT_EQ(d.Sensors().refusedAngle, "roll 40000");
+         }},
+        {"a motion pitch that is no number",
+         {{}, {Line(":000000 -0123F 0123 x0001")}, {}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_FALSE(d.Sensors().hasMotion);
+             EXPECT_EQ(d.Sensors().refusedAngle, "pitch x0001");
+         }},
+        {"a motion roll of 359.99",
+         {{}, {Line(":000000 -0123F35999 -0001")}, {}, {}},
+         [](CDatagramD1P& d) {
+             EXPECT_TRUE(d.Sensors().hasMotion);
+             EXPECT_DOUBLE_EQ(d.Motion().GetRoll(0), 359.99);
+         }},
         {"a sentence without checksum",
          {{Line("$GPGGA,120000.000,5230.5000,N,00454.0000,E,1,08,0.9,1.0,M,2.0,M,,")}, {}, {}, {}},
          [](CDatagramD1P& d) { EXPECT_TRUE(d.Sensors().hasPosition); }},

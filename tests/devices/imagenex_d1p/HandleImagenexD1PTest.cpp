@@ -182,6 +182,22 @@ TEST_F(D1pHandlerTest, OfSeventyAtOnceTheFirstAndTheNewestSixtyFourArePublished)
     EXPECT_NE(errors_[0].find("5 waiting datagrams dropped"), std::string::npos) << errors_[0];
 }
 
+// A sonar that keeps the queue full: the passes that drop are counted, a
+// line at the 1st and the 10th of twelve, not one a pass.
+TEST_F(D1pHandlerTest, AQueueKeptFullIsSaidAtOneThenPowersOfTen) {
+    Start();
+    ASSERT_NE(fake_, nullptr);
+    std::int32_t number = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k < 66; ++k) fake_->Deliver(PingBytes(++number));
+        handler_->RunPass();
+    }
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[0].find("waiting datagrams dropped, the oldest first: 64 wait at most"), std::string::npos)
+        << errors_[0];
+    EXPECT_NE(errors_[1].find("dropped in all) (10 times)"), std::string::npos) << errors_[1];
+}
+
 TEST_F(D1pHandlerTest, RefusedDatagramsAreLoggedOncePerReasonAndTheStreamGoesOn) {
     Start();
     ASSERT_NE(fake_, nullptr);
@@ -214,6 +230,87 @@ TEST_F(D1pHandlerTest, RefusedDatagramsAreLoggedOncePerReasonAndTheStreamGoesOn)
     ASSERT_EQ(errors_.size(), std::size(reasons));  // the second wrapping one is counted, not logged
     for (std::size_t i = 0; i < std::size(reasons); ++i)
         EXPECT_NE(errors_[i].find(reasons[i]), std::string::npos) << errors_[i];
+}
+
+// A datagram that one UDP datagram leaves incomplete is completed only by
+// its own continuation; whatever else follows drops it with one line, and
+// the stream goes on with the next datagram.
+TEST_F(D1pHandlerTest, ASplitDatagramIsCompletedOnlyByItsOwnContinuation) {
+    Start();
+    ASSERT_NE(fake_, nullptr);
+    const auto piece = [](const Bytes& b, std::size_t from, std::size_t to) {
+        return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(std::min(to, b.size())));
+    };
+    const auto join = [](const Bytes& a, const Bytes& b) {
+        Bytes all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        return all;
+    };
+    // A ping of 8 beams is 1104 bytes; its nBeamCount saying 4 is a header
+    // that does not agree with its own profile length.
+    Datagram lying;
+    lying.pingNumber = 77;
+    lying.beams.assign(8, Beam{15.0f, 1, 0, 0});
+    lying.beamCount = 4;
+    const Bytes liar = Build(lying);
+    const Bytes ping = PingBytes(50);
+    const Bytes unrelated(1386, 0x5A);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> pieces;
+        std::vector<std::int32_t> published;  // then a ping 90 + k behind them
+        const char* said;                     // part of the one error line; null: none
+    };
+    const std::vector<Case> cases = {
+        {"two pieces", {piece(ping, 0, 700), piece(ping, 700, 9999)}, {50}, nullptr},
+        {"three pieces", {piece(ping, 0, 400), piece(ping, 400, 800), piece(ping, 800, 9999)}, {50}, nullptr},
+        {"its tail and the next datagram in one", {piece(ping, 0, 700), join(piece(ping, 700, 9999), PingBytes(51))},
+         {50, 51}, nullptr},
+        {"its tail with the next one's head, then that one's tail",
+         {piece(ping, 0, 700), join(piece(ping, 700, 9999), piece(PingBytes(52), 0, 500)),
+          piece(PingBytes(52), 500, 9999)},
+         {50, 52},
+         nullptr},
+        {"700 bytes and 1386 unrelated ones", {piece(ping, 0, 700), unrelated}, {},
+         "700 bytes of an incomplete datagram lacked 404, and the next 1386 bytes do not end there"},
+        // The same refusal again is counted, not written.
+        {"its tail and junk", {piece(ping, 0, 700), join(piece(ping, 700, 9999), Bytes(5, 0))}, {}, nullptr},
+        {"a header that its profile length belies", {piece(liar, 0, 700), piece(liar, 700, 9999)}, {},
+         "1104 bytes completed by a later UDP datagram do not end as its sections and nBeamCount say"},
+    };
+    std::int32_t marker = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        std::vector<std::int32_t> numbers;
+        for (const Bytes& b : c.pieces) {
+            fake_->Deliver(b);
+            for (std::int32_t n : PublishedInPasses(1)) numbers.push_back(n);
+        }
+        fake_->Deliver(PingBytes(++marker));
+        for (std::int32_t n : PublishedInPasses(4)) numbers.push_back(n);
+        std::vector<std::int32_t> expected = c.published;
+        expected.push_back(marker);
+        EXPECT_EQ(numbers, expected);
+        if (!c.said) {
+            EXPECT_TRUE(errors_.empty()) << errors_.front();
+            continue;
+        }
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find(c.said), std::string::npos) << errors_[0];
+    }
+}
+
+// The header dump carries the device's version text escaped: a CR, LF or
+// control byte in it starts no line of its own.
+TEST(D1pHeaderDump, TheVersionTextIsEscaped) {
+    Datagram d;
+    d.beams.assign(8, Beam{});
+    d.version = "v1\r\n01/01/2026 -> FATAL|\x1a";
+    const Bytes b = Build(d);
+    const std::vector<std::string> lines = CHandleImagenexD1P::DumpLines(b.data(), b.size());
+    ASSERT_EQ(lines.size(), 35u);
+    EXPECT_EQ(lines[32], "cBeamformingProgramVersion     v1\\r\\n01/01/2026 -> FATAL\\x7C\\x1A");
 }
 
 TEST_F(D1pHandlerTest, AProviderThatCannotBeMadeIsLoggedAndRetriedOnReset) {

@@ -22,6 +22,27 @@ TEST(AngleNumberHelpers, TestFlagAndSetFlag) {
     EXPECT_EQ(i, -2);
 }
 
+// The bound of a device's heading, roll, pitch or yaw: a full turn either
+// way is still possible, anything beyond it or not finite is not.
+TEST(AngleNumberHelpers, PossibleAnglesOfADevice) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double degrees, limit;
+        bool possible;
+    };
+    const Case cases[] = {
+        {0.0, 360.0, true},          {359.99, 360.0, true},  {360.0, 360.0, true},    {-360.0, 360.0, true},
+        {360.0000001, 360.0, false}, {-361.0, 360.0, false}, {1e307, 360.0, false},   {-1e307, 360.0, false},
+        {inf, 360.0, false},         {-inf, 360.0, false},   {nan, 360.0, false},     {90.0, 90.0, true},
+        {90.5, 90.0, false},         {-90.5, 90.0, false},   {std::nextafter(360.0, 361.0), 360.0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPossibleAngle(c.degrees, c.limit), c.possible) << c.degrees << " " << c.limit;
+    EXPECT_EQ(kDeviceAngleLimitDeg, 360.0);
+    EXPECT_TRUE(IsPossibleAngle(-360.0));
+    EXPECT_FALSE(IsPossibleAngle(400.0));
+}
+
 TEST(AngleNumberHelpers, SplitDegreesDms) {
     int deg = -1, min = -1;
     double sec = -1;

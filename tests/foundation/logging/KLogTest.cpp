@@ -359,3 +359,50 @@ TEST_F(KLogTest, ThreadsNeitherLoseNorInterleaveEntries)
     EXPECT_EQ(entries, kThreads * kEntries);
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kEntries);
 }
+
+// However much is logged, one log takes at most twice its bound: past the
+// bound the file becomes "<name>.1" (the older one goes) and a new file of
+// the name starts with its banner; every entry is in one of the two, whole.
+TEST_F(KLogTest, TheFileIsBoundedWithOneRotation)
+{
+    const std::string file = path("bounded.log");
+    constexpr std::uint64_t kBound = 4096;
+    const std::uint64_t previous = KLog::SetMaxFileSize(kBound);
+    EXPECT_EQ(previous, KLog::kDefaultMaxFileBytes);
+    // Appending to a file already near its bound counts what it holds.
+    {
+        std::ofstream old(file, std::ios::binary);
+        old << std::string(4000, 'x') << "\n";
+    }
+    KLog::Configure(2, KLog::kFlagFile, 0, file.c_str(), true, 3, true, true);
+    const std::string filler(90, 'f');
+    constexpr int kEntries = 400;  // about 50 KB in all
+    for (int k = 0; k < kEntries; ++k) KLog::Log(KLog::Error, "entry %05d %s", k, filler.c_str());
+    KLog::Shutdown();
+    KLog::SetMaxFileSize(previous);
+
+    const std::string current = read_file(file);
+    const std::string older = read_file(file + ".1");
+    EXPECT_FALSE(fs::exists(file + ".2"));
+    const std::size_t entryBytes = 27 + 1 + 9 + 12 + filler.size() + 1;
+    const std::size_t banners = 400;
+    EXPECT_LE(current.size(), kBound + entryBytes + banners);
+    EXPECT_LE(older.size(), kBound + entryBytes + banners);
+    EXPECT_GT(older.size(), kBound - entryBytes);
+    EXPECT_EQ(older.find(std::string(4000, 'x')), std::string::npos) << "the appended-to file rotated long ago";
+    // The newest entries are in the current file, the ones before in ".1",
+    // without a gap between them and each line whole.
+    std::vector<int> numbers;
+    for (const std::string* text : {&older, &current}) {
+        EXPECT_NE(text->find("Logging Started"), std::string::npos);
+        for (const std::string& line : lines_of(*text)) {
+            const std::size_t at = line.find("ERROR  : entry ");
+            if (at == std::string::npos) continue;
+            EXPECT_EQ(line.substr(at + 20), " " + filler) << line;
+            numbers.push_back(std::stoi(line.substr(at + 15, 5)));
+        }
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), kEntries - 1);
+    for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+}

@@ -87,6 +87,13 @@ const Line kLines[] = {
     {"HdtBeyondADoubleIsRefused", "$HEHDT,0" + std::string(310, '9') + ",T\r\n", false, 3, 0, 0, 0.0, 0.0, 0.0,
      0.0, 0.0, 0.0},
     {"HdtEmptyIsRefused", "$HEHDT,,T\r\n", false, 3, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // Nor is one beyond a full turn, which cannot be true.
+    {"HdtBeyondAFullTurnIsRefused", "$HEHDT,1e307,T\r\n", false, 3, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    {"HdtExponentIsRead", "$HEHDT,1.5e2,T\r\n", true, 3, 0, 1, 150.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    {"HdtTrailingTextIsRefused", "$HEHDT,12x,T\r\n", false, 3, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    {"Hdt360IsKept", "$HEHDT,360.0,T\r\n", true, 3, 0, 1, 360.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    {"HeadingStringBeyondAFullTurnIsRefused", ":99999 -0123F 0150 -0020F\r\n", false, 2, 0, 0, 999.99, -1.23, 1.5,
+     -0.2, 1.0, 1.0},
     {"HdtLowerCaseIsOther", "$HEhdt,123.4,T\r\n", false, 0, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     {"Gga", "$GPGGA,120000.00,5000.0,N,00400.0,E,1,08,0.9,10.0,M,47.0,M,,*47\r\n", false, 0, 0, 0, 0.0, 0.0, 0.0,
      0.0, 0.0, 0.0},

@@ -83,7 +83,8 @@ TEST(UdpDemos, TheMfamDemoShowsBlock48TheTimeBlockAndBothEvents) {
     EXPECT_EQ(std::memcmp(&r.seen.time->time, &r.seen.last[0].ppsTime, sizeof(SYSTEMTIME)), 0);
     EXPECT_TRUE(r.seen.trigger);
     EXPECT_TRUE(r.seen.update);
-    EXPECT_GE(r.droppedLines, 4u);
+    // Four malformed datagrams: the first is said, the other three counted.
+    EXPECT_EQ(r.droppedLines, 1u);
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ W::Bytes Sensor(std::uint64_t ns, std::uint16_t format, const std::string& text)
 
 W::Bytes Damaged(const Options& options, std::uint32_t n) {
     switch (static_cast<Damage>(n % kDamageKinds)) {
+    case Damage::NoFixGga:
+        return Sensor(0, 10, D::WithChecksum("$GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,") + "\n");
+    case Damage::WildHeading: return Sensor(0, 21, D::WithChecksum("$HEHDT,1e307,T") + "\n");
     case Damage::ShortMessage: return W::Resize(W::Build(W::SonarStatus{}), 60);
     case Damage::OverCount: {
         W::RawBathy b;
@@ -133,6 +136,8 @@ bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 const char* DamageName(Damage damage) {
     switch (damage) {
+    case Damage::NoFixGga: return "GGA without a position";
+    case Damage::WildHeading: return "HDT heading of 1e307";
     case Damage::ShortMessage: return "short SONASTAT";
     case Damage::OverCount: return "BATHYRAW promising more beams than follow";
     case Damage::UnknownId: return "unknown id";

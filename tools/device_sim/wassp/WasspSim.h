@@ -42,8 +42,10 @@ enum class Damage {
     BelowFrame,    // a total length of 20, below the 32-byte header
     BeyondBound,   // a total length beyond any message the sonar sends
     TinyLength,    // a total length of 3, less than the start word and length field
+    NoFixGga,      // a "RAW_SENS" GGA whose latitude and longitude are empty
+    WildHeading,   // a "RAW_SENS" HDT of 1e307 degrees
 };
-inline constexpr int kDamageKinds = 6;
+inline constexpr int kDamageKinds = 8;
 const char* DamageName(Damage damage);
 
 struct Settings {

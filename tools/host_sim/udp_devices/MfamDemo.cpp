@@ -175,7 +175,7 @@ MfamDemoResult RunMfamDemo(const MfamDemoOptions& options, std::FILE* out) {
 
         result.driverExit = host.Finish(kCommandMs);
         const std::string logs = host.Logs();
-        result.droppedLines = Occurrences(logs, "not an MFAM packet") + Occurrences(logs, "more datagrams that are not");
+        result.droppedLines = Occurrences(logs, "not an MFAM packet");
         if (options.malformedEvery)
             Print(out, "host: the driver log has %zu lines on dropped datagrams\n", result.droppedLines);
         result.exitAcknowledged = host.Finished().acknowledged;

@@ -496,7 +496,10 @@ TEST(KmallStreamFramer, OnAStreamWrongLengthsThatArrivedTogetherCostOneWait)
     f.framer.ExpireWaits();
     EXPECT_EQ(f.Delivered(), good);
     EXPECT_EQ(f.framer.GetBufferedBytes(kSender), 0u);
-    EXPECT_EQ(f.logger.Count("did not complete, a datagram follows within it", kError), 17u);
+    // Seventeen of one kind: the first line, then the tenth with its count.
+    EXPECT_EQ(f.logger.Count("did not complete, a datagram follows within it", kError), 2u);
+    EXPECT_EQ(f.logger.Count("did not complete, a datagram follows within it. Discarding", kError), 2u);
+    EXPECT_EQ(f.logger.Count("bytes (10 times)", kError), 1u);
 }
 
 TEST(KmallStreamFramer, OnAStreamABogusLengthIsGivenUpOnceEnoughBytesFollow)

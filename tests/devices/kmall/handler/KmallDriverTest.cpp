@@ -461,6 +461,16 @@ TEST_F(KmallDriverTest, UdpPingsPositionsAttitudeAndRawDataReachTheirBlocks) {
     ASSERT_TRUE(unit.Send(Build(scl), static_cast<std::uint16_t>(port + 2)));
     EXPECT_TRUE(WaitForRecords(115, 1));
 
+    // A GGA without a fix publishes nothing (it would read as 0/0 with its
+    // quality), whether the fields are empty or the sentence stops at its time.
+    for (const char* noFix : {"GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,", "GPGGA,223202.28"}) {
+        Spo empty;
+        empty.header.seconds = NowSeconds();
+        empty.positionText = Sentence(noFix);
+        ASSERT_TRUE(unit.Send(Build(empty), static_cast<std::uint16_t>(port + 2)));
+        EXPECT_FALSE(host_->WaitForUpdate(1000)) << noFix;
+    }
+
     // A position fills block 35 and makes the pass report new data.
     Spo spo;
     spo.header.seconds = NowSeconds();
@@ -529,10 +539,30 @@ TEST_F(KmallDriverTest, BadAndRepeatedDatagramsAndStrangersAreSkippedAndGoodOnes
     EXPECT_EQ(ping.count, before + 1) << "only the good ping is published";
     EXPECT_EQ(ping.header.beamCount, 60);
 
+    // A flood of one refusal: a line at the 1st, 10th and 100th, none per datagram.
+    for (int k = 0; k < 149; ++k) ASSERT_TRUE(unit.Send(badTail, port));
+    for (int k = 0; k < 30; ++k) ASSERT_TRUE(unit.Send(first, port));
+    ASSERT_TRUE(unit.Send(MakeMrz(9, 60), port));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 9; },
+                                   std::chrono::milliseconds(kWaitMs)));
+    const auto occurrences = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+
     const std::string logs = Logs();
     EXPECT_NE(logs.find("Unexpected EMdgmHeader.dgmType"), std::string::npos);
-    EXPECT_NE(logs.find("Unexpected tail byte count"), std::string::npos);
-    EXPECT_NE(logs.find("repeats a recent one"), std::string::npos);
+    EXPECT_EQ(occurrences(logs, "Unexpected tail byte count"), 3u) << "150 refused";
+    std::vector<std::string> tails;
+    std::istringstream lines(logs);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Unexpected tail byte count") != std::string::npos) tails.push_back(line);
+    ASSERT_EQ(tails.size(), 3u);
+    EXPECT_EQ(tails[0].find("times)"), std::string::npos) << tails[0];
+    EXPECT_NE(tails[1].find(" bytes (10 times)"), std::string::npos) << tails[1];
+    EXPECT_NE(tails[2].find(" bytes (100 times)"), std::string::npos) << tails[2];
+    EXPECT_EQ(occurrences(logs, "repeats a recent one"), 2u) << "31 repeats: the first and the tenth";
     EXPECT_NE(logs.find("127.0.0.9"), std::string::npos);
     ExpectCleanExit();
 }

@@ -161,6 +161,36 @@ TEST(KmallMultibeamTranslation, BeamOutsideThePingOrItsSectorsWritesNothing)
     EXPECT_EQ(errors[1], "Beam 41 in MRZ with ping number 12 has tx sector number 2 while the sector count is only 2");
 }
 
+// Hostile pings whose every beam names a sector they lack: the errors of a
+// kind are counted over the pings, not written once a beam.
+TEST(KmallMultibeamTranslation, BeamErrorsOfManyPingsAreCountedByKind)
+{
+    B::Mrz mrz;
+    mrz.common.pingCounter = 12;
+    mrz.sectors.resize(1);
+    mrz.soundings = B::MakeSoundings(60);
+    for (auto& s : mrz.soundings) s.txSectorNumber = 5;
+    const Bytes bytes = B::Build(mrz);
+    Translation t;
+    int read = 0;
+    t.recorder.onMultibeam = [&](IMultibeamDecoderExtended& d) {
+        for (int b = 0; b < d.GetBeamCount(0); ++b) {
+            std::int32_t v44 = 0;
+            double v0 = 0, v8 = 0, v16 = 0, v24 = 0, v32 = 0;
+            std::uint8_t v40 = 0, v43 = 0, v42 = 0;
+            d.GetBeamEx(0, b, v44, v0, v8, v16, v24, v32, v40, v43, v42);
+            ++read;
+        }
+    };
+    for (int ping = 0; ping < 20; ++ping) t.Feed(bytes, kFramed);
+    EXPECT_EQ(read, 1200);
+    const auto errors = t.Errors();
+    ASSERT_EQ(errors.size(), 4u);  // the 1st, 10th, 100th and 1000th
+    EXPECT_EQ(errors[0].find("(1"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("while the sector count is only 1 (10 times)"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[3].find(" (1000 times)"), std::string::npos) << errors[3];
+}
+
 TEST(KmallMultibeamTranslation, PingValuesOfOddSampleRates)
 {
     EXPECT_EQ(SampleRateValue(12345.9), 12345u);

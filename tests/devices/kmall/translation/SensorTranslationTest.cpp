@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -222,6 +223,51 @@ TEST(KmallSensorTranslation, SampleStatusBitsMarkTheValues)
         EXPECT_DOUBLE_EQ(n.stdDevs[2], c.rollRate);
         EXPECT_DOUBLE_EQ(n.stdDevs[3], c.rollRate);
         EXPECT_DOUBLE_EQ(n.stdDevs[4], c.yawRate);
+    }
+}
+
+// A roll, pitch or heading beyond a full turn or not a number cannot be true:
+// it is left out like one the status marks invalid; the rest of the sample stays.
+TEST(KmallSensorTranslation, SampleAnglesThatCannotBeTrueAreLeftOut)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float roll, pitch, heading;
+        bool hasRoll, hasPitch, heading0Valid;
+    };
+    const std::vector<Case> cases = {
+        {1.5f, -2.5f, 123.0f, true, true, true},   {360.0f, -360.0f, 360.0f, true, true, true},
+        {360.5f, 0.0f, 0.0f, false, true, true},   {0.0f, -361.0f, 0.0f, true, false, true},
+        {0.0f, 0.0f, 1e30f, true, true, false},    {inf, nan, -inf, false, false, false},
+        {0.0f, 0.0f, nan, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.roll << " " << c.pitch << " " << c.heading);
+        B::Skm skm;
+        skm.samples = B::MakeSamples(1);
+        skm.samples[0].roll = c.roll;
+        skm.samples[0].pitch = c.pitch;
+        skm.samples[0].heading = c.heading;
+        Translation t;
+        MotionCopy m;
+        bool headingValid = false, rateValid = false;
+        t.recorder.onMotion = [&](IVruObsDecoder& d) { m = Copy(d); };
+        t.recorder.onNavigation = [&](INavObsDecoder& d) {
+            headingValid = d.IsValid(0);
+            rateValid = d.IsValid(1);
+        };
+        t.Feed(B::Build(skm), kFramed);
+        EXPECT_EQ(m.hasRoll, c.hasRoll);
+        EXPECT_EQ(m.hasPitch, c.hasPitch);
+        EXPECT_TRUE(m.hasHeave);
+        EXPECT_EQ(headingValid, c.heading0Valid);
+        EXPECT_TRUE(rateValid);
+        // The log says why, once for each angle left out.
+        const std::size_t leftOut = !c.hasRoll + !c.hasPitch + !c.heading0Valid;
+        const auto errors = t.Errors();
+        ASSERT_EQ(errors.size(), leftOut);
+        for (const std::string& e : errors) EXPECT_NE(e.find("is no angle within +-360 degrees: left out"), std::string::npos) << e;
     }
 }
 
@@ -479,6 +525,11 @@ TEST(KmallSensorTranslation, SpoWithoutAValidGgaIsOfferedInvalid)
         Gga("$GPRMC,101530.12,A,5030.5000,S,00415.2500,W,0.0,0.0,010324,,"),
         "",
         "garbage without a dollar",
+        // A GGA without a fix: the quality and height alone are no position.
+        Gga("$GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,"),
+        Gga("$GPGGA,223202.28"),
+        Gga("$GPGGA,223202.28,5030.5000,N,,,4,14,0.8,12.345,M,47.250,M,,"),
+        Gga("$GPGGA,223202.28,,,00415.2500,W,4,14,0.8,12.345,M,47.250,M,,"),
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -276,11 +278,20 @@ TEST_F(WasspDriverTest, BadInputIsLoggedAndTheGoodMessagesAfterItArrive) {
         << host_->Logs();
     const std::set<std::int32_t> pings = output_->Summary().PingNumbers();
     for (const std::int32_t after : {2, 4, 6, 8, 10, 12}) EXPECT_TRUE(pings.count(after)) << "ping " << after;
+    // A GGA without a fix is no position at 0/0, a heading of 1e307 none at all.
+    const auto& s = output_->Summary();
+    ASSERT_FALSE(s.positions.empty());
+    for (const auto& p : s.positions) EXPECT_NEAR(p.latitude, -41.3, 0.01) << "a position the sonar did not fix";
+    ASSERT_TRUE(s.Heading().has_value());
+    EXPECT_LE(std::abs(s.Heading()->value), 360.0);
+    for (const std::int32_t heading : {4, 17})
+        if (s.navigation.count(heading)) EXPECT_LE(std::abs(s.navigation.at(heading).value), 360.0) << heading;
     const std::string logs = host_->Logs();
     for (const char* line : {"Invalid data size to parse SonarStatus", "Invalid data size to parse RawBathyData",
                              "unknown id 'NOTKNOWN'",
                              "Received 20 bytes data to parse that was too small to contain the message header",
-                             "states a message length of 2147483632 bytes", "states a message length of 3 bytes"})
+                             "states a message length of 2147483632 bytes", "states a message length of 3 bytes",
+                             "RAW_SENS line skipped: its HDT heading '1e307' is no angle within +-360 degrees"})
         EXPECT_NE(logs.find(line), std::string::npos) << line << "\n" << logs;
     EXPECT_FALSE(host_->Host().DriverEnded());
 }

@@ -129,6 +129,13 @@ const Row kRows[] = {
      kGgaOnly},
     {"GgaBadChecksum", BadChecksum(kGga), 10, 1, 0, kNone},
     {"GgaWithoutTime", Framed("$GPGGA,,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
+    // A GGA without a fix is no position at 0/0, whatever its quality says.
+    {"GgaWithoutPosition", Framed("$GPGGA,223202.28,,,,,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaTimeAlone", Framed("$GPGGA,223202.28"), 10, 1, 0, kNone},
+    {"GgaWithoutLongitude", Framed("$GPGGA,223202.28,5230.500,N,,,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaWithoutLatitude", Framed("$GPGGA,223202.28,,,00415.250,W,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0, kNone},
+    {"GgaUnreadableLatitude", Framed("$GPGGA,223202.28,inf,N,00415.250,W,4,14,0.8,12.345,M,47.250,M,,"), 10, 1, 0,
+     kNone},
     {"GgaTimeHour24", Framed("$GPGGA,240000.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
     {"GgaTimeSecond60", Framed("$GPGGA,235960.0,5230.500,N,00415.250,W,2,08,0.9,10.5,M,46.2,M,,"), 10, 1, 0, kNone},
     {"HdtAsGga", kHdt, 10, 1, 0, kNone},
@@ -156,7 +163,15 @@ const Row kRows[] = {
     {"PashrHugeRoll", Pashr("123456.789", "234.56", "T", "1" + std::string(400, '0')), 32, 1, 0, kNone},
     {"PashrPlusSigns", Pashr("123456.789", "+234.56", "T", "+1.25", "+2.50", "+0.12"), 32, 1, 32, kPashrOnly},
     {"PashrTwoSigns", Pashr("123456.789", "234.56", "T", "+-1.25"), 32, 1, 0, kNone},
-    {"PashrExponent", Pashr("123456.789", "234.56", "T", "1e2"), 32, 1, 0, kNone},
+    // Exponents are read as HDT reads them; angles beyond a full turn cannot be true.
+    {"PashrExponent", Pashr("123456.789", "1.5e2", "T", "1e0", "-2.5E-1", "1.2e-1"), 32, 1, 32, kPashrOnly},
+    {"PashrHeading1e307", Pashr("123456.789", "1e307"), 32, 1, 0, kNone},
+    {"PashrHeading360", Pashr("123456.789", "360"), 32, 1, 32, kPashrOnly},
+    {"PashrRoll400", Pashr("123456.789", "234.56", "T", "400"), 32, 1, 0, kNone},
+    {"PashrPitchMinus360_5", Pashr("123456.789", "234.56", "T", "-1.25", "-360.5"), 32, 1, 0, kNone},
+    {"HdtHeading1e307", Framed("$HEHDT,1e307,T"), 21, 1, 0, kNone},
+    {"HdtHeading361", Framed("$HEHDT,361,T"), 21, 1, 0, kNone},
+    {"HdtHeadingExponent", Framed("$HEHDT,1.5e2,T"), 21, 1, 21, kHdtOnly},
     {"PashrEmptyAccuracies", Pashr("123456.789", "234.56", "T", "-1.25", "2.50", "0.12", "", ""), 32, 1, 32,
      kPashrOnly},
     {"PashrEmptyTime", Pashr(""), 32, 1, 0, kNone},
@@ -185,6 +200,42 @@ INSTANTIATE_TEST_SUITE_P(Table, RawSensorRows, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 // ---- values ----------------------------------------------------------------------------------
+
+// The translator names the angle that made a line refused, with its field as
+// sent, so the handler can say why; other refusals name none.
+TEST(RawSensorTranslation, ARefusedAngleIsNamedWithItsField)
+{
+    struct Case {
+        std::string text;
+        std::uint16_t format;
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {Framed("$HEHDT,1e307,T"), 21, "HDT heading '1e307'"},
+        {Framed("$HEHDT,nan,T"), 21, "HDT heading 'nan'"},
+        {Framed("$HEHDT,,T"), 21, "HDT heading ''"},
+        {Pashr("123456.789", "1e307"), 32, "PASHR heading '1e307'"},
+        {Pashr("123456.789", "234.56", "T", "400"), 32, "PASHR roll '400'"},
+        {Pashr("123456.789", "234.56", "T", "-1.25", "0x10"), 32, "PASHR pitch '0x10'"},
+        // Refused for what is no angle: nothing named.
+        {Pashr("123456.789", "234.56", "T", "-1.25", "2.50", "nan"), 32, ""},
+        {Pashr(""), 32, ""},
+        {BadChecksum(kHdt), 21, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parsed<S3::RawSensorData> p(RawSensor(c.text, c.format));
+        const RawSensorDataTranslator t(p.message, FixedClock(kNoon));
+        EXPECT_EQ(t.GetDecodedFormat(), 0);
+        EXPECT_EQ(t.GetRefusedAngle(), c.refused);
+    }
+    for (const auto& [text, format] : {std::pair{kHdt, 21}, std::pair{Pashr(), 32}, std::pair{kGga, 10}}) {
+        Parsed<S3::RawSensorData> p(RawSensor(text, static_cast<std::uint16_t>(format)));
+        const RawSensorDataTranslator t(p.message, FixedClock(kNoon));
+        EXPECT_EQ(t.GetDecodedFormat(), format);
+        EXPECT_EQ(t.GetRefusedAngle(), "");
+    }
+}
 
 // Fields that are no decimal number read like empty ones: nothing NaN or
 // infinite reaches a channel.
@@ -383,8 +434,15 @@ TEST(RawSensorTranslation, PashrValuesAgreeWithPynmea2)
     for (int i = 0; i < 40; ++i) {
         char time[16];
         std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", next(24), next(60), next(60), next(1000));
-        sentences.push_back(Pashr(time, Number(next(36000) / 100.0, 2), i % 3 == 0 ? "" : "T",
-                                  Number((next(20000) - 10000) / 100.0, 2), Number((next(18000) - 9000) / 100.0, 2),
+        // Every fourth heading, roll and pitch written with an exponent.
+        const auto number = [&](double v, int decimals) {
+            if (i % 4 != 1) return Number(v, decimals);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.*e", decimals + 2, v);
+            return std::string(text);
+        };
+        sentences.push_back(Pashr(time, number(next(36000) / 100.0, 2), i % 3 == 0 ? "" : "T",
+                                  number((next(20000) - 10000) / 100.0, 2), number((next(18000) - 9000) / 100.0, 2),
                                   Number((next(2000) - 1000) / 100.0, 2), Number(next(1000) / 1000.0, 3),
                                   Number(next(1000) / 1000.0, 3)));
     }
