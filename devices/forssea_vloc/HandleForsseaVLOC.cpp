@@ -1,8 +1,8 @@
 #include "devices/forssea_vloc/HandleForsseaVLOC.h"
 
 #include "io/DataChunk.h"
+#include "io/IIOProvider.h"
 #include "io/Events.h"
-#include "io/IOProviderFactory.h"
 #include "io/Subscription.h"
 #include "platform/Pps.h"
 #include "project/common/FixedText.h"
@@ -67,8 +67,7 @@ void CHandleForsseaVLOC::SetupConnection() {
     ReleaseConnection();
     const std::uint16_t port = SettingsRecord().devicePort;
     try {
-        const Orv::IO::Provider::CIOProviderFactory factory(&GetTimeProvider(), &Logger());
-        provider_ = factory.CreateUdpServer(kProviderName, port, std::string(), kReceiveBufferSize);
+        provider_ = MakeUdpServer(kProviderName, port, kReceiveBufferSize);
         subscription_ = provider_->SubscribeToDataReceivedEvent(
             [this](const Orv::IO::Provider::Event::DataReceived& event, Orv::IO::Provider::IIOProvider&) {
                 OnData(event);

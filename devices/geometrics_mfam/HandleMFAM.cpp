@@ -40,6 +40,13 @@ CHandleMFAM::~CHandleMFAM() {
 
 bool CHandleMFAM::OnCmdInit() { return CDrvORVFreeBase::OnCmdInit(); }
 
+void CHandleMFAM::SetDevice(std::unique_ptr<IDatagramPoller> poller, SamplePacer::Now now,
+                            SamplePacer::SleepUntil sleepUntil) {
+    socket_ = std::move(poller);
+    // In place: the stream keeps a reference to the pacer.
+    pacer_ = SamplePacer(std::move(now), std::move(sleepUntil), &Logger());
+}
+
 void CHandleMFAM::CreateSensorBlock() {
     SensorSetup setup = BuildSensors(ObsDefs(), &Logger());
     sensors_ = std::move(setup.sensors);

@@ -50,6 +50,10 @@ public:
     bool OnCmdSettings() override;
 
     bool IsReady() const { return ready_; }
+    // For tests and fuzz targets, before the first CMD_SETTINGS: the socket
+    // the handler polls and the clock its samples are paced by.
+    void SetDevice(std::unique_ptr<Orv::Devices::Mfam::IDatagramPoller> poller, Orv::Devices::Mfam::SamplePacer::Now now,
+                   Orv::Devices::Mfam::SamplePacer::SleepUntil sleepUntil);
     const Orv::Devices::Mfam::SensorMap& Sensors() const { return sensors_; }
 
 private:

@@ -5,8 +5,8 @@
 #include "driver/ipc/IpcBuffer.h"
 #include "io/DataChunk.h"
 #include "io/EndpointDefinition.h"
+#include "io/IIOProvider.h"
 #include "io/Events.h"
-#include "io/IOProviderFactory.h"
 #include "platform/Pps.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
@@ -129,12 +129,7 @@ void CHandleImagenexD1P::SetupConnection() {
     if (!SettingsApplied() || provider_) return;
     const std::uint16_t port = SettingsRecord().devicePort;
     try {
-        if (providerMaker_) {
-            provider_ = providerMaker_(port);
-        } else {
-            const Orv::IO::Provider::CIOProviderFactory factory(&GetTimeProvider(), &Logger());
-            provider_ = factory.CreateUdpServer(kProviderName, port, "", kReceiveBufferSize);
-        }
+        provider_ = MakeUdpServer(kProviderName, port, kReceiveBufferSize);
     } catch (const std::exception& e) {
         provider_.reset();
         Log(kFatal, (boost::format("%1% The UDP server on port %2% could not be created: %3%") %

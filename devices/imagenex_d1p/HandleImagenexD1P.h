@@ -79,7 +79,6 @@ public:
     static constexpr std::size_t kReceiveBufferSize = 65535;
     static constexpr const char* kProviderName = "Imagenex D1P";
 
-    using ProviderMaker = std::function<std::unique_ptr<Orv::IO::Provider::IIOProvider>(std::uint16_t port)>;
     using LogObserver = std::function<void(int severity, const std::string& text)>;
 
     CHandleImagenexD1P(DeviceType type, bool useMessageTime, bool active);
@@ -95,8 +94,7 @@ public:
     // The ping-header dump of a datagram of at least the header's size.
     static std::vector<std::string> DumpLines(const std::uint8_t* d, std::size_t n);
 
-    // ---- for tests: the provider the connection makes, and what is logged
-    void SetProviderMaker(ProviderMaker maker) { providerMaker_ = std::move(maker); }
+    // ---- for tests: what is logged
     void SetLogObserver(LogObserver observer) { logObserver_ = std::move(observer); }
     std::size_t QueuedPackets() const { return queue_.size(); }
     std::int32_t HeadCount() const { return headCount_; }
@@ -133,7 +131,6 @@ private:
     std::uint64_t droppedThisPass_ = 0;
     std::uint64_t droppedTotal_ = 0;
     Orv::Logging::CRepeatCounter repeats_;
-    ProviderMaker providerMaker_;
     LogObserver logObserver_;
     // Last: they end before the provider and the packetizer they link to.
     std::unique_ptr<Orv::IO::Subscription> packetSubscription_;

@@ -25,6 +25,7 @@
 
 using Orv::Devices::Kmall::KmallConnector;
 using Orv::Devices::Kmall::PlanConnections;
+using Orv::Devices::Kmall::ProviderRequest;
 
 namespace {
 
@@ -58,7 +59,12 @@ CHandleKongsbergKMALL::CHandleKongsbergKMALL(DeviceType type, bool useMessageTim
               &Logger()),
       heaveLogger_(kHeaveLoggerName, 1),
       connector_(std::make_unique<KmallConnector>(
-          &Logger(), KmallConnector::FactoryMaker(&GetTimeProvider(), &Logger()), [] { return GetUtcNow(); })) {
+          &Logger(),
+          [this, real = KmallConnector::FactoryMaker(&GetTimeProvider(), &Logger())](const ProviderRequest& request) {
+              if (const ProviderMaker& standIn = StandInProviderMaker()) return standIn(request.port);
+              return real(request);
+          },
+          [] { return GetUtcNow(); })) {
     SetRingMode(true);
     DeferUpdateEvent(true);
     // Over UDP each received event is one packet, and no datagram spans two.

@@ -129,8 +129,12 @@ void CHandleWasspS3::SetupConnection() {
     const std::string address =
         DeviceAddressText({record.device0[8], record.device0[9], record.device0[10], record.device0[11]});
     try {
-        Orv::IO::Provider::CIOProviderFactory factory(&GetTimeProvider(), &Logger());
-        provider_ = factory.CreateTcpClient(kProviderName, record.devicePort, address, kReceiveBufferSize);
+        if (const ProviderMaker& standIn = StandInProviderMaker()) {
+            provider_ = standIn(record.devicePort);
+        } else {
+            Orv::IO::Provider::CIOProviderFactory factory(&GetTimeProvider(), &Logger());
+            provider_ = factory.CreateTcpClient(kProviderName, record.devicePort, address, kReceiveBufferSize);
+        }
     } catch (const std::exception& e) {
         Log(kFatal, (boost::format("CHandleWasspS3::SetupConnection The connection to %1%:%2% could not be made: %3%") %
                      address % record.devicePort % e.what())

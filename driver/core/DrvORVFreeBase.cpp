@@ -9,6 +9,8 @@
 #include "foundation/time/OrvTimeConversions.h"
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/system/SystemInfo.h"
+#include "io/IIOProvider.h"
+#include "io/IOProviderFactory.h"
 #include "platform/registry/Registry.h"
 #include "project/settings/ProjectSettings.h"
 
@@ -81,6 +83,13 @@ CDrvORVFreeBase::~CDrvORVFreeBase() {
 
 std::string CDrvORVFreeBase::SettingsKeyName() const {
     return GetExeFileName() + "\\" + SettingsRecord().DriverName();
+}
+
+std::unique_ptr<Orv::IO::Provider::IIOProvider> CDrvORVFreeBase::MakeUdpServer(const char* name, std::uint16_t port,
+                                                                              std::size_t receiveBufferSize) {
+    if (providerMaker_) return providerMaker_(port);
+    const Orv::IO::Provider::CIOProviderFactory factory(&timeProvider_, logger_.get());
+    return factory.CreateUdpServer(name, port, std::string(), receiveBufferSize);
 }
 
 void CDrvORVFreeBase::ReadHostTexts() {

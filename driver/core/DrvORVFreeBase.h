@@ -15,6 +15,8 @@
 //     the output buffer's exclusive lock, and makes the newest observation
 //     time they wrote the cycle time of the pass (all zero when none wrote,
 //     so no time block is written in that pass).
+//   - MakeUdpServer opens the UDP server a handler listens on, or, when a
+//     test or fuzz target has set a provider maker, what that gives.
 //   - TimeProvider hands the IO providers the PPS time the command loop read
 //     last (in a quiet spell, the PPS time of the moment: IoStampTime); the
 //     update step never changes what they see.
@@ -39,6 +41,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +73,10 @@ enum InputChannelIndex : int {
     kInputUsblTarget = 7,
     kInputSpare = 8,  // the handler's own
 };
+
+namespace Orv::IO::Provider {
+class IIOProvider;
+}
 
 class CDrvORVFreeBase : public CDrvFreeBase,
                         public CDrvInputNavObs,
@@ -121,7 +128,18 @@ public:
     // The registry key name of this driver's settings: "<exe>\<driver name>".
     std::string SettingsKeyName() const;
 
+    // For tests and fuzz targets: what MakeUdpServer gives instead of a socket.
+    using ProviderMaker = std::function<std::unique_ptr<Orv::IO::Provider::IIOProvider>(std::uint16_t port)>;
+    void SetProviderMaker(ProviderMaker maker) { providerMaker_ = std::move(maker); }
+
 protected:
+    // A UDP server on the port of every local address, with the driver's
+    // time provider and logger. Throws what the provider factory throws.
+    std::unique_ptr<Orv::IO::Provider::IIOProvider> MakeUdpServer(const char* name, std::uint16_t port,
+                                                                  std::size_t receiveBufferSize);
+    // The maker set for tests and fuzz targets; empty in a driver.
+    const ProviderMaker& StandInProviderMaker() const { return providerMaker_; }
+
     // Host texts 2, 3 and 7 from blocks 28, 31 and 24 (their first record's
     // text); the command buffer's lock is held.
     void ReadHostTexts();
@@ -140,4 +158,5 @@ private:
     bool useMessageTime_;
     bool active_;
     std::array<std::int32_t, 9> inputResults_{};
+    ProviderMaker providerMaker_;
 };

@@ -4,7 +4,9 @@
 // sample project (a surface layer, a SET with an arc, a PLINE, named and
 // attributed points) from an offset. The reader converts whatever opens:
 // only a tree and its logged errors, never a crash; every layer group is a
-// group, and every mesh triangle names its vertices.
+// group, and every mesh triangle names its vertices. The ".pro" TIN loader
+// then takes its geoid and area layers (the sample's surface and line
+// layers carry their default names) from the tree and from the file.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "cad/model/Primitives.h"
 #include "cad/pro/ProReader.h"
+#include "geo2/grids/pro/ProLoader.h"
 #include "geo2/operations/Identity.h"
 #include "platform/cad_engine/CadEngineTesting.h"
 #include "platform/cad_engine/ProjectModel.h"
@@ -32,10 +35,10 @@ std::string SampleProject() {
     zero.name = "0";
     zero.ints = {7, 7, 0, 1, 0, 0, 1, 0, 0};
     Layer terrain = zero;
-    terrain.name = "TERRAIN";
+    terrain.name = "GEOIDPOINTS";
     terrain.ints[0] = -3;
     Layer lines = zero;
-    lines.name = "LINES";
+    lines.name = "GEOIDAREA";
     p.layers = {zero, terrain, lines};
     std::int32_t number = 0;
     const auto point = [&](std::int32_t layer, double x, double y, double z, const char* name) {
@@ -120,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.link_distance = (link & 0x7F) * 2.0;
     if (filter != 0xFF) reader.layer_filter = [filter](int i) { return i >= 0 && (filter >> (i % 8) & 1) != 0; };
     std::vector<std::string> names;
-    if (keep & 1) names.push_back("TERRAIN");
-    if (keep & 2) names.push_back("LINES");
+    if (keep & 1) names.push_back("GEOIDPOINTS");
+    if (keep & 2) names.push_back("GEOIDAREA");
     if (keep & 4) names.push_back("");
     Orv::cad::group out;
     reader.convert(project_path(), out, Orv::geo2::identity(), names);
@@ -138,5 +141,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (reader.log_text.find("Conversion finished\n") == std::string::npos) std::abort();
     Testing::Reset();
+
+    const auto mesh_named_its_vertices = [](const Orv::geo2::tin_mesh& mesh) {
+        for (const auto& t : mesh.triangles)
+            for (const auto v : t)
+                if (v >= mesh.vertices.size()) return false;
+        return true;
+    };
+    for (const bool from_file : {false, true}) {
+        Orv::geo2::pro::pro_loader loader;
+        Orv::geo2::tin_mesh mesh;
+        Orv::geo2::tin_areas areas;
+        bool loaded = false;
+        if (from_file) {
+            loader.set_file_name(project_path());
+            loaded = loader.load(mesh, areas);
+            Testing::Reset();
+        } else {
+            loaded = loader.load(out, mesh, areas);
+        }
+        if (!mesh_named_its_vertices(mesh) || areas.size() > 1 || (!loaded && !mesh.vertices.empty())) std::abort();
+    }
     return 0;
 }

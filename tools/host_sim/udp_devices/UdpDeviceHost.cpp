@@ -113,18 +113,20 @@ UdpDeviceHost::UdpDeviceHost(const std::string& driver, const UdpDeviceHostOptio
 
 UdpDeviceHost::~UdpDeviceHost() { host_.reset(); }
 
-BlockDescription UdpDeviceHost::Blocks() const {
+BlockDescription UdpDeviceBlocks(const std::string& prefix, std::uint16_t port,
+                                 const std::array<std::uint8_t, 4>& address, const std::string& driverName,
+                                 const std::vector<sObsDef>& definitions) {
     BlockDescription blocks;
-    blocks.AddSkeleton(DefaultOutputBufferName(prefix_));
+    blocks.AddSkeleton(DefaultOutputBufferName(prefix));
     DriverSettingsRecord settings{};
-    std::memcpy(settings.device0 + 8, address_.data(), address_.size());
-    settings.devicePort = port_;
-    SetFieldText(settings.driverName, driverName_);
+    std::memcpy(settings.device0 + 8, address.data(), address.size());
+    settings.devicePort = port;
+    SetFieldText(settings.driverName, driverName);
     blocks.Block(Orv::Driver::kBlockDriverSettings).records[1] = Bytes(settings);
 
-    SetObservations(blocks, definitions_);
+    SetObservations(blocks, definitions);
     SetSingleNode(blocks, 1, 1, "Vessel");
-    SetSystems(blocks, {SystemDefinition(1, driverName_)});
+    SetSystems(blocks, {SystemDefinition(1, driverName)});
     return blocks;
 }
 

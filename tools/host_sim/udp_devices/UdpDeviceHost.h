@@ -33,6 +33,13 @@ namespace Orv::HostSim::UdpDevices {
 // port was found.
 std::optional<std::uint16_t> FindFreeUdpPort();
 
+// The command buffer of such a driver on the link `prefix`: the settings
+// record (the device at `address`, `port`, the driver name) and the
+// definitions, with one node and one system of that name.
+BlockDescription UdpDeviceBlocks(const std::string& prefix, std::uint16_t port,
+                                 const std::array<std::uint8_t, 4>& address, const std::string& driverName,
+                                 const std::vector<sObsDef>& definitions);
+
 struct UdpDeviceHostOptions {
     std::string word;                 // the device word
     std::vector<sObsDef> definitions;
@@ -79,7 +86,9 @@ public:
     const FinishedRun& Finished() const { return finished_; }
 
 private:
-    BlockDescription Blocks() const;
+    BlockDescription Blocks() const {
+        return UdpDeviceBlocks(prefix_, port_, address_, driverName_, definitions_);
+    }
 
     RunFolder folder_;  // goes last, after the driver
     std::string prefix_;
