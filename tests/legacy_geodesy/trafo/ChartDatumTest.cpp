@@ -8,7 +8,7 @@
 #include "foundation/settings/OrvRegistry.h"
 #include "foundation/threads/ThreadName.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "project/settings/ProjectSettings.h"
 #include "tests/cad/pro/EngineProject.h"
 #include "tests/geo2/grids/TinModel.h"
