@@ -7,7 +7,7 @@
 // The attachments are held in shared ownership: a copy or an assignment
 // shares them with the source, and the last holder deletes them.
 
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 
 #include <iosfwd>
 #include <memory>

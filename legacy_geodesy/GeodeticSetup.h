@@ -7,8 +7,8 @@
 // and compared whole, byte for byte, so every byte must belong to a field.
 
 #include "legacy_geodesy/DatumShiftReversal.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "driver/ipc/ObservationTypeFamily.h"
 #include "foundation/logging/KLog.h"
 #include "foundation/time/OrvTimeConversions.h"
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/definitions/DefinitionPredicates.h"
 #include "project/definitions/ObsDefList.h"
 

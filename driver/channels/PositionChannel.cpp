@@ -5,7 +5,7 @@
 #include "foundation/logging/KLog.h"
 #include "foundation/time/OrvTime.h"
 #include "foundation/time/OrvTimeConversions.h"
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"
 #include "project/definitions/SysDefList.h"

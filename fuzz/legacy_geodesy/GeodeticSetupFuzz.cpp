@@ -13,7 +13,7 @@
 // height or a crash, and its height conversions on what was set up.
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/geoid/GeoidInfo.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "legacy_geodesy/trafo/ChartDatum.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "legacy_geodesy/trafo/GeodeticSetupLoader.h"

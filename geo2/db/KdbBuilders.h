@@ -9,7 +9,7 @@
 #include "foundation/geometry/LatLonFormats.h"
 #include "geo2/db/KdbParser.h"
 #include "geo2/projections/ProjectionItem.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "geo2/wkt/ShiftModelInfo.h"
 
 namespace Orv::geo2 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "foundation/geometry/LatLonFormats.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 
 namespace Orv::geo2::db {
 

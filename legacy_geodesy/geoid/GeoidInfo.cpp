@@ -4,7 +4,7 @@
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/predefined/ModelRegistries.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "legacy_geodesy/shifts/Geo2Link.h"

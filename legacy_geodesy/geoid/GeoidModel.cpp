@@ -5,7 +5,7 @@
 #include "foundation/logging/KLog.h"
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidLine.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "legacy_geodesy/geoid/GeoidTIN.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/shifts/FileLookup.h"

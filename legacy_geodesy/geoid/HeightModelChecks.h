@@ -7,7 +7,7 @@
 //
 // Result flags, or'ed.
 
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 
 #include <string>
 

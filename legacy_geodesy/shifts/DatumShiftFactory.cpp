@@ -3,7 +3,7 @@
 #include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/RecordBytes.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/BritishIrishShifts.h"
 #include "legacy_geodesy/shifts/DatumShift.h"
 #include "legacy_geodesy/shifts/GeographicShifts.h"

@@ -2,7 +2,7 @@
 
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
 #include "legacy_geodesy/shifts/ShiftPoints.h"
 

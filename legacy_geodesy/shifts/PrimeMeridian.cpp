@@ -1,7 +1,7 @@
 #include "legacy_geodesy/shifts/PrimeMeridian.h"
 
 #include "legacy_geodesy/Ellipsoid.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
 
 #include <cmath>

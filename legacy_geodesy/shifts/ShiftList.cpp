@@ -5,7 +5,7 @@
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/PrimeMeridian.h"
 #include "geo2/predefined/ModelRegistries.h"
-#include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy_base/shifts/BuiltInShifts.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "legacy_geodesy/shifts/Geo2Link.h"
 #include "legacy_geodesy/shifts/SpheroidList.h"

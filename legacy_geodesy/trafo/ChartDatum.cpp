@@ -5,7 +5,7 @@
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 #include "legacy_geodesy/geoid/GeoidList.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "legacy_geodesy/geoid/GeoidVocabulary.h"
 #include "legacy_geodesy/geoid/HeightModelChecks.h"
 #include "legacy_geodesy/shifts/FileLookup.h"

@@ -7,7 +7,7 @@
 // models are released. Every height conversion leaves its outcome in the
 // status word.
 
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 
 #include <cstdint>

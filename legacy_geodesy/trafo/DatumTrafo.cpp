@@ -3,7 +3,7 @@
 #include "foundation/logging/KLog.h"
 #include "legacy_geodesy/DatumShiftReversal.h"
 #include "legacy_geodesy/Ellipsoid.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 #include "legacy_geodesy/projections/LocalGrid.h"
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/projections/ProjectionFactory.h"

@@ -9,7 +9,7 @@
 
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/GeodeticSetup.h"
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy_base/datum/DatumTrafo.h"
 
 #include <cstddef>
 #include <cstdint>

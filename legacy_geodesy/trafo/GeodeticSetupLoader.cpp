@@ -7,7 +7,7 @@
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/GeodeticSetup.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "legacy_geodesy/geoid/HeightModelChecks.h"
 #include "legacy_geodesy/projections/Projection.h"
 #include "legacy_geodesy/projections/ProjectionFactory.h"

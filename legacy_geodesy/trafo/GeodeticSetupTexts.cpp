@@ -5,7 +5,7 @@
 #include "legacy_geodesy/GeodeticSetup.h"
 #include "legacy_geodesy/RecordBytes.h"
 #include "legacy_geodesy/geoid/GeoidList.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "legacy_geodesy/shifts/DatumShift.h"
 #include "legacy_geodesy/shifts/ShiftFiles.h"
 #include "legacy_geodesy/shifts/ShiftList.h"

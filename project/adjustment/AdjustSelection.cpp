@@ -3,7 +3,7 @@
 // position filter rules.
 #include "project/adjustment/AdjustDef.h"
 
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "project/adjustment/AdjustDefList.h"
 #include "project/definitions/DefinitionPredicates.h"
 #include "project/definitions/NodeDef.h"

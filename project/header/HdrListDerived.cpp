@@ -3,7 +3,7 @@
 // object definitions built from the object-like records.
 
 #include "foundation/records/ObjDef.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObjDefList.h"

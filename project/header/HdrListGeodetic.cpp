@@ -3,8 +3,8 @@
 
 #include "foundation/time/OrvTime.h"
 #include "foundation/records/DefinitionRecords.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/DefinitionEnums.h"

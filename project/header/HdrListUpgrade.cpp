@@ -1,7 +1,7 @@
 // The header upgrade sequence and the repair steps it runs after the
 // conversions; each repair can also be called by itself.
 #include "foundation/records/DefinitionRecords.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/header/HdrList.h"
 #include "project/header/HdrUpgradeFields.h"

@@ -1,6 +1,6 @@
 // The conversions of old record layouts into their current successors, one
 // operation per step of the upgrade sequence.
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "project/archive/BlobPayloads.h"
 #include "project/definitions/ObsTypeDefaults.h"
 #include "project/header/HdrList.h"

@@ -1,7 +1,7 @@
 #include "driver/channels/NavigationChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/platform/CrossProcess.h"

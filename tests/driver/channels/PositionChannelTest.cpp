@@ -1,7 +1,7 @@
 #include "driver/channels/PositionChannel.h"
 
 #include "driver/channels/MultibeamChannel.h"
-#include "legacy_geodesy/datum/DatumTrafo.h"
+#include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "project/definitions/ObsDefList.h"
 #include "project/definitions/SysDef.h"

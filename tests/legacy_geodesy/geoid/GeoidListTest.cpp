@@ -1,8 +1,7 @@
 #include "legacy_geodesy/geoid/GeoidList.h"
 
 #include "foundation/archive/ByteVectorArchive.h"
-
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "platform/ui/ComboBoxRecorder.h"
 #include "tests/legacy_geodesy/support/FakeGeoidRegistry.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"

@@ -4,7 +4,7 @@
 
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/support/GeoidTestWorld.h"
 #include "tests/project/support/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "geo2/items/DatumEllipsoid.h"
 #include "legacy_geodesy/Ellipsoid.h"
 #include "legacy_geodesy/GeoPoint.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 #include "legacy_geodesy/shifts/ShiftList.h"
 #include "tests/legacy_geodesy/LegacyOracle.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"

@@ -1,6 +1,6 @@
 #include "legacy_geodesy/shifts/ShiftList.h"
 
-#include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy_base/shifts/BuiltInShifts.h"
 #include "legacy_geodesy/shifts/ShiftFiles.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"
 #include "tests/legacy_geodesy/support/FailingBuffer.h"

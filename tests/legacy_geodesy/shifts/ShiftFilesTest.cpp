@@ -1,8 +1,8 @@
 #include "legacy_geodesy/shifts/ShiftFiles.h"
 
 #include "legacy_geodesy/Ellipsoid.h"
-#include "legacy_geodesy/datum/DatumMatch.h"
-#include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
+#include "legacy_geodesy_base/shifts/BuiltInShifts.h"
 #include "legacy_geodesy/shifts/FileLookup.h"
 #include "legacy_geodesy/shifts/PrimeMeridian.h"
 #include "legacy_geodesy/shifts/ShiftList.h"

@@ -3,7 +3,7 @@
 #include "geo2/db/ShiftType.h"
 #include "geo2/grids/VerticalModels.h"
 #include "geo2/items/DatumEllipsoid.h"
-#include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy_base/shifts/BuiltInShifts.h"
 #include "tests/legacy_geodesy/support/FakeGeo2.h"
 #include "tests/legacy_geodesy/support/SearchFolders.h"
 

@@ -10,7 +10,7 @@
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 #include "legacy_geodesy/geoid/GeoidList.h"
 #include "legacy_geodesy/geoid/GeoidModel.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "project/settings/ProjectSettings.h"
 #include "tests/cad/pro/EngineProject.h"
 #include "tests/geo2/grids/TinModel.h"

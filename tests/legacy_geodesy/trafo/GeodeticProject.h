@@ -3,7 +3,7 @@
 // survey datum, WGS 84 and ETRS89 as further datums, UTM zone 31.
 
 #include "legacy_geodesy/GeodeticSetup.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 #include "project/header/HdrList.h"
 #include "tests/project/header/HdrRecordBuilder.h"
 

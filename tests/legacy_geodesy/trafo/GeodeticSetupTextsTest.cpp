@@ -5,7 +5,7 @@
 #include "legacy_geodesy/GeoPoint.h"
 #include "legacy_geodesy/RecordBytes.h"
 #include "legacy_geodesy/geoid/GeoidList.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "legacy_geodesy/trafo/DatumTrafo.h"
 #include "platform/resources/ProductResources.h"
 #include "platform/ui/ComboBoxRecorder.h"

@@ -1,6 +1,6 @@
 #include "project/adjustment/AdjustDefList.h"
 
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "platform/ui/ComboBoxRecorder.h"
 #include "project/file/BinaryFile.h"
 #include "tests/project/adjustment/AdjustProject.h"

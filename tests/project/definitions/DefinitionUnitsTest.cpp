@@ -1,6 +1,6 @@
 #include "project/definitions/DefinitionUnits.h"
 
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/definitions/ObsTypeDefaults.h"
 

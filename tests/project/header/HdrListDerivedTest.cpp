@@ -1,5 +1,5 @@
 #include "foundation/records/ObjDef.h"
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 #include "platform/units/UnitLibrary.h"
 #include "project/definitions/ObjDefList.h"
 #include "project/header/HdrList.h"

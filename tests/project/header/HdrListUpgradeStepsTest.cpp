@@ -1,6 +1,6 @@
 // The conversions of old record layouts: each successor field by field
 // against the old layouts' tables, and what every step does to the list.
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 #include "project/archive/BlobPayloads.h"
 #include "project/definitions/ObsTypeDefaults.h"
 #include "project/header/HdrList.h"

@@ -1,4 +1,4 @@
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 
 #include "foundation/text/StringUtils.h"
 

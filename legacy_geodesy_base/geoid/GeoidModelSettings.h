@@ -3,7 +3,7 @@
 // header record, 1192 bytes) and the helpers of the project database that
 // initialise, compare, copy and normalise them.
 
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 
 #include <cstddef>
 #include <cstdint>

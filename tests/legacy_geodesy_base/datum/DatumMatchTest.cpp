@@ -1,4 +1,4 @@
-#include "legacy_geodesy/datum/DatumMatch.h"
+#include "legacy_geodesy_base/datum/DatumMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "legacy_geodesy/shifts/BuiltInShifts.h"
+#include "legacy_geodesy_base/shifts/BuiltInShifts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
 
 #include "foundation/text/StringUtils.h"
 

@@ -1,5 +1,5 @@
-#include "legacy_geodesy/geoid/GeoidModelCodes.h"
-#include "legacy_geodesy/geoid/GeoidModelSettings.h"
+#include "legacy_geodesy_base/geoid/GeoidModelCodes.h"
+#include "legacy_geodesy_base/geoid/GeoidModelSettings.h"
 
 #include <gtest/gtest.h>
 

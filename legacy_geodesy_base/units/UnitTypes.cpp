@@ -1,4 +1,4 @@
-#include "legacy_geodesy/units/UnitTypes.h"
+#include "legacy_geodesy_base/units/UnitTypes.h"
 
 #include "foundation/geometry/AngleNumberHelpers.h"
 #include "foundation/text/StringUtils.h"
