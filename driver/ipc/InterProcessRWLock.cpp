@@ -176,8 +176,10 @@ bool InterProcessRWLock::LockSharedSlow(std::uint32_t timeoutMs) {
 
 void InterProcessRWLock::LeaveShared() {
     const std::uint64_t before = shared_->word.fetch_sub(readerMark_, std::memory_order_release);
-    // The last reader out lets a waiting writer in.
-    if ((before & kSleepers) != 0 && ((before - readerMark_) & kReaders) == 0) WakeSleepers();
+    // The last reader out lets a waiting writer in; nobody else waits for
+    // readers (those kept out by a writer that is in wait for its unlock).
+    const bool writerWaits = (before & kWriterMask) != 0 && (before & kWriterIn) == 0;
+    if (writerWaits && (before & kSleepers) != 0 && ((before - readerMark_) & kReaders) == 0) WakeSleepers();
 }
 
 bool InterProcessRWLock::UnlockShared() {
