@@ -452,6 +452,41 @@ TEST(InterProcessRWLock, ProcessesThatMixReadsAndWritesNeverOverlap) {
     EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
+// A process killed with -9 at any moment of its lock traffic (inside a hold,
+// between the steps of taking or leaving one, waiting, asleep) leaves the
+// others going on, and the lock free once they are done.
+TEST(InterProcessRWLock, AProcessKilledAtAnyMomentOfItsTrafficLeavesTheOthersGoingOn) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    OrvTest::Scratch<std::atomic<bool>> killed;
+    // Until told of the kill, then on for a while: writers among them meet
+    // whatever the dead process left.
+    auto traffic = [&](int seed) {
+        InterProcessRWLock mine(name);
+        int after = 0;
+        for (int i = 0; after < 2000; ++i) {
+            const bool write = (i * 7 + seed) % 5 == 0;
+            if (!(write ? mine.LockExclusive(kLongWait) : mine.LockShared(kLongWait))) return 1;
+            if (!mine.Unlock()) return 2;
+            if (killed->load()) ++after;
+        }
+        return 0;
+    };
+    for (const int delayUs : {300, 1000, 2500, 5000, 9000, 15000}) {
+        SCOPED_TRACE(delayUs);
+        *killed = false;
+        const pid_t victim = ForkChild([&] { return traffic(3); });
+        const pid_t first = ForkChild([&] { return traffic(1); });
+        const pid_t second = ForkChild([&] { return traffic(2); });
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        OrvTest::KillChild(victim);
+        *killed = true;
+        EXPECT_EQ(WaitChild(first), 0);
+        EXPECT_EQ(WaitChild(second), 0);
+        EXPECT_TRUE(IsFreeAndExclusive(name));
+    }
+}
+
 // More lock objects than records: those without one are still counted and
 // still exclude writers (only their repair after a death is lost).
 TEST(InterProcessRWLock, MoreLockObjectsThanRecordsStillCountAndExclude) {
