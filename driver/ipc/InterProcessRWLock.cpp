@@ -177,7 +177,7 @@ bool InterProcessRWLock::LockSharedSlow(std::uint32_t timeoutMs) {
 void InterProcessRWLock::LeaveShared() {
     const std::uint64_t before = shared_->word.fetch_sub(readerMark_, std::memory_order_release);
     // The last reader out lets a waiting writer in; nobody else waits for
-    // readers (those kept out by a writer that is in wait for its unlock).
+    // readers to leave (readers and other writers wait for the writer).
     const bool writerWaits = (before & kWriterMask) != 0 && (before & kWriterIn) == 0;
     if (writerWaits && (before & kSleepers) != 0 && ((before - readerMark_) & kReaders) == 0) WakeSleepers();
 }
