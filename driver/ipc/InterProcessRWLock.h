@@ -3,37 +3,41 @@
 //
 // Any number of processes may hold it shared at once, one process holds it
 // exclusive, and a writer that waits keeps newly arriving readers out, so it is
-// not starved. Four named objects on the buffer's name make it up; a second
+// not starved. Two named objects on the buffer's name make it up; a second
 // process that uses the same name shares them:
-//   name + "_MUX1"  reader mutex: guards the reader count and the holder records
-//   name + "_SEM1"  room semaphore (initial 1, maximum 1): held by the writer, or
-//                   on behalf of every reader from the first one's arrival to
-//                   the last one's departure
-//   name + "_MUX2"  turnstile mutex: a writer holds it for the whole write;
-//                   readers only pass through it
-//   name + "_MEM1"  shared state: the int32 reader count at offset 0, then a
-//                   slot per process that holds the lock shared (its process
-//                   token and how many holds)
+//   name + "_MEM1"  shared state: one 64-bit state word at offset 0 that says
+//                   who holds the lock, a futex word that sleepers wait on, and
+//                   a holder record per lock object (its process token)
+//   name + "_MUX1"  repair mutex: serialises the repairs after dead holders and
+//                   the reuse of the records of ended processes
+// The state word holds a bit per record for the shared holds, the writer's
+// record and whether it is in or still waits for the readers to leave. Locking
+// and unlocking are one atomic operation on it when nobody waits; a waiter
+// spins a little, then sleeps on the futex word, and an unlock that leaves
+// sleepers behind wakes them.
 //
 // Dead holders. A process killed inside the lock must not block the others for
-// ever. Mutexes whose owner died count as obtained (robust mutexes). The room
-// records its holder in the same step that takes it: the writer's process token
-// (platform/ProcessToken.h) or the reader group. A wait for the room that is not
-// granted within kRepairIntervalMs looks at the holders: a dead writer's room is
-// given back; dead readers are taken out of the count, and when no live reader
-// is left the group's room is given back. A reader mutex left by a dead process
-// triggers the same repair. So a killed driver never hangs its host, nor the
-// reverse, for longer than about kRepairIntervalMs beyond the death.
+// ever. Every hold in the state word names its lock object's record, and so the
+// process (platform/ProcessToken.h), in the same atomic step that takes it: a
+// process killed at any moment leaves either no hold or a hold that names it.
+// A wait that is not granted within kRepairIntervalMs, and any lock operation
+// before it gives up, takes the holds of ended processes out of the word (a dead
+// writer's, waiting or in, and dead readers' shares), so a killed driver never
+// hangs its host, nor the reverse, for longer than about kRepairIntervalMs
+// beyond the death. There are kRecords records; a lock object that finds none
+// free still works, but its holds cannot be repaired after its death.
 //
-// Time-outs are in milliseconds (Orv::Platform::INFINITE: no limit) and apply to
-// every wait of an operation separately. A lock object is used by one thread
-// (the mutexes are owned by the thread that locks); it holds the lock at most
-// once: a second Lock call while it holds the lock fails.
+// Time-outs are in milliseconds (Orv::Platform::INFINITE: no limit; 0 polls). A
+// reader waits once; a writer waits for its turn among writers, then for the
+// readers to leave, each wait with the whole time-out. A lock object is used by
+// one thread at a time; it holds the lock at most once: a second Lock call while
+// it holds the lock fails. An object inherited through fork() holds nothing in
+// the child, which takes its own record when it locks.
 
 #include "driver/ipc/ILockable.h"
 #include "platform/FileMapping.h"
 #include "platform/NamedMutex.h"
-#include "platform/NamedSemaphore.h"
+#include "platform/ProcessToken.h"
 
 #include <cstdint>
 #include <string>
@@ -41,12 +45,13 @@
 class InterProcessRWLock : public Orv::ILockable {
 public:
     static constexpr std::uint32_t kRepairIntervalMs = 25;
+    static constexpr int kRecords = 48;
 
-    // Creates or opens the four objects. Throws std::runtime_error:
+    // Creates or opens the two objects. Throws std::runtime_error:
     // "Could not create shared memory: <name>_MEM1" for the shared state,
-    // "Could not create lock object: <object name>" for a mutex or the semaphore.
+    // "Could not create lock object: <name>_MUX1" for the mutex.
     explicit InterProcessRWLock(const std::string& name);
-    // Releases what this object still holds, then closes the objects.
+    // Releases what this object still holds and its record, then closes the objects.
     ~InterProcessRWLock() override;
     InterProcessRWLock(const InterProcessRWLock&) = delete;
     InterProcessRWLock& operator=(const InterProcessRWLock&) = delete;
@@ -55,34 +60,43 @@ public:
     bool LockExclusive(std::uint32_t timeoutMs) override;
     // Releases the shared or the exclusive lock by the state; false in state 0.
     bool Unlock() override;
-    bool IsLocked() const override { return state_ != kUnlocked; }
+    bool IsLocked() const override { return state_ != kUnlocked && HeldHere(); }
 
     // Each does nothing and returns false unless this object holds that kind.
     bool UnlockShared();
     bool UnlockExclusive();
-    bool IsExclusive() const { return state_ == kExclusive; }
-    bool IsShared() const { return state_ == kShared; }
+    bool IsExclusive() const { return state_ == kExclusive && HeldHere(); }
+    bool IsShared() const { return state_ == kShared && HeldHere(); }
 
     const std::string& GetName() const { return name_; }
-    // The shared reader count (processes' shared holds), as last recorded.
+    // How many lock objects, over all processes, hold the lock shared now.
     std::int32_t GetReaderCount() const;
 
     struct SharedState;  // layout of name + "_MEM1", in the .cpp
 
 private:
     enum State { kUnlocked = 0, kExclusive = 1, kShared = 2 };
+    struct Waiting;
 
-    bool WaitForRoom(std::uint32_t timeoutMs, std::uint64_t holder, bool holdingReaderMutex);
-    // Repairs after dead holders; true when the room was given back.
-    bool RepairRoom(bool holdingReaderMutex);
-    bool RepairHolding();
-    void CountReader(std::uint64_t process, int delta);
+    // False in a process that inherited this object through fork().
+    bool HeldHere() const { return owner_ == Orv::Platform::CurrentProcessToken(); }
+    void TakeRecord();
+    bool LockSharedSlow(std::uint32_t timeoutMs);
+    bool LockExclusiveSlow(std::uint32_t timeoutMs);
+    void LeaveShared();
+    bool Await(std::uint64_t word, std::uint32_t wake, Waiting& waiting);
+    void WakeSleepers();
+    // Takes the holds of ended processes out of the state word; true when there were any.
+    bool Repair();
+    bool RepairHeld();
 
     std::string name_;
     int state_ = kUnlocked;
-    Orv::Platform::NamedMutex readerMutex_;
-    Orv::Platform::NamedSemaphore roomSemaphore_;
-    Orv::Platform::NamedMutex turnstileMutex_;
-    Orv::Platform::NamedFileMapping readerCountSegment_;
+    std::uint64_t owner_ = 0;       // the process that took the record; 0 before the first lock
+    int record_ = -1;               // -1: none (all taken)
+    std::uint64_t readerMark_ = 0;  // what a shared hold adds to the state word
+    std::uint64_t writerMark_ = 0;  // the writer field that names this object
+    Orv::Platform::NamedMutex repairMutex_;
+    Orv::Platform::NamedFileMapping stateSegment_;
     SharedState* shared_ = nullptr;
 };

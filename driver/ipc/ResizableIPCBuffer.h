@@ -6,7 +6,7 @@
 //   name + "_MNGT"   management record (8 bytes): int32 size of the current
 //                    data segment, int32 its generation (0: none yet)
 //   name + "_" + generation (decimal)   the data segment of that generation
-//   name + "_MUX1", "_SEM1", "_MUX2", "_MEM1"   the reader/writer lock
+//   name + "_MUX1", "_MEM1"   the reader/writer lock
 //                    (driver/ipc/InterProcessRWLock.h)
 //   segment name + "CTOR_MUX"   construction mutex of each segment
 // A writer makes the next generation, copies into it and publishes it in the

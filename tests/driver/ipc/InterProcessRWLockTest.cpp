@@ -3,25 +3,23 @@
 #include "driver/ipc/InterProcessRWLock.h"
 #include "driver/ipc/LockGuards.h"
 #include "platform/NamedMutex.h"
-#include "platform/NamedSemaphore.h"
-#include "platform/ProcessToken.h"
 #include "tests/platform/CrossProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Orv::Platform::INFINITE;
 using Orv::Platform::NamedMutex;
-using Orv::Platform::NamedSemaphore;
 using Orv::Platform::WAIT_OBJECT_0;
-using Orv::Platform::WAIT_TIMEOUT;
 using OrvTest::ForkChild;
 using OrvTest::UniqueName;
 using OrvTest::WaitChild;
@@ -39,16 +37,23 @@ struct Shared {
     std::atomic<bool> release{false};
 };
 
-// True while some thread of some process holds the turnstile (a writer is in
-// or waiting for the room).
-bool TurnstileTaken(const std::string& name) {
-    auto turnstile = NamedMutex::Open(name + "_MUX2");
-    const std::uint32_t r = turnstile.Wait(0);
-    if (r == WAIT_OBJECT_0) turnstile.Release();
-    return r == WAIT_TIMEOUT;
+// True while a new reader cannot get in at once: a writer is in or waits.
+bool ReadersKeptOut(const std::string& name) {
+    InterProcessRWLock probe(name);
+    if (!probe.LockShared(0)) return true;
+    probe.Unlock();
+    return false;
 }
 
-std::int32_t RoomCount(const std::string& name) { return NamedSemaphore::Open(name + "_SEM1").Count(); }
+// True when nobody holds the lock, and one exclusive hold keeps everyone else
+// out (a repair that gave back too much would let a second one in).
+bool IsFreeAndExclusive(const std::string& name) {
+    InterProcessRWLock probe(name);
+    InterProcessRWLock other(name);
+    if (probe.GetReaderCount() != 0 || !probe.LockExclusive(0)) return false;
+    const bool excludes = !other.LockShared(0) && !other.LockExclusive(0);
+    return probe.Unlock() && excludes;
+}
 
 enum class Hold { Shared, Exclusive };
 
@@ -87,7 +92,7 @@ TEST(InterProcessRWLock, TwoProcessesHoldItSharedAtOnce) {
     EXPECT_EQ(lock.GetReaderCount(), 1);
     EXPECT_TRUE(lock.Unlock());
     EXPECT_EQ(lock.GetReaderCount(), 0);
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 // A writer that asks while a reader holds the lock waits; a reader that asks
@@ -106,7 +111,7 @@ TEST(InterProcessRWLock, AWaitingWriterKeepsLaterReadersBehindIt) {
         std::this_thread::sleep_for(100ms);
         return mine.Unlock() ? 0 : 2;
     });
-    ASSERT_TRUE(WaitUntil([&] { return TurnstileTaken(name); }));  // it waits for the room
+    ASSERT_TRUE(WaitUntil([&] { return ReadersKeptOut(name); }));  // it waits for the reader to leave
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(shared->writerTurn.load(), 0);
 
@@ -128,7 +133,7 @@ TEST(InterProcessRWLock, AWaitingWriterKeepsLaterReadersBehindIt) {
     EXPECT_EQ(shared->writerTurn.load(), 1);
     EXPECT_EQ(shared->readerTurn.load(), 2);
     EXPECT_EQ(lock.GetReaderCount(), 0);
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 TEST(InterProcessRWLock, ATimedExclusiveLockOnASharedLockFailsAndLeavesTheTurnstileFree) {
@@ -145,7 +150,7 @@ TEST(InterProcessRWLock, ATimedExclusiveLockOnASharedLockFailsAndLeavesTheTurnst
         if (mine.LockExclusive(200)) return 3;
         const auto took = Clock::now() - start;
         if (took < 190ms || took > 10s) return 4;
-        if (mine.IsLocked() || TurnstileTaken(name)) return 5;
+        if (mine.IsLocked() || ReadersKeptOut(name)) return 5;
         // A reader still gets in at once.
         if (!mine.LockShared(0) || mine.GetReaderCount() != 2) return 6;
         return mine.Unlock() ? 0 : 7;
@@ -153,7 +158,7 @@ TEST(InterProcessRWLock, ATimedExclusiveLockOnASharedLockFailsAndLeavesTheTurnst
     EXPECT_EQ(WaitChild(child), 0);
     EXPECT_EQ(lock.GetReaderCount(), 1);
     EXPECT_TRUE(lock.Unlock());
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 TEST(InterProcessRWLock, TheFirstReadersTimeOutOnABusyRoomLeavesTheCountAtZero) {
@@ -161,13 +166,13 @@ TEST(InterProcessRWLock, TheFirstReadersTimeOutOnABusyRoomLeavesTheCountAtZero) 
     const std::string name = UniqueName();
     InterProcessRWLock lock(name);
     OrvTest::Scratch<Shared> shared;
-    // A live process holds the room itself (as a writer would, past the turnstile).
+    // A live process holds the lock exclusive.
     const pid_t holder = ForkChild([&] {
-        auto room = NamedSemaphore::Open(name + "_SEM1");
-        if (room.Wait(0, Orv::Platform::CurrentProcessToken()) != WAIT_OBJECT_0) return 1;
+        InterProcessRWLock mine(name);
+        if (!mine.LockExclusive(0)) return 1;
         shared->stage = 1;
         while (!shared->release) std::this_thread::sleep_for(1ms);
-        return room.Release(1, nullptr, Orv::Platform::CurrentProcessToken()) ? 0 : 2;
+        return mine.Unlock() ? 0 : 2;
     });
     ASSERT_TRUE(WaitUntil([&] { return shared->stage == 1; }));
     const auto start = Clock::now();
@@ -175,10 +180,41 @@ TEST(InterProcessRWLock, TheFirstReadersTimeOutOnABusyRoomLeavesTheCountAtZero) 
     EXPECT_GE(Clock::now() - start, 140ms);
     EXPECT_FALSE(lock.IsLocked());
     EXPECT_EQ(lock.GetReaderCount(), 0);
+    EXPECT_FALSE(lock.LockShared(0));
+    EXPECT_EQ(lock.GetReaderCount(), 0);
     shared->release = true;
     EXPECT_EQ(WaitChild(holder), 0);
     EXPECT_TRUE(lock.LockShared(kLongWait));
+    EXPECT_EQ(lock.GetReaderCount(), 1);
     EXPECT_TRUE(lock.Unlock());
+}
+
+// A writer that gives up waiting for a reader lets in at once the readers it
+// kept out, long before their own time-outs.
+TEST(InterProcessRWLock, AWriterThatGivesUpLetsTheReadersItKeptOutIn) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    InterProcessRWLock lock(name);
+    OrvTest::Scratch<Shared> shared;
+    ASSERT_TRUE(lock.LockShared(1000));
+    const pid_t writer = ForkChild([&] {
+        InterProcessRWLock mine(name);
+        return mine.LockExclusive(300) ? 1 : 0;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return ReadersKeptOut(name); }));
+    const pid_t reader = ForkChild([&] {
+        InterProcessRWLock mine(name);
+        if (!mine.LockShared(kLongWait)) return 1;
+        shared->readersSeen = mine.GetReaderCount();
+        return mine.Unlock() ? 0 : 2;
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(WaitChild(writer), 0);  // timed out
+    EXPECT_EQ(WaitChild(reader), 0);
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(shared->readersSeen.load(), 2);
+    EXPECT_TRUE(lock.Unlock());
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 TEST(InterProcessRWLock, UnlockWithoutAHoldAndSecondLocksChangeNothing) {
@@ -195,7 +231,7 @@ TEST(InterProcessRWLock, UnlockWithoutAHoldAndSecondLocksChangeNothing) {
     EXPECT_TRUE(lock.IsExclusive());
     EXPECT_TRUE(lock.Unlock());
     EXPECT_FALSE(lock.IsLocked());
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
     EXPECT_EQ(lock.GetReaderCount(), 0);
 }
 
@@ -227,7 +263,7 @@ TEST(LockGuards, ReleaseWhatTheyGotAndNothingWhenTheyFailed) {
         EXPECT_EQ(lock.GetReaderCount(), 1);
     }
     EXPECT_EQ(lock.GetReaderCount(), 0);
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 // kill -9 of a holder: the other process's next lock succeeds within a bounded time.
@@ -263,7 +299,7 @@ TEST_P(KilledHolder, DoesNotBlockTheNextLock) {
     EXPECT_TRUE(lock.Unlock());
     EXPECT_TRUE(lock.LockShared(1000));
     EXPECT_TRUE(lock.Unlock());
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
     EXPECT_EQ(lock.GetReaderCount(), 0);
     if (!c.reap) waitpid(holder, nullptr, 0);
 }
@@ -292,7 +328,7 @@ TEST(InterProcessRWLock, AReaderKilledWhileAWriterWaitsReleasesBoth) {
         shared->writerTurn = ++shared->order;
         return mine.Unlock() ? 0 : 2;
     });
-    ASSERT_TRUE(WaitUntil([&] { return TurnstileTaken(name); }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadersKeptOut(name); }));
     std::atomic<bool> got{false};
     std::thread later([&] { got = lock.LockShared(kLongWait); });  // queues behind the writer
     std::this_thread::sleep_for(50ms);
@@ -305,43 +341,200 @@ TEST(InterProcessRWLock, AReaderKilledWhileAWriterWaitsReleasesBoth) {
     EXPECT_EQ(lock.GetReaderCount(), 1);
     EXPECT_TRUE(lock.Unlock());
     EXPECT_EQ(lock.GetReaderCount(), 0);
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
-// The reader mutex abandoned by a reader killed while it waited for the room,
-// and the room held by another killed process: the next writer repairs both.
-TEST(InterProcessRWLock, AnAbandonedReaderMutexAndADeadRoomHolderAreRepaired) {
+// A writer killed while it waited for a reader to leave keeps no reader out
+// for long; the lock works both ways afterwards.
+TEST(InterProcessRWLock, AWriterKilledWhileItWaitsLetsReadersIn) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    InterProcessRWLock lock(name);
+    ASSERT_TRUE(lock.LockShared(1000));
+    const pid_t writer = ForkChild([&] {
+        InterProcessRWLock mine(name);
+        mine.LockExclusive(INFINITE);
+        return 1;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return ReadersKeptOut(name); }));
+    OrvTest::KillChild(writer);
+    InterProcessRWLock reader(name);
+    const auto start = Clock::now();
+    EXPECT_TRUE(reader.LockShared(kLongWait));
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(lock.GetReaderCount(), 2);
+    EXPECT_TRUE(reader.Unlock());
+    EXPECT_TRUE(lock.Unlock());
+    EXPECT_TRUE(IsFreeAndExclusive(name));
+}
+
+// A reader killed while it waited behind a writer, the writer killed inside,
+// and a process killed while it held the repair mutex: the next writer gets in,
+// and the lock works both ways afterwards.
+TEST(InterProcessRWLock, AnAbandonedRepairMutexAndADeadWriterAreRepaired) {
     OrvTest::Watchdog watchdog;
     const std::string name = UniqueName();
     InterProcessRWLock lock(name);
     OrvTest::Scratch<Shared> shared;
-    const pid_t roomHolder = ForkChild([&] {
-        auto room = NamedSemaphore::Open(name + "_SEM1");
-        if (room.Wait(0, Orv::Platform::CurrentProcessToken()) != WAIT_OBJECT_0) return 1;
-        shared->stage = 1;
-        pause();
-        return 0;
-    });
+    const pid_t writer = StartHolder(name, Hold::Exclusive, *shared);
     ASSERT_TRUE(WaitUntil([&] { return shared->stage == 1; }));
     const pid_t reader = ForkChild([&] {
         InterProcessRWLock mine(name);
         shared->stage = 2;
-        mine.LockShared(INFINITE);  // the first reader: waits for the room holding the reader mutex
+        mine.LockShared(INFINITE);
         return 1;
     });
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] { return shared->stage == 2; }));
+    std::this_thread::sleep_for(50ms);  // asleep behind the writer by now
+    const pid_t repairer = ForkChild([&] {
         auto m = NamedMutex::Open(name + "_MUX1");
-        const std::uint32_t r = m.Wait(0);
-        if (r == WAIT_OBJECT_0) m.Release();
-        return shared->stage == 2 && r == WAIT_TIMEOUT;
-    }));
+        if (m.Wait(0) != WAIT_OBJECT_0) return 1;
+        shared->stage = 3;
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return shared->stage == 3; }));
     OrvTest::KillChild(reader);
-    OrvTest::KillChild(roomHolder);
+    OrvTest::KillChild(writer);
+    OrvTest::KillChild(repairer);
+    const auto start = Clock::now();
     EXPECT_TRUE(lock.LockExclusive(kLongWait));
+    EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_TRUE(lock.Unlock());
     EXPECT_TRUE(lock.LockShared(1000));
+    EXPECT_EQ(lock.GetReaderCount(), 1);
     EXPECT_TRUE(lock.Unlock());
-    EXPECT_EQ(RoomCount(name), 1);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
+}
+
+// Readers and writers in several processes, each hold checked from inside:
+// no writer ever shares the lock, readers do share it.
+TEST(InterProcessRWLock, ProcessesThatMixReadsAndWritesNeverOverlap) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    struct Inside {
+        std::atomic<int> readers{0};
+        std::atomic<int> writers{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> sharedAtOnce{0};
+        std::atomic<long> writes{0};
+    };
+    OrvTest::Scratch<Inside> inside;
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 20000;
+    pid_t children[kProcesses];
+    for (int p = 0; p < kProcesses; ++p) {
+        children[p] = ForkChild([&, p] {
+            InterProcessRWLock mine(name);
+            for (int i = 0; i < kRounds; ++i) {
+                if ((i + p) % 4 == 0) {
+                    // Short time-outs too: a writer that gives up must leave everything as it was.
+                    if (!mine.LockExclusive(i % 3 == 0 ? 1 : INFINITE)) continue;
+                    if (inside->writers.fetch_add(1) != 0 || inside->readers.load() != 0) ++inside->overlaps;
+                    inside->writes.fetch_add(1);
+                    inside->writers.fetch_sub(1);
+                } else {
+                    if (!mine.LockShared(INFINITE)) return 1;
+                    const int others = inside->readers.fetch_add(1);
+                    if (inside->writers.load() != 0) ++inside->overlaps;
+                    if (others > 0) ++inside->sharedAtOnce;
+                    for (int spin = 0; spin < 50; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+                    inside->readers.fetch_sub(1);
+                }
+                if (!mine.Unlock()) return 2;
+            }
+            return 0;
+        });
+    }
+    for (const pid_t child : children) EXPECT_EQ(WaitChild(child), 0);
+    EXPECT_EQ(inside->overlaps.load(), 0);
+    EXPECT_GT(inside->writes.load(), 0);
+    EXPECT_TRUE(IsFreeAndExclusive(name));
+}
+
+// A process killed with -9 at any moment of its lock traffic (inside a hold,
+// between the steps of taking or leaving one, waiting, asleep) leaves the
+// others going on, and the lock free once they are done.
+TEST(InterProcessRWLock, AProcessKilledAtAnyMomentOfItsTrafficLeavesTheOthersGoingOn) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    OrvTest::Scratch<std::atomic<bool>> killed;
+    // Until told of the kill, then on for a while: writers among them meet
+    // whatever the dead process left.
+    auto traffic = [&](int seed) {
+        InterProcessRWLock mine(name);
+        int after = 0;
+        for (int i = 0; after < 2000; ++i) {
+            const bool write = (i * 7 + seed) % 5 == 0;
+            if (!(write ? mine.LockExclusive(kLongWait) : mine.LockShared(kLongWait))) return 1;
+            if (!mine.Unlock()) return 2;
+            if (killed->load()) ++after;
+        }
+        return 0;
+    };
+    for (const int delayUs : {300, 1000, 2500, 5000, 9000, 15000}) {
+        SCOPED_TRACE(delayUs);
+        *killed = false;
+        const pid_t victim = ForkChild([&] { return traffic(3); });
+        const pid_t first = ForkChild([&] { return traffic(1); });
+        const pid_t second = ForkChild([&] { return traffic(2); });
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        OrvTest::KillChild(victim);
+        *killed = true;
+        EXPECT_EQ(WaitChild(first), 0);
+        EXPECT_EQ(WaitChild(second), 0);
+        EXPECT_TRUE(IsFreeAndExclusive(name));
+    }
+}
+
+// More lock objects than records: those without one are still counted and
+// still exclude writers (only their repair after a death is lost).
+TEST(InterProcessRWLock, MoreLockObjectsThanRecordsStillCountAndExclude) {
+    const std::string name = UniqueName();
+    constexpr int kObjects = InterProcessRWLock::kRecords + 12;
+    std::vector<std::unique_ptr<InterProcessRWLock>> locks;
+    for (int i = 0; i < kObjects; ++i) locks.push_back(std::make_unique<InterProcessRWLock>(name));
+    for (auto& l : locks) ASSERT_TRUE(l->LockShared(0));
+    EXPECT_EQ(locks.front()->GetReaderCount(), kObjects);
+    InterProcessRWLock writer(name);  // past the records
+    EXPECT_FALSE(writer.LockExclusive(0));
+    for (auto& l : locks) EXPECT_TRUE(l->Unlock());
+    EXPECT_EQ(writer.GetReaderCount(), 0);
+    // An object without a record as the writer, and as the last reader out.
+    ASSERT_TRUE(writer.LockExclusive(0));
+    EXPECT_FALSE(locks.front()->LockShared(0));
+    EXPECT_FALSE(locks.back()->LockShared(0));
+    EXPECT_FALSE(locks.back()->LockExclusive(0));
+    EXPECT_TRUE(writer.Unlock());
+    ASSERT_TRUE(locks.back()->LockShared(0));
+    EXPECT_FALSE(locks.front()->LockExclusive(0));
+    EXPECT_TRUE(locks.back()->Unlock());
+    EXPECT_TRUE(locks.front()->LockExclusive(0));
+    EXPECT_TRUE(locks.front()->Unlock());
+    // Records given back by destroyed objects are taken again.
+    locks.clear();
+    EXPECT_TRUE(IsFreeAndExclusive(name));
+}
+
+// A child of fork() does not inherit its parent's hold through a copied lock
+// object: it holds nothing, and locking takes a hold of its own.
+TEST(InterProcessRWLock, AnObjectInheritedThroughForkHoldsNothingInTheChild) {
+    OrvTest::Watchdog watchdog;
+    const std::string name = UniqueName();
+    InterProcessRWLock lock(name);
+    ASSERT_TRUE(lock.LockShared(1000));
+    const pid_t child = ForkChild([&] {
+        if (lock.IsLocked() || lock.Unlock()) return 1;
+        if (lock.GetReaderCount() != 1) return 2;
+        if (!lock.LockShared(0) || lock.GetReaderCount() != 2) return 3;
+        if (!lock.Unlock() || lock.GetReaderCount() != 1) return 4;
+        return lock.LockExclusive(0) ? 5 : 0;
+    });
+    EXPECT_EQ(WaitChild(child), 0);
+    EXPECT_TRUE(lock.IsShared());
+    EXPECT_EQ(lock.GetReaderCount(), 1);
+    EXPECT_TRUE(lock.Unlock());
+    EXPECT_TRUE(IsFreeAndExclusive(name));
 }
 
 TEST(InterProcessRWLock, NothingIsLeftInDevShmOnceEveryProcessClosedIt) {
@@ -349,7 +542,7 @@ TEST(InterProcessRWLock, NothingIsLeftInDevShmOnceEveryProcessClosedIt) {
     const std::string name = UniqueName();
     {
         InterProcessRWLock lock(name);
-        EXPECT_EQ(OrvTest::ShmEntriesContaining(name).size(), 4u);  // _MUX1, _SEM1, _MUX2, _MEM1
+        EXPECT_EQ(OrvTest::ShmEntriesContaining(name).size(), 2u);  // _MUX1, _MEM1
         const pid_t child = ForkChild([&] {
             InterProcessRWLock mine(name);
             return mine.LockExclusive(1000) && mine.Unlock() ? 0 : 1;
