@@ -1,6 +1,7 @@
 #pragma once
 // Futex waits on 32-bit words in shared memory, and millisecond deadlines on
-// CLOCK_MONOTONIC. Internal to platform/.
+// CLOCK_MONOTONIC: the named events and semaphores here, and the host-link
+// lock of driver/ipc, which keeps its state in its own shared segment.
 
 #include <atomic>
 #include <cstddef>
