@@ -1,9 +1,10 @@
 #pragma once
 // IPv4 UDP providers: a client that sends to one fixed peer and hears its
 // replies, a server that listens on a port, and a multicast server that
-// joins a group. Each owns an io thread that drains its socket a batch of
-// datagrams at a time, handing each batch over whole, and sends queued frames
-// one datagram each, in order. They only ever raise DataReceived events.
+// joins a group. Each owns an io thread that sleeps in poll() on its socket,
+// drains it a batch of datagrams at a time, handing each batch over whole,
+// and sends queued frames one datagram each, in order. They only ever raise
+// DataReceived events.
 //
 // receiveBufferSize is the largest datagram read. The servers listen to
 // devices: they ask the kernel for a receive buffer (SO_RCVBUF) that holds a
@@ -38,7 +39,7 @@ protected:
     // that no completion runs while the object is being taken apart.
     void StopIoThread();
 
-    // Socket and loop live here so that no socket library reaches this header.
+    // Socket and loop live here so that no socket header reaches this one.
     struct Impl;
     Impl& Io() { return *m_impl; }
 
