@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -176,17 +178,86 @@ int OpenBound(const sockaddr_in& endpoint, bool reuseAddress, bool multicastAllO
 
 }  // namespace
 
-// The socket is the io thread's alone while it runs: it sleeps in poll() on
-// the socket and on an eventfd that sends and stops write to, and reads the
-// socket itself. poll() keeps no registration to renew, so a wake-up costs
-// the poll and one recvmmsg (an Asio wait cost a third call, the epoll_ctl
-// that re-armed it, and a socket Asio knew of woke its own thread as well).
+// One io thread serves the sockets of every started UDP provider of the
+// process: it sleeps in poll() on all of them and on an eventfd that sends
+// and changes to the set write to, and reads each socket that has data. A
+// device that sends a ping's datagrams to several ports (KMALL: #MRZ,
+// #SKM and #SPO) then wakes one thread once, not a thread per port; and
+// poll() keeps no registration to renew, so a wake-up costs the poll and a
+// recvmmsg per socket with data (an Asio wait per socket cost a third call,
+// the epoll_ctl that re-armed it, and a socket Asio knew of woke Asio's
+// thread as well).
+//
+// The registry's lock is held while the thread serves a provider and while
+// one is taken out: once Remove returns, the thread neither is in nor will
+// enter that provider. Entries are told apart by a number of their own, so
+// that a provider made again at the same address is never served for its
+// predecessor.
+class SharedUdpLoop {
+public:
+    static SharedUdpLoop& Instance()
+    {
+        // Never destroyed: providers may outlive static destruction's turn.
+        static SharedUdpLoop* loop = new SharedUdpLoop;
+        return *loop;
+    }
+
+    std::uint64_t Add(CUdpIOProvider& provider)
+    {
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            id = m_nextId++;
+            m_providers.emplace(id, &provider);
+            ++m_generation;
+        }
+        Wake();  // into the set, and its frames handed over so far sent
+        return id;
+    }
+
+    void Remove(std::uint64_t id)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_providers.erase(id) == 0)
+                return;
+            ++m_generation;
+        }
+        Wake();  // its socket out of the poll set before it is closed
+    }
+
+    void Wake() const
+    {
+        const uint64_t one = 1;
+        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    SharedUdpLoop()
+    {
+        m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_wakeFd < 0)
+            ThrowCreationFailed("eventfd", LastError());
+        m_thread = std::thread([this] { Run(); });
+        m_thread.detach();
+    }
+
+    void Run();
+
+    std::mutex m_mutex;
+    std::map<std::uint64_t, CUdpIOProvider*> m_providers;  // guarded by m_mutex
+    std::uint64_t m_nextId = 1;                             // guarded by m_mutex
+    std::uint64_t m_generation = 0;                         // guarded by m_mutex
+    int m_wakeFd = -1;
+    std::thread m_thread;
+};
+
 struct CUdpIOProvider::Impl {
-    std::thread ioThread;
+    std::uint64_t registration = 0;  // in the shared loop; 0 while not started
     sockaddr_in remoteEndpoint = SocketAddress(INADDR_ANY, 0);
     int32_t isClient = 0;
     int socket = -1;
-    int wakeFd = -1;
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
@@ -213,17 +284,11 @@ struct CUdpIOProvider::Impl {
     sockaddr_in lastSender{};
     std::shared_ptr<IEndpointDefinition> lastSenderDefinition;
 
-    Impl()
-    {
-        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFd < 0)
-            ThrowCreationFailed("eventfd", LastError());
-    }
+    Impl() = default;
     ~Impl()
     {
         if (socket >= 0)
             ::close(socket);
-        ::close(wakeFd);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -234,19 +299,6 @@ struct CUdpIOProvider::Impl {
         if (socket >= 0)
             ::close(socket);
         socket = fd;
-    }
-
-    void Wake() const
-    {
-        const uint64_t one = 1;
-        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-        }
-    }
-    void ClearWake() const
-    {
-        uint64_t count = 0;
-        while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-        }
     }
 
     // The cached definition, not a copy: the pool's chunk refers to it.
@@ -287,58 +339,47 @@ struct CUdpIOProvider::Impl {
                          .str());
     }
 
-    // Ends the io thread and leaves the socket to the caller.
+    // Takes the provider out of the shared loop and leaves the socket to
+    // the caller; an ongoing read of it stops at its next batch.
     void StopThread()
     {
-        if (!ioThread.joinable())
+        if (registration == 0)
             return;
         stopping = true;
-        Wake();
-        if (ioThread.get_id() != std::this_thread::get_id())
-            ioThread.join();
-        else
-            ioThread.detach();
-        ClearWake();
+        SharedUdpLoop::Instance().Remove(std::exchange(registration, 0));
     }
 };
 
 // Runs on the io thread; a private friend of the provider would need the
 // handler names in the header, so they live in this small accessor.
 struct UdpLoop {
-    static void IOServiceLoop(CUdpIOProvider& p)
+    // Serves one provider whose socket poll() found ready (or every one
+    // after a wake, for the frames handed over). Never the end of the io
+    // thread: a failure is said in the provider's log.
+    static void Serve(CUdpIOProvider& p, short events, bool woken)
     {
         auto& io = p.Io();
-        pollfd watched[2] = {};
-        while (!io.stopping) {
-            watched[0] = {io.socket, static_cast<short>(POLLIN | (io.sendQueue.empty() ? 0 : POLLOUT)), 0};
-            watched[1] = {io.wakeFd, POLLIN, 0};
-            if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                p.Log(4, (boost::format("%1% %2%") % kLoop % LastError().message()).str());
-                return;
-            }
-            if (io.stopping)
-                return;
-            try {
-                if ((watched[1].revents & POLLIN) != 0) {
-                    io.ClearWake();
-                    TakeHandedOver(p);
-                }
-                if ((watched[0].revents & POLLNVAL) != 0)
-                    return;  // the socket is gone; polling it again would spin
-                if ((watched[0].revents & (POLLIN | POLLERR)) != 0)
-                    ReadPending(p);
-                if (!io.sendQueue.empty())
-                    SendQueued(p);
-            } catch (const std::exception& e) {
-                // Never the end of the io thread.
-                p.Log(4, (boost::format("%1% %2%") % kLoop % e.what()).str());
-            } catch (...) {
-                p.Log(4, (boost::format("%1% %2%") % kLoop % "unknown failure").str());
-            }
+        if (io.stopping)
+            return;
+        try {
+            if (woken)
+                TakeHandedOver(p);
+            if ((events & (POLLIN | POLLERR)) != 0)
+                ReadPending(p);
+            if (!io.sendQueue.empty())
+                SendQueued(p);
+        } catch (const std::exception& e) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % e.what()).str());
+        } catch (...) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % "unknown failure").str());
         }
     }
+
+    static short Watched(const CUdpIOProvider& p)
+    {
+        return static_cast<short>(POLLIN | (p.m_impl->sendQueue.empty() ? 0 : POLLOUT));
+    }
+    static int Socket(const CUdpIOProvider& p) { return p.m_impl->socket; }
 
     // Drains the socket with recvmmsg, a batch of datagrams per call; each
     // datagram is stamped on its own, as it is taken, and queued with its
@@ -461,6 +502,54 @@ struct UdpLoop {
     }
 };
 
+void SharedUdpLoop::Run()
+{
+    std::vector<pollfd> watched;
+    std::vector<std::pair<std::uint64_t, CUdpIOProvider*>> served;
+    std::uint64_t built = ~std::uint64_t{0};
+    for (;;) {
+        {
+            // Built under the lock: a provider is only looked at while it is
+            // in the registry.
+            std::lock_guard lock(m_mutex);
+            if (built != m_generation) {
+                served.assign(m_providers.begin(), m_providers.end());
+                built = m_generation;
+            }
+            watched.resize(served.size() + 1);
+            watched[0] = {m_wakeFd, POLLIN, 0};
+            for (std::size_t i = 0; i < served.size(); ++i)
+                watched[i + 1] = {UdpLoop::Socket(*served[i].second), UdpLoop::Watched(*served[i].second), 0};
+        }
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin on a failing poll
+            continue;
+        }
+        const bool woken = (watched[0].revents & POLLIN) != 0;
+        if (woken) {
+            uint64_t count = 0;
+            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < served.size(); ++i) {
+            const short events = watched[i + 1].revents;
+            if ((events & (POLLIN | POLLOUT | POLLERR)) == 0)
+                continue;
+            const auto entry = m_providers.find(served[i].first);
+            if (entry == m_providers.end())
+                continue;  // taken out since the set was built
+            UdpLoop::Serve(*entry->second, events, false);
+        }
+        // A wake is for the frames handed over, and for the providers added
+        // since the set was built as well: all of those now in the registry.
+        if (woken)
+            for (const auto& [id, provider] : m_providers)
+                UdpLoop::Serve(*provider, 0, true);
+    }
+}
+
 CUdpIOProvider::CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
                                int32_t isClient, std::size_t receiveBufferSize)
     : CIOProvider(std::move(name), timeProvider, logger), m_impl(std::make_unique<Impl>())
@@ -483,9 +572,9 @@ void CUdpIOProvider::Start()
 {
     auto& io = *m_impl;
     Log(0, (boost::format("%1% %2%") % kStart % LocalText(io.socket)).str());
-    if (!io.ioThread.joinable() && io.socket >= 0) {
+    if (io.registration == 0 && io.socket >= 0) {
         io.stopping = false;
-        io.ioThread = std::thread([this] { UdpLoop::IOServiceLoop(*this); });
+        io.registration = SharedUdpLoop::Instance().Add(*this);
     }
 }
 
@@ -524,7 +613,7 @@ void CUdpIOProvider::SendData(std::shared_ptr<CRawDataFrame> frame)
     }
     // One wake for the frames handed over before the io thread takes them.
     if (first)
-        io.Wake();
+        SharedUdpLoop::Instance().Wake();
 }
 
 // --- client
