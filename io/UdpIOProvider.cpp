@@ -4,28 +4,34 @@
 #include "io/EndpointDefinition.h"
 #include "io/Exceptions.h"
 #include "io/detail/ChunkPool.h"
-#include "io/detail/IoLoop.h"
 
-#include <boost/asio/ip/multicast.hpp>
-#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/format.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Orv::IO::Provider::Network {
 
-namespace asio = boost::asio;
-using asio::ip::udp;
 using boost::system::error_code;
 
 namespace {
@@ -62,23 +68,53 @@ constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
 constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
 constexpr std::size_t kMaxPooledChunks = 32768;
 
+error_code LastError()
+{
+    return error_code(errno, boost::system::system_category());
+}
+
 [[noreturn]] void ThrowCreationFailed(const char* step, const error_code& error)
 {
     throw CUdpInterfaceCreationFailedException(std::string(step) + ": " + error.message());
 }
 
-asio::ip::address_v4 ParseV4(const std::string& text)
+// Numeric IPv4 text; host byte order.
+uint32_t ParseV4(const std::string& text)
 {
     error_code error;
-    const auto address = asio::ip::make_address_v4(text, error);
+    const auto address = boost::asio::ip::make_address_v4(text, error);
     if (error)
         ThrowCreationFailed("make_address_v4", error);
-    return address;
+    return address.to_uint();
 }
 
-asio::ip::address_v4 ParseV4OrAny(const std::string& text)
+uint32_t ParseV4OrAny(const std::string& text)
 {
-    return text.empty() ? asio::ip::address_v4::any() : ParseV4(text);
+    return text.empty() ? INADDR_ANY : ParseV4(text);
+}
+
+sockaddr_in SocketAddress(uint32_t hostOrderAddress, uint16_t port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(hostOrderAddress);
+    a.sin_port = htons(port);
+    return a;
+}
+
+std::string AddressText(const sockaddr_in& a)
+{
+    return IPAddress::FromV4HostOrder(ntohl(a.sin_addr.s_addr)).ToString() + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+// "0.0.0.0:0" without a socket, as an unbound endpoint reads.
+std::string LocalText(int fd)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        local = SocketAddress(INADDR_ANY, 0);
+    return AddressText(local);
 }
 
 // Asks for the larger of `wanted` and what is there now, beyond the system's
@@ -101,40 +137,127 @@ std::size_t RaiseReceiveBuffer(int fd, std::size_t wanted)
     return get();
 }
 
-std::unique_ptr<udp::socket> OpenBound(asio::io_context& context, const udp::endpoint& endpoint, bool reuseAddress,
-                                       bool multicastAllOff = false)
-{
-    auto socket = std::make_unique<udp::socket>(context);
-    error_code error;
-    socket->open(udp::v4(), error);
-    if (error)
-        ThrowCreationFailed("open", error);
-    if (reuseAddress) {
-        socket->set_option(asio::socket_base::reuse_address(true), error);
-        if (error)
-            ThrowCreationFailed("set_option", error);
+// An open descriptor, closed unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// A non-blocking IPv4 UDP socket bound to `endpoint`.
+int OpenBound(const sockaddr_in& endpoint, bool reuseAddress, bool multicastAllOff = false)
+{
+    Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.Get() < 0)
+        ThrowCreationFailed("open", LastError());
+    const int on = 1;
+    if (reuseAddress && ::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        ThrowCreationFailed("set_option", LastError());
     if (multicastAllOff) {
         // Without this Linux hands the socket every group any socket of the
         // host joined on this port, not only its own.
         const int off = 0;
-        if (::setsockopt(socket->native_handle(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0)
-            ThrowCreationFailed("set_option", error_code(errno, boost::system::system_category()));
+        if (::setsockopt(socket.Get(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0)
+            ThrowCreationFailed("set_option", LastError());
     }
-    socket->bind(endpoint, error);
-    if (error)
-        ThrowCreationFailed("bind", error);
-    return socket;
+    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0)
+        ThrowCreationFailed("bind", LastError());
+    return socket.Release();
 }
 
 }  // namespace
 
+// One io thread serves the sockets of every started UDP provider of the
+// process: it sleeps in poll() on all of them and on an eventfd that sends
+// and changes to the set write to, and reads each socket that has data. A
+// device that sends a ping's datagrams to several ports (KMALL: #MRZ,
+// #SKM and #SPO) then wakes one thread once, not a thread per port; and
+// poll() keeps no registration to renew, so a wake-up costs the poll and a
+// recvmmsg per socket with data (an Asio wait per socket cost a third call,
+// the epoll_ctl that re-armed it, and a socket Asio knew of woke Asio's
+// thread as well).
+//
+// The registry's lock is held while the thread serves a provider and while
+// one is taken out: once Remove returns, the thread neither is in nor will
+// enter that provider. Entries are told apart by a number of their own, so
+// that a provider made again at the same address is never served for its
+// predecessor.
+class SharedUdpLoop {
+public:
+    static SharedUdpLoop& Instance()
+    {
+        // Never destroyed: providers may outlive static destruction's turn.
+        static SharedUdpLoop* loop = new SharedUdpLoop;
+        return *loop;
+    }
+
+    std::uint64_t Add(CUdpIOProvider& provider)
+    {
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            id = m_nextId++;
+            m_providers.emplace(id, &provider);
+            ++m_generation;
+        }
+        Wake();  // into the set, and its frames handed over so far sent
+        return id;
+    }
+
+    void Remove(std::uint64_t id)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_providers.erase(id) == 0)
+                return;
+            ++m_generation;
+        }
+        Wake();  // its socket out of the poll set before it is closed
+    }
+
+    void Wake() const
+    {
+        const uint64_t one = 1;
+        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    SharedUdpLoop()
+    {
+        m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_wakeFd < 0)
+            ThrowCreationFailed("eventfd", LastError());
+        m_thread = std::thread([this] { Run(); });
+        m_thread.detach();
+    }
+
+    void Run();
+
+    std::mutex m_mutex;
+    std::map<std::uint64_t, CUdpIOProvider*> m_providers;  // guarded by m_mutex
+    std::uint64_t m_nextId = 1;                             // guarded by m_mutex
+    std::uint64_t m_generation = 0;                         // guarded by m_mutex
+    int m_wakeFd = -1;
+    std::thread m_thread;
+};
+
 struct CUdpIOProvider::Impl {
-    asio::io_context ioContext{1};  // first: the socket and pending work die before it
-    std::thread ioThread;
-    udp::endpoint remoteEndpoint{asio::ip::address_v4::any(), 0};
+    std::uint64_t registration = 0;  // in the shared loop; 0 while not started
+    sockaddr_in remoteEndpoint = SocketAddress(INADDR_ANY, 0);
     int32_t isClient = 0;
-    std::unique_ptr<udp::socket> socket;
+    int socket = -1;
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
     // One batch read: a slot of bytes, a sender and a header per datagram.
@@ -149,15 +272,37 @@ struct CUdpIOProvider::Impl {
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
     std::unique_ptr<detail::ChunkPool> pool;  // io thread only
-    std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;
-    bool sending = false;
     std::atomic<bool> stopping{false};
+
+    // Frames handed over by SendData, and those the io thread took from it
+    // and sends in order (the first waits there while the socket is full).
+    std::mutex sendMutex;
+    std::vector<std::shared_ptr<CRawDataFrame>> handedOver;  // guarded by sendMutex
+    std::deque<std::shared_ptr<CRawDataFrame>> sendQueue;    // io thread only
 
     // Consecutive datagrams of one sender share one definition.
     sockaddr_in lastSender{};
     std::shared_ptr<IEndpointDefinition> lastSenderDefinition;
 
-    std::shared_ptr<IEndpointDefinition> SenderDefinition(const sockaddr_in& from)
+    Impl() = default;
+    ~Impl()
+    {
+        if (socket >= 0)
+            ::close(socket);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Makes `fd` the socket, closing the one before.
+    void ReplaceSocket(int fd)
+    {
+        if (socket >= 0)
+            ::close(socket);
+        socket = fd;
+    }
+
+    // The cached definition, not a copy: the pool's chunk refers to it.
+    const std::shared_ptr<IEndpointDefinition>& SenderDefinition(const sockaddr_in& from)
     {
         if (!lastSenderDefinition || from.sin_addr.s_addr != lastSender.sin_addr.s_addr ||
             from.sin_port != lastSender.sin_port) {
@@ -188,54 +333,64 @@ struct CUdpIOProvider::Impl {
     {
         static std::atomic<bool> shortBufferSaid{false};
         const std::size_t wanted = std::max(receiveBufferSize, kBurstReceiveBuffer);
-        const std::size_t granted = RaiseReceiveBuffer(socket->native_handle(), wanted);
+        const std::size_t granted = RaiseReceiveBuffer(socket, wanted);
         if (granted < wanted && !shortBufferSaid.exchange(true))
             p.Log(3, (boost::format("%1% the system grants a receive buffer of %2% bytes, not %3%: bursts beyond it "
                                     "are lost (net.core.rmem_max; said once for all sockets of this process)") %
                       kOpenSocket % granted % wanted)
                          .str());
     }
+
+    // Takes the provider out of the shared loop and leaves the socket to
+    // the caller; an ongoing read of it stops at its next batch.
+    void StopThread()
+    {
+        if (registration == 0)
+            return;
+        stopping = true;
+        SharedUdpLoop::Instance().Remove(std::exchange(registration, 0));
+    }
 };
 
 // Runs on the io thread; a private friend of the provider would need the
 // handler names in the header, so they live in this small accessor.
 struct UdpLoop {
-    static void IOServiceLoop(CUdpIOProvider& p)
-    {
-        StartReceive(p);
-        detail::RunLoop(p.Io().ioContext, [&p](const std::string& what) {
-            p.Log(4, (boost::format("%1% %2%") % kLoop % what).str());
-        });
-    }
-
-    static void StartReceive(CUdpIOProvider& p)
-    {
-        auto& io = p.Io();
-        if (!io.socket)
-            return;
-        io.socket->async_wait(udp::socket::wait_read, [&p](const error_code& error) { HandleReceive(p, error); });
-    }
-
-    static void HandleReceive(CUdpIOProvider& p, const error_code& error)
+    // Serves one provider whose socket poll() found ready (or every one
+    // after a wake, for the frames handed over). Never the end of the io
+    // thread: a failure is said in the provider's log.
+    static void Serve(CUdpIOProvider& p, short events, bool woken)
     {
         auto& io = p.Io();
         if (io.stopping)
             return;
-        if (!error)
-            ReadPending(p);
-        if (error == asio::error::operation_aborted || error == asio::error::bad_descriptor)
-            return;  // the socket is gone; re-arming would spin
-        StartReceive(p);
+        try {
+            if (woken)
+                TakeHandedOver(p);
+            if ((events & (POLLIN | POLLERR)) != 0)
+                ReadPending(p);
+            if (!io.sendQueue.empty())
+                SendQueued(p);
+        } catch (const std::exception& e) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % e.what()).str());
+        } catch (...) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % "unknown failure").str());
+        }
     }
+
+    static short Watched(const CUdpIOProvider& p)
+    {
+        return static_cast<short>(POLLIN | (p.m_impl->sendQueue.empty() ? 0 : POLLOUT));
+    }
+    static int Socket(const CUdpIOProvider& p) { return p.m_impl->socket; }
 
     // Drains the socket with recvmmsg, a batch of datagrams per call; each
     // datagram is stamped on its own, as it is taken, and queued with its
     // batch under one lock. MSG_TRUNC makes each length the datagram's own,
-    // so that one cut to the slot size is told from a whole one.
+    // so that one cut to the slot size is told from a whole one. A call that
+    // returns fewer than it could take found the socket empty.
     static void ReadPending(CUdpIOProvider& p)
     {
         auto& io = p.Io();
-        const int fd = io.socket->native_handle();
         const std::size_t count = io.headers.size();
         for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
             for (std::size_t i = 0; i < count; ++i) {
@@ -250,7 +405,8 @@ struct UdpLoop {
                 io.headers[i].msg_hdr.msg_iovlen = 1;
             }
             const int received =
-                ::recvmmsg(fd, io.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+                ::recvmmsg(io.socket, io.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC,
+                           nullptr);
             if (received < 0) {
                 if (errno == EINTR)
                     continue;
@@ -280,50 +436,62 @@ struct UdpLoop {
                          .str());
             return;
         }
+        const auto& sender = io.SenderDefinition(io.senders[i]);
         if (size >= kHandOverFrom)
-            io.batch.push_back(io.pool->Adopt(slot, size, p.Now(), io.SenderDefinition(io.senders[i])));
+            io.batch.push_back(io.pool->Adopt(slot, size, p.Now(), sender));
         else
-            io.batch.push_back(io.pool->Make(slot.data(), size, p.Now(), io.SenderDefinition(io.senders[i])));
+            io.batch.push_back(io.pool->Make(slot.data(), size, p.Now(), sender));
     }
 
-    static void EnqueueFrame(CUdpIOProvider& p, std::shared_ptr<CRawDataFrame> frame)
+    static void TakeHandedOver(CUdpIOProvider& p)
     {
         auto& io = p.Io();
-        io.sendQueue.push_back(std::move(frame));
-        if (!io.sending)
-            StartSend(p);
+        std::vector<std::shared_ptr<CRawDataFrame>> frames;
+        {
+            std::lock_guard lock(io.sendMutex);
+            frames.swap(io.handedOver);
+        }
+        for (auto& frame : frames)
+            io.sendQueue.push_back(std::move(frame));
     }
 
-    static void StartSend(CUdpIOProvider& p)
+    // The destination of a frame; throws for one that cannot be sent.
+    static sockaddr_in Destination(const CUdpIOProvider::Impl& io, const CRawDataFrame& frame)
+    {
+        const auto destination = frame.GetDestination();
+        if (!destination) {
+            if (io.isClient == 1)
+                return io.remoteEndpoint;
+            throw Exceptions::ProgrammingError(
+                "CUdpInterface::start_send called with an NULL clientDef while it is a client");
+        }
+        const auto* ip = dynamic_cast<const CIPEndpointDefinition*>(destination.get());
+        if (ip == nullptr)
+            throw std::bad_cast();
+        if (!ip->GetAddress().IsV4())
+            throw std::runtime_error("an IPv6 destination for an IPv4 socket");
+        return SocketAddress(ip->GetAddress().V4HostOrder(), ip->GetPort());
+    }
+
+    // Sends the queued frames in order, one datagram each, until the socket's
+    // send buffer is full: the first frame left then waits for POLLOUT.
+    static void SendQueued(CUdpIOProvider& p)
     {
         auto& io = p.Io();
-        for (;;) {
+        while (!io.sendQueue.empty() && !io.stopping) {
+            const CRawDataFrame& frame = *io.sendQueue.front();
             try {
-                if (io.sendQueue.empty())
-                    throw Exceptions::ProgrammingError("CUdpInterface::start_send called with an empty queue");
-                auto frame = io.sendQueue.front();
-                const auto destination = frame->GetDestination();
-                udp::endpoint target;
-                if (destination) {
-                    const auto* ip = dynamic_cast<const CIPEndpointDefinition*>(destination.get());
-                    if (ip == nullptr)
-                        throw std::bad_cast();
-                    target = udp::endpoint(detail::ToAsioAddress(ip->GetAddress()), ip->GetPort());
-                } else if (io.isClient == 1) {
-                    target = io.remoteEndpoint;
-                } else {
-                    throw Exceptions::ProgrammingError(
-                        "CUdpInterface::start_send called with an NULL clientDef while it is a client");
-                }
-                if (!io.socket)
-                    throw std::runtime_error("no socket");
-                const auto& bytes = frame->GetData();
-                io.socket->async_send_to(asio::buffer(bytes), target,
-                                         [&p, frame](const error_code& error, std::size_t) {
-                                             HandleSendComplete(p, error);
-                                         });
-                io.sending = true;
-                return;
+                const sockaddr_in target = Destination(io, frame);
+                const auto& bytes = frame.GetData();
+                const ssize_t sent = ::sendto(io.socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                              reinterpret_cast<const sockaddr*>(&target), sizeof target);
+                if (sent < 0 && errno == EINTR)
+                    continue;
+                if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return;
+                if (sent >= 0)
+                    p.OnDataSent();
+                // A failed send drops its frame, as the peer would never see it.
             } catch (const Exceptions::ProgrammingError& e) {
                 p.Log(0, e.what());
             } catch (const std::bad_cast&) {
@@ -331,29 +499,58 @@ struct UdpLoop {
             } catch (...) {
                 p.Log(0, "CUdpInterface::start_send: Unknown exception occurred!");
             }
-            if (!io.sendQueue.empty())
-                io.sendQueue.pop_front();
-            if (io.sending || io.sendQueue.empty())
-                return;
+            io.sendQueue.pop_front();
         }
     }
-
-    static void HandleSendComplete(CUdpIOProvider& p, const error_code& error)
-    {
-        auto& io = p.Io();
-        if (io.stopping)
-            return;
-        if (!error)
-            p.OnDataSent();
-        if (!io.sendQueue.empty())
-            io.sendQueue.pop_front();
-        // Cleared before the next frame is tried: a frame that cannot be sent
-        // must not leave the queue waiting for a send that never started.
-        io.sending = false;
-        if (!io.sendQueue.empty())
-            StartSend(p);
-    }
 };
+
+void SharedUdpLoop::Run()
+{
+    std::vector<pollfd> watched;
+    std::vector<std::pair<std::uint64_t, CUdpIOProvider*>> served;
+    std::uint64_t built = ~std::uint64_t{0};
+    for (;;) {
+        {
+            // Built under the lock: a provider is only looked at while it is
+            // in the registry.
+            std::lock_guard lock(m_mutex);
+            if (built != m_generation) {
+                served.assign(m_providers.begin(), m_providers.end());
+                built = m_generation;
+            }
+            watched.resize(served.size() + 1);
+            watched[0] = {m_wakeFd, POLLIN, 0};
+            for (std::size_t i = 0; i < served.size(); ++i)
+                watched[i + 1] = {UdpLoop::Socket(*served[i].second), UdpLoop::Watched(*served[i].second), 0};
+        }
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin on a failing poll
+            continue;
+        }
+        const bool woken = (watched[0].revents & POLLIN) != 0;
+        if (woken) {
+            uint64_t count = 0;
+            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < served.size(); ++i) {
+            const short events = watched[i + 1].revents;
+            if ((events & (POLLIN | POLLOUT | POLLERR)) == 0)
+                continue;
+            const auto entry = m_providers.find(served[i].first);
+            if (entry == m_providers.end())
+                continue;  // taken out since the set was built
+            UdpLoop::Serve(*entry->second, events, false);
+        }
+        // A wake is for the frames handed over, and for the providers added
+        // since the set was built as well: all of those now in the registry.
+        if (woken)
+            for (const auto& [id, provider] : m_providers)
+                UdpLoop::Serve(*provider, 0, true);
+    }
+}
 
 CUdpIOProvider::CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,
                                int32_t isClient, std::size_t receiveBufferSize)
@@ -370,37 +567,35 @@ CUdpIOProvider::~CUdpIOProvider()
 
 void CUdpIOProvider::StopIoThread()
 {
-    detail::StopAndJoin(m_impl->ioContext, m_impl->ioThread);
+    m_impl->StopThread();
 }
 
 void CUdpIOProvider::Start()
 {
-    const auto local = m_impl->socket ? m_impl->socket->local_endpoint() : udp::endpoint();
-    Log(0, (boost::format("%1% %2%") % kStart % detail::EndpointText(local)).str());
-    if (!m_impl->ioThread.joinable())
-        m_impl->ioThread = std::thread([this] { UdpLoop::IOServiceLoop(*this); });
+    auto& io = *m_impl;
+    Log(0, (boost::format("%1% %2%") % kStart % LocalText(io.socket)).str());
+    if (io.registration == 0 && io.socket >= 0) {
+        io.stopping = false;
+        io.registration = SharedUdpLoop::Instance().Add(*this);
+    }
 }
 
 void CUdpIOProvider::Reset()
 {
     auto& io = *m_impl;
-    udp::endpoint local;
-    if (io.socket) {
-        error_code ignored;
-        local = io.socket->local_endpoint(ignored);
-    }
-    Log(0, (boost::format("%1% %2%") % kReset % detail::EndpointText(local)).str());
+    Log(0, (boost::format("%1% %2%") % kReset % LocalText(io.socket)).str());
 
-    // Stopping first, then the close on the io thread: its completions then
-    // return at once, and no two threads touch the socket.
-    io.stopping = true;
+    // The io thread ends first: then no two threads touch the socket.
+    io.StopThread();
     error_code closeError;
-    detail::RunOnIoThreadAndJoin(io.ioContext, io.ioThread, [&io, &closeError] {
-        if (io.socket)
-            io.socket->close(closeError);
-    });
+    if (io.socket >= 0 && ::close(io.socket) != 0)
+        closeError = LastError();
+    io.socket = -1;
+    {
+        std::lock_guard lock(io.sendMutex);
+        io.handedOver.clear();
+    }
     io.sendQueue.clear();
-    io.sending = false;
     io.stopping = false;
 
     OpenSocket();
@@ -411,9 +606,16 @@ void CUdpIOProvider::Reset()
 
 void CUdpIOProvider::SendData(std::shared_ptr<CRawDataFrame> frame)
 {
-    asio::post(m_impl->ioContext, [this, frame = std::move(frame)]() mutable {
-        UdpLoop::EnqueueFrame(*this, std::move(frame));
-    });
+    auto& io = *m_impl;
+    bool first = false;
+    {
+        std::lock_guard lock(io.sendMutex);
+        first = io.handedOver.empty();
+        io.handedOver.push_back(std::move(frame));
+    }
+    // One wake for the frames handed over before the io thread takes them.
+    if (first)
+        SharedUdpLoop::Instance().Wake();
 }
 
 // --- client
@@ -424,7 +626,7 @@ CUdpClientIOProvider::CUdpClientIOProvider(std::string name, ITimeProvider* time
 {
     try {
         OpenSocket();
-        Io().remoteEndpoint = udp::endpoint(ParseV4(host), port);
+        Io().remoteEndpoint = SocketAddress(ParseV4(host), port);
         Start();
     } catch (const boost::system::system_error& e) {
         throw CUdpInterfaceCreationFailedException(std::string("local_endpoint: ") + e.code().message());
@@ -438,7 +640,7 @@ CUdpClientIOProvider::~CUdpClientIOProvider()
 
 void CUdpClientIOProvider::OpenSocket()
 {
-    Io().socket = OpenBound(Io().ioContext, udp::endpoint(asio::ip::address_v4::any(), 0), false);
+    Io().ReplaceSocket(OpenBound(SocketAddress(INADDR_ANY, 0), false));
 }
 
 // --- server
@@ -464,10 +666,10 @@ CUdpServerIOProvider::~CUdpServerIOProvider()
 
 void CUdpServerIOProvider::OpenSocket()
 {
-    const udp::endpoint endpoint(ParseV4OrAny(m_listenAddress), m_port);
+    const sockaddr_in endpoint = SocketAddress(ParseV4OrAny(m_listenAddress), m_port);
     Log(1, (boost::format("%1% %2%") % "Orv::IO::Provider::Network::CUdpServerIOProvider::OpenSocket" %
-            detail::EndpointText(endpoint)).str());
-    Io().socket = OpenBound(Io().ioContext, endpoint, true);
+            AddressText(endpoint)).str());
+    Io().ReplaceSocket(OpenBound(endpoint, true));
     Io().RaiseDeviceReceiveBuffer(*this);
 }
 
@@ -503,12 +705,13 @@ void CUdpMulticastServerIOProvider::OpenSocket()
     const auto group = ParseV4(m_groupAddress);
     // Bound to the group, not to the interface's unicast address: on Linux a
     // socket bound to a unicast address never sees multicast datagrams.
-    auto socket = OpenBound(Io().ioContext, udp::endpoint(group, m_port), true, true);
-    error_code error;
-    socket->set_option(asio::ip::multicast::join_group(group, interfaceAddress), error);
-    if (error)
-        ThrowCreationFailed("set_option", error);
-    Io().socket = std::move(socket);
+    Descriptor socket(OpenBound(SocketAddress(group, m_port), true, true));
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = htonl(group);
+    membership.imr_interface.s_addr = htonl(interfaceAddress);
+    if (::setsockopt(socket.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
+        ThrowCreationFailed("set_option", LastError());
+    Io().ReplaceSocket(socket.Release());
     Io().RaiseDeviceReceiveBuffer(*this);
 }
 

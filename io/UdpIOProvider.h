@@ -1,9 +1,11 @@
 #pragma once
 // IPv4 UDP providers: a client that sends to one fixed peer and hears its
 // replies, a server that listens on a port, and a multicast server that
-// joins a group. Each owns an io thread that drains its socket a batch of
-// datagrams at a time, handing each batch over whole, and sends queued frames
-// one datagram each, in order. They only ever raise DataReceived events.
+// joins a group. One io thread serves every started UDP provider of the
+// process: it sleeps in poll() on their sockets, drains each that has data a
+// batch of datagrams at a time, handing each batch over whole, and sends each
+// provider's queued frames one datagram each, in order. They only ever raise
+// DataReceived events.
 //
 // receiveBufferSize is the largest datagram read. The servers listen to
 // devices: they ask the kernel for a receive buffer (SO_RCVBUF) that holds a
@@ -34,11 +36,12 @@ protected:
     // Makes a new socket, replacing any previous one.
     virtual void OpenSocket() = 0;
 
-    // Ends the io thread. Each most-derived destructor calls it first, so
-    // that no completion runs while the object is being taken apart.
+    // Takes the provider off the io thread, which neither is in nor enters it
+    // afterwards. Each most-derived destructor calls it first, so that the io
+    // thread never serves an object being taken apart.
     void StopIoThread();
 
-    // Socket and loop live here so that no socket library reaches this header.
+    // Socket and loop live here so that no socket header reaches this one.
     struct Impl;
     Impl& Io() { return *m_impl; }
 

@@ -179,6 +179,7 @@ bool CHandleKongsbergKMALL::OnCmdSettings() {
     ready_ = true;
     heaveLogger_.SetFolder(ProjectSettings().GetFolder(kFolderImport, false));
     heaveLogger_.SetFileStem(SettingsRecord().DriverName());
+    heaveLogger_.SetReport([this](const std::string& text) { Log(kError, "CHandleKongsbergKMALL " + text); });
 
     ProcessDriverSpecificSettings();
     ReadReceiveBufferSize();

@@ -172,7 +172,7 @@ void CDrvInputMultibeamX::SignalUpdate() {
 void CDrvInputMultibeamX::SignalDeferredUpdate() {
     if (!updatePending_) return;
     updatePending_ = false;
-    SignalUpdate();
+    if (updateEvent_) updateEvent_->Set();
 }
 
 bool CDrvInputMultibeamX::WritePing(CIpcBuffer& output, PingEntry& entry, const SYSTEMTIME& blockTime) {

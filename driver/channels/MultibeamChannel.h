@@ -118,8 +118,11 @@ public:
     // is released: the host it wakes then finds the buffer free, instead of
     // blocking on the lock until the driver's release wakes it a second time.
     void DeferUpdateEvent(bool defer) { deferUpdateEvent_ = defer; }
-    // Sets the update event (and yields) when a ping was written since the
-    // last call; a no-op without deferral.
+    // Sets the update event when a ping was written since the last call; a
+    // no-op without deferral. It does not yield as the signal under the lock
+    // does: the buffer is free, so the woken host runs without the driver
+    // stepping aside, and a yield a ping is a system call and a context
+    // switch a ping at a thousand pings a second.
     void SignalDeferredUpdate();
 
     int MaxBeams() const { return maxBeams_; }

@@ -26,6 +26,9 @@ struct ChunkPool::Slot {
     std::atomic<uint32_t> references{1};
     Slot* next = this;  // the pool's ring: its owner's thread only
     CDataChunk chunk{nullptr, 0, CORVTime()};
+    // The source of the chunk's datagram; the event's source points here
+    // and shares the chunk block's count, which keeps the slot.
+    std::shared_ptr<IEndpointDefinition> source;
     alignas(std::max_align_t) unsigned char chunkBlock[kChunkBlockBytes];
     alignas(std::max_align_t) unsigned char eventBlock[kEventBlockBytes];
 
@@ -125,11 +128,11 @@ ChunkPool::Slot* ChunkPool::TakeFree()
 }
 
 std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,
-                                                     std::shared_ptr<IEndpointDefinition> source)
+                                                     const std::shared_ptr<IEndpointDefinition>& source)
 {
     Slot* slot = TakeFree();
     if (slot == nullptr)
-        return std::make_shared<Event::DataReceived>(std::make_shared<CDataChunk>(bytes, size, time), std::move(source));
+        return std::make_shared<Event::DataReceived>(std::make_shared<CDataChunk>(bytes, size, time), source);
 
     CDataChunk& chunk = slot->chunk;
     const std::size_t before = chunk.bytes.capacity();
@@ -141,12 +144,13 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::
 }
 
 std::shared_ptr<Event::DataReceived> ChunkPool::Adopt(std::vector<uint8_t>& filled, std::size_t size,
-                                                      const CORVTime& time, std::shared_ptr<IEndpointDefinition> source)
+                                                      const CORVTime& time,
+                                                      const std::shared_ptr<IEndpointDefinition>& source)
 {
     Slot* slot = TakeFree();
     if (slot == nullptr)
         return std::make_shared<Event::DataReceived>(std::make_shared<CDataChunk>(filled.data(), size, time),
-                                                     std::move(source));
+                                                     source);
 
     CDataChunk& chunk = slot->chunk;
     const std::size_t before = chunk.bytes.capacity();
@@ -159,7 +163,7 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Adopt(std::vector<uint8_t>& fill
 }
 
 std::shared_ptr<Event::DataReceived> ChunkPool::Hand(Slot* slot, const CORVTime& time,
-                                                     std::shared_ptr<IEndpointDefinition> source)
+                                                     const std::shared_ptr<IEndpointDefinition>& source)
 {
     CDataChunk& chunk = slot->chunk;
     chunk.time = time;
@@ -171,9 +175,14 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Hand(Slot* slot, const CORVTime&
     slot->references.store(3, std::memory_order_relaxed);
     std::shared_ptr<CDataChunk> held(&chunk, KeepInSlot{},
                                      SlotBlockAllocator<CDataChunk, kChunkBlockBytes>(slot, slot->chunkBlock));
+    // Compared by pointer, replaced only for another sender: the slot is
+    // free, so no holder reads it.
+    if (slot->source != source)
+        slot->source = source;
+    std::shared_ptr<IEndpointDefinition> from(held, slot->source.get());
     return std::allocate_shared<Event::DataReceived>(
         SlotBlockAllocator<Event::DataReceived, kEventBlockBytes>(slot, slot->eventBlock), std::move(held),
-        std::move(source));
+        std::move(from));
 }
 
 }  // namespace Orv::IO::Provider::Network::detail

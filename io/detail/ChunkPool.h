@@ -34,22 +34,25 @@ public:
     ChunkPool& operator=(const ChunkPool&) = delete;
 
     // A copy of `bytes` stamped with `time`, as an event from `source`.
-    // One thread only: the pool's owner.
+    // One thread only: the pool's owner. The slot keeps its own reference
+    // to the source, taken only when the source changes, and the event's
+    // source shares the chunk's count: a datagram from the sender before
+    // touches no count of the source that another thread lets go of.
     std::shared_ptr<Event::DataReceived> Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,
-                                              std::shared_ptr<IEndpointDefinition> source);
+                                              const std::shared_ptr<IEndpointDefinition>& source);
     // The same of the first `size` bytes of `filled`, taken over instead of
     // copied: `filled` gets the memory the chunk held before (any size,
     // empty for a new slot), for the caller to size again. Without a free
     // slot the bytes are copied and `filled` stays as it was.
     std::shared_ptr<Event::DataReceived> Adopt(std::vector<uint8_t>& filled, std::size_t size, const CORVTime& time,
-                                               std::shared_ptr<IEndpointDefinition> source);
+                                               const std::shared_ptr<IEndpointDefinition>& source);
 
     struct Slot;
 
 private:
     Slot* TakeFree();
     std::shared_ptr<Event::DataReceived> Hand(Slot* slot, const CORVTime& time,
-                                              std::shared_ptr<IEndpointDefinition> source);
+                                              const std::shared_ptr<IEndpointDefinition>& source);
 
     std::size_t m_largest;
     std::size_t m_budget;

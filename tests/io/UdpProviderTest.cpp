@@ -86,6 +86,59 @@ TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
     EXPECT_LE(received.back().time, CountingTimeProvider::At(time.Calls() - 1));
 }
 
+// Every started UDP provider is served by one io thread. Providers made and
+// destroyed beside a running one, some while a sender floods them (so that
+// the thread is reading them as they go), neither disturb its stream nor
+// are served once destroyed (the address sanitizer would see that).
+TEST_F(UdpFixture, ProvidersComingAndGoingBesideAStreamLeaveItWhole)
+{
+    auto server = MakeServer(2000);
+    const uint16_t kept = port;
+    UdpPeer peer;
+    std::atomic<uint16_t> floodPort{0};
+    std::atomic<bool> done{false};
+    std::thread flood([&] {
+        UdpPeer flooder;
+        const std::vector<uint8_t> bytes(1200, 0xA5);
+        while (!done)
+            if (const uint16_t to = floodPort.load(); to != 0)
+                flooder.SendTo(to, bytes);
+            else
+                std::this_thread::yield();
+    });
+    constexpr std::size_t kCount = 3000;
+    constexpr std::size_t kWindow = 6;
+    std::unique_ptr<CUdpServerIOProvider> other;
+    std::unique_ptr<Orv::IO::Subscription> otherSubscription;
+    std::size_t otherReceived = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (i % 100 == 0) {
+            floodPort = 0;
+            otherSubscription.reset();
+            other.reset();  // gone while its socket still holds datagrams
+            const uint16_t otherPort = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
+            other = std::make_unique<CUdpServerIOProvider>("other", &time, &logger, otherPort, "127.0.0.1", 2000);
+            otherSubscription = other->SubscribeToDataReceivedEvent(
+                [&otherReceived](const Event::DataReceived&, IIOProvider&) { ++otherReceived; });
+            floodPort = otherPort;
+        }
+        ASSERT_TRUE(peer.SendTo(kept, OrvTest::Pattern(100 + i % 1500, static_cast<uint32_t>(i))));
+        ASSERT_TRUE(WaitUntil([&] { return received.size() + kWindow > i; }, [&] {
+            server->ProcessEvents();
+            other->ProcessEvents();
+        })) << "stalled at " << i;
+    }
+    done = true;
+    flood.join();
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= kCount; }, [&] { server->ProcessEvents(); }));
+    ASSERT_EQ(received.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(received[i].bytes, OrvTest::Pattern(100 + i % 1500, static_cast<uint32_t>(i))) << "datagram " << i;
+    EXPECT_GT(otherReceived, 0u) << "the flooded providers were never read: the test proves nothing";
+    otherSubscription.reset();
+    other.reset();
+}
+
 // Another process sends a burst back to back, far faster than the driver's
 // passes (one every 5 ms) take it: the io thread drains the socket a batch
 // at a time while the passes hand over what it queued. Every datagram

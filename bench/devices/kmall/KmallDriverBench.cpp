@@ -1,29 +1,35 @@
 // The KMALL driver process at speed: orv-device-sim plays pings of 512 beams
 // (with their #SKM and #SPO) over loopback UDP to orv-driver
 // KONGSBERG_KMALL_UDP, and a host reads block 55 after every multibeam update
-// event. A rate is taken without loss when every ping played reached block
-// 55 (and the simulator sent every datagram: simulator_not_sent counts those
-// it gave up on). Reported per trial as counters: the rate asked for, the
-// rate the pings reached block 55 at, the pings lost, and the driver
-// process's CPU use (the
+// event. A rate is taken without loss when the driver wrote every ping played
+// into block 55, counted by the block's change count (kChangesPerRingRecord
+// a record), so that what this reader, sharing the cores with the driver and
+// the simulator, did not come to read in time is told apart from what never
+// reached the ring. Reported per trial as counters: the rate asked for, the
+// rate the pings reached block 55 at, the pings lost (played, never written)
+// and those unseen by the reader (written, gone from the ring before it
+// read), where losses happened on the way (simulator_not_sent: datagrams the
+// simulator gave up on; socket_drops: the kernel's drops at the driver's five
+// sockets, from /proc/net/udp; queue_drops: events the provider queues
+// dropped, as the driver's log says), and the driver process's CPU use (the
 // run time of its threads from /proc/<pid>/task/*/schedstat, in nanoseconds:
 // the clock ticks of /proc/<pid>/stat are too coarse for a trial of a few
 // hundred milliseconds of CPU) in per cent of one core and in microseconds
-// per ping.
+// per ping, with its context switches per ping (wakeups_per_ping: the
+// voluntary ones of all its threads; ctx_switches_per_ping: all).
 //
 // The water-column case adds to every ping an #MWC of 512 beams of
 // kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
-// then lossless when every #MWC reached the water-column block (110) too, and
-// mwc_mb_per_s gives the #MWC bytes per second at it. That ring holds ten
-// records, which this reader, sharing the cores with the driver and the
-// simulator, does not always come to read in time: the records it never saw
-// are told apart from those the driver lost. A ping missing between two
-// records that follow each other in a ring at one read never reached that
-// ring (lost in the driver or before it); one missing where the reader found
-// the ring overrun may have been there. The water-column search takes a
-// rate as lossless when the driver lost nothing (no ping missing between
-// neighbours of a ring, the last ping in both rings, no datagram dropped by
-// the kernel); the pings the reader did not see are counted beside it.
+// then lossless when the driver wrote every #MWC into the water-column block
+// (110) too, and mwc_mb_per_s gives the #MWC bytes per second at it. That
+// ring holds ten records, so the reader misses many at high rates; the
+// missing ping numbers it can place (between two records that follow each
+// other in a ring at one read: mwc_lost_in_driver, lost_in_driver) are
+// counted beside it.
+//
+// System calls per ping are not counted here: run the driver under strace
+// for them, e.g. ORV_BENCH_DRIVER naming a script that runs
+//   strace -f -c -o /tmp/driver.strace <orv-driver> "$@"
 //
 // BM_KmallDriverIdle: the driver set up and listening, with nothing sent:
 // its CPU use in per cent of one core, and its wake-ups.
@@ -50,8 +56,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -91,17 +99,22 @@ double Seconds(const SYSTEMTIME& t) {
 struct Trial {
     double rateAsked = 0.0;
     std::uint32_t pings = 0;
-    std::uint32_t received = 0;
+    std::uint32_t received = 0;        // pings the reader saw in block 55
+    std::uint32_t pingsWritten = 0;    // pings the driver wrote to block 55 (its change count)
     std::uint32_t mwcExpected = 0;     // #MWC played (0 without water column)
-    std::uint32_t mwcReceived = 0;
+    std::uint32_t mwcReceived = 0;     // #MWC the reader saw in block 110
+    std::uint32_t mwcWritten = 0;      // #MWC the driver wrote to block 110 (its change count)
     double mwcBytes = 0.0;             // of the #MWC received
     std::uint32_t readerOverruns = 0;  // reads that found the whole ring new: pings may have passed unread
     std::uint32_t driverLostPings = 0;  // missing between neighbours of block 55, or the last one missing
     std::uint32_t driverLostMwc = 0;    // the same of the water-column ring
-    double kernelDrops = 0.0;          // UDP datagrams the host's kernel dropped for a full receive buffer
+    double socketDrops = 0.0;          // datagrams the kernel dropped at the driver's sockets (/proc/net/udp)
+    double queueDrops = 0.0;           // events the driver's provider queues dropped (said in its log)
     std::uint32_t notSent = 0;         // datagrams the simulator gave up sending (its send buffer stayed full)
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
+    double wakeUps = 0.0;              // voluntary context switches of all the driver's threads
+    double switches = 0.0;             // all its context switches, the involuntary ones too
     double playSeconds = 0.0;
     bool simulatorOk = false;
     std::string simulatorText;  // its exit and summary when it failed
@@ -109,31 +122,104 @@ struct Trial {
     std::string error;
 
     bool Ran() const { return error.empty() && simulatorOk && driverOk; }
-    bool Lossless() const {
-        return Ran() && received == pings && mwcReceived == mwcExpected && readerOverruns == 0 && notSent == 0;
-    }
-    // Nothing lost on the driver's side, whatever the reader missed: nor by
-    // the kernel for the driver's full socket buffers, which the rings show
-    // as gaps only where the reader kept up.
+    // Every ping (and #MWC) played was written by the driver: whatever the
+    // reader came to see of the rings, nothing was lost before them.
     bool DriverLossless() const {
-        return Ran() && driverLostPings == 0 && driverLostMwc == 0 && kernelDrops == 0.0 && notSent == 0;
+        return Ran() && notSent == 0 && socketDrops == 0.0 && queueDrops == 0.0 && pingsWritten == pings &&
+               mwcWritten == mwcExpected;
+    }
+    // The reader saw every record as well.
+    bool Lossless() const {
+        return DriverLossless() && received == pings && mwcReceived == mwcExpected && readerOverruns == 0;
+    }
+    // The first side on the way that lost: what was lost before a side
+    // never reached it.
+    std::string LossSide() const {
+        if (!Ran()) return "no run";
+        if (notSent != 0) return "simulator";
+        if (socketDrops != 0.0) return "kernel";
+        if (queueDrops != 0.0) return "provider queue";
+        if (pingsWritten != pings || mwcWritten != mwcExpected) return "driver";
+        if (!Lossless()) return "reader";
+        return "none";
     }
 };
 
-// The host's count of UDP datagrams dropped for a full socket receive buffer
-// (RcvbufErrors of /proc/net/snmp): over a trial, the losses that happened
-// before the driver read. Host-wide, so other UDP traffic counts too.
-double KernelUdpReceiveDrops() {
-    std::ifstream in("/proc/net/snmp");
-    std::string names, values;
-    while (std::getline(in, names)) {
-        if (names.rfind("Udp:", 0) != 0 || !std::getline(in, values)) continue;
-        std::istringstream n(names), v(values);
-        std::string name, value;
-        while (n >> name && v >> value)
-            if (name == "RcvbufErrors") return std::stod(value);
+// Each ring record the driver writes reaches its block's change count
+// twice: the record (MultiIPCBuffer::AddRingRecord) and the block's time
+// (SetBlockTime), in CDrvInputMultibeamX::WritePing and
+// CDrvInputRaw::Publish alike.
+constexpr std::int32_t kChangesPerRingRecord = 2;
+
+// The change counts of block 55 and of the water-column block (110); -1
+// for a block the buffer does not hold.
+struct ChangeCounts {
+    std::int32_t pings = -1;
+    std::int32_t mwc = -1;
+};
+
+ChangeCounts ReadChangeCounts(CIpcBuffer& output) {
+    ChangeCounts counts;
+    if (!output.Lock()) return counts;
+    const Orv::MultiIPCBuffer& b = output.Buffer();
+    const int ping = b.FindBlock(CDrvInputMultibeamX::kBlockType);
+    const int mwc = b.FindBlock(CDrvInputRaw::kBlockTypeWaterColumn);
+    if (ping < b.GetBlockCount()) counts.pings = b.GetBlockChangeCount(ping);
+    if (mwc < b.GetBlockCount()) counts.mwc = b.GetBlockChangeCount(mwc);
+    output.Unlock();
+    return counts;
+}
+
+// Records written between two counts of one block.
+std::uint32_t RecordsWritten(std::int32_t before, std::int32_t after) {
+    if (after < 0) return 0;
+    const std::int64_t changes = static_cast<std::int64_t>(after) - std::max<std::int32_t>(before, 0);
+    return changes > 0 ? static_cast<std::uint32_t>(changes / kChangesPerRingRecord) : 0u;
+}
+
+// The datagrams the kernel dropped at the UDP sockets bound to `ports` (the
+// drops column of /proc/net/udp: a full receive buffer), on any address.
+double SocketDrops(const std::set<std::uint16_t>& ports) {
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);  // the column names
+    double drops = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, last, field;
+        if (!(fields >> slot >> local)) continue;
+        while (fields >> field) last = field;
+        const std::size_t colon = local.find(':');
+        if (colon == std::string::npos) continue;
+        const auto port = static_cast<std::uint16_t>(std::strtoul(local.c_str() + colon + 1, nullptr, 16));
+        if (ports.count(port) != 0) drops += std::strtod(last.c_str(), nullptr);
     }
-    return 0.0;
+    return drops;
+}
+
+// The five UDP ports of a KMALL driver on base port p (KmallConnections.h).
+std::set<std::uint16_t> DriverPorts(std::uint16_t p) {
+    std::set<std::uint16_t> ports;
+    for (const int offset : {0, 1, 2, 100, 101}) ports.insert(static_cast<std::uint16_t>(p + offset));
+    return ports;
+}
+
+// The events the driver's provider queues said they dropped ("event queue
+// full: N events (...) dropped") in the logs below `folder`.
+double QueueDrops(const std::string& folder) {
+    double dropped = 0.0;
+    std::error_code error;
+    constexpr const char* kSaid = "event queue full: ";
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        std::ifstream in(it->path());
+        std::string line;
+        while (std::getline(in, line))
+            for (std::size_t at = line.find(kSaid); at != std::string::npos; at = line.find(kSaid, at + 1))
+                dropped += std::strtod(line.c_str() + at + std::strlen(kSaid), nullptr);
+    }
+    return dropped;
 }
 
 // The datagrams the simulator's summary line says it did not send ("..., N lost").
@@ -198,8 +284,14 @@ public:
             if (!pings_.Fresh(h.pingNumber)) return;
             ++fresh;
             const double t = Seconds(h.time);
-            first_ = std::min(first_, t);
-            last_ = std::max(last_, t);
+            if (t < first_) {
+                first_ = t;
+                firstPing_ = h.pingNumber;
+            }
+            if (t > last_) {
+                last_ = t;
+                lastPing_ = h.pingNumber;
+            }
         });
         pings_.Read(read_);
         if (read_.size() > 1 && fresh == static_cast<int>(b.GetRingCapacity(index))) ++overruns_;
@@ -230,6 +322,10 @@ public:
     double MwcBytes() const { return mwcBytes_; }
     std::uint32_t Overruns() const { return overruns_; }
     double Span() const { return Count() > 1 ? last_ - first_ : 0.0; }
+    // Pings a second between the first and the last seen, by the ping
+    // numbers (the simulator counts up from 0): pings the reader missed
+    // between them count too.
+    double Rate() const { return Span() > 0 ? (lastPing_ - firstPing_) / Span() : 0.0; }
 
 private:
     RingPings pings_;
@@ -238,6 +334,7 @@ private:
     double mwcBytes_ = 0.0;
     std::uint32_t overruns_ = 0;
     double first_ = 1e30, last_ = -1e30;
+    double firstPing_ = 0.0, lastPing_ = 0.0;
 };
 
 // Calls `read` with the /proc folder of each of a process's threads and its id.
@@ -263,6 +360,24 @@ double ProcessRunSeconds(pid_t pid) {
     });
     return total;
 }
+
+// The context switches of one of a process's threads, or of all of them
+// (tid 0): the voluntary ones (wake-ups) alone, or all.
+double ContextSwitches(pid_t pid, pid_t tid, bool involuntaryToo) {
+    double total = 0.0;
+    ForEachTask(pid, [&](const std::string& task, const std::string& id) {
+        if (tid != 0 && std::to_string(tid) != id) return;
+        std::ifstream in(task + "/status");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
+            if (involuntaryToo && line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stod(line.substr(27));
+        }
+    });
+    return total;
+}
+double WakeUps(pid_t pid, pid_t tid) { return ContextSwitches(pid, tid, false); }
 
 // mwcSamples: samples per #MWC beam, 0 for pings without water column.
 Trial RunTrial(double rate, std::uint32_t mwcSamples) {
@@ -291,8 +406,12 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         play.beams = kBeams;
         play.mwcSamples = mwcSamples;
         play.delay = 0.2;
+        const std::set<std::uint16_t> ports = DriverPorts(host.Port());
+        const ChangeCounts changesBefore = ReadChangeCounts(output);
         const double cpuBefore = ProcessRunSeconds(driver);
-        const double dropsBefore = KernelUdpReceiveDrops();
+        const double wakeUpsBefore = ContextSwitches(driver, 0, false);
+        const double switchesBefore = ContextSwitches(driver, 0, true);
+        const double dropsBefore = SocketDrops(ports);
         const auto start = Clock::now();
         {
             Subprocess sim(DeviceSimCommand(DeviceSimExe(), host.Port(), play), true);
@@ -320,15 +439,21 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         }
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.cpuSeconds = ProcessRunSeconds(driver) - cpuBefore;
-        trial.kernelDrops = KernelUdpReceiveDrops() - dropsBefore;
+        trial.wakeUps = ContextSwitches(driver, 0, false) - wakeUpsBefore;
+        trial.switches = ContextSwitches(driver, 0, true) - switchesBefore;
+        trial.socketDrops = SocketDrops(ports) - dropsBefore;
+        const ChangeCounts changesAfter = ReadChangeCounts(output);
+        trial.pingsWritten = RecordsWritten(changesBefore.pings, changesAfter.pings);
+        trial.mwcWritten = trial.mwcExpected ? RecordsWritten(changesBefore.mwc, changesAfter.mwc) : 0;
         trial.received = reader.Count();
         trial.mwcReceived = reader.MwcCount();
         trial.mwcBytes = reader.MwcBytes();
         trial.readerOverruns = reader.Overruns();
         trial.driverLostPings = reader.Pings().LostInDriver(trial.pings);
         trial.driverLostMwc = trial.mwcExpected ? reader.Mwc().LostInDriver(trial.mwcExpected) : 0;
-        trial.reachedRate = reader.Span() > 0 ? (trial.received - 1) / reader.Span() : 0.0;
+        trial.reachedRate = reader.Rate();
         trial.driverOk = host.Finish(kCommandMs) == 0;
+        trial.queueDrops = QueueDrops(host.Folder());
     } catch (const std::exception& e) {
         trial.error = e.what();
     }
@@ -339,18 +464,24 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["rate_asked"] = t.rateAsked;
     state.counters["rate_reached"] = t.reachedRate;
     state.counters["pings"] = t.pings;
-    state.counters["lost"] = static_cast<double>(t.pings) - t.received;
+    // Lost: played but never written by the driver; unseen: written, but
+    // gone from the ring before the reader came to it.
+    state.counters["lost"] = static_cast<double>(t.pings) - t.pingsWritten;
+    state.counters["unseen_by_reader"] = static_cast<double>(t.pingsWritten) - t.received;
     state.counters["reader_overruns"] = t.readerOverruns;
     state.counters["lost_in_driver"] = t.driverLostPings;
-    state.counters["kernel_udp_receive_drops"] = t.kernelDrops;
+    state.counters["socket_drops"] = t.socketDrops;
+    state.counters["queue_drops"] = t.queueDrops;
     state.counters["simulator_not_sent"] = t.notSent;
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
-    state.counters["driver_cpu_us_per_ping"] = t.received ? 1e6 * t.cpuSeconds / t.received : 0.0;
+    const double perPing = t.pingsWritten ? 1.0 / t.pingsWritten : 0.0;
+    state.counters["driver_cpu_us_per_ping"] = 1e6 * t.cpuSeconds * perPing;
+    state.counters["wakeups_per_ping"] = t.wakeUps * perPing;
+    state.counters["ctx_switches_per_ping"] = t.switches * perPing;
     if (t.mwcExpected) {
-        state.counters["mwc_lost"] = static_cast<double>(t.mwcExpected) - t.mwcReceived;
+        state.counters["mwc_lost"] = static_cast<double>(t.mwcExpected) - t.mwcWritten;
         state.counters["mwc_lost_in_driver"] = t.driverLostMwc;
-        state.counters["mwc_unseen_by_reader"] =
-            static_cast<double>(t.mwcExpected) - t.mwcReceived - static_cast<double>(t.driverLostMwc);
+        state.counters["mwc_unseen_by_reader"] = static_cast<double>(t.mwcWritten) - t.mwcReceived;
         state.counters["mwc_bytes_per_ping"] = t.mwcReceived ? t.mwcBytes / t.mwcReceived : 0.0;
         state.counters["mwc_mb_per_s"] = t.mwcReceived ? t.reachedRate * t.mwcBytes / t.mwcReceived / 1e6 : 0.0;
     }
@@ -380,28 +511,37 @@ BENCHMARK(BM_KmallWaterColumnAtRate)->Arg(200)->Arg(400)->Arg(1300)->Iterations(
 
 // The highest rate without loss: doubling from 50 pings per second until a
 // trial loses pings, then halving the step between the last rate without
-// loss and the first with it. When the pings reach block 55 well below the
-// rate asked, the simulator cannot play faster on this machine: the search
-// stops there (simulator_limited 1) and what it found is a lower bound. The
+// loss and the first with it. A trial is lossless when the driver wrote
+// every ping (and #MWC) played into its ring, by the blocks' change counts;
+// what the reader did not come to see is counted beside it (unseen_by_reader)
+// but decides nothing. When the pings reach block 55 well below the rate
+// asked, the simulator cannot play faster on this machine: the search stops
+// there (simulator_limited 1) and what it found is a lower bound. The
 // counters are those of the best trial; highest_lossless_rate is the rate at
-// which its pings reached block 55.
+// which its pings reached block 55, and the label names the first lossy rate
+// asked and the side that lost there (simulator, kernel, provider queue,
+// driver; reader only for the reader's own misses, which never end a
+// search).
 void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
-    // With water column the driver's losses decide (see the top).
-    const auto lossless = [mwcSamples](const Trial& t) { return mwcSamples ? t.DriverLossless() : t.Lossless(); };
+    // Far beyond any rate a machine plays: only a guard against a search
+    // that never stops.
+    constexpr double kSearchGuard = 50.0 * 65536.0;
     Trial best;
+    Trial firstLossy;
     int trials = 0;
     bool limited = false;
     for (auto _ : state) {
         double good = 0.0, bad = 0.0;
-        for (double rate = 50.0; rate <= 12800.0; rate *= 2.0) {
+        for (double rate = 50.0; rate <= kSearchGuard; rate *= 2.0) {
             const Trial t = RunTrial(rate, mwcSamples);
             ++trials;
             if (!t.error.empty() || !t.simulatorOk || !t.driverOk) {
                 best = t;
                 break;
             }
-            if (!lossless(t)) {
+            if (!t.DriverLossless()) {
                 bad = rate;
+                firstLossy = t;
                 // Reported when no rate was lossless: its losses say why.
                 if (good == 0.0) best = t;
                 break;
@@ -417,33 +557,31 @@ void HighestLosslessRate(benchmark::State& state, std::uint32_t mwcSamples) {
             const double rate = std::round((good + bad) / 2.0);
             const Trial t = RunTrial(rate, mwcSamples);
             ++trials;
-            if (lossless(t)) {
+            if (t.DriverLossless()) {
                 good = rate;
                 best = t;
             } else {
                 bad = rate;
+                firstLossy = t;
             }
         }
-        state.counters["highest_lossless_rate"] = lossless(best) ? best.reachedRate : 0.0;
+        state.counters["highest_lossless_rate"] = best.DriverLossless() ? best.reachedRate : 0.0;
         state.counters["first_lossy_rate_asked"] = bad;
     }
     state.counters["simulator_limited"] = limited ? 1 : 0;
     state.counters["trials"] = trials;
+    if (firstLossy.rateAsked > 0.0) {
+        const std::string label = "first lossy at " + std::to_string(static_cast<long>(firstLossy.rateAsked)) +
+                                  "/s: " + firstLossy.LossSide() + " (played " + std::to_string(firstLossy.pings) +
+                                  ", written " + std::to_string(firstLossy.pingsWritten) +
+                                  (firstLossy.mwcExpected ? ", #MWC written " + std::to_string(firstLossy.mwcWritten)
+                                                          : std::string()) +
+                                  ", socket drops " + std::to_string(static_cast<long>(firstLossy.socketDrops)) +
+                                  ", queue drops " + std::to_string(static_cast<long>(firstLossy.queueDrops)) + ")";
+        state.SetLabel(label);
+        std::fprintf(stderr, "%s\n", label.c_str());
+    }
     Report(state, best);
-}
-
-// The voluntary context switches (wake-ups) of one of a process's threads,
-// or of all of them (tid 0).
-double WakeUps(pid_t pid, pid_t tid) {
-    double total = 0.0;
-    ForEachTask(pid, [&](const std::string& task, const std::string& id) {
-        if (tid != 0 && std::to_string(tid) != id) return;
-        std::ifstream in(task + "/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stod(line.substr(24));
-    });
-    return total;
 }
 
 // The driver's cost while no data comes: CPU over kIdleSeconds after it was

@@ -5,6 +5,7 @@
 #include "foundation/text/StringUtils.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -135,6 +136,7 @@ bool CDelayedHeaveLogger::Open()
 
     const std::string base = BaseName(GetUtcNow());
     const bool append = IsAppend();
+    m_lastAttempt = m_clock();
 
     // Tried again with every batch while the folder is missing: one failed
     // open a batch then, not one per file.
@@ -151,19 +153,37 @@ bool CDelayedHeaveLogger::Open()
             }
         }
     }
+    int error = noFolder ? ENOENT : errno;
     if ((m_modes & kModeBinary) != 0 && !noFolder) {
         m_binaryFile = OpenLogFile(base + ".bin", append);
         if (m_binaryFile >= 0) {
             m_binaryOpen = true;
             if (append) ::lseek(m_binaryFile, 0, SEEK_END);
+        } else {
+            error = errno;
         }
     }
-    return m_textOpen || m_binaryOpen;
+    m_failed = !m_textOpen && !m_binaryOpen;
+    if (!m_failed) {
+        m_failureSaid = false;
+    } else if (!m_failureSaid && m_report) {
+        m_failureSaid = true;
+        m_report("The delayed heave log \"" + base + "\" cannot be opened (" + std::strerror(error) +
+                 "); tried again at most once a second");
+    }
+    return !m_failed;
+}
+
+bool CDelayedHeaveLogger::OpenForRecord()
+{
+    if (m_textOpen || m_binaryOpen) return true;
+    if (m_failed && m_clock() - m_lastAttempt < kRetryInterval) return false;
+    return Open();
 }
 
 void CDelayedHeaveLogger::Write(const sDelayedHeaveRecord* record, const CByteArray& bytes, std::size_t length)
 {
-    if (!Open()) return;
+    if (!OpenForRecord()) return;
     if ((m_modes & kModeBinary) != 0 && m_binaryOpen && bytes.size() >= length)
         WriteAll(m_binaryFile, bytes.data(), length);
     if ((m_modes & kModeAscii) != 0 && m_textOpen && record != nullptr) WriteText(m_textFile, FormatLine(*record));
@@ -171,7 +191,7 @@ void CDelayedHeaveLogger::Write(const sDelayedHeaveRecord* record, const CByteAr
 
 void CDelayedHeaveLogger::WriteBatch(const std::vector<sDelayedHeaveRecord>& records, const CByteArray& bytes)
 {
-    if ((records.empty() && bytes.empty()) || !Open()) return;
+    if ((records.empty() && bytes.empty()) || !OpenForRecord()) return;
     if ((m_modes & kModeBinary) != 0 && m_binaryOpen && !bytes.empty())
         WriteAll(m_binaryFile, bytes.data(), bytes.size());
     if ((m_modes & kModeAscii) != 0 && m_textOpen && !records.empty()) {
@@ -187,6 +207,8 @@ void CDelayedHeaveLogger::Close()
     CloseFile(m_binaryFile);
     m_textOpen = false;
     m_binaryOpen = false;
+    m_failed = false;
+    m_failureSaid = false;
     m_logAlwaysDefault = 0;
     m_logAlways = 1;
     m_modes = kModeAppend | kModeAscii | kModeBinary;

@@ -16,14 +16,18 @@
 //
 // Files are opened for writing, created when missing and locked against
 // other writers (an advisory lock of the whole file); one that cannot be
-// opened is silently left out, and the next record tries again while
-// neither is open. Used on one thread only.
+// opened is left out. While neither is open, records try again at most
+// once a second (Open itself always tries): a missing folder must not cost
+// a failed open per datagram. The first failure after files were open, or
+// since the start, goes to the report sink once. Used on one thread only.
 
 #include "foundation/time/OrvTime.h"
 #include "foundation/bytes/ByteArray.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,10 @@ public:
     static constexpr std::uint32_t kModeAscii = 2;
     static constexpr std::uint32_t kModeBinary = 4;
     static constexpr const char* kHeaderLine = "DD-MM-YY, UTC, (REAL-TRUE), TRUE HEAVE, RMS, REAL HEAVE, RMS\r\n";
+    static constexpr std::chrono::seconds kRetryInterval{1};
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Report = std::function<void(const std::string& text)>;
 
     // name: the registry component; logAlwaysDefault 1 makes "LogAlways"
     // default to on. Reads (and completes) the settings.
@@ -71,6 +79,9 @@ public:
     // project's import folder.
     void SetFileStem(const std::string& stem) { m_fileStem = stem; }
     void SetFolder(const std::string& folder) { m_folder = folder; }
+    // Where the first failed open is said; the clock of the retries (tests).
+    void SetReport(Report report) { m_report = std::move(report); }
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     const std::string& GetName() const { return m_name; }
     const std::string& GetFileStem() const { return m_fileStem; }
@@ -89,6 +100,9 @@ public:
     static std::string FormatLine(const sDelayedHeaveRecord& record);
 
 private:
+    // Open for a record: after a failure, at most once per kRetryInterval.
+    bool OpenForRecord();
+
     std::uint8_t m_logAlwaysDefault = 0;
     bool m_textOpen = false;
     bool m_binaryOpen = false;
@@ -99,4 +113,9 @@ private:
     std::string m_folder;
     int m_textFile = -1;  // file descriptors
     int m_binaryFile = -1;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    Report m_report;
+    bool m_failed = false;     // the last attempt opened nothing
+    bool m_failureSaid = false;
+    std::chrono::steady_clock::time_point m_lastAttempt{};
 };

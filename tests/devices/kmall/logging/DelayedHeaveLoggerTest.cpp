@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -268,13 +270,25 @@ TEST_F(DelayedHeaveLoggerTest, MissingFolderDropsRecordsUntilItExists)
 {
     const auto record = Record(0.1234, CORVTime(2026, 12, 13, 10, 15, 30.123));
     auto logger = MakeLogger();
+    std::chrono::steady_clock::time_point now{};
+    logger->SetClock([&now] { return now; });
+    std::vector<std::string> said;
+    logger->SetReport([&said](const std::string& text) { said.push_back(text); });
     logger->SetFolder((m_import / "later").string());
     EXPECT_FALSE(logger->Open());
     logger->Write(&record, RawBytes(0), 12);
     EXPECT_FALSE(logger->IsTextOpen() || logger->IsBinaryOpen());
     fs::create_directories(m_import / "later");
+    // Records try again only a second after the failed open; Open itself at once.
+    now += std::chrono::milliseconds(999);
+    logger->WriteBatch({record}, RawBytes(0));
+    EXPECT_FALSE(logger->IsTextOpen() || logger->IsBinaryOpen());
+    now += std::chrono::milliseconds(1);
     logger->Write(&record, RawBytes(0), 12);
     EXPECT_TRUE(logger->IsTextOpen() && logger->IsBinaryOpen());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("later"), std::string::npos);
+    EXPECT_NE(said[0].find("No such file or directory"), std::string::npos);
     logger.reset();
     std::size_t found = 0;
     for (const auto& entry : fs::directory_iterator(m_import / "later")) {
@@ -283,6 +297,34 @@ TEST_F(DelayedHeaveLoggerTest, MissingFolderDropsRecordsUntilItExists)
         EXPECT_TRUE(content == kHeader + kLine || content.size() == 12u);
     }
     EXPECT_EQ(found, 2u);
+}
+
+TEST_F(DelayedHeaveLoggerTest, AFolderThatStaysMissingIsSaidOnceUntilFilesWereOpen)
+{
+    const auto record = Record(0.1234, CORVTime(2026, 12, 13, 10, 15, 30.123));
+    auto logger = MakeLogger();
+    std::chrono::steady_clock::time_point now{};
+    logger->SetClock([&now] { return now; });
+    std::vector<std::string> said;
+    logger->SetReport([&said](const std::string& text) { said.push_back(text); });
+    logger->SetFolder((m_import / "missing").string());
+    // A thousand datagrams over three seconds: three failed attempts, one line.
+    for (int i = 0; i < 1000; ++i) {
+        logger->WriteBatch({record}, RawBytes(0));
+        now += std::chrono::milliseconds(3);
+    }
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_FALSE(fs::exists(m_import / "missing"));
+
+    // Once files were open, the next failure is said again.
+    fs::create_directories(m_import / "missing");
+    now += std::chrono::seconds(1);
+    logger->Write(&record, RawBytes(0), 12);
+    ASSERT_TRUE(logger->IsTextOpen());
+    logger->Close();
+    logger->SetFolder((m_import / "gone").string());
+    EXPECT_FALSE(logger->Open());
+    EXPECT_EQ(said.size(), 2u);
 }
 
 TEST_F(DelayedHeaveLoggerTest, SecondWriterIsLockedOutUntilTheFirstCloses)
