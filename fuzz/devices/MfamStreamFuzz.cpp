@@ -7,7 +7,7 @@
 #include "devices/geometrics_mfam/MfamStream.h"
 #include "foundation/logging/ILogger.h"
 #include "tests/support/MfamQueuePoller.h"
-#include "tools/device_sim/lib/UdpDevices.h"
+#include "fuzz/devices/MfamFuzzDatagram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,18 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < rounds; ++r) {
         const std::size_t datagrams = next() % 6;
         for (std::size_t d = 0; d < datagrams; ++d) {
-            const std::uint8_t how = next();
-            std::vector<std::uint8_t> datagram;
-            if (how & 1) {
-                datagram = Orv::Tools::DeviceSim::MfamPacket(next());
-                if (how & 2) datagram[next() % datagram.size()] = next();
-                if (how & 4) datagram.resize(next() % (datagram.size() + 8));
-            } else {
-                const std::size_t wanted = next();
-                const std::size_t n = std::min<std::size_t>(size - at, wanted);
-                datagram.assign(data + at, data + at + n);
-                at += n;
-            }
+            std::vector<std::uint8_t> datagram = OrvFuzz::NextMfamDatagram(data, size, at);
             if (datagram.empty()) continue;
             poller.queue.push_back(std::move(datagram));
             ++queued;

@@ -46,6 +46,17 @@ std::unique_ptr<operation> ntv2_operation(const std::string& path) {
     return make(s);
 }
 
+// Geoid heights from a "gtx" grid, bilinear.
+std::unique_ptr<operation> gtx_operation(const std::string& path) {
+    shift_grid s;
+    s.component_mask = 0xF0;
+    s.coordinate_kind = 0x0212;
+    s.file_format = 9;  // "gtx"
+    s.interpolation = 0;
+    s.third_file = path;
+    return make(s);
+}
+
 // The same operation rebuilt with a loading budget: the copy re-reads the
 // headers and decides again whether to read through a window.
 std::unique_ptr<operation> with_budget(std::unique_ptr<operation>& whole, std::int32_t bytes) {
@@ -125,13 +136,7 @@ TEST(GridShiftOperationOracle, Ntv2PositionsAgainstHgridshift) {
 TEST(GridShiftOperationOracle, Egm96HeightsAgainstVgridshift) {
     const std::string path = OrvTest::proj_data_file("egm96_15.gtx");
     if (path.empty()) return OrvTest::SkipOrFailUnderCi("no egm96_15.gtx (package proj-data)");
-    shift_grid s;
-    s.component_mask = 0xF0;
-    s.coordinate_kind = 0x0212;
-    s.file_format = 9;  // "gtx"
-    s.interpolation = 0;
-    s.third_file = path;
-    std::unique_ptr<operation> op = make(s);
+    std::unique_ptr<operation> op = gtx_operation(path);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->type(), 10);
     const std::vector<PJ_COORD> points = OrvGridOracle::egm96_sample(20261218);
@@ -176,13 +181,7 @@ TEST(GridShiftOperationOracle, BudgetOfTheSettingsWhenTheOperationIsMade) {
     for (const int megabytes : {0, 100, 0, 10}) {
         SCOPED_TRACE(megabytes);
         const ScopedGridSetting budget("geoid_max_size_mb", megabytes);
-        shift_grid s;
-        s.component_mask = 0xF0;
-        s.coordinate_kind = 0x0212;
-        s.file_format = 9;  // "gtx"
-        s.interpolation = 0;
-        s.third_file = geoid;
-        std::unique_ptr<operation> height = make(s);
+        std::unique_ptr<operation> height = gtx_operation(geoid);
         std::unique_ptr<operation> position = ntv2_operation(beta);
         ASSERT_NE(height, nullptr);
         ASSERT_NE(position, nullptr);
@@ -227,13 +226,7 @@ TEST(GridShiftOperationOracle, DatumMeridianTurnedToGreenwichForTheGrid) {
     const auto heights = through_proj("+proj=vgridshift +grids=" + geoid, greenwich, PJ_FWD);
     const auto positions = through_proj("+proj=hgridshift +grids=" + ntf, greenwich, PJ_FWD);
 
-    shift_grid s;
-    s.component_mask = 0xF0;
-    s.coordinate_kind = 0x0212;
-    s.file_format = 9;  // "gtx"
-    s.interpolation = 0;
-    s.third_file = geoid;
-    std::unique_ptr<operation> height = make(s);
+    std::unique_ptr<operation> height = gtx_operation(geoid);
     std::unique_ptr<operation> position = ntv2_operation(ntf);
     height->set_owner(&owner);
     height->set_crs_ids(0, 0, false);

@@ -426,13 +426,8 @@ TEST_F(RegistryTest, AStoreThatRefusesChangesSaysSoOnce) {
         ::setenv("ORV_REGISTRY_PATH", path.c_str(), 1);
         ASSERT_EQ(SetDword(Create("Software\\ORV\\Fixed"), "v", 7), ERROR_SUCCESS);
         // No handle is left: the store closes (its log goes with it).
-        const std::string target = path + c.immutable;
-        if (!std::filesystem::exists(target)) std::ofstream(target, std::ios::binary).close();
-        ASSERT_EQ(std::system(("chattr +i '" + target + "'").c_str()), 0);
-        struct Mutable {
-            std::string file;
-            ~Mutable() { [[maybe_unused]] const int rc = std::system(("chattr -i '" + file + "'").c_str()); }
-        } undo{target};
+        const OrvTest::ImmutableFile frozen(path + c.immutable);
+        ASSERT_TRUE(frozen.Made());
 
         const std::size_t before = RegistryStoreFailures().size();
         testing::internal::CaptureStderr();

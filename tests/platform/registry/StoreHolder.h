@@ -14,8 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace OrvTest {
 
@@ -75,6 +77,26 @@ private:
     enum : int { kStarting = 0, kHeld = 1, kFailed = 2, kRelease = 3 };
     std::atomic<int>* state_ = nullptr;
     pid_t pid_ = -1;
+};
+
+// A store file (or its log) made immutable with chattr, so that it opens but
+// refuses every change; mutable again when this goes. Made if it is missing.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(std::string file) : file_(std::move(file)) {
+        if (std::FILE* f = std::fopen(file_.c_str(), "ab")) std::fclose(f);
+        made_ = std::system(("chattr +i '" + file_ + "'").c_str()) == 0;
+    }
+    ~ImmutableFile() {
+        if (made_) [[maybe_unused]] const int rc = std::system(("chattr -i '" + file_ + "'").c_str());
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Made() const { return made_; }
+
+private:
+    std::string file_;
+    bool made_ = false;
 };
 
 }  // namespace OrvTest

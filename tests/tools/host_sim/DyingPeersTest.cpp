@@ -442,13 +442,8 @@ TEST(DyingPeers, AStoreThatRefusesChangesIsSaidOnceOnStderrAndInTheLog) {
         SCOPED_TRACE(std::string("immutable: registry.sqlite3") + immutable);
         KmallDriverRun run(index++);
         WriteStore(run.Registry(), [](const RegistryKey& root) { SetValue(root, "Software\\ORV\\Other", "v", 1); });
-        const std::string target = run.Registry() + immutable;
-        if (!std::filesystem::exists(target)) std::ofstream(target, std::ios::binary).close();
-        ASSERT_EQ(std::system(("chattr +i '" + target + "'").c_str()), 0);
-        struct Mutable {
-            std::string file;
-            ~Mutable() { [[maybe_unused]] const int rc = std::system(("chattr -i '" + file + "'").c_str()); }
-        } undo{target};
+        const OrvTest::ImmutableFile frozen(run.Registry() + immutable);
+        ASSERT_TRUE(frozen.Made());
 
         const std::string errors = run.Folder() + "/driver.stderr";
         HostSession& host = run.Start(errors);

@@ -65,6 +65,15 @@ protected:
         return logger;
     }
 
+    // A logger on the fixture's clock, whose reports land in m_said.
+    std::unique_ptr<CDelayedHeaveLogger> MakeWatchedLogger()
+    {
+        auto logger = MakeLogger();
+        logger->SetClock([this] { return m_now; });
+        logger->SetReport([this](const std::string& text) { m_said.push_back(text); });
+        return logger;
+    }
+
     // The files of the import folder, by name.
     std::map<std::string, std::string> Files() const
     {
@@ -98,6 +107,8 @@ protected:
 
     OrvTest::RegistryTestStore m_store;
     fs::path m_import;
+    std::chrono::steady_clock::time_point m_now{};
+    std::vector<std::string> m_said;
 };
 
 TEST_F(DelayedHeaveLoggerTest, MissingSettingsAreWrittenWithTheirDefaults)
@@ -269,11 +280,9 @@ TEST_F(DelayedHeaveLoggerTest, OnlyTheSwitchedOnFileIsWritten)
 TEST_F(DelayedHeaveLoggerTest, MissingFolderDropsRecordsUntilItExists)
 {
     const auto record = Record(0.1234, CORVTime(2026, 12, 13, 10, 15, 30.123));
-    auto logger = MakeLogger();
-    std::chrono::steady_clock::time_point now{};
-    logger->SetClock([&now] { return now; });
-    std::vector<std::string> said;
-    logger->SetReport([&said](const std::string& text) { said.push_back(text); });
+    auto logger = MakeWatchedLogger();
+    auto& now = m_now;
+    auto& said = m_said;
     logger->SetFolder((m_import / "later").string());
     EXPECT_FALSE(logger->Open());
     logger->Write(&record, RawBytes(0), 12);
@@ -302,11 +311,9 @@ TEST_F(DelayedHeaveLoggerTest, MissingFolderDropsRecordsUntilItExists)
 TEST_F(DelayedHeaveLoggerTest, AFolderThatStaysMissingIsSaidOnceUntilFilesWereOpen)
 {
     const auto record = Record(0.1234, CORVTime(2026, 12, 13, 10, 15, 30.123));
-    auto logger = MakeLogger();
-    std::chrono::steady_clock::time_point now{};
-    logger->SetClock([&now] { return now; });
-    std::vector<std::string> said;
-    logger->SetReport([&said](const std::string& text) { said.push_back(text); });
+    auto logger = MakeWatchedLogger();
+    auto& now = m_now;
+    auto& said = m_said;
     logger->SetFolder((m_import / "missing").string());
     // A thousand datagrams over three seconds: three failed attempts, one line.
     for (int i = 0; i < 1000; ++i) {
