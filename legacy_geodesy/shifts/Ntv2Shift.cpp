@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -205,7 +206,16 @@ void CNTv2Shift::ApplyGrid(const CGeographicPoint& in, CGeographicPoint& out) {
     double longitude = in.Longitude();
     const CEllipsoid* side = in.GetEllipsoid();
     if (side == nullptr || (side != sourceSide && side != targetSide)) return;
-    GridStep(side, latitude, longitude);
+    // With its grid read, a point no sub-grid covers, or one the grid cannot
+    // shift, is a failed point: left as it is it would carry the other
+    // datum's label on this one's position, tens of metres off, and read as
+    // converted. A grid file that could not be read keeps points as they are.
+    const bool loaded = grid && grid->Kind() >= 0;
+    if (loaded && (!grid->Contains(latitude, longitude) || !GridStep(side, latitude, longitude))) {
+        out.SetLatitude(std::numeric_limits<double>::quiet_NaN());
+        out.SetLongitude(std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
     NormalizeLongitude(longitude);
     out.SetLatitude(latitude);
     out.SetLongitude(longitude);

@@ -83,7 +83,8 @@ public:
     void CartesianToCartesian(const CCartesianPoint& in, CCartesianPoint& out) override;
 
     // A point on the source side forward, on the target side backward; one
-    // on neither leaves `out` unchanged.
+    // on neither leaves `out` unchanged. With the grid read, one no sub-grid
+    // covers, or that it cannot shift, gets a NaN latitude and longitude.
     virtual void ApplyGrid(const CGeographicPoint& in, CGeographicPoint& out);
 
     const Ntv2Grid* Grid() const { return grid.get(); }

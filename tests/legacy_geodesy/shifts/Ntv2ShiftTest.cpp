@@ -266,6 +266,19 @@ TEST_F(Ntv2Test, DirectionFromTheGridsSourceDatum) {
             EXPECT_NEAR(back.Latitude() / kDeg, points[i][1], 1e-9);
             EXPECT_NEAR(back.Height(), 55.0, 1e-6);
         }
+        // Off the grid (where hgridshift reports an error) the point is failed, both
+        // ways and through the cartesian forms, never relabelled unshifted.
+        for (const auto& [lon, lat] : {std::pair{20.0, 47.0}, {2.0, 30.0}}) {
+            SCOPED_TRACE(testing::Message() << lon << " " << lat);
+            for (const CEllipsoid* side : {&ntf, &rgf}) {
+                CGeographicPoint out(static_cast<const CEllipsoid*>(nullptr));
+                shift.GeographicToGeographic(Point(side, lat, lon, 55.0), out);
+                EXPECT_TRUE(std::isnan(out.Latitude()) && std::isnan(out.Longitude()));
+                CCartesianPoint cartesian(static_cast<const CEllipsoid*>(nullptr));
+                shift.GeographicToCartesian(Point(side, lat, lon, 55.0), cartesian);
+                EXPECT_FALSE(std::isfinite(cartesian.X()) && std::isfinite(cartesian.Y()));
+            }
+        }
     }
 }
 
