@@ -22,15 +22,14 @@ constexpr std::uint64_t kReaderGroup = 0xFFFFFFFFFFFFFFFEull;
 
 bool Obtained(std::uint32_t waitResult) { return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED; }
 
-struct ReaderSlot {
-    std::uint64_t process;  // process token, 0 when free
-    std::int32_t count;     // shared holds of that process
-    std::int32_t reserved;
-};
-
 }  // namespace
 
 struct InterProcessRWLock::SharedState {
+    struct ReaderSlot {
+        std::uint64_t process;  // process token, 0 when free
+        std::int32_t count;     // shared holds of that process
+        std::int32_t reserved;
+    };
     std::atomic<std::int32_t> readers;  // offset 0: the reader count
     std::int32_t untracked;             // holds of processes that found no free slot
     ReaderSlot slots[kReaderSlots];
@@ -39,6 +38,8 @@ static_assert(offsetof(InterProcessRWLock::SharedState, readers) == 0);
 static_assert(sizeof(InterProcessRWLock::SharedState) == 8 + 16 * kReaderSlots);
 
 namespace {
+
+using ReaderSlot = InterProcessRWLock::SharedState::ReaderSlot;
 
 template <typename Object, typename Make>
 Object MakeLockObject(const std::string& name, Make make) {

@@ -49,8 +49,6 @@ protected:
     std::vector<std::unique_ptr<Orv::IO::Subscription>> subscriptions;
 };
 
-}  // namespace
-
 TEST_F(UdpFixture, TenThousandDatagramsArriveInOrderWithSourceAndTime)
 {
     auto server = MakeServer(9000);
@@ -362,3 +360,5 @@ TEST_F(UdpFixture, BadAddressesFailConstruction)
         EXPECT_EQ(std::string(e.what()).rfind("bind: ", 0), 0u) << e.what();
     }
 }
+
+}  // namespace

@@ -678,7 +678,7 @@ TEST(KdbBuildProjection, VariantsAndMissingRecords) {
         const coordinate_manager manager = with_projection(c.type, c.records);
         const Orv::geo2::map_projection* p = manager.get_map_projection();
         ASSERT_EQ(p != nullptr, c.method.has_value());
-        if (p) EXPECT_EQ(p->method_code(), *c.method);
+        if (p) { EXPECT_EQ(p->method_code(), *c.method); }
     }
 }
 

@@ -21,7 +21,7 @@ inline std::vector<PJ_COORD> through_proj(const std::string& definition, std::ve
     if (p == nullptr) return {};
     const int failed = proj_trans_array(p, d, points.size(), points.data());
     // Points PROJ cannot shift come back as HUGE_VAL; some tests probe them.
-    if (every_point) EXPECT_EQ(failed, 0) << definition;
+    if (every_point) { EXPECT_EQ(failed, 0) << definition; }
     proj_destroy(p);
     return points;
 }

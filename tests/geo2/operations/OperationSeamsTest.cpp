@@ -125,7 +125,7 @@ TEST(VerticalDatumOperation, KeepsTheModelsOperations) {
 TEST(VerticalDatumOperation, AddAndRemove) {
     test_owner owner;
     counted_operation a(1), b(2);
-    vertical_datum_operation op({});
+    vertical_datum_operation op(std::vector<operation_builder*>{});
     op.set_owner(&owner);
 
     op.add_operation(nullptr);

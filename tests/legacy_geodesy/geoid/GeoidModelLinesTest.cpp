@@ -165,7 +165,9 @@ TEST_F(GeoidModelLines, SourceFormatsCountPointsSetsAndLines) {
         EXPECT_EQ(summaries_[0].style & Orv::Platform::MB_TYPEMASK, Orv::Platform::MB_OKCANCEL) << r.label;
         ASSERT_NE(model.LineData(), nullptr) << r.label;
         EXPECT_EQ(model.LineData()->LineCount(), r.lines) << r.label;
-        if (std::string(r.label) == "kp on one line") EXPECT_EQ(model.LineData()->Line(0)->SectionCount(), 2) << r.label;
+        if (std::string(r.label) == "kp on one line") {
+            EXPECT_EQ(model.LineData()->Line(0)->SectionCount(), 2) << r.label;
+        }
         summaries_.clear();
     }
 }

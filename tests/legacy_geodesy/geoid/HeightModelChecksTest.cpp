@@ -48,8 +48,6 @@ const std::string kAdvice = GetGeodeticMessageText(43001);
 const std::string kSurveyDatum = GetGeodeticMessageText(43008);
 const std::string kGeoidModel = GetGeodeticMessageText(43009);
 
-}  // namespace
-
 TEST_F(HeightModelChecks, Flags) {
     struct Row {
         int geoid, level;
@@ -164,12 +162,13 @@ TEST_F(HeightModelChecks, ResolveHeightModelFiles) {
         std::string geoidPath = r.geoidPath, levelPath = r.levelPath;
         LogCapture log;
         EXPECT_EQ(ResolveHeightModelFiles(r.geoid, r.level, geoidPath, levelPath, nullptr, 1), r.result);
-        if (r.logged != nullptr)
+        if (r.logged != nullptr) {
             EXPECT_EQ(Contains(Logged(log), r.logged), "");
-        else
+        } else {
             EXPECT_TRUE(log.lines.empty());
-        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) EXPECT_EQ(geoidPath, found);
-        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) EXPECT_EQ(levelPath, found);
+        }
+        if (std::strcmp(r.geoidPath, "survey.pro") == 0 && r.geoid >= 2) { EXPECT_EQ(geoidPath, found); }
+        if (std::strcmp(r.levelPath, "survey.pro") == 0 && r.level > 1000) { EXPECT_EQ(levelPath, found); }
     }
 }
 
@@ -239,3 +238,5 @@ TEST_F(HeightModelChecks, CheckedCodes) {
     EXPECT_TRUE(SetLevelPartChecked(code, 1500, 0));
     EXPECT_EQ(code, CombineModelCodes(7, 1500));
 }
+
+}  // namespace

@@ -312,7 +312,7 @@ TEST_F(Factory, TypeCodesPickTheirClass) {
             EXPECT_EQ(shift->Domain(), kindSide == 0 ? c.domain : 1) << "kind 3 on side " << kindSide;
             // The North Sea shift puts its own ED87 ellipsoid in place of ED50.
             EXPECT_EQ(shift->From(), &from);
-            if (c.type != 1) EXPECT_EQ(shift->To(), &to);
+            if (c.type != 1) { EXPECT_EQ(shift->To(), &to); }
         }
     }
 }

@@ -282,7 +282,7 @@ TEST_F(NadconGridTest, CellsOfANodeThatIsNotANumberShiftNothing) {
         latitude = c.lat * kDeg;
         longitude = c.lon * kDeg;
         EXPECT_EQ(grid.Backward(latitude, longitude), c.shifted);
-        if (!c.shifted) EXPECT_EQ(latitude, c.lat * kDeg);
+        if (!c.shifted) { EXPECT_EQ(latitude, c.lat * kDeg); }
     }
 }
 
