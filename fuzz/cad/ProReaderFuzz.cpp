@@ -18,6 +18,7 @@
 
 #include "cad/model/Primitives.h"
 #include "cad/pro/ProReader.h"
+#include "fuzz/ScratchFolder.h"
 #include "geo2/operations/Identity.h"
 #include "platform/cad_engine/CadEngineTesting.h"
 #include "platform/cad_engine/ProjectModel.h"
@@ -69,7 +70,7 @@ protected:
 };
 
 const std::string& project_path() {
-    static const std::string path = "/tmp/orv_fuzz_cad_pro_" + std::to_string(::getpid()) + ".pro";
+    static const std::string path = OrvFuzz::ScratchFolder("orv_fuzz_cad_pro") + "/project.pro";
     return path;
 }
 

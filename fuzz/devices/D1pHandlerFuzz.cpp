@@ -22,8 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -75,10 +77,22 @@ struct Driver {
     }
 };
 
+Driver* g_driver = nullptr;  // lives as long as the process
+
+// The run folder goes at exit, not only once its cleaner process gets to it.
+void RemoveRunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_driver->folder.Path(), ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Driver* driver = new Driver();  // lives as long as the process
+    static Driver* driver = [] {
+        g_driver = new Driver();
+        std::atexit(RemoveRunFolder);
+        return g_driver;
+    }();
     FakeProvider& provider = *driver->provider;
     std::size_t at = 0;
     const auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
