@@ -13,12 +13,6 @@
 namespace Orv::Platform {
 namespace {
 
-struct Core {
-    std::int32_t count;
-    std::int32_t recorded;
-    std::uint64_t holders[NamedSemaphore::kMaxRecordedHolders];
-};
-
 struct Params {
     std::int32_t initial;
     std::int32_t maximum;
@@ -27,6 +21,11 @@ struct Params {
 }  // namespace
 
 struct NamedSemaphore::State {
+    struct Core {
+        std::int32_t count;
+        std::int32_t recorded;
+        std::uint64_t holders[NamedSemaphore::kMaxRecordedHolders];
+    };
     pthread_mutex_t mutex;  // robust; guards the cores and `current`
     std::int32_t maximum;
     std::atomic<std::uint32_t> current;  // which core is committed
@@ -36,6 +35,8 @@ struct NamedSemaphore::State {
 };
 
 namespace {
+
+using Core = NamedSemaphore::State::Core;
 
 void InitState(void* payload, std::size_t, const void* context) {
     const auto* p = static_cast<const Params*>(context);

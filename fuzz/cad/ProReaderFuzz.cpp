@@ -20,6 +20,7 @@
 
 #include "cad/model/Primitives.h"
 #include "cad/pro/ProReader.h"
+#include "fuzz/ScratchFolder.h"
 #include "geo2/grids/pro/ProLoader.h"
 #include "geo2/operations/Identity.h"
 #include "platform/cad_engine/CadEngineTesting.h"
@@ -72,7 +73,7 @@ protected:
 };
 
 const std::string& project_path() {
-    static const std::string path = "/tmp/orv_fuzz_cad_pro_" + std::to_string(::getpid()) + ".pro";
+    static const std::string path = OrvFuzz::ScratchFolder("orv_fuzz_cad_pro") + "/project.pro";
     return path;
 }
 

@@ -4,7 +4,7 @@
 // same text.
 #include "driver/devicecontrol/KMarkup.h"
 #include "foundation/logging/KLog.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const OrvFuzz::ScratchFolder folder("orv_fuzz_kmarkup");
-    static const std::string input = folder.File("input.xml");
-    static const std::string output = folder.File("output.xml");
+    static const std::string folder = OrvFuzz::ScratchFolder("orv_fuzz_kmarkup");
+    static const std::string input = folder + "/input.xml";
+    static const std::string output = folder + "/output.xml";
     KLog::SetFlags(0);
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);

@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace OrvFuzz {
@@ -69,6 +71,15 @@ struct HandlerRig {
             host->SetEvent(Orv::HostLink::kNewSettings);
             handler->RunPass();
         }
+        // The rig lives until exit; then its link's shared objects and its
+        // run folder go with it, not only once a cleaner gets to them.
+        static HandlerRig* self = this;
+        std::atexit([] {
+            self->handler.reset();
+            self->host.reset();
+            std::error_code ignored;
+            std::filesystem::remove_all(self->folder.Path(), ignored);
+        });
     }
 
     // A maker of the rig's provider, for CDrvORVFreeBase::SetProviderMaker.

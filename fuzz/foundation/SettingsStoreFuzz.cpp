@@ -5,7 +5,7 @@
 // value enumeration; or, when its first byte says so, the store file
 // itself, which must then be refused or read without a fault.
 #include "foundation/settings/OrvRegistry.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <stdlib.h>
 
@@ -94,9 +94,9 @@ void Values(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const OrvFuzz::ScratchFolder folder("orv_fuzz_settings_store");
-    static const std::string store = folder.File("registry.sqlite3");
-    static const std::string damaged = folder.File("damaged.sqlite3");
+    static const std::string folder = OrvFuzz::ScratchFolder("orv_fuzz_settings_store");
+    static const std::string store = folder + "/registry.sqlite3";
+    static const std::string damaged = folder + "/damaged.sqlite3";
     if (size < 1) return 0;
     if (data[0] == 0xFF) {
         {

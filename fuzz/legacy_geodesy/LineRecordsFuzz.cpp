@@ -2,6 +2,7 @@
 // text, then the same bytes read as a kgf TIN model. Records or a refusal;
 // the SZ name stays inside its 256-character field; no read past the input
 // and no exception out of the layer.
+#include "fuzz/ScratchFolder.h"
 #include "legacy_geodesy/geoid/GeoidLine.h"
 #include "legacy_geodesy/geoid/GeoidTIN.h"
 
@@ -22,14 +23,8 @@ void Check(bool condition) {
 }
 
 const std::string& ModelFile() {
-    static const std::string path = [] {
-        char name[] = "/tmp/orv_fuzz_line_records_XXXXXX";
-        const int fd = ::mkstemp(name);
-        Check(fd >= 0);
-        ::close(fd);
-        ::unlink(name);  // the name is reserved; the model needs its extension
-        return std::string(name) + ".kgf";
-    }();
+    // The model needs its extension.
+    static const std::string path = OrvFuzz::ScratchFolder("orv_fuzz_line_records") + "/model.kgf";
     return path;
 }
 

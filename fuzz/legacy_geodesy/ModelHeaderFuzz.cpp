@@ -3,6 +3,7 @@
 // from the file. A header or its failure (result 0); a header that was taken
 // never describes more values than the file holds; never a read past the
 // file, an overflowing count or an allocation of the grid's size.
+#include "fuzz/ScratchFolder.h"
 #include "legacy_geodesy/geoid/GeoidGrid.h"
 #include "legacy_geodesy/geoid/GeoidInfo.h"
 #include "legacy_geodesy/geoid/ModelFileHeaders.h"
@@ -24,13 +25,7 @@ void Check(bool condition) {
 
 // One file of the process, rewritten for every input.
 const std::string& ModelFile() {
-    static const std::string path = [] {
-        char name[] = "/tmp/orv_fuzz_model_header_XXXXXX";
-        const int fd = ::mkstemp(name);
-        Check(fd >= 0);
-        ::close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = OrvFuzz::ScratchFolder("orv_fuzz_model_header") + "/model";
     return path;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/IniFile.h"
 #include "survey_lines/project/ModuleFolder.h"
 #include "survey_lines/project/TMProjectFile.h"
@@ -25,10 +26,9 @@ void Check(bool condition) {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/orv_fuzz_colour_table_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        Orv::SurveyLines::SetModuleFolder(pattern);
-        return std::string(pattern);
+        const std::string& path = OrvFuzz::ScratchFolder("orv_fuzz_colour_table");
+        Orv::SurveyLines::SetModuleFolder(path);
+        return path;
     }();
     return folder;
 }

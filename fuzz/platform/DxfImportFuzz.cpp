@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/cad_engine/CadEngine.h"
 #include "platform/cad_engine/Dxf.h"
 
@@ -21,14 +22,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/orv_fuzz_dxf_import_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
-    }();
-    return folder;
-}
+const std::string& Folder() { return OrvFuzz::ScratchFolder("orv_fuzz_dxf_import"); }
 
 }  // namespace
 

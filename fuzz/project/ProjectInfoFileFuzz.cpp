@@ -2,6 +2,7 @@
 // file as failed, every value absent), every value is read, and a value set
 // and saved reads back from the file that the save wrote, with the values
 // the file had beside it.
+#include "fuzz/ScratchFolder.h"
 #include "project/info/ProjectInfoFile.h"
 
 #include <stdlib.h>
@@ -23,9 +24,7 @@ void Check(bool condition) {
 
 const std::u16string& Path() {
     static const std::u16string path = [] {
-        char pattern[] = "/tmp/orv_fuzz_project_info_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        const std::string narrow = std::string(pattern) + "/orv.project";
+        const std::string narrow = OrvFuzz::ScratchFolder("orv_fuzz_project_info") + "/orv.project";
         return std::u16string(narrow.begin(), narrow.end());
     }();
     return path;

@@ -3,6 +3,7 @@
 // another version) with the object's values as they were. What reads is
 // written, read again and written again: the two writes are the same bytes.
 #include "foundation/archive/ByteVectorArchive.h"
+#include "fuzz/ScratchFolder.h"
 #include "project/settings/ProjectSettings.h"
 
 #include <stdlib.h>
@@ -33,10 +34,9 @@ std::vector<std::uint8_t> Stored(CProjectSettings& settings) {
 // settings file is named in the store, so that construction reads none.
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/orv_fuzz_project_settings_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        ::setenv("ORV_REGISTRY_PATH", (std::string(pattern) + "/registry.db").c_str(), 1);
-        return std::string(pattern);
+        const std::string& path = OrvFuzz::ScratchFolder("orv_fuzz_project_settings");
+        ::setenv("ORV_REGISTRY_PATH", (path + "/registry.db").c_str(), 1);
+        return path;
     }();
     return folder;
 }

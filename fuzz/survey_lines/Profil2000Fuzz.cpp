@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/cad_engine/CadEngineTesting.h"
 #include "survey_lines/profil2000/Profil2000.h"
 #include "survey_lines/project/ModuleFolder.h"
@@ -31,9 +32,7 @@ void Check(bool condition) {
 // and the registry store.
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/orv_fuzz_profil2000_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        const std::string path = pattern;
+        const std::string& path = OrvFuzz::ScratchFolder("orv_fuzz_profil2000");
         ::setenv("ORV_REGISTRY_PATH", (path + "/registry.db").c_str(), 1);
         Orv::SurveyLines::SetModuleFolder(path);
         std::ofstream(path + "/LineDatabaseManager.adf", std::ios::binary) << OrvTest::kSixSets;

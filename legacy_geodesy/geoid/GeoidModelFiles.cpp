@@ -413,13 +413,12 @@ int CGeoidModel::LoadSurveyLines(IGeoidProgress* progress) {
         }
         const auto openSet = [&] {
             ++sets;
-            char name[96];
-            std::snprintf(name, sizeof name, "KP %.3lf", pair.previous.kp);
             record = GeoidLineRecord{};
+            // At most the 80 characters the name holds.
+            std::snprintf(record.name, sizeof record.name, "KP %.3lf", pair.previous.kp);
             record.type = TMRecordTypes::kSetType;
             record.layer = line->GeoidPointsLayer();
             record.values[0] = GeoidLineKindStyle(4);
-            std::strncpy(record.name, name, 80);
             line->AppendPolyline(record, pair);
         };
         std::unique_ptr<CProfil2000> importer;

@@ -54,8 +54,6 @@ bool SendMulticast(const std::string& group, uint16_t port, const std::vector<ui
            static_cast<ssize_t>(bytes.size());
 }
 
-}  // namespace
-
 TEST_F(Factory, CollectionOfFiveServersDeliversEachMembersData)
 {
     const std::vector<int> offsets{0, 1, 2, 100, 101};
@@ -217,3 +215,5 @@ TEST_F(Factory, MulticastWithoutInterfaceLogsItAsGiven)
         found = found || (severity == 1 && text == expected);
     EXPECT_TRUE(found);
 }
+
+}  // namespace

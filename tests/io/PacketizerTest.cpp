@@ -60,8 +60,6 @@ protected:
     std::unique_ptr<Orv::IO::Subscription> subscription;
 };
 
-}  // namespace
-
 TEST_F(PacketizerFixture, GarbageBeforeAPacketIsDropped)
 {
     std::vector<uint8_t> bytes{0x00, 0x11, 0x22};
@@ -306,3 +304,5 @@ TEST(Packetizer, EmptyExtractorFailsOutOfAddData)
     Packetizer_imp packetizer(kSync, 4, 1, 0, {}, 4);
     EXPECT_THROW(packetizer.AddData(Chunk(Packet(1, 1))), std::bad_function_call);
 }
+
+}  // namespace

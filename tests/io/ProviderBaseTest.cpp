@@ -46,8 +46,6 @@ protected:
     FakeProvider provider{&time, &logger};
 };
 
-}  // namespace
-
 TEST_F(ProviderBase, DeliversQueuedEventsInOrderWithTheirOwnChunkAndTime)
 {
     std::vector<std::shared_ptr<Orv::IO::CDataChunk>> chunks;
@@ -213,3 +211,5 @@ TEST_F(ProviderBase, FullQueueDropsCountsAndReportsOnce)
         EXPECT_EQ(errors.size(), c.report ? 1u : 0u);
     }
 }
+
+}  // namespace

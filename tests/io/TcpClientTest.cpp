@@ -32,8 +32,6 @@ protected:
     TestLogger logger;
 };
 
-}  // namespace
-
 TEST_F(TcpClient, FramesArriveWholeThenPeerCloseGivesOneLossAndAReconnect)
 {
     OrvTest::TcpListener listener;
@@ -179,3 +177,5 @@ TEST_F(TcpClient, AddressMustBeDottedIPv4)
         EXPECT_THROW(CTcpClientIOProvider("c", &time, &logger, 5000, address, 100), std::exception);
     }
 }
+
+}  // namespace

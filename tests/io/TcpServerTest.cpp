@@ -77,8 +77,6 @@ protected:
     std::unique_ptr<EventRecorder> events;
 };
 
-}  // namespace
-
 TEST_F(TcpServer, OnlyThePeerWhoseDefinitionAFrameNamesReceivesIt)
 {
     MakeServer();
@@ -218,3 +216,5 @@ TEST_F(TcpServer, AFrameStuckOnAPeerThatGoesDoesNotHoldUpTheNext)
     ASSERT_TRUE(WaitUntil([&] { return events->lost.size() == 1; }, [&] { events->Pump(); }));
     EXPECT_EQ(events->lost[0], defSlow);
 }
+
+}  // namespace

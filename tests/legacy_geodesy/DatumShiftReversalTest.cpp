@@ -291,7 +291,7 @@ TEST(DatumShiftReversal, TwiceRestoresTheRecord) {
             if (c.everyValue) {
                 ExpectFields(out, in, 1e-9, "parameters");
                 ExpectFields(rates.Read(), ratesIn.Read(), 1e-9, "rates");
-                if (c.originMode == 1) EXPECT_EQ(origin.Xyz(), originIn);
+                if (c.originMode == 1) { EXPECT_EQ(origin.Xyz(), originIn); }
             } else {
                 EXPECT_EQ(out.a, in.a);
                 EXPECT_EQ(out.b, in.b);

@@ -653,7 +653,7 @@ TEST_F(ProReaderTest, FiltersKeepListsAndColours) {
             const group& g = Child(*out, i);
             EXPECT_EQ(Name(g), c.groups[i]);
             EXPECT_EQ(Of<point_3d>(g).size(), c.points[i]) << c.groups[i];
-            if (c.groups[i] != "0") EXPECT_EQ(Of<triangle_mesh>(g).size(), 1u) << "meshes whatever the filter";
+            if (c.groups[i] != "0") { EXPECT_EQ(Of<triangle_mesh>(g).size(), 1u) << "meshes whatever the filter"; }
         }
     }
     // A negative layer colour is colour 0; the later layers are all there.

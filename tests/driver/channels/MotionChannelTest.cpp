@@ -270,8 +270,6 @@ TEST_F(MotionChannelTest, MissingValuesAndInvalidChannels) {
     EXPECT_FALSE(channel.Update(decoder));
 }
 
-}  // namespace
-
 // The ring block is written a slot at a time: after every publication a
 // reader refilling its ring from the block under the lock gets exactly the
 // channel's ring, before and after the ring wraps and after a time that
@@ -322,3 +320,5 @@ TEST_F(MotionChannelTest, AReaderRefillsExactlyTheChannelsRingAfterEveryIncremen
         }
     }
 }
+
+}  // namespace

@@ -112,8 +112,6 @@ protected:
     SYSTEMTIME latest_{};
 };
 
-}  // namespace
-
 TEST_F(PositionChannelTest, GeographicPositionIsPublishedWithItsQuality) {
     ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
     EXPECT_EQ(out_.RecordSize(channel_.BlockNumber()), 256u);
@@ -575,3 +573,5 @@ TEST(PositionRecordTest, HeaveSplit) {
     HeaveSplitResult r;
     EXPECT_FALSE(HeaveSplit(std::span(record).first(71), HeaveSplitSettings{}, 0, r));
 }
+
+}  // namespace

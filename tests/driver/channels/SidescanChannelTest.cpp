@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::int32_t kSystemId = 7;
 
-sObsDef Def(std::int32_t id, std::int32_t type, const std::string& slot, const std::string& system,
-            std::int32_t systemId = kSystemId) {
+// Not Def: in a unity batch this would hide the channel tests' shared Def.
+sObsDef TaggedDef(std::int32_t id, std::int32_t type, const std::string& slot, const std::string& system,
+                  std::int32_t systemId = kSystemId) {
     sObsDef d{};
     d.id = id;
     d.systemId = systemId;
@@ -136,8 +137,8 @@ std::int32_t I32(const std::vector<std::uint8_t>& b, std::size_t at) {
 class SidescanChannelTest : public ::testing::Test {
 protected:
     SidescanChannelTest() : system_(ShortUniqueName()), output_(OrvTest::UniqueName("out"), CIpcBuffer::kWriter) {
-        defs_.AddTail(Def(3, 54, "MBE", system_));
-        defs_.AddTail(Def(9, 74, "SSS", system_));
+        defs_.AddTail(TaggedDef(3, 54, "MBE", system_));
+        defs_.AddTail(TaggedDef(9, 74, "SSS", system_));
     }
 
     bool Publish(CDrvInputSidescanX& channel) {
@@ -206,7 +207,7 @@ TEST_F(SidescanChannelTest, RegistrationSizesTheBlockFromTheHeaderChannelCount) 
 
 TEST_F(SidescanChannelTest, WithoutASidescanDefinitionNothingIsRegistered) {
     CObsDefList defs;
-    defs.AddTail(Def(3, 54, "MBE", system_));
+    defs.AddTail(TaggedDef(3, 54, "MBE", system_));
     const CHdrList headers = SidescanHeaders(2, 2);
     CDrvInputSidescanX channel;
     EXPECT_FALSE(channel.OnCmdInit(defs, &headers, &output_));

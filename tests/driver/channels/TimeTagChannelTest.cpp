@@ -51,8 +51,6 @@ protected:
     CDrvInputTimetag channel_;
 };
 
-}  // namespace
-
 TEST_F(TimeTagChannelTest, TagIsPublishedWithThePpsTimeLessTheLatency) {
     ASSERT_TRUE(channel_.OnCmdInit(defs_, &out_.buffer));
     EXPECT_EQ(out_.RecordSize(channel_.BlockNumber()), 176u);
@@ -123,3 +121,5 @@ TEST_F(TimeTagChannelTest, WithoutDefinitionOrValidTagNothingHappens) {
     EXPECT_FALSE(channel_.UpdateIpcBlock(out_.buffer, out_.blockTime, latest));
     out_.buffer.Unlock();
 }
+
+}  // namespace

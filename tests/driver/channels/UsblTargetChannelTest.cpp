@@ -44,8 +44,6 @@ protected:
     SYSTEMTIME latest_{};
 };
 
-}  // namespace
-
 TEST_F(UsblTargetChannelTest, TargetValuesArePublishedInOneRecordPerKey) {
     CObsDefList defs;
     defs.AddTail(Def(1, 43, "TP1", "_A"));
@@ -116,3 +114,5 @@ TEST_F(UsblTargetChannelTest, PublicationNeedsTheExclusiveLock) {
     ASSERT_TRUE(channel_.OnCmdSettings(defs, &out_.buffer));
     EXPECT_FALSE(channel_.UpdateIpcBlock(out_.buffer, out_.blockTime, latest_));
 }
+
+}  // namespace

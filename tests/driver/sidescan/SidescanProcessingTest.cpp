@@ -39,8 +39,6 @@ class SidescanProcessing : public ::testing::TestWithParam<Storage> {};
 INSTANTIATE_TEST_SUITE_P(BothStorages, SidescanProcessing, ::testing::Values(Storage::Array, Storage::Container),
                          [](const auto& info) { return info.param == Storage::Array ? "Array" : "Container"; });
 
-}  // namespace
-
 TEST_P(SidescanProcessing, ScaleOffsetAndFill) {
     const bool array = GetParam() == Storage::Array;
     auto c = Channel(GetParam(), {40000, 100});
@@ -233,3 +231,5 @@ TEST(SidescanProcessingLine, CountsReverseAndRanges) {
     EXPECT_NEAR(two.FindFirstReturnRange(true, 0.0), 2.5, 1e-9);
     EXPECT_NEAR(two.FindFirstReturnRange(false, 0.0), 3.0, 1e-9);
 }
+
+}  // namespace

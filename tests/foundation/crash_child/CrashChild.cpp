@@ -26,7 +26,9 @@ long DriverFilter(CrashExceptionPointers* pointers) {
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void StoreToNull() {
-    int* volatile target = nullptr;
+    // The store itself volatile too: GCC drops a plain store through a
+    // pointer it has just read, and the child then never crashes.
+    volatile int* volatile target = nullptr;
     *target = 1;
 }
 

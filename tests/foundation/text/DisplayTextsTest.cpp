@@ -65,8 +65,6 @@ protected:
     void TearDown() override { loc::SelectProcessLocale(); }
 };
 
-}  // namespace
-
 TEST_F(DisplayTexts, EdgeCaseTable) {
     const SYSTEMTIME t = Time(2024, 1, 31, 12, 34, 56, 789);
     const SYSTEMTIME midnight = Time(2024, 1, 31, 0, 0, 0);
@@ -222,3 +220,5 @@ TEST_F(DisplayTexts, LanguageSymbols) {
     loc::SelectLocaleProfile(russian);
     EXPECT_EQ(GetLanguageSymbol(loc::GetSystemDefaultLangID(), 3), "deg");
 }
+
+}  // namespace

@@ -34,8 +34,6 @@ void ExpectFields(const SYSTEMTIME& t, const Fields& f, const std::string& what)
     EXPECT_EQ(t.wMilliseconds, f.ms) << what;
 }
 
-}  // namespace
-
 TEST_F(TextParsers, IsoTimestampTable) {
     struct Row {
         const char* text;
@@ -252,3 +250,5 @@ TEST_F(TextParsers, RoundTripsOfTheFormatters) {
             << FormatDmsSemicolon(lo, dec, false);
     }
 }
+
+}  // namespace

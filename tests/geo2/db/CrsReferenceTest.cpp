@@ -213,7 +213,7 @@ TEST_F(CrsReference, EmbeddedObjectsAndTheFallBackToTheRecords) {
             ASSERT_NE(from_records.find("WGS 84"), std::string::npos) << from_records;
             expected = normalised(from_records);
         }
-        if (c.converted == answer::none) EXPECT_EQ(from_records, "");
+        if (c.converted == answer::none) { EXPECT_EQ(from_records, ""); }
         EXPECT_EQ(Orv::geo2::crs_reference_to_wkt(path, 0), expected);
     }
 }

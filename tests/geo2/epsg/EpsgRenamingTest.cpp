@@ -194,8 +194,9 @@ TEST_F(EpsgRenamingTest, TwoKindsSharingAnOldName) {
             EXPECT_EQ(epsg_database::authority_code(g), r.geographic);
             EXPECT_EQ(g->child("DATUM")->name(), "d");
         }
-        if (r.model_datum_name != nullptr)
+        if (r.model_datum_name != nullptr) {
             EXPECT_EQ(root.children()[1].find("PARAMETER")->value_string(1), r.model_datum_name);
+        }
     }
 }
 

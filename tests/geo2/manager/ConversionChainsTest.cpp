@@ -506,7 +506,7 @@ TEST(ConversionChains, ObservationEpochModes) {
         ASSERT_NE(held, nullptr);
         EXPECT_EQ(held->epoch_mode(), c.mode_after);
         EXPECT_EQ(held->reference_epoch(), c.reference_after);
-        if (c.changed > 0) EXPECT_DOUBLE_EQ(held->evaluation_epoch(), c.effective);
+        if (c.changed > 0) { EXPECT_DOUBLE_EQ(held->evaluation_epoch(), c.effective); }
         EXPECT_EQ(m.observation_epoch(0), c.observation);
         EXPECT_EQ(m.observation_epoch(5), 0.0) << "out of range";
     }

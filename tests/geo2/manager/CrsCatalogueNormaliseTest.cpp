@@ -190,13 +190,13 @@ TEST_F(CatalogueNormalise, NewDefinitionsAreRegistered) {
         EXPECT_TRUE(added->complete);
         const std::string file = test::read_bytes(user);
         EXPECT_EQ(file != "marker", r.file_rewritten);
-        if (r.file_rewritten) EXPECT_NE(file.find(out), std::string::npos);
+        if (r.file_rewritten) { EXPECT_NE(file.find(out), std::string::npos); }
         // The same definition again, written otherwise: the entry it matches
         // gives the answer (without the save bit it matches by its names and
         // takes the repaired text), and its namesake keeps its definition.
         EXPECT_EQ(c->normalise_wkt(" " + local_geogcs("Local"), r.flags), added->wkt);
         EXPECT_EQ(c->normalise_wkt(" " + out, r.flags), added->wkt);
-        if (r.flags == kSave) EXPECT_EQ(added->wkt, out);
+        if (r.flags == kSave) { EXPECT_EQ(added->wkt, out); }
         EXPECT_EQ(c->user_defined_count(), 2);
         EXPECT_EQ(existing->name, "Local");
         EXPECT_EQ(existing->wkt, existing_text);
@@ -410,7 +410,7 @@ TEST_F(CatalogueNormalise, GeodeticMatchConditions) {
         reader().identify_codes(tree, codes);
         const CrsEntry* e = c->find_geodetic_match(codes, tree);
         EXPECT_EQ(e != nullptr, r.match);
-        if (e != nullptr) EXPECT_EQ(e->id, 4326);
+        if (e != nullptr) { EXPECT_EQ(e->id, 4326); }
     }
 }
 

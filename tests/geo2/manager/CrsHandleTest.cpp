@@ -227,7 +227,7 @@ TEST_F(ManagerHandles, KindsAndCodes) {
         EXPECT_EQ(h.is_compound(), c.compound);
         EXPECT_EQ(h.is_polar(), c.polar);
         EXPECT_EQ(h.is_plain_wgs84(), c.plain_wgs84);
-        if (c.id >= 0) EXPECT_EQ(h.id(), c.id);
+        if (c.id >= 0) { EXPECT_EQ(h.id(), c.id); }
         EXPECT_EQ(h.epsg_code(), c.code);
     }
 }

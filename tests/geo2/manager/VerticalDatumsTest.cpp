@@ -84,7 +84,7 @@ TEST(ManagerVerticalDatums, OnePerGeodeticDatum) {
         vertical_datum* second = m.add_vertical_datum(c.second_name, c.second_datum);
         ASSERT_EQ(m.vertical_datums().size(), c.count);
         EXPECT_EQ(m.vertical_datums()[0].name(), c.kept_name);
-        if (c.count == 1) EXPECT_EQ(second, &m.vertical_datums()[0]);
+        if (c.count == 1) { EXPECT_EQ(second, &m.vertical_datums()[0]); }
     }
 
     // The form with a vertical datum assigns it to the datum's entry.
@@ -294,7 +294,7 @@ TEST_F(SmallGeoid, HeightSeparation) {
     for (const auto& c : searches) {
         vertical_model* found = m.find_vertical_model("WGS 84", c.type, "small.gtx", c.model_datum);
         EXPECT_EQ(found != nullptr, c.found) << c.name;
-        if (found != nullptr) EXPECT_EQ(found->model_type(), c.type) << c.name;
+        if (found != nullptr) { EXPECT_EQ(found->model_type(), c.type) << c.name; }
     }
     EXPECT_NE(m.find_vertical_model("WGS 84", model_geoid_height, "", 0), nullptr) << "by datum code";
     EXPECT_EQ(m.find_vertical_model("ED50", model_geoid_height, "", 0), nullptr) << "no vertical datum";
@@ -335,7 +335,7 @@ TEST_F(Egm96Manager, GeographicHeightsAsVgridshift) {
         SCOPED_TRACE(c.name);
         coordinate_manager m = Manager();
         ASSERT_NE(m.add_geoid_model("WGS 84", geoid_.get(), "WGS 84", model_geoid_height), nullptr);
-        if (c.offset != 0.0) ASSERT_NE(m.add_fixed_height_offset("WGS 84", c.offset), nullptr);
+        if (c.offset != 0.0) { ASSERT_NE(m.add_fixed_height_offset("WGS 84", c.offset), nullptr); }
         for (std::size_t i = 0; i < sample_.size(); ++i) {
             const vertex<double> p{sample_[i].lpz.lam, sample_[i].lpz.phi, sample_[i].lpz.z};
             SCOPED_TRACE(testing::Message() << p.x / kRadians << " " << p.y / kRadians);

@@ -223,7 +223,7 @@ TEST(HotineObliqueMercatorOracle, NextToThePole) {
         const vertex<double> back = reverse_of(p, grids[i]);
         worst_reverse =
             std::max(worst_reverse, test::ground_distance(grs80, back.x, back.y, points[i].x, points[i].y));
-        if (i == 0) EXPECT_LT(std::hypot(grid.x - grids[i].x, grid.y - grids[i].y), 1e-6) << "(-150°, 89.9999°)";
+        if (i == 0) { EXPECT_LT(std::hypot(grid.x - grids[i].x, grid.y - grids[i].y), 1e-6) << "(-150°, 89.9999°)"; }
     }
     RecordProperty("worst_forward_m", test::number(worst_forward));
     RecordProperty("worst_reverse_m", test::number(worst_reverse));

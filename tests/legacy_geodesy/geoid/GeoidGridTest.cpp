@@ -161,7 +161,7 @@ TEST_F(GeoidGrid, SixteenCornerMasks) {
                 if (want != -999.0) ++answered;
             }
         // Each pattern with a value answers somewhere in the cell.
-        if (mask != 0) EXPECT_GT(answered, 0) << mask;
+        if (mask != 0) { EXPECT_GT(answered, 0) << mask; }
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(GeoidGrid, NodeWithinOneThousandthAnswersTheNode) {
             EXPECT_EQ(height(1.0 + 0.0009, 2.0 - 0.0018), 5.0) << n;
             EXPECT_EQ(height(1.0 - 0.0009, 2.0 + 0.0018), 5.0) << n;
         }
-        if (stored == full) EXPECT_NE(grid.GetHeight(1.0011, 2.0, 0.0), 5.0);
+        if (stored == full) { EXPECT_NE(grid.GetHeight(1.0011, 2.0, 0.0), 5.0); }
     }
 }
 

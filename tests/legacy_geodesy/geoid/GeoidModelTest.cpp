@@ -445,8 +445,9 @@ TEST_F(GeoidGridFiles, HeadersBeyondDoubleRangeDoNotOpen) {
         LogCapture log;
         EXPECT_EQ(model.OpenModelFile(-1, -1, path.c_str(), 0.0, 0.0, r.code), 0);
         EXPECT_EQ(log.lines.size(), 1u);
-        if (!log.lines.empty())
+        if (!log.lines.empty()) {
             EXPECT_EQ(log.lines[0].second, "Unable to read from file: " + CGeoidModel::ShortenPath(path));
+        }
         model.SetReport(false);
         std::vector<std::pair<double, double>> points = {{50.5, 0.5}, {0.0, 0.5}, {50.0, 0.0}};
         if (const CGeoidGrid* g = model.GridData()) {

@@ -59,8 +59,9 @@ TEST(GeoidVocabulary, ProReadsAsTheProjectExtensionsFirstLetters) {
                           {"xy", 0, 0}};
     for (const Case& c : cases) {
         OrvTest::RegistryTestStore store;
-        if (c.stored != nullptr)
+        if (c.stored != nullptr) {
             ASSERT_TRUE(CORVRegistry(kProductKavex8, kAreaCore).Write("ProjectGeoidFileExt", std::string(c.stored)));
+        }
         EXPECT_EQ(ParseCalcOption("pro"), c.calc) << (c.stored ? c.stored : "default");
         EXPECT_EQ(ParseFileOption("pro"), c.format) << (c.stored ? c.stored : "default");
         // Only the keyword "pro" itself stands for the extension.

@@ -108,7 +108,7 @@ TEST(ProjectionFactory, TypeCodeTable) {
         const auto projection = CreateProjectionNoCorrection(row.code, 0, p, nullptr, &wgs84);
         ASSERT_NE(projection, nullptr);
         EXPECT_EQ(ClassOf(*projection), row.cls);
-        if (row.mode != static_cast<int>(kNoMode)) EXPECT_EQ(ModeOf(*projection), row.mode);
+        if (row.mode != static_cast<int>(kNoMode)) { EXPECT_EQ(ModeOf(*projection), row.mode); }
         EXPECT_STREQ(projection->GetName(), row.name);
         EXPECT_EQ(projection->GetEllipsoid(), &wgs84);
         EXPECT_EQ(projection->CentralMeridian(), 0.1);
@@ -233,7 +233,7 @@ TEST(ProjectionFactory, CorrectionGridOnlyWhenItsFilesExist) {
         ASSERT_NE(projection, nullptr) << c.what;
         const EnGrid* grid = projection->GetCorrectionGrid();
         EXPECT_EQ(grid != nullptr, c.attached) << c.what;
-        if (grid) EXPECT_EQ(grid->Type(), c.gridType) << c.what;
+        if (grid) { EXPECT_EQ(grid->Type(), c.gridType) << c.what; }
     }
 
     // From a set-up record: its two correction words; without correction none.

@@ -455,7 +455,7 @@ TEST_F(DatumShiftTest, InverseTranslation) {
     for (const Case& c : cases) {
         CDatumShift shift;
         Configure(shift, p, c.convention, 0, c.pivot);
-        if (c.rigorous) EXPECT_EQ(shift.ComputeInverse(), 0);
+        if (c.rigorous) { EXPECT_EQ(shift.ComputeInverse(), 0); }
         CCartesianPoint v(&from_);
         v.Set(p.t[0], p.t[1], p.t[2]);
         CCartesianPoint out(&other_);

@@ -281,7 +281,7 @@ TEST_F(EnGridFiles, UnusableHeaders) {
         for (const double p : {0.0, 150.0, 200.0, 1e4, 5e4}) {
             double e = p, n = p > 200 ? 100 : p;
             EXPECT_EQ(grid.Apply(e, n), usable && p <= 200) << c.what << " at " << p;
-            if (!usable) EXPECT_EQ(e, p) << c.what;
+            if (!usable) { EXPECT_EQ(e, p) << c.what; }
         }
     }
     // A missing north file.

@@ -443,7 +443,7 @@ TEST_F(RdNapTest, CodesThatTakeTheGridAndTheFixedHeights) {
         RdHelmert(shift, &etrs, &rd);
         EXPECT_EQ(shift.AcceptDatumCode(c.code), c.rd ? 1 : 0);
         ASSERT_EQ(shift.Grid() != nullptr, c.rd);
-        if (c.rd) EXPECT_EQ(shift.Grid()->Kind(), 12);
+        if (c.rd) { EXPECT_EQ(shift.Grid()->Kind(), 12); }
         EXPECT_EQ(shift.Prepare(), 1);
         EXPECT_EQ(shift.Active(), c.rd);
         EXPECT_EQ(shift.FromHeight(), c.rd ? fixed.FromHeight() : 0.0);

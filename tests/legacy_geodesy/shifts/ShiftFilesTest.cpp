@@ -114,7 +114,7 @@ TEST(ShiftFiles, NamesAndChecksByType) {
         // One of two present is still missing; both present: 0 and no entry.
         const std::string dir = folders.Resources() + "/" + c.folder + "/";
         SearchFolders::Touch(dir + GetFileNameFromPath(first, false));
-        if (c.count == 2) EXPECT_EQ(CheckShiftDefinitionFiles(&definition, &project, false), 512);
+        if (c.count == 2) { EXPECT_EQ(CheckShiftDefinitionFiles(&definition, &project, false), 512); }
         if (c.count == 2) SearchFolders::Touch(dir + GetFileNameFromPath(second, false));
         LogCapture log;
         EXPECT_EQ(CheckShiftDefinitionFiles(&definition, &project, true), 0);

@@ -55,8 +55,6 @@ protected:
     LegacyTest::FakeGeo2 geo2;
 };
 
-}  // namespace
-
 TEST_F(DatumGridSetup, ShiftRecordBecomesTheSurveyDatumsGrid) {
     CHdrList project;
     std::uint8_t* survey = Etrs89(1).AddTo(project);
@@ -75,3 +73,5 @@ TEST_F(DatumGridSetup, ShiftRecordBecomesTheSurveyDatumsGrid) {
     ASSERT_NE(trafo.SurveyEllipsoid(), nullptr);
     EXPECT_NE(trafo.SurveyEllipsoid()->GetDatumGrid(), nullptr);
 }
+
+}  // namespace

@@ -112,7 +112,7 @@ TEST(DatumTrafoConvert, EveryKindPairAgainstProjPipelines) {
         ASSERT_EQ(trafo.SurveyLocalGrid() != nullptr, withLocalGrid);
         const TrafoTest::SidePoints all = TrafoTest::AllForms(sample, trafo);
         ASSERT_EQ(all.survey.size(), sample.size());
-        if (withLocalGrid) ASSERT_GT(std::fabs(all.survey[0].grid[0] - all.survey[0].mapGrid[0]), 1.0);
+        if (withLocalGrid) { ASSERT_GT(std::fabs(all.survey[0].grid[0] - all.survey[0].mapGrid[0]), 1.0); }
         ExpectEveryKindPair(trafo, sample, all);
     }
 }

@@ -249,7 +249,7 @@ TEST(LocalFrames, NoUtmZoneWithoutATransverseMercatorOfTypeOneOrTwo) {
         CDatumTrafo other(&setup, 0, 1);
         std::int32_t zone = -1;
         EXPECT_EQ(other.GetUtmZone(zone), expected) << type;
-        if (zoneOut >= 0) EXPECT_EQ(zone, zoneOut) << type;
+        if (zoneOut >= 0) { EXPECT_EQ(zone, zoneOut) << type; }
     }
 }
 

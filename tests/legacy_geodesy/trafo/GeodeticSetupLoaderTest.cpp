@@ -82,8 +82,8 @@ TEST(LoadGeodeticSetup, FailuresAndTheirMessages) {
         EXPECT_EQ(LoadGeodeticSetup(&setup, &project, c.gnss ? &systems : nullptr, c.messageMode), c.result);
         for (int id : messages)
             EXPECT_EQ(Warnings(log, GetGeodeticMessageText(id)), id == c.message ? 1 : 0) << id;
-        if (c.messageMode == 0) EXPECT_TRUE(log.lines.empty());
-        if (c.result == 1) EXPECT_EQ(setup.gnssFlags, c.gnss ? 1 : 0);
+        if (c.messageMode == 0) { EXPECT_TRUE(log.lines.empty()); }
+        if (c.result == 1) { EXPECT_EQ(setup.gnssFlags, c.gnss ? 1 : 0); }
     }
 }
 

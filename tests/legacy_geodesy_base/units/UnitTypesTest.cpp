@@ -196,7 +196,7 @@ TEST_F(UnitTypes, Prefixes) {
         EXPECT_EQ(GetUnitPrefixName(r.prefix), r.name);
         EXPECT_EQ(GetUnitPrefixAbbreviation(r.prefix), r.abbreviation);
         EXPECT_EQ(GetUnitPrefixFactor(r.prefix), r.factor);
-        if (r.factor != 0.0) EXPECT_EQ(GetUnitPrefixFromFactor(r.factor), r.prefix);
+        if (r.factor != 0.0) { EXPECT_EQ(GetUnitPrefixFromFactor(r.factor), r.prefix); }
     }
     // Only an exact factor names a prefix.
     for (double factor : {0.0009, 1000.0000001, 0.0, -1000.0, 2.0})
@@ -377,7 +377,7 @@ TEST_F(UnitTypes, InPlaceConversionsRoundOnlyWhenTheyConvert) {
             double d = r.in[i];
             ConvertUnitTypeInPlace(d, r.from, r.to, r.decimals);
             EXPECT_DOUBLE_EQ(d, r.out[i]) << "one value " << i;
-            if (r.out[i] == 0.0) EXPECT_FALSE(std::signbit(f) || std::signbit(d)) << i;
+            if (r.out[i] == 0.0) { EXPECT_FALSE(std::signbit(f) || std::signbit(d)) << i; }
         }
         double p0 = r.in[0], p1 = r.in[1];
         ConvertUnitTypePair(p0, p1, r.from, r.to, r.decimals);
@@ -387,7 +387,7 @@ TEST_F(UnitTypes, InPlaceConversionsRoundOnlyWhenTheyConvert) {
         ConvertUnitTypeTriple(t, r.from, r.to, r.decimals);
         for (int i = 0; i < 3; ++i) {
             EXPECT_DOUBLE_EQ(t[i], r.out[i]) << "triple " << i;
-            if (r.out[i] == 0.0) EXPECT_FALSE(std::signbit(t[i])) << i;
+            if (r.out[i] == 0.0) { EXPECT_FALSE(std::signbit(t[i])) << i; }
         }
     }
 }

@@ -46,8 +46,6 @@ sNodeDef Node(std::uint8_t kind, std::uint8_t unit) {
     return n;
 }
 
-}  // namespace
-
 TEST_F(DefinitionUnitsTest, CompletingAnObservationDefinition) {
     EXPECT_EQ(CompleteObsDefinitionDefaults(nullptr, true), 0);
     sObsDef set = Obs(1, kFeet);
@@ -158,3 +156,5 @@ TEST_F(DefinitionUnitsTest, NodeUnitsAndCoordinates) {
         }
     }
 }
+
+}  // namespace

@@ -125,8 +125,6 @@ protected:
 
 bool SameRecord(const sObjDef& a, const sObjDef& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace
-
 TEST_F(ObjSettingsTest, VersionZeroAndUnknownIdsChangeNothing) {
     const sObjDef before1 = Object(1), before2 = Object(2);
     Stream s;
@@ -283,8 +281,6 @@ TEST_F(ObjSettingsTest, TruncatedStreamsStopAtTheLastWholeEntry) {
 
 // ---- old height blocks ----
 
-namespace {
-
 std::vector<std::uint8_t> OldHeight(std::size_t size, std::int32_t system, std::int32_t value, std::int32_t at16,
                                     std::int32_t at24, std::int32_t at320, std::int32_t at328) {
     std::vector<std::uint8_t> r(size, 0);
@@ -303,8 +299,6 @@ MemoryFile BlockAt(std::int32_t id, const std::vector<std::uint8_t>& payload) {
     f.Seek(4, Orv::Project::BinaryFile::SeekFrom::Begin);
     return f;
 }
-
-}  // namespace
 
 TEST_F(ObjSettingsTest, OldHeightBlocksMoveListCEntries) {
     struct Case { std::int32_t at320, at328, want0, want1; };
@@ -411,3 +405,5 @@ TEST_F(ObjSettingsTest, OtherHeightBlocks) {
                                             &adjustments, &project.tides));
     EXPECT_EQ(partial.GetCount(), 1U);
 }
+
+}  // namespace

@@ -83,7 +83,8 @@ std::vector<std::string> VlocTokens(const UdpOptions& o, std::uint32_t index) {
     const int millis = std::min(999, static_cast<int>(std::lround((unix - std::floor(unix)) * 1000.0)));
     std::tm tm{};
     gmtime_r(&whole, &tm);
-    char timeOfDay[16], month[4], day[4], year[8];
+    // Room for any int in each field, which the compiler cannot rule out.
+    char timeOfDay[48], month[12], day[12], year[12];
     std::snprintf(timeOfDay, sizeof timeOfDay, "%02d%02d%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
     std::snprintf(month, sizeof month, "%02d", tm.tm_mon + 1);
     std::snprintf(day, sizeof day, "%02d", tm.tm_mday);

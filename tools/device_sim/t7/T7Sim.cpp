@@ -115,13 +115,17 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
 std::vector<std::uint8_t> ReplyBytes(std::uint32_t sequence, std::int32_t ordinal, const T7Answer& answer) {
     T7Reply reply{kT7ReplyMagic, sequence, ordinal, answer.status, {}};
     for (int i = 0; i < 4; ++i) reply.out[i] = answer.out[i];
-    std::vector<std::uint8_t> bytes(sizeof reply);
+    // Made at the oversized length and cut, so that no form grows the buffer.
+    std::vector<std::uint8_t> bytes(sizeof reply + 16, 0);
     std::memcpy(bytes.data(), &reply, sizeof reply);
     switch (answer.form) {
-        case T7ReplyForm::Good: break;
+        case T7ReplyForm::Good: bytes.resize(sizeof reply); break;
         case T7ReplyForm::Short: bytes.resize(20); break;
-        case T7ReplyForm::Oversized: bytes.resize(sizeof reply + 16, 0); break;
-        case T7ReplyForm::Garbled: bytes[0] ^= 0x5A; break;
+        case T7ReplyForm::Oversized: break;
+        case T7ReplyForm::Garbled:
+            bytes.resize(sizeof reply);
+            bytes[0] ^= 0x5A;
+            break;
     }
     return bytes;
 }

@@ -147,10 +147,11 @@ std::string RowValue(const DeviceRowDescription& r) {
 
 std::vector<std::uint8_t> PackDeviceRows(const std::vector<DeviceRowDescription>& rows, std::int32_t version,
                                          std::optional<std::int32_t> rowCount) {
-    std::vector<std::uint8_t> out;
-    Put<std::int32_t>(out, 0);
-    Put(out, version);
-    Put<std::int32_t>(out, rowCount.value_or(static_cast<std::int32_t>(rows.size())));
+    // The three header values written into place, not appended one by one.
+    std::vector<std::uint8_t> out(12, 0);
+    const std::int32_t count = rowCount.value_or(static_cast<std::int32_t>(rows.size()));
+    std::memcpy(out.data() + 4, &version, 4);
+    std::memcpy(out.data() + 8, &count, 4);
     for (const auto& r : rows) PutRow(out, r);
     return out;
 }
@@ -158,11 +159,12 @@ std::vector<std::uint8_t> PackDeviceRows(const std::vector<DeviceRowDescription>
 std::vector<std::uint8_t> DeviceCommandBytes(const DeviceCommandDescription& command) {
     std::vector<std::uint8_t> rows = command.rawRows;
     if (rows.empty() && !command.rows.empty()) rows = PackDeviceRows(command.rows);
-    std::vector<std::uint8_t> out(56, 0);
+    // The 56-byte header and the rows, sized once.
+    std::vector<std::uint8_t> out(56 + rows.size(), 0);
     const std::int32_t length = command.rowsLength.value_or(static_cast<std::int32_t>(rows.size()));
     std::memcpy(out.data() + 4, &length, 4);
     std::memcpy(out.data() + 32, &command.kind, 4);
-    out.insert(out.end(), rows.begin(), rows.end());
+    std::copy(rows.begin(), rows.end(), out.begin() + 56);
     return out;
 }
 
