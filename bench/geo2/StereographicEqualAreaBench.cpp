@@ -1,6 +1,6 @@
 // Forward and reverse per point of the oblique and polar (variants A, B
-// and C) stereographic,
-// Albers and Lambert azimuthal equal-area projections beside PROJ's raw
+// and C) stereographic, Albers and Lambert azimuthal equal-area (oblique
+// and north polar) projections beside PROJ's raw
 // sterea, stere, aea and laea operations (bench/geo2/ProjectionBench.h).
 
 #include "bench/geo2/ProjectionBench.h"
@@ -84,11 +84,21 @@ const projection_setup& stere_c() {
     return s;
 }
 
+// The north polar aspect, from 45° N to next to the pole.
+const projection_setup& laea_polar() {
+    static const projection_setup s{
+        std::make_unique<lambert_azimuthal_equal_area>(stere_wgs84(), geographic_origin{-40 * deg, 90 * deg},
+                                                       grid_origin{}, 1.0),
+        "+proj=laea +lat_0=90 +lon_0=-40 +ellps=WGS84", -40.0, 180.0, 45.0, 89.99, 3574};
+    return s;
+}
+
 ORV_PROJECTION_BENCH(oblique_stereographic, sterea);
 ORV_PROJECTION_BENCH(polar_stereographic_b, stere_b);
 ORV_PROJECTION_BENCH(polar_stereographic_c, stere_c);
 ORV_PROJECTION_BENCH(polar_stereographic_a, stere);
 ORV_PROJECTION_BENCH(albers_equal_area, aea);
 ORV_PROJECTION_BENCH(lambert_azimuthal_equal_area, laea);
+ORV_PROJECTION_BENCH(lambert_azimuthal_equal_area_polar, laea_polar);
 
 }  // namespace
