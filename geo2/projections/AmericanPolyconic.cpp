@@ -173,32 +173,47 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
         dl = v.x / a;
     } else {
         const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
-        phi = aa;
         bool converged = false, on_equator = false;
-        for (int step = 0; step < max_latitude_rounds; ++step) {
-            if (std::fabs(phi) < latitude_step_tolerance) {
-                on_equator = true;
-                break;
+        // The rounds run on the terms of one sine and cosine; when they do
+        // not settle they run again on the library's functions (three
+        // sine-cosine pairs and a tangent): far outside the image they
+        // wander, and the twentieth iterate returned then depends on every
+        // bit of them.
+        for (const bool exact : {false, true}) {
+            phi = aa;
+            converged = on_equator = false;
+            for (int step = 0; step < max_latitude_rounds; ++step) {
+                if (std::fabs(phi) < latitude_step_tolerance) {
+                    on_equator = true;
+                    break;
+                }
+                double c, ma, mp, s2;
+                if (exact) {
+                    double s1, c1, c2, s4, c4, s6, c6;
+                    sin_cos(phi, s1, c1);
+                    sin_cos(2.0 * phi, s2, c2);
+                    sin_cos(4.0 * phi, s4, c4);
+                    sin_cos(6.0 * phi, s6, c6);
+                    c = std::sqrt(1.0 - e2 * s1 * s1) * std::tan(phi);
+                    ma = a * (arc_[0] * phi + arc_[1] * s2 + arc_[2] * s4 + arc_[3] * s6) / a;
+                    const auto& d = arc_derivative_;
+                    mp = d[0] + d[1] * c2 + d[2] * c4 + d[3] * c6;
+                } else {
+                    const latitude_terms t = terms_of(phi, e2, arc_, arc_derivative_);
+                    c = t.cc;
+                    ma = t.arc;
+                    mp = t.slope;
+                    s2 = 2.0 * t.s * t.c;
+                }
+                const double j =
+                    ((ma * ma + b) / 2.0 - aa * ma) * (e2 * s2 / 2.0) / c + (mp * c - 2.0 / s2) * (aa - ma) - mp;
+                if (std::fabs(j) < latitude_step_tolerance) break;
+                const double next = phi - (aa * (c * ma + 1.0) - ma - (ma * ma + b) * c / 2.0) / j;
+                converged = std::fabs(phi - next) < latitude_step_tolerance;
+                phi = next;
+                if (converged) break;
             }
-            // The library's own functions, three sine-cosine pairs: far
-            // outside the image the rounds wander, and the twentieth
-            // iterate the reverse returns then depends on every bit.
-            double s1, c1, s2, c2, s4, c4, s6, c6;
-            sin_cos(phi, s1, c1);
-            sin_cos(2.0 * phi, s2, c2);
-            sin_cos(4.0 * phi, s4, c4);
-            sin_cos(6.0 * phi, s6, c6);
-            const double c = std::sqrt(1.0 - e2 * s1 * s1) * std::tan(phi);
-            const double ma = a * (arc_[0] * phi + arc_[1] * s2 + arc_[2] * s4 + arc_[3] * s6) / a;
-            const auto& d = arc_derivative_;
-            const double mp = d[0] + d[1] * c2 + d[2] * c4 + d[3] * c6;
-            const double j =
-                ((ma * ma + b) / 2.0 - aa * ma) * (e2 * s2 / 2.0) / c + (mp * c - 2.0 / s2) * (aa - ma) - mp;
-            if (std::fabs(j) < latitude_step_tolerance) break;
-            const double next = phi - (aa * (c * ma + 1.0) - ma - (ma * ma + b) * c / 2.0) / j;
-            converged = std::fabs(phi - next) < latitude_step_tolerance;
-            phi = next;
-            if (converged) break;
+            if (converged || on_equator) break;
         }
         // Far from the central meridian the iteration from φ = A can diverge,
         // leave ±π or settle on a far-side root that maps elsewhere; a
