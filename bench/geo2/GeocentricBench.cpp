@@ -3,6 +3,8 @@
 // proj_trans_generic call, and proj_trans point by point) and GeographicLib's
 // Geocentric. Each peer reports its largest difference from our results over
 // the run (max_diff in metres; for the reverse max_diff_rad and max_diff_m).
+// The same conversion, heights 0, also through the projection benches'
+// versus run beside PROJ (bench/geo2/ProjectionBench.h).
 
 #include <GeographicLib/Geocentric.hpp>
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench/geo2/ProjOperation.h"
+#include "bench/geo2/ProjectionBench.h"
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/operations/Affine.h"
 #include "geo2/projections/Geocentric.h"
@@ -193,6 +196,20 @@ void BM_GeographicLibReverse(benchmark::State& state) {
 }  // namespace
 
 // Ours first in each group: the peers compare with its results.
+using OrvBench::ours;
+using OrvBench::proj_generic;
+using OrvBench::proj_loop;
+using OrvBench::projection_setup;
+using OrvBench::versus_proj;
+
+const projection_setup& cart() {
+    static const projection_setup s{std::make_unique<geographic_to_geocentric>(wgs84()), "+proj=cart +ellps=WGS84",
+                                    0.0, 180.0, -89.0, 89.0, 9602};
+    return s;
+}
+
+ORV_PROJECTION_BENCH(geocentric, cart);
+
 BENCHMARK(BM_GeographicToGeocentric)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjGeneric, cart_forward, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProjLoop, cart_forward, 0)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,8 @@
 // (direct, metres) difference from our results over the run. The point
 // convergence and scales of a test projection per call, also through the
 // map projection's slots. The versus benchmarks time both sides over the
-// same lines in one run (globally, and under 100 km) and report ns per line
+// same lines in one run (globally, under 100 km, and of 19,000 km to
+// 20,003 km next to the antipode) and report ns per line
 // of each (ours_ns, peer_ns) and GeographicLib's time over ours (ratio),
 // in the thread's CPU time.
 
@@ -127,9 +128,31 @@ const std::vector<bench_line>& short_lines() {
     return v;
 }
 
-// which: 0 inverse, 1 direct; short_only picks the lines under 100 km.
-void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, bool short_only) {
-    const auto& v = short_only ? short_lines() : lines();
+// Lines of 19,000 km up to 20,003 km, next to the antipode, where the
+// inverse's iteration may not settle and the inverse aims the direct
+// problem instead; fewer of them, each costs more.
+const std::vector<bench_line>& antipodal_lines() {
+    static const std::vector<bench_line> v = [] {
+        std::mt19937_64 random(100002);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<bench_line> out(2000);
+        for (bench_line& l : out) {
+            const geodesic_point p1{(2 * unit(random) - 1) * std::numbers::pi, std::asin(2 * unit(random) - 1)};
+            const double s = 1.9e7 + 1.003e6 * unit(random);
+            const double azimuth = 2 * std::numbers::pi * unit(random);
+            l = {p1, geodesic_direct(wgs84, p1, s, azimuth), s, azimuth};
+        }
+        return out;
+    }();
+    return v;
+}
+
+enum line_set { global_lines, lines_under_100km, lines_next_to_antipode };
+
+// which: 0 inverse, 1 direct, over one set of lines; the inverse also
+// reports its largest distance difference from GeographicLib (max_diff).
+void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, line_set set) {
+    const auto& v = set == lines_under_100km ? short_lines() : set == lines_next_to_antipode ? antipodal_lines() : lines();
     double ours_s = 0.0, peer_s = 0.0;
     for (auto _ : state) {
         const double t0 = OrvBench::thread_cpu_seconds();
@@ -151,6 +174,16 @@ void BM_GeodesicVersusGeographicLib(benchmark::State& state, int which, bool sho
         ours_s += t1 - t0;
         peer_s += t2 - t1;
         state.SetIterationTime(t1 - t0);
+    }
+    if (which == 0) {
+        double worst = 0.0;
+        for (const bench_line& l : v) {
+            double d = 0.0;
+            peer().Inverse(l.p1.latitude * kDeg, l.p1.longitude * kDeg, l.p2.latitude * kDeg, l.p2.longitude * kDeg,
+                           d);
+            worst = std::max(worst, std::fabs(d - geodesic_inverse(wgs84, l.p1, l.p2).distance));
+        }
+        state.counters["max_diff"] = worst;
     }
     const double n = static_cast<double>(v.size()) * static_cast<double>(state.iterations());
     state.counters["ours_ns"] = ours_s / n * 1e9;
@@ -222,10 +255,24 @@ BENCHMARK(BM_GeodesicInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeographicLibInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeodesicDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeographicLibDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_global, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_100km, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_global, 1, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_100km, 1, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_global, 0, global_lines)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_100km, 0, lines_under_100km)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, inverse_antipodal, 0, lines_next_to_antipode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_global, 1, global_lines)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_100km, 1, lines_under_100km)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeodesicVersusGeographicLib, direct_antipodal, 1, lines_next_to_antipode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointConvergence);
 BENCHMARK(BM_PointScaleFactors);
 BENCHMARK(BM_ReverseObjectConvergence);

@@ -1,12 +1,13 @@
 // Forward and reverse per point of the polyconic, the New Zealand map grid,
-// the Hotine oblique Mercator (variant B) and the spherical equidistant
-// cylindrical beside PROJ's raw poly, nzmg, omerc and eqc operations
-// (bench/geo2/ProjectionBench.h).
+// the Hotine oblique Mercator (variants A and B), Cassini-Soldner and the
+// spherical equidistant cylindrical beside PROJ's raw poly, nzmg, omerc,
+// cass and eqc operations (bench/geo2/ProjectionBench.h).
 
 #include <memory>
 
 #include "bench/geo2/ProjectionBench.h"
 #include "geo2/projections/AmericanPolyconic.h"
+#include "geo2/projections/CassiniSoldner.h"
 #include "geo2/projections/EquidistantCylindrical.h"
 #include "geo2/projections/HotineObliqueMercator.h"
 #include "geo2/projections/NewZealandMapGrid.h"
@@ -60,7 +61,32 @@ const projection_setup& eqc() {
     return s;
 }
 
+const projection_setup& omerc_a() {
+    static const datum_ellipsoid grs80("GRS 1980", 6378137.0, 298.257222101);
+    static const projection_setup s{
+        std::make_unique<hotine_oblique_mercator>(grs80, geographic_origin{-86 * deg, 45.3091666666667 * deg},
+                                                  grid_origin{2546731.496, -4354009.816}, 0.9996, 337.25556 * deg,
+                                                  337.25556 * deg),
+        "+proj=omerc +no_uoff +lat_0=45.3091666666667 +lonc=-86 +alpha=337.25556 +gamma=337.25556 +k=0.9996 "
+        "+x_0=2546731.496 +y_0=-4354009.816 +ellps=GRS80",
+        -86.0, 5.0, 41.0, 48.0, 9812};
+    return s;
+}
+
+const projection_setup& cass() {
+    static const datum_ellipsoid clarke("Clarke 1858", 6378293.645208759, 294.26067636926064);
+    static const projection_setup s{
+        std::make_unique<cassini_soldner>(clarke, geographic_origin{-61.3333333333333 * deg, 10.4416666666667 * deg},
+                                          grid_origin{86501.46392052, 65379.0134283}, 1.0),
+        "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
+        "+a=6378293.645208759 +rf=294.26067636926064",
+        -61.3, 3.0, 7.0, 14.0, 9806};
+    return s;
+}
+
 ORV_PROJECTION_BENCH(polyconic, poly);
+ORV_PROJECTION_BENCH(hotine_variant_a, omerc_a);
+ORV_PROJECTION_BENCH(cassini_soldner, cass);
 ORV_PROJECTION_BENCH(new_zealand_map_grid, nzmg);
 ORV_PROJECTION_BENCH(hotine_variant_b, omerc);
 ORV_PROJECTION_BENCH(equidistant_cylindrical_spherical, eqc);

@@ -8,6 +8,8 @@
 // same points in each run and reports their throughputs (ours_Mpts_s,
 // proj_Mpts_s) and ours over PROJ's (ratio), all in the thread's CPU time:
 // on a shared machine the wall clock also counts the other processes.
+// Any forward transform fits, the geocentric one too: z (0 in) goes
+// through both sides and counts in max_diff.
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -15,13 +17,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "geo2/operations/Transform.h"
 #include "geo2/projections/MapProjection.h"
 
 namespace OrvBench {
@@ -37,7 +42,7 @@ inline double thread_cpu_seconds() {
 }
 
 struct projection_setup {
-    std::unique_ptr<Orv::geo2::map_projection> forward;
+    std::unique_ptr<Orv::geo2::transform> forward;
     const char* proj;
     double lon0, lon_half, lat_low, lat_high;  // degrees
     unsigned seed;
@@ -68,9 +73,23 @@ inline const projection_data& data_of(const projection_setup& s) {
         for (auto& c : d.geographic) c = proj_coord(lon(rng) * projection_deg, lat(rng) * projection_deg, 0.0, 0.0);
         d.grid = d.geographic;
         proj_trans_generic(d.proj, PJ_FWD, &d.grid[0].xyzt.x, sizeof(PJ_COORD), projection_point_count,
-                           &d.grid[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0, nullptr, 0, 0);
+                           &d.grid[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, &d.grid[0].xyzt.z,
+                           sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0);
     }
     return d;
+}
+
+// `definition` followed by the +y_0 that takes (lon, lat) (degrees) to the
+// northing fn in PROJ: the false origin of a method PROJ spells only as
+// its plainer variant, such as Mercator C from B.
+inline std::string with_false_northing_at(const char* definition, double lon, double lat, double fn) {
+    PJ* p = proj_create(PJ_DEFAULT_CTX, definition);
+    if (p == nullptr) return definition;
+    const PJ_COORD c = proj_trans(p, PJ_FWD, proj_coord(lon * projection_deg, lat * projection_deg, 0.0, 0.0));
+    proj_destroy(p);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " +y_0=%.17g", fn - c.xy.y);
+    return std::string(definition) + tail;
 }
 
 // Our transform of the run's direction; null, the run skipped, when PROJ
@@ -96,15 +115,16 @@ inline void ours(benchmark::State& state, projection_setup_fn setup, bool revers
     for (auto _ : state) {
         Orv::vertex<double> out{};
         for (std::size_t i = 0; i < projection_point_count; ++i) {
-            t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, 0.0});
+            t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, in[i].xyzt.z});
             benchmark::DoNotOptimize(out);
         }
     }
     double worst = 0.0;
     Orv::vertex<double> out{};
     for (std::size_t i = 0; i < projection_point_count; ++i) {
-        t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, 0.0});
-        worst = std::max({worst, std::fabs(out.x - expected[i].xyzt.x), std::fabs(out.y - expected[i].xyzt.y)});
+        t->apply(out, {in[i].xyzt.x, in[i].xyzt.y, in[i].xyzt.z});
+        worst = std::max({worst, std::fabs(out.x - expected[i].xyzt.x), std::fabs(out.y - expected[i].xyzt.y),
+                           std::fabs(out.z - expected[i].xyzt.z)});
     }
     state.counters["max_diff"] = worst;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(projection_point_count));
@@ -121,7 +141,8 @@ inline void proj_generic(benchmark::State& state, projection_setup_fn setup, boo
         std::vector<PJ_COORD> c = reverse ? d.grid : d.geographic;
         state.ResumeTiming();
         proj_trans_generic(d.proj, reverse ? PJ_INV : PJ_FWD, &c[0].xyzt.x, sizeof(PJ_COORD), projection_point_count,
-                           &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0, nullptr, 0, 0);
+                           &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, &c[0].xyzt.z, sizeof(PJ_COORD),
+                           projection_point_count, nullptr, 0, 0);
         benchmark::DoNotOptimize(c.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(projection_point_count));
@@ -149,7 +170,7 @@ inline void versus_proj(benchmark::State& state, projection_setup_fn setup, bool
     if (!t) return;
     const auto& in = reverse ? d.grid : d.geographic;
     std::vector<Orv::vertex<double>> points(projection_point_count), out(projection_point_count);
-    for (std::size_t i = 0; i < projection_point_count; ++i) points[i] = {in[i].xyzt.x, in[i].xyzt.y, 0.0};
+    for (std::size_t i = 0; i < projection_point_count; ++i) points[i] = {in[i].xyzt.x, in[i].xyzt.y, in[i].xyzt.z};
     std::vector<PJ_COORD> c;
     double ours_s = 0.0, proj_s = 0.0;
     for (auto _ : state) {
@@ -160,7 +181,8 @@ inline void versus_proj(benchmark::State& state, projection_setup_fn setup, bool
         c = in;
         const double t2 = thread_cpu_seconds();
         proj_trans_generic(d.proj, reverse ? PJ_INV : PJ_FWD, &c[0].xyzt.x, sizeof(PJ_COORD), projection_point_count,
-                           &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, nullptr, 0, 0, nullptr, 0, 0);
+                           &c[0].xyzt.y, sizeof(PJ_COORD), projection_point_count, &c[0].xyzt.z, sizeof(PJ_COORD),
+                           projection_point_count, nullptr, 0, 0);
         benchmark::DoNotOptimize(c.data());
         const double t3 = thread_cpu_seconds();
         ours_s += t1 - t0;

@@ -1,5 +1,6 @@
-// Forward and reverse per point of the oblique and polar stereographic,
-// Albers and Lambert azimuthal equal-area projections beside PROJ's raw
+// Forward and reverse per point of the oblique and polar (variants A, B
+// and C) stereographic, Albers and Lambert azimuthal equal-area (oblique
+// and north polar) projections beside PROJ's raw
 // sterea, stere, aea and laea operations (bench/geo2/ProjectionBench.h).
 
 #include "bench/geo2/ProjectionBench.h"
@@ -58,9 +59,46 @@ const projection_setup& laea() {
     return s;
 }
 
+const datum_ellipsoid& stere_wgs84() {
+    static const datum_ellipsoid e("WGS 84", 6378137.0, 298.257223563);
+    return e;
+}
+
+const projection_setup& stere_b() {
+    static const projection_setup s{
+        std::make_unique<polar_stereographic>(stere_wgs84(), 70 * deg, -71 * deg, grid_origin{6000000.0, 6000000.0}),
+        "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=70 +x_0=6000000 +y_0=6000000 +ellps=WGS84", 70.0, 180.0, -89.9,
+        -60.0, 9829};
+    return s;
+}
+
+// The false origin on the standard parallel, PROJ's y_0 moved there.
+const projection_setup& stere_c() {
+    static const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
+    static const std::string definition = OrvBench::with_false_northing_at(
+        "+proj=stere +lat_0=-90 +lat_ts=-67 +lon_0=140 +x_0=300000 +ellps=intl", 140.0, -67.0, 200000.0);
+    static const projection_setup s{
+        std::make_unique<polar_stereographic>(international, 140 * deg, -67 * deg, grid_origin{300000.0, 200000.0},
+                                              polar_stereographic_variant_c),
+        definition.c_str(), 140.0, 180.0, -89.9, -60.0, 9830};
+    return s;
+}
+
+// The north polar aspect, from 45° N to next to the pole.
+const projection_setup& laea_polar() {
+    static const projection_setup s{
+        std::make_unique<lambert_azimuthal_equal_area>(stere_wgs84(), geographic_origin{-40 * deg, 90 * deg},
+                                                       grid_origin{}, 1.0),
+        "+proj=laea +lat_0=90 +lon_0=-40 +ellps=WGS84", -40.0, 180.0, 45.0, 89.99, 3574};
+    return s;
+}
+
 ORV_PROJECTION_BENCH(oblique_stereographic, sterea);
+ORV_PROJECTION_BENCH(polar_stereographic_b, stere_b);
+ORV_PROJECTION_BENCH(polar_stereographic_c, stere_c);
 ORV_PROJECTION_BENCH(polar_stereographic_a, stere);
 ORV_PROJECTION_BENCH(albers_equal_area, aea);
 ORV_PROJECTION_BENCH(lambert_azimuthal_equal_area, laea);
+ORV_PROJECTION_BENCH(lambert_azimuthal_equal_area_polar, laea_polar);
 
 }  // namespace

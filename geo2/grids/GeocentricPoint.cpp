@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geo2/projections/ProjectionMaths.h"
+
 namespace Orv::geo2 {
 
 namespace {
@@ -19,26 +21,36 @@ vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, dou
     if (std::fabs(z) < axis_distance) return {std::atan2(y, x), 0.0, p - a};
     if (p < axis_distance) return {0.0, z > 0.0 ? M_PI / 2 : -M_PI / 2, std::fabs(z) - e.b()};
 
-    double latitude = std::atan(z / p / (1.0 - e2));
+    // The rounds work on tan φ (φ within ±90°, so cos φ > 0): its sine and
+    // cosine come from square roots, and the one arctangent is the result's.
+    // A step in φ is the step in tan φ times cos²φ.
+    const double zp = z / p;
+    double tangent = zp / (1.0 - e2);
     double height = 0.0;
-    double next_latitude = latitude;
+    double next_tangent = tangent;
     double next_height = height;
     for (int round = 0; round < max_rounds; ++round) {
-        const double s = std::sin(latitude);
-        const double c = std::cos(latitude);
+        const double c = 1.0 / std::sqrt(1.0 + tangent * tangent);
+        const double s = tangent * c;
         const double w = std::sqrt(1.0 - e2 * s * s);
         const double n = a / w;
         // p cos φ + Z sin φ − a²/N equals p / cos φ − N on the iteration's
         // point but stays well conditioned next to the polar axis.
         next_height = p * c + z * s - a * w;
-        next_latitude = std::atan(z / p / (1.0 - e2 * n / (n + next_height)));
-        const bool settled =
-            std::fabs(next_latitude - latitude) < latitude_step && std::fabs(next_height - height) < height_step;
-        latitude = next_latitude;
+        next_tangent = zp / (1.0 - e2 * n / (n + next_height));
+        const bool settled = std::fabs(next_tangent - tangent) * c * c < latitude_step &&
+                             std::fabs(next_height - height) < height_step;
+        tangent = next_tangent;
         height = next_height;
         if (settled) break;
     }
-    return {std::atan2(y, x), next_latitude, next_height};
+    // The height once more from the latitude's own sine and cosine: the
+    // terms of p cos φ + Z sin φ − a·w are near a each, and the cosine from
+    // tan φ carries more rounding than the library's.
+    const double latitude = std::atan(next_tangent);
+    double s, c;
+    sin_cos(latitude, s, c);
+    return {std::atan2(y, x), latitude, p * c + z * s - a * std::sqrt(1.0 - e2 * s * s)};
 }
 
 namespace {

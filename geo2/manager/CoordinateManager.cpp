@@ -74,6 +74,8 @@ coordinate_manager& coordinate_manager::operator=(coordinate_manager&& other) {
     datums_ = std::move(other.datums_);
     links_ = std::move(other.links_);
     vertical_datums_ = std::move(other.vertical_datums_);
+    vertical_datums_changed();
+    other.vertical_datums_changed();
     {
         // The target's projection goes with the temporary.
         projection taken(std::move(other.projection_));
@@ -208,6 +210,7 @@ void coordinate_manager::clear() {
     link_index_.clear();
     definition_indices_changed();
     vertical_datums_.clear();
+    vertical_datums_changed();
     prepared_ = false;
     horizontal_item_ = authorized_alias_item();
     projection_.reset();
@@ -236,6 +239,7 @@ void coordinate_manager::clear_vertical_datums() {
     // The datum conversions hold the vertical datums' operations.
     drop_operations();
     vertical_datums_.clear();
+    vertical_datums_changed();
 }
 
 void coordinate_manager::clear_operation_lists() {
@@ -299,6 +303,7 @@ bool coordinate_manager::prepare() {
     const bool linked = link_transformation_definitions();
     if (!current || !linked) prepared_ = false;
     for (auto& v : vertical_datums_) link_vertical_datum(v);
+    vertical_datums_changed();
     adopt_linear_unit();
     const geodetic_datum* d = get_datum(current_index_);
     if (!defined(angular_unit) && d != nullptr && valid(d->unit().item_authority()))
@@ -385,6 +390,7 @@ vertical_datum* coordinate_manager::add_vertical_datum(const vertical_datum& dat
     r->clear();
     *r = datum;
     link_vertical_datum(*r);
+    key_vertical_datum(static_cast<std::size_t>(r - vertical_datums_.data()));
     if (was_built) rebuild();
     return r;
 }
@@ -1055,6 +1061,7 @@ std::string coordinate_manager::datum_name(std::int32_t code) const {
 
 void coordinate_manager::rename_references(const std::string& old_name, const std::string& new_name) {
     for (auto& v : vertical_datums_) v.rename_reference_datum(old_name, new_name);
+    vertical_datums_changed();
     for (auto& l : links_) {
         if (l.source_datum().name() == old_name)
             l.set_datum_names(new_name, l.target_datum().name(), true);
@@ -1213,11 +1220,44 @@ vertical_datum* coordinate_manager::current_vertical_datum_entry() {
     return const_cast<vertical_datum*>(find_vertical_datum(current_index_));
 }
 
+void coordinate_manager::key_vertical_datum(std::size_t position) const {
+    const vertical_datum& v = vertical_datums_[position];
+    vertical_lookup_.by_index[v.reference_datum_index()].push_back(position);
+    vertical_lookup_.by_name[Orv::to_lower(v.reference_datum_name())].push_back(position);
+}
+
+void coordinate_manager::update_vertical_lookup() const {
+    vertical_lookup& l = vertical_lookup_;
+    if (!l.valid || l.keyed > vertical_datums_.size()) {
+        l.by_index.clear();
+        l.by_name.clear();
+        l.keyed = 0;
+        l.valid = true;
+    }
+    for (; l.keyed < vertical_datums_.size(); ++l.keyed) key_vertical_datum(l.keyed);
+}
+
+// The first entry whose reference index is index or whose reference name
+// finds it. A name finds index only when it equals that datum's name
+// ignoring case, so the candidates are the entries keyed under index and
+// under that name; the first of them that matches is the first of all.
 const vertical_datum* coordinate_manager::find_vertical_datum(std::int32_t index) const {
-    if (index < 0 || get_datum(index) == nullptr) return nullptr;
-    for (const auto& v : vertical_datums_)
-        if (v.reference_datum_index() == index || find_datum_index(v.reference_datum_name()) == index) return &v;
-    return nullptr;
+    const geodetic_datum* d = get_datum(index);
+    if (index < 0 || d == nullptr) return nullptr;
+    update_vertical_lookup();
+    std::size_t first = vertical_datums_.size();
+    const auto check = [&](const std::vector<std::size_t>& positions) {
+        for (const std::size_t p : positions) {
+            if (p >= first || p >= vertical_datums_.size()) continue;
+            const vertical_datum& v = vertical_datums_[p];
+            if (v.reference_datum_index() == index || find_datum_index(v.reference_datum_name()) == index) first = p;
+        }
+    };
+    if (const auto it = vertical_lookup_.by_index.find(index); it != vertical_lookup_.by_index.end())
+        check(it->second);
+    if (const auto it = vertical_lookup_.by_name.find(Orv::to_lower(d->name())); it != vertical_lookup_.by_name.end())
+        check(it->second);
+    return first < vertical_datums_.size() ? &vertical_datums_[first] : nullptr;
 }
 
 const vertical_datum* coordinate_manager::find_vertical_datum_by_datum_name(const std::string& name) const {

@@ -654,6 +654,30 @@ private:
     void definition_indices_changed() const { pair_index_stale_ = true; }
     mutable index_map<std::pair<std::int32_t, std::int32_t>, std::int32_t> pair_index_;
     mutable bool pair_index_stale_ = true;
+    // The positions in vertical_datums_ under each reference datum index and
+    // each lower-cased reference datum name, so that find_vertical_datum
+    // checks only the entries that can match. It may hold stale positions
+    // (each candidate is checked in full) but never lacks one: entries
+    // appended are keyed on the next lookup, an entry whose reference the
+    // manager changes is keyed again (key_vertical_datum), and a change to
+    // many, or to the order, drops it (vertical_datums_changed). A copy or
+    // a move starts empty.
+    struct vertical_lookup {
+        index_map<std::int32_t, std::vector<std::size_t>> by_index;
+        index_map<std::string, std::vector<std::size_t>> by_name;
+        std::size_t keyed = 0;
+        bool valid = false;
+        vertical_lookup() = default;
+        vertical_lookup(const vertical_lookup&) {}
+        vertical_lookup& operator=(const vertical_lookup&) {
+            valid = false;
+            return *this;
+        }
+    };
+    void vertical_datums_changed() const { vertical_lookup_.valid = false; }
+    void key_vertical_datum(std::size_t position) const;
+    void update_vertical_lookup() const;
+    mutable vertical_lookup vertical_lookup_;
 };
 
 template <class Fill>

@@ -98,6 +98,7 @@ bool coordinate_manager::rebuild() {
             datum_conversions_.add_operation(r, op);
         }
     }
+    vertical_datums_changed();
     if (engineering_.local_grid() != nullptr && engineering_.flag()) {
         const bool vertical = std::any_of(vertical_datums_.begin(), vertical_datums_.end(),
                                           [c](const vertical_datum& v) { return v.reference_datum_index() == c; });

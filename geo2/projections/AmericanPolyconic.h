@@ -57,8 +57,9 @@ protected:
 
 private:
     // The latitude (sign of aa) whose parallel passes through (bx, aa), in
-    // units of a, when it is a preimage within 90° of the central meridian.
-    std::optional<double> near_side_latitude(double aa, double bx, double start) const;
+    // units of a; the caller tests it for a preimage within 90° of the
+    // central meridian, with the functions of it that it needs anyway.
+    double near_side_latitude(double aa, double bx, double start) const;
     bool is_preimage(double phi, double aa, double bx) const;
 
     double m0_ = 0.0;

@@ -51,12 +51,20 @@ void cassini_soldner::forward_series(const vertex<double>& in, double& x, double
         dl = fold(dl);
         phi = fold(phi);
     }
-    const double t = std::tan(phi), t2 = t * t;
-    const double c = ellipsoid().e_prime2() * std::cos(phi) * std::cos(phi);
-    const double a1 = dl * std::cos(phi), a2 = a1 * a1, a3 = a2 * a1;
-    const double nu = ellipsoid().prime_vertical_radius_sin(std::sin(phi));
-    x = nu * (a1 - t2 * a3 / 6.0 - (8.0 - t2 + 8.0 * c) * t2 * a3 * a2 / 120.0);
-    y = meridian_arc(phi) - m_origin_ + nu * t * (a2 / 2.0 + (5.0 - t2 + 6.0 * c) * a2 * a2 / 24.0);
+    // One sine and cosine of φ: tan φ from them, the arc's multiple angles
+    // by their sum formulas, the series in Horner form.
+    double sin_phi, cos_phi;
+    sin_cos(phi, sin_phi, cos_phi);
+    const double t = sin_phi / cos_phi, t2 = t * t;
+    const double c = ellipsoid().e_prime2() * cos_phi * cos_phi;
+    const double a1 = dl * cos_phi, a2 = a1 * a1;
+    const double nu = ellipsoid().prime_vertical_radius_sin(sin_phi);
+    x = nu * a1 * (1.0 - t2 * a2 * ((1.0 / 6.0) + (8.0 - t2 + 8.0 * c) * a2 * (1.0 / 120.0)));
+    const double s2 = 2.0 * sin_phi * cos_phi, c2 = (cos_phi - sin_phi) * (cos_phi + sin_phi);
+    const double s4 = 2.0 * s2 * c2, c4 = (c2 - s2) * (c2 + s2);
+    const double s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+    const double arc = arc_[0] * phi + arc_[1] * s2 + arc_[2] * s4 + arc_[3] * s6 + arc_[4] * s8;
+    y = arc - m_origin_ + nu * t * a2 * (0.5 + (5.0 - t2 + 6.0 * c) * a2 * (1.0 / 24.0));
 }
 
 void cassini_soldner::reverse_series(double x, double y, double& lambda, double& phi) const {

@@ -78,6 +78,7 @@ void hotine_oblique_mercator::update() {
     const double phic = clamp_latitude(origin().latitude);
     const double alpha = azimuth();
     const double s = std::sin(phic), c = std::cos(phic);
+    latitude_ = conformal_latitude_inverse(e);
     b_ = std::sqrt(1.0 + e2 * c * c * c * c / (1.0 - e2));
     a_ = a * std::sqrt(1.0 - e2) / (1.0 - e2 * s * s);
     const double t0 = ts_function(phic, e);
@@ -129,13 +130,15 @@ vertex<double>& hotine_oblique_mercator::reverse_point(vertex<double>& out, cons
     const double u = p.x * sin_gammac_ + p.y * cos_gammac_ + uc_;
     const double k = std::exp(-v / a_);
     const double s = (k - 1.0 / k) / 2.0, t = (k + 1.0 / k) / 2.0;
-    const double vv = std::sin(u / a_);
+    double vv, cos_u;
+    sin_cos(u / a_, vv, cos_u);
     const double u_big = (vv * cos_gamma0_ + s * sin_gamma0_) / t;
+    // t1 = tan(π/4 − χ/2): the series inverse takes it as it is, without
+    // χ's arctangent and the fixed-point rounds on it.
     const double t1 = std::pow(h_ / std::sqrt((1.0 + u_big) / (1.0 - u_big)), 1.0 / b_);
-    const double chi = pi / 2 - 2.0 * std::atan(t1);
-    const double phi = latitude_from_conformal(chi, ellipsoid().e());
+    const double phi = latitude_.from_t(t1);
     const double lambda =
-        adjust_longitude_tolerant(lambda0_ - std::atan2(s * cos_gamma0_ - vv * sin_gamma0_, std::cos(u / a_)) / b_);
+        adjust_longitude_tolerant(lambda0_ - std::atan2(s * cos_gamma0_ - vv * sin_gamma0_, cos_u) / b_);
     out = {lambda, phi, p.z};
     return out;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
+#include "geo2/projections/ProjectionMaths.h"
 #include "geo2/projections/ReversedProjection.h"
 
 namespace Orv::geo2 {
@@ -67,6 +68,8 @@ private:
     double sin_gammac_ = 0.0, cos_gammac_ = 1.0;
     double uc_ = 0.0;
     double lambda0_ = 0.0;
+    // φ from t = tan(π/4 − χ/2) of the reverse, made with the ellipsoid.
+    conformal_latitude_inverse latitude_;
 };
 
 using reverse_hotine_oblique_mercator = reversed_projection<hotine_oblique_mercator>;

@@ -8,7 +8,6 @@
 namespace Orv::geo2 {
 namespace {
 
-constexpr double quarter_pi = std::numbers::pi / 4.0;
 constexpr double half_pi = std::numbers::pi / 2.0;
 constexpr double near_origin = 1e-4;
 
@@ -61,31 +60,32 @@ void lambert_azimuthal_equal_area::update() {
     aspect_factor_ = ellipsoid().parallel_radius(phi0) / (authalic_radius_ * cos_beta0_);
 }
 
-// The polar radii a·√(qP ∓ q) are taken as 2·Rq·sin(π/4 ∓ β/2), the same
-// values without the cancellation of qP − q next to the pole.
+// The polar radii a·√(qP ∓ q) are taken as Rq·√(2(1 ∓ sin β)), the same
+// values with 1 ∓ sin β formed without the cancellation next to the pole;
+// β is used through its sine and cosine only.
 vertex<double>& lambert_azimuthal_equal_area::forward_point(vertex<double>& out, const vertex<double>& in) const {
     const double dl = adjust_longitude(in.x - origin().longitude);
-    const double beta = authalic_latitude(in.y, ellipsoid().e());
-    const double sin_dl = std::sin(dl);
-    const double cos_dl = std::cos(dl);
+    const authalic_sines beta = authalic_latitude_sines(in.y, ellipsoid().e(), q_pole_);
+    double sin_dl, cos_dl;
+    sin_cos(dl, sin_dl, cos_dl);
     double x;
     double y;
     switch (axis_orientation()) {
     case north_polar: {
-        const double rho = 2.0 * authalic_radius_ * std::sin(quarter_pi - beta / 2.0);
+        const double rho = authalic_radius_ * std::sqrt(2.0 * beta.one_minus_sin);
         x = rho * sin_dl;
         y = -rho * cos_dl;
         break;
     }
     case south_polar: {
-        const double rho = 2.0 * authalic_radius_ * std::sin(quarter_pi + beta / 2.0);
+        const double rho = authalic_radius_ * std::sqrt(2.0 * beta.one_plus_sin);
         x = rho * sin_dl;
         y = rho * cos_dl;
         break;
     }
     default: {
-        const double sin_b = std::sin(beta);
-        const double cos_b = std::cos(beta);
+        const double sin_b = beta.sin_beta;
+        const double cos_b = beta.cos_beta;
         const double b =
             authalic_radius_ * std::sqrt(2.0 / (1.0 + sin_beta0_ * sin_b + cos_beta0_ * cos_b * cos_dl));
         x = b * aspect_factor_ * cos_b * sin_dl;
@@ -109,24 +109,30 @@ vertex<double>& lambert_azimuthal_equal_area::reverse_point(vertex<double>& out,
         out = {origin().longitude, origin().latitude, v.z};
         return out;
     }
+    // With r = ρ/2Rq, c = 2·asin r has sin c = 2r·√(1 − r²) and
+    // cos c = 1 − 2r²: the trigonometry of c without c's own functions.
+    const double r = rho * half_inverse_radius_;
+    const double sin_c = 2.0 * r * std::sqrt((1.0 - r) * (1.0 + r));
+    const double cos_c = 1.0 - 2.0 * r * r;
     double phi;
     double dl;
     if (kind == north_polar || kind == south_polar) {
-        // asin((qP − (ρ/a)²)/qP) as π/2 − 2·asin(ρ/2Rq), exact next to the pole.
-        const double beta = half_pi - 2.0 * std::asin(rho * half_inverse_radius_);
-        phi = latitude_.from_angle(kind == north_polar ? beta : -beta);
+        // asin((qP − (ρ/a)²)/qP) as π/2 − 2·asin(ρ/2Rq), exact next to the pole;
+        // sin β = cos c and cos β = sin c.
+        const double beta = half_pi - 2.0 * std::asin(r);
+        phi = kind == north_polar ? latitude_.from_angle(beta, cos_c, sin_c)
+                                  : latitude_.from_angle(-beta, -cos_c, sin_c);
         dl = kind == north_polar ? std::atan2(v.x, -v.y) : std::atan2(v.x, v.y);
     } else {
-        const double c = 2.0 * std::asin(rho * half_inverse_radius_);
-        const double sin_c = std::sin(c);
-        const double cos_c = std::cos(c);
         // β' from its sine and cosine (cos β' sin Δλ and cos β' cos Δλ are
         // the two arguments of Δλ): asin loses half the digits next to a
         // pole, whose image came back 3.5e-6° short.
         const double east = v.x * sin_c;
         const double north = rho * cos_beta0_ * cos_c - v.y * sin_beta0_ * sin_c;
         const double up = rho * cos_c * sin_beta0_ + v.y * sin_c * cos_beta0_;
-        phi = latitude_.from_angle(std::atan2(up, std::hypot(east, north)));
+        const double across = std::sqrt(east * east + north * north);
+        const double inverse = 1.0 / std::sqrt(across * across + up * up);
+        phi = latitude_.from_angle(std::atan2(up, across), up * inverse, across * inverse);
         dl = std::atan2(east, north);
     }
     out = {adjust_longitude_tolerant(origin().longitude + dl), phi, v.z};

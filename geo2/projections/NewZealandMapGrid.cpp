@@ -14,11 +14,18 @@ constexpr double units_per_degree = 0.036;
 
 cplx coefficient(const std::array<double, 2>& c) { return {c[0], c[1]}; }
 
+// The product of two finite complex numbers by the plain formula: the
+// operator's NaN and infinity recovery costs a test and a branch each time,
+// and the series never meet those values.
+cplx times(const cplx& x, const cplx& y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 // Σ(n = 1..6) kn·z^n by Horner's rule.
 cplx complex_series(const std::array<std::array<double, 2>, 6>& k, const cplx& z) {
     cplx sum = coefficient(k[5]);
-    for (int n = 4; n >= 0; --n) sum = sum * z + coefficient(k[std::size_t(n)]);
-    return sum * z;
+    for (int n = 4; n >= 0; --n) sum = times(sum, z) + coefficient(k[std::size_t(n)]);
+    return times(sum, z);
 }
 
 template <std::size_t N>
@@ -105,11 +112,11 @@ vertex<double>& new_zealand_map_grid::reverse_point(vertex<double>& out, const v
         cplx num = 5.0 * coefficient(b[5]);
         cplx den = 6.0 * coefficient(b[5]);
         for (int n = 5; n >= 2; --n) {
-            num = num * zeta + double(n - 1) * coefficient(b[std::size_t(n - 1)]);
-            den = den * zeta + double(n) * coefficient(b[std::size_t(n - 1)]);
+            num = times(num, zeta) + double(n - 1) * coefficient(b[std::size_t(n - 1)]);
+            den = times(den, zeta) + double(n) * coefficient(b[std::size_t(n - 1)]);
         }
-        num = num * zeta * zeta + z;
-        den = den * zeta + coefficient(b[0]);
+        num = times(times(num, zeta), zeta) + z;
+        den = times(den, zeta) + coefficient(b[0]);
         zeta = guarded_complex_division(num, den);
     }
     const double dphi = real_series(nzmg_coefficients::d, zeta.real());

@@ -102,6 +102,7 @@ namespace {
 struct authalic_of_abs {
     double q;
     double cos_times_qp;
+    double to_pole;  // qP − q
 };
 
 authalic_of_abs authalic_parts(double s, double c, double e, double q_pole) {
@@ -115,7 +116,7 @@ authalic_of_abs authalic_parts(double s, double c, double e, double q_pole) {
     const double q = (1.0 - e2) * (s / (1.0 - e2 * s * s) - to_pole_atanh) + (q_pole - 1.0);
     const double to_pole = one_minus_s * (1.0 + e2 * s) / (1.0 - e2 * s * s) + (1.0 - e2) * to_pole_atanh;
     const double across = std::sqrt(to_pole * (q_pole + q));
-    return {q, across};
+    return {q, across, to_pole};
 }
 
 }  // namespace
@@ -125,6 +126,17 @@ double authalic_latitude(double phi, double e) {
     const double a = std::fabs(phi);
     const authalic_of_abs at = authalic_parts(std::sin(a), std::cos(a), e, authalic_q_pole(e));
     return std::copysign(std::atan2(at.q, at.cos_times_qp), phi);
+}
+
+authalic_sines authalic_latitude_sines(double phi, double e, double q_pole) {
+    if (is_small(phi)) return {phi, 1.0, 1.0 - phi, 1.0 + phi};
+    double s, c;
+    sin_cos(std::fabs(phi), s, c);
+    const authalic_of_abs at = authalic_parts(s, c, e, q_pole);
+    const double inverse = 1.0 / q_pole;
+    const double toward = at.to_pole * inverse, away = (q_pole + at.q) * inverse;
+    if (phi < 0.0) return {-at.q * inverse, at.cos_times_qp * inverse, away, toward};
+    return {at.q * inverse, at.cos_times_qp * inverse, toward, away};
 }
 
 double latitude_from_authalic(double beta, double e) { return authalic_latitude_inverse(e).from_angle(beta); }
@@ -173,6 +185,11 @@ double authalic_latitude_inverse::from_angle(double beta) const {
     if (is_small(beta)) return beta;
     const double b = std::fabs(beta);
     return std::copysign(solve(b, std::sin(b), std::cos(b)), beta);
+}
+
+double authalic_latitude_inverse::from_angle(double beta, double sin_beta, double cos_beta) const {
+    if (is_small(beta)) return beta;
+    return std::copysign(solve(std::fabs(beta), std::fabs(sin_beta), cos_beta), beta);
 }
 
 double authalic_latitude_inverse::from_sine(double sin_beta) const {

@@ -46,6 +46,29 @@ double authalic_latitude(double phi, double e);
 double latitude_from_authalic(double beta, double e);
 double geocentric_latitude(double phi, double e);
 
+// sin x and cos x in one call where the C library has one (glibc's gives
+// the same values as its sin and cos).
+inline void sin_cos(double x, double& s, double& c) {
+#if defined(__GLIBC__)
+    ::sincos(x, &s, &c);
+#else
+    s = std::sin(x);
+    c = std::cos(x);
+#endif
+}
+
+// The sine and cosine of the authalic latitude β of φ, with 1 − sin β and
+// 1 + sin β formed without cancellation next to either pole, from qP
+// (authalic_q_pole of e): the values authalic_latitude gives the angle of,
+// without the arctangent and the trigonometry of β that follow it.
+struct authalic_sines {
+    double sin_beta;
+    double cos_beta;
+    double one_minus_sin;
+    double one_plus_sin;
+};
+authalic_sines authalic_latitude_sines(double phi, double e, double q_pole);
+
 // sin and cos (sinh and cosh) of an angle that is small as a rule, such as
 // a series' correction: below 0.02 the Taylor sums to x⁷ and x⁶, whose
 // first omitted term is below 1e-18 of the value, else the library's
@@ -115,6 +138,8 @@ public:
     explicit authalic_latitude_inverse(double e);
 
     double from_angle(double beta) const;
+    // The same with sin β and cos β known (cos β ≥ 0).
+    double from_angle(double beta, double sin_beta, double cos_beta) const;
     // From sin β in [−1, 1], without the sine and cosine of β: the series
     // takes them from it, and the arcsine runs beside the sum.
     double from_sine(double sin_beta) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -97,6 +98,59 @@ TEST(ManagerVerticalDatums, OnePerGeodeticDatum) {
     EXPECT_EQ(r->name(), "Given");
     EXPECT_EQ(r->reference_datum_index(), 1);
     EXPECT_EQ(m.fixed_height_offset(1, -1), 2.0);
+}
+
+// find_vertical_datum by its definition: the first entry whose reference
+// index is the datum's, or whose reference name finds it.
+const vertical_datum* FirstVerticalOf(const coordinate_manager& m, std::int32_t index) {
+    if (index < 0 || m.get_datum(index) == nullptr) return nullptr;
+    for (const vertical_datum& v : m.vertical_datums())
+        if (v.reference_datum_index() == index || m.find_datum_index(v.reference_datum_name()) == index) return &v;
+    return nullptr;
+}
+
+// The manager's indexed lookup against that definition over a fixed-seed
+// run of the changes that move entries or their references: datums added
+// after the vertical datums naming them (found by name while the stored
+// index is another), names differing in case, renamed datums, cleared
+// vertical datums, prepare, copies and moves.
+TEST(ManagerVerticalDatums, LookupAgreesWithTheLinearDefinition) {
+    std::mt19937 random(183);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto reference = [&]() {
+        std::string name = "Datum " + std::to_string(pick(60));
+        if (pick(4) == 0)
+            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return name;
+    };
+    coordinate_manager m = Manager();
+    for (int round = 0; round < 1500; ++round) {
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2: m.add_datum(Datum("Datum " + std::to_string(pick(60)))); break;
+        case 3:
+            if (pick(8) == 0) m.clear_vertical_datums();
+            break;
+        case 4: {
+            const std::int32_t i = pick(static_cast<int>(m.datums().size()));
+            m.rename_datum(m.datums()[static_cast<std::size_t>(i)].name(), reference());
+            break;
+        }
+        case 5: m.prepare(); break;
+        case 6: {
+            coordinate_manager copy(m);
+            m = std::move(copy);
+            break;
+        }
+        case 7: m.add_vertical_datum(Vertical("Given " + std::to_string(round), reference())); break;
+        default: m.add_vertical_datum("Height " + std::to_string(round), reference()); break;
+        }
+        for (std::int32_t i = -1; i <= static_cast<std::int32_t>(m.datums().size()); ++i) {
+            ASSERT_EQ(m.find_vertical_datum(i), FirstVerticalOf(m, i)) << "round " << round << ", datum " << i;
+        }
+    }
+    EXPECT_GT(m.vertical_datums().size(), 10u);
 }
 
 TEST(ManagerVerticalDatums, UnitOfANewVerticalDatum) {
