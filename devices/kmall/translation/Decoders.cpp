@@ -1,5 +1,7 @@
 #include "devices/kmall/translation/Decoders.h"
 
+#include "driver/channels/MultibeamChannel.h"
+
 #include "foundation/geometry/AngleNumberHelpers.h"
 
 #include "foundation/logging/KLog.h"
@@ -100,7 +102,26 @@ double Multibeam::RangeInSamples(const SoundingDefinition& sounding) const
 void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& v8, double& v16, double& v24,
                           double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42)
 {
+    ReadBeam(m_datagram.GetSoundings(), m_datagram.GetSectors(), beam, v44, v0, v8, v16, v24, v32, v40, v43, v42);
+}
+
+bool Multibeam::GetBeamsEx(int, MultibeamBeam* beams, int count)
+{
     const auto& soundings = m_datagram.GetSoundings();
+    const auto& sectors = m_datagram.GetSectors();
+    for (int b = 0; b < count; ++b) {
+        MultibeamBeam& e = beams[b];
+        e = MultibeamBeam{};
+        ReadBeam(soundings, sectors, b, e.v44, e.v0, e.v8, e.v16, e.v24, e.v32, e.v40, e.v43, e.v42);
+    }
+    return true;
+}
+
+inline void Multibeam::ReadBeam(const ElementList<SoundingDefinition>& soundings,
+                                const ElementList<SectorInfo>& sectors, int beam, std::int32_t& v44, double& v0,
+                                double& v8, double& v16, double& v24, double& v32, std::uint8_t& v40,
+                                std::uint8_t& v43, std::uint8_t& v42)
+{
     const int pingCounter = m_pingCounter;
     if (beam < 0 || static_cast<std::size_t>(beam) >= soundings.size()) {
         ReportBeamError("beam index",
@@ -110,7 +131,6 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
         return;
     }
     const SoundingDefinition sounding = soundings[static_cast<std::size_t>(beam)];
-    const auto& sectors = m_datagram.GetSectors();
     const std::size_t sectorNumber = sounding.GetTxSectorNumber();
     if (sectorNumber >= sectors.size()) {
         ReportBeamError("sector", Orv::printf_to_string("Beam %d in MRZ with ping number %d has tx sector number %zu "
