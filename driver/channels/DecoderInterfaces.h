@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+struct MultibeamBeam;  // driver/channels/MultibeamChannel.h
+
 // Single-value navigation observations (heading, speeds, rates, accelerations,
 // status values).
 class INavObsDecoder {
@@ -243,6 +245,11 @@ public:
     virtual void GetBeamAltEx(int channel, int beam, std::int32_t& v44, double& v0, double& v8, double& v16,
                               double& v24, double& v32, std::uint8_t& v40, std::uint8_t& v43,
                               std::uint8_t& v42) {}
+    // Beams 0 .. count-1 of a channel at once, each as GetBeamEx gives it
+    // into a zeroed entry, so that a ping costs one call rather than one a
+    // beam. False (the default) when the decoder has no such batch; the
+    // channel then asks GetBeamEx beam by beam.
+    virtual bool GetBeamsEx(int channel, MultibeamBeam* beams, int count) { return false; }
     virtual ~IMultibeamDecoderExtended() = default;
 };
 

@@ -114,11 +114,14 @@ std::set<std::string> CDrvInputMultibeamX::Update(IMultibeamDecoder& decoder) {
                                                                        : h.optionalPresence & ~bit);
         }
 
-        entry.beams.assign(static_cast<std::size_t>(beams), MultibeamBeam{});
         switch (h.beamDataKind) {
         case kBeamKindBeams0:
         case kBeamKindBeams2:
         case kBeamKindBeams3:
+            // A batch writes every entry itself: no zeroing pass first.
+            entry.beams.resize(static_cast<std::size_t>(beams));
+            if (extended && extended->GetBeamsEx(channel, entry.beams.data(), beams)) break;
+            std::fill(entry.beams.begin(), entry.beams.end(), MultibeamBeam{});
             for (int b = 0; b < beams; ++b) {
                 MultibeamBeam& e = entry.beams[static_cast<std::size_t>(b)];
                 if (extended)
@@ -128,6 +131,7 @@ std::set<std::string> CDrvInputMultibeamX::Update(IMultibeamDecoder& decoder) {
             }
             break;
         case kBeamKindAlternative:
+            entry.beams.assign(static_cast<std::size_t>(beams), MultibeamBeam{});
             for (int b = 0; b < beams; ++b) {
                 MultibeamBeam& e = entry.beams[static_cast<std::size_t>(b)];
                 if (extended)
@@ -137,12 +141,14 @@ std::set<std::string> CDrvInputMultibeamX::Update(IMultibeamDecoder& decoder) {
             }
             break;
         case kBeamKindSectors:
+            entry.beams.assign(static_cast<std::size_t>(beams), MultibeamBeam{});
             for (int b = 0; b < beams; ++b) {
                 MultibeamBeam& e = entry.beams[static_cast<std::size_t>(b)];
                 decoder.GetSectorValues(channel, b, e.v44, e.v0, e.v8, e.v32, e.v40);
             }
             break;
         default:
+            entry.beams.assign(static_cast<std::size_t>(beams), MultibeamBeam{});
             break;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 // The lookup gap is the type's default time-out, except that codes below -1
@@ -503,12 +504,17 @@ void CVRURingBuffer::ComputeMeans(VruObsRecord& record)
         const CORVTime from = NewestTime() - w;
         double sumPitch = 0.0, sumRoll = 0.0, sumHeave = 0.0;
         int n = 0;
+        // Runs over up to the whole ring at every add: the three values are
+        // read in place rather than each record copied out.
         for (int p = Count() - 1; p >= 0 && !(TimeAt(p) < from); --p) {
-            VruObsRecord r{};
-            GetAt(p, r);
-            sumPitch += r.pitch;
-            sumRoll += r.roll;
-            sumHeave += r.heave;
+            const std::uint8_t* r = RecordAt(p);
+            double pitch, roll, heave;
+            std::memcpy(&pitch, r + offsetof(VruObsRecord, pitch), sizeof pitch);
+            std::memcpy(&roll, r + offsetof(VruObsRecord, roll), sizeof roll);
+            std::memcpy(&heave, r + offsetof(VruObsRecord, heave), sizeof heave);
+            sumPitch += pitch;
+            sumRoll += roll;
+            sumHeave += heave;
             ++n;
         }
         meanPitch = sumPitch / n;

@@ -1,5 +1,7 @@
 #include "devices/kmall/translation/Decoders.h"
 
+#include "driver/channels/MultibeamChannel.h"
+
 #include "foundation/geometry/AngleNumberHelpers.h"
 
 #include "foundation/logging/KLog.h"
@@ -97,27 +99,41 @@ double Multibeam::RangeInSamples(const SoundingDefinition& sounding) const
     return static_cast<double>(sounding.GetTwoWayTravelTime()) * 0.5 * m_sampleRate;
 }
 
-void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& v8, double& v16, double& v24,
-                          double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42)
+// The error lines of a beam, kept out of the per-beam path.
+void Multibeam::ReportBeamOutOfBounds(int beam, std::size_t soundings)
 {
-    const auto& soundings = m_datagram.GetSoundings();
-    const int pingCounter = m_pingCounter;
+    ReportBeamError("beam index",
+                    Orv::printf_to_string("%s:%d requested beam index (%d) is out of bounds for MRZ message with "
+                                          "ping number %d which has %zu soundings",
+                                          SourceFile(), __LINE__, beam, m_pingCounter, soundings));
+}
+
+void Multibeam::ReportMissingSector(int soundingIndex, std::size_t sectorNumber, std::size_t sectors)
+{
+    ReportBeamError("sector", Orv::printf_to_string("Beam %d in MRZ with ping number %d has tx sector number %zu "
+                                                    "while the sector count is only %zu",
+                                                    soundingIndex, m_pingCounter, sectorNumber, sectors));
+}
+
+void Multibeam::ReportDetectionClass(int soundingIndex, int detectionClass)
+{
+    ReportBeamError("detection class", Orv::printf_to_string("Extra detection %d in MRZ with ping number %d has "
+                                                             "unexpected detection class %d",
+                                                             soundingIndex, m_pingCounter, detectionClass));
+}
+
+inline bool Multibeam::ReadBeam(const ElementList<SoundingDefinition>& soundings,
+                                const ElementList<SectorInfo>& sectors, int beam, MultibeamBeam& e)
+{
     if (beam < 0 || static_cast<std::size_t>(beam) >= soundings.size()) {
-        ReportBeamError("beam index",
-                        Orv::printf_to_string("%s:%d requested beam index (%d) is out of bounds for MRZ message with "
-                                              "ping number %d which has %zu soundings",
-                                              SourceFile(), __LINE__, beam, pingCounter, soundings.size()));
-        return;
+        ReportBeamOutOfBounds(beam, soundings.size());
+        return false;
     }
     const SoundingDefinition sounding = soundings[static_cast<std::size_t>(beam)];
-    const auto& sectors = m_datagram.GetSectors();
     const std::size_t sectorNumber = sounding.GetTxSectorNumber();
     if (sectorNumber >= sectors.size()) {
-        ReportBeamError("sector", Orv::printf_to_string("Beam %d in MRZ with ping number %d has tx sector number %zu "
-                                                        "while the sector count is only %zu",
-                                                        static_cast<int>(sounding.GetSoundingIndex()), pingCounter,
-                                                        sectorNumber, sectors.size()));
-        return;
+        ReportMissingSector(static_cast<int>(sounding.GetSoundingIndex()), sectorNumber, sectors.size());
+        return false;
     }
     const SectorInfo sector = sectors[sectorNumber];
 
@@ -132,24 +148,49 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
         else if (detectionClass >= 100 && detectionClass <= 107)
             range = 0.0;
         else
-            ReportBeamError("detection class",
-                            Orv::printf_to_string("Extra detection %d in MRZ with ping number %d has unexpected "
-                                                  "detection class %d",
-                                                  static_cast<int>(sounding.GetSoundingIndex()), pingCounter,
-                                                  static_cast<int>(detectionClass)));
+            ReportDetectionClass(static_cast<int>(sounding.GetSoundingIndex()), static_cast<int>(detectionClass));
     } else {
         range = RangeInSamples(sounding);
     }
 
-    v44 = sounding.GetSoundingIndex();
-    v0 = sector.GetSectorTransmitDelay();
-    v8 = range;
-    v16 = sector.GetTiltAngleReTx();
-    v24 = static_cast<double>(sounding.GetBeamAngleReRx()) * -1.0;
-    v32 = sounding.GetReflectivity1();
-    v40 = QualityFromFactor(sounding.GetQualityFactor());
-    v43 = type == 1 ? 1 : 0;
-    v42 = sector.GetTxSubArray();
+    e.v44 = sounding.GetSoundingIndex();
+    e.v0 = sector.GetSectorTransmitDelay();
+    e.v8 = range;
+    e.v16 = sector.GetTiltAngleReTx();
+    e.v24 = static_cast<double>(sounding.GetBeamAngleReRx()) * -1.0;
+    e.v32 = sounding.GetReflectivity1();
+    e.v40 = QualityFromFactor(sounding.GetQualityFactor());
+    e.v43 = type == 1 ? 1 : 0;
+    e.v42 = sector.GetTxSubArray();
+    return true;
+}
+
+void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& v8, double& v16, double& v24,
+                          double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42)
+{
+    MultibeamBeam e{};
+    if (!ReadBeam(m_datagram.GetSoundings(), m_datagram.GetSectors(), beam, e)) return;
+    v44 = e.v44;
+    v0 = e.v0;
+    v8 = e.v8;
+    v16 = e.v16;
+    v24 = e.v24;
+    v32 = e.v32;
+    v40 = e.v40;
+    v43 = e.v43;
+    v42 = e.v42;
+}
+
+bool Multibeam::GetBeamsEx(int, MultibeamBeam* beams, int count)
+{
+    const auto& soundings = m_datagram.GetSoundings();
+    const auto& sectors = m_datagram.GetSectors();
+    for (int b = 0; b < count; ++b) {
+        MultibeamBeam& e = beams[b];
+        e = MultibeamBeam{};
+        ReadBeam(soundings, sectors, b, e);
+    }
+    return true;
 }
 
 // ---- RawMultibeam -------------------------------------------------------------------------

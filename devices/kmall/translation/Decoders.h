@@ -94,10 +94,21 @@ public:
     // logs an error and writes nothing.
     void GetBeamEx(int channel, int beam, std::int32_t& v44, double& v0, double& v8, double& v16, double& v24,
                    double& v32, std::uint8_t& v40, std::uint8_t& v43, std::uint8_t& v42) override;
+    // Every beam in one call, the same values and error lines as GetBeamEx
+    // beam by beam (a beam it writes nothing to is left zero).
+    bool GetBeamsEx(int channel, MultibeamBeam* beams, int count) override;
 
 private:
     void ReportBeamError(const char* kind, const std::string& text);
     double RangeInSamples(const SoundingDefinition& sounding) const;
+    // One beam over the ping's sounding and sector lists into `e`; false,
+    // with the error said and nothing written, for a beam past the
+    // soundings or of a sector the ping lacks.
+    bool ReadBeam(const ElementList<SoundingDefinition>& soundings, const ElementList<SectorInfo>& sectors, int beam,
+                  MultibeamBeam& e);
+    void ReportBeamOutOfBounds(int beam, std::size_t soundings);
+    void ReportMissingSector(int soundingIndex, std::size_t sectorNumber, std::size_t sectors);
+    void ReportDetectionClass(int soundingIndex, int detectionClass);
 
     const MRZDatagram& m_datagram;
     CORVTime m_storedTime;

@@ -1,9 +1,11 @@
 #include "devices/kmall/translation/Decoders.h"
+#include "driver/channels/MultibeamChannel.h"
 #include "tests/devices/kmall/translation/TranslationTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -189,6 +191,50 @@ TEST(KmallMultibeamTranslation, BeamErrorsOfManyPingsAreCountedByKind)
     EXPECT_EQ(errors[0].find("(1"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("while the sector count is only 1 (10 times)"), std::string::npos) << errors[1];
     EXPECT_NE(errors[3].find(" (1000 times)"), std::string::npos) << errors[3];
+}
+
+// The channel reads a ping through the batch: it must give every entry,
+// and every error line, that GetBeamEx beam by beam into zeroed entries
+// gives, also for beams past the soundings, of missing sectors and of
+// unexpected classes.
+TEST(KmallMultibeamTranslation, BeamBatchMatchesBeamByBeam)
+{
+    B::Mrz sectorless = Ping258();
+    sectorless.soundings[7].txSectorNumber = 9;
+    sectorless.soundings[256].detectionClass = 50;
+    const std::vector<B::Mrz> pings = {Ping258(), sectorless};
+    for (std::size_t k = 0; k < pings.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Bytes bytes = B::Build(pings[k]);
+        const int count = 262;  // four past the soundings
+        std::vector<MultibeamBeam> single(count, MultibeamBeam{});
+        std::vector<MultibeamBeam> batch(count);
+        for (MultibeamBeam& e : batch) std::memset(&e, 0x5a, sizeof e);  // the batch writes every byte
+        std::vector<std::string> singleErrors;
+        {
+            Translation one;
+            one.recorder.onMultibeam = [&](IMultibeamDecoderExtended& d) {
+                for (int b = 0; b < count; ++b) {
+                    MultibeamBeam& e = single[static_cast<std::size_t>(b)];
+                    d.GetBeamEx(0, b, e.v44, e.v0, e.v8, e.v16, e.v24, e.v32, e.v40, e.v43, e.v42);
+                }
+            };
+            one.Feed(bytes, kFramed);
+            singleErrors = one.Errors();
+        }
+        Translation all;
+        bool batched = false;
+        all.recorder.onMultibeam = [&](IMultibeamDecoderExtended& d) { batched = d.GetBeamsEx(0, batch.data(), count); };
+        all.Feed(bytes, kFramed);
+        ASSERT_TRUE(batched);
+        for (int b = 0; b < count; ++b)
+            EXPECT_EQ(std::memcmp(&single[static_cast<std::size_t>(b)], &batch[static_cast<std::size_t>(b)],
+                                  sizeof(MultibeamBeam)),
+                      0)
+                << "beam " << b;
+        EXPECT_EQ(all.Errors(), singleErrors);
+        EXPECT_FALSE(singleErrors.empty());  // the beams past the soundings at least
+    }
 }
 
 TEST(KmallMultibeamTranslation, PingValuesOfOddSampleRates)
