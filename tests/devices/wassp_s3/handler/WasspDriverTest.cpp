@@ -285,7 +285,9 @@ TEST_F(WasspDriverTest, BadInputIsLoggedAndTheGoodMessagesAfterItArrive) {
     ASSERT_TRUE(s.Heading().has_value());
     EXPECT_LE(std::abs(s.Heading()->value), 360.0);
     for (const std::int32_t heading : {4, 17})
-        if (s.navigation.count(heading)) EXPECT_LE(std::abs(s.navigation.at(heading).value), 360.0) << heading;
+        if (s.navigation.count(heading)) {
+            EXPECT_LE(std::abs(s.navigation.at(heading).value), 360.0) << heading;
+        }
     const std::string logs = host_->Logs();
     for (const char* line : {"Invalid data size to parse SonarStatus", "Invalid data size to parse RawBathyData",
                              "unknown id 'NOTKNOWN'",
