@@ -15,6 +15,7 @@
 #include "bench/geo2/ProjOperation.h"
 #include "geo2/grids/GridShiftOperation.h"
 #include "geo2/grids/ShiftGrid.h"
+#include "tests/geo2/support/GridOperations.h"
 
 namespace {
 
@@ -32,25 +33,8 @@ std::vector<vertex<double>> random_points(double x0, double x1, double y0, doubl
     return points;
 }
 
-std::unique_ptr<operation> beta2007(const std::string& path) {
-    shift_ntv2 s;
-    s.first_file = path;
-    std::unique_ptr<operation> op;
-    s.new_operation(op);
-    return op;
-}
-
-std::unique_ptr<operation> egm96(const std::string& path) {
-    shift_grid s;
-    s.component_mask = 0xF0;
-    s.coordinate_kind = 0x0212;
-    s.file_format = 9;  // "gtx"
-    s.interpolation = 0;
-    s.third_file = path;
-    std::unique_ptr<operation> op;
-    s.new_operation(op);
-    return op;
-}
+using OrvTest::gtx_operation;
+using OrvTest::ntv2_operation;
 
 // Arg: 0 forward, 1 reverse.
 void run_ours(benchmark::State& state, operation& op, const std::vector<vertex<double>>& points) {
@@ -110,7 +94,7 @@ const std::vector<vertex<double>>& world_points() {
 void PositionOperationBeta2007(benchmark::State& state) {
     const std::string path = proj_file("BETA2007.gsb");
     if (path.empty()) return state.SkipWithError("no BETA2007.gsb (package proj-data)");
-    auto op = beta2007(path);
+    auto op = ntv2_operation(path);
     run_ours(state, *op, beta_points());
 }
 BENCHMARK(PositionOperationBeta2007)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -125,7 +109,7 @@ BENCHMARK(ProjHgridshiftBeta2007)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 void HeightOperationEgm96(benchmark::State& state) {
     const std::string path = proj_file("egm96_15.gtx");
     if (path.empty()) return state.SkipWithError("no egm96_15.gtx (package proj-data)");
-    auto op = egm96(path);
+    auto op = gtx_operation(path);
     run_ours(state, *op, world_points());
 }
 BENCHMARK(HeightOperationEgm96)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -141,7 +125,7 @@ BENCHMARK(ProjVgridshiftEgm96)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void GridOperationClone(benchmark::State& state) {
     const std::string path = proj_file(state.range(0) == 0 ? "BETA2007.gsb" : "egm96_15.gtx");
     if (path.empty()) return state.SkipWithError("grid file missing (package proj-data)");
-    auto op = state.range(0) == 0 ? beta2007(path) : egm96(path);
+    auto op = state.range(0) == 0 ? ntv2_operation(path) : gtx_operation(path);
     for (auto _ : state) {
         std::unique_ptr<operation> copy;
         op->clone(copy);

@@ -17,6 +17,7 @@
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/items/PrimeMeridian.h"
 #include "tests/geo2/grids/QuietFail.h"
+#include "tests/geo2/support/GridOperations.h"
 #include "tests/geo2/support/GridWriter.h"
 #include "tests/geo2/support/TestOwner.h"
 #include "tests/geo2/grids/ProjGridOracle.h"
@@ -40,22 +41,8 @@ std::unique_ptr<operation> make(const shift_grid& s) {
 
 grid_shift_operation& grid_op(std::unique_ptr<operation>& op) { return dynamic_cast<grid_shift_operation&>(*op); }
 
-std::unique_ptr<operation> ntv2_operation(const std::string& path) {
-    shift_ntv2 s;
-    s.first_file = path;
-    return make(s);
-}
-
-// Geoid heights from a "gtx" grid, bilinear.
-std::unique_ptr<operation> gtx_operation(const std::string& path) {
-    shift_grid s;
-    s.component_mask = 0xF0;
-    s.coordinate_kind = 0x0212;
-    s.file_format = 9;  // "gtx"
-    s.interpolation = 0;
-    s.third_file = path;
-    return make(s);
-}
+using OrvTest::gtx_operation;
+using OrvTest::ntv2_operation;
 
 // The same operation rebuilt with a loading budget: the copy re-reads the
 // headers and decides again whether to read through a window.
