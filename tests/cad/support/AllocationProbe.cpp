@@ -1,6 +1,7 @@
 #include "tests/cad/support/AllocationProbe.h"
 
 #include <atomic>
+#include <cstddef>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -12,7 +13,13 @@
 #endif
 
 #ifdef ORV_PROBE_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC ships no header for it; its AddressSanitizer runtime has the hook all the same.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                          void (*free_hook)(const volatile void*));
+#endif
 #endif
 
 namespace OrvKgfTest {
