@@ -337,7 +337,10 @@ bool bracketed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2,
                        geodesic_line& out) {
     double lon12 = normalize_minus_pi_pi(p2.longitude - p1.longitude);
     if (lon12 == 0.0 || std::fabs(lon12) == std::numbers::pi) return false;
-    if (p1.latitude == 0.0 && p2.latitude == 0.0) return false;
+    // Both on the equator, or off it by less than the rounding of a
+    // latitude in degrees: the line and its mirror image are equally short,
+    // and the aimed solution picks the one the oracle does.
+    if (std::fabs(p1.latitude) <= 1e-18 && std::fabs(p2.latitude) <= 1e-18) return false;
     double phi1 = p1.latitude, phi2 = p2.latitude;
     const bool swapped = std::fabs(phi1) < std::fabs(phi2);
     if (swapped) {
