@@ -331,8 +331,9 @@ lambda_line lambda12(const ellipsoid& e, double sb1, double cb1, double sb2, dou
 // leaves): the points are ordered so that λ12 rises from 0 to π as α1 goes
 // from 0 to π, which makes the root unique. The first guess is the
 // converged auxiliary iteration's or, next to the antipode where that
-// fails, the astroid's. False for meridians, the equator and the poles,
-// and for a line it does not settle, which keep the aimed solution.
+// fails, the astroid's. False for meridians, the equator, the poles and
+// prolate ellipsoids, and for a line it does not settle, which keep the
+// aimed solution.
 bool bracketed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2, const inverse_state& state,
                        geodesic_line& out) {
     double lon12 = normalize_minus_pi_pi(p2.longitude - p1.longitude);
@@ -357,7 +358,8 @@ bool bracketed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2,
     double sb1 = 0.0, cb1 = 0.0, sb2 = 0.0, cb2 = 0.0;
     reduced_sin_cos(e, phi1, sb1, cb1);
     reduced_sin_cos(e, phi2, sb2, cb2);
-    if (cb1 < 1e-8 || !(sb1 < 0.0)) return false;
+    // The ordering that makes the root unique is an oblate one's.
+    if (!(e.f() > 0.0) || cb1 < 1e-8 || !(sb1 < 0.0)) return false;
     double alpha = 0.0;
     if (state.converged && !swapped) {
         alpha = state.line.azimuth;
