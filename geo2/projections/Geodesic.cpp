@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geo2/projections/ProjectionMaths.h"
@@ -27,12 +28,15 @@ arc arc_of(double sigma1, double sigma2) {
 struct series_factors {
     double half_over_n[geodesic_max_rounds + 1]{};  // 1/(2n)
     double binomial[geodesic_max_rounds + 1]{};     // (1/2 over n)
+    double reduced[geodesic_max_rounds + 1]{};      // (1/2 over n) − (−1/2 over n)
     constexpr series_factors() {
-        double c = 0.5;
+        double c = 0.5, d = -0.5;
         for (int n = 1; n <= geodesic_max_rounds; ++n) {
             half_over_n[n] = 1.0 / (2.0 * n);
             binomial[n] = c;
+            reduced[n] = c - d;
             c *= (0.5 - n) / (n + 1.0);
+            d *= (-0.5 - n) / (n + 1.0);
         }
     }
 };
@@ -64,6 +68,17 @@ double distance_integral(double ep2, double cos_alpha0, const arc& a) {
     return binomial_series(a, 1.0, [&](int, double c) {
         power *= u2;
         return c * power;
+    });
+}
+
+// The integral of sqrt(1 + u² sin²σ) − 1/sqrt(1 + u² sin²σ), which the
+// reduced length needs.
+double reduced_length_integral(double ep2, double cos_alpha0, const arc& a) {
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
+    double power = 1.0;
+    return binomial_series(a, 0.0, [&](int n, double) {
+        power *= u2;
+        return factors.reduced[n] * power;
     });
 }
 
@@ -251,6 +266,157 @@ geodesic_line aimed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_poin
     return best.distance < 0.0 ? guess : best;
 }
 
+// The positive root of μ⁴ + 2μ³ + (1 − x² − y²)μ² − 2y²μ − y², the only
+// one: Newton kept inside a bracket that halves when a step leaves it.
+double astroid_root(double x, double y) {
+    const double r2 = x * x + y * y, y2 = y * y;
+    double lo = 0.0, hi = 1.0 + std::fabs(x) + std::fabs(y), mu = std::max(std::sqrt(r2), 1e-3);
+    if (mu >= hi) mu = 0.5 * hi;
+    for (int round = 0; round < 60; ++round) {
+        const double v = (((mu + 2.0) * mu + (1.0 - r2)) * mu - 2.0 * y2) * mu - y2;
+        if (v == 0.0) break;
+        (v > 0.0 ? hi : lo) = mu;
+        const double dv = ((4.0 * mu + 6.0) * mu + 2.0 * (1.0 - r2)) * mu - 2.0 * y2;
+        double next = mu - v / dv;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - mu) <= 1e-14 * std::max(mu, 1e-300)) {
+            mu = next;
+            break;
+        }
+        mu = next;
+    }
+    return mu;
+}
+
+// The line from β1 (≤ 0) with azimuth α1 in [0, π] to where it meets β2
+// (|β2| ≤ |β1|) going north or level: its longitude λ12, dλ12/dα1 from the
+// reduced length, its length, its azimuth there and sin α0.
+struct lambda_line {
+    double lambda, slope, distance, azimuth2, sin_alpha0;
+};
+
+lambda_line lambda12(const ellipsoid& e, double sb1, double cb1, double sb2, double cb2, double alpha1) {
+    const double sa1 = std::sin(alpha1), ca1 = std::cos(alpha1);
+    const double sin_alpha0 = sa1 * cb1;
+    const double cos_alpha0 = std::hypot(ca1, sa1 * sb1);
+    // cos α2 cos β2, from Clairaut's sin α2 cos β2 = sin α0, with
+    // cos²β2 − cos²β1 from whichever of sine and cosine is the smaller: the
+    // difference of two cosines near 1 cost the azimuth 1e-10 rad.
+    const double ends = cb1 > -sb1 ? (sb1 - sb2) * (sb1 + sb2) : (cb2 - cb1) * (cb2 + cb1);
+    const double ca2cb2 = std::sqrt(std::max(0.0, ca1 * cb1 * ca1 * cb1 + ends));
+    const double sigma1 = std::atan2(sb1, ca1 * cb1), sigma2 = std::atan2(sb2, ca2cb2);
+    const double omega1 = std::atan2(sin_alpha0 * sb1, ca1 * cb1), omega2 = std::atan2(sin_alpha0 * sb2, ca2cb2);
+    const arc a = arc_of(sigma1, sigma2);
+    const double ep2 = e.e_prime2(), b_over_a = e.b() / e.a();
+    const double j = longitude_integral(ep2, 1.0 / b_over_a, cos_alpha0, a);
+    const double u2 = ep2 * cos_alpha0 * cos_alpha0;
+    const double w1 = std::sqrt(1.0 + u2 * a.s1 * a.s1), w2 = std::sqrt(1.0 + u2 * a.s2 * a.s2);
+    const double m12 =
+        e.b() * (w2 * a.c1 * a.s2 - w1 * a.s1 * a.c2 - a.c1 * a.c2 * reduced_length_integral(ep2, cos_alpha0, a));
+    const double omega12 = omega2 - omega1;
+    // The length over the central angle between the ends at ω12, not over
+    // σ2 − σ1: σ2 takes the rounding of cos α2 cos β2 many times over where
+    // the line meets β2 next to its vertex, and ω12 is what the iteration
+    // holds to λ12.
+    const double sw = std::sin(omega12), cw = std::cos(omega12);
+    const double east = cb2 * sw, north = cb1 * sb2 - sb1 * cb2 * cw;
+    const double sigma12 = std::atan2(std::hypot(east, north), sb1 * sb2 + cb1 * cb2 * cw);
+    const arc whole = arc_of(sigma1, sigma1 + sigma12);
+    return {omega12 - std::fabs(j) * sin_alpha0 * b_over_a, m12 / (e.a() * ca2cb2),
+            e.b() * distance_integral(ep2, cos_alpha0, whole), std::atan2(sin_alpha0, ca2cb2), sin_alpha0};
+}
+
+// The long lines by Newton on α1 with dλ12/dα1 in closed form, each step
+// kept inside the bracket of α1 that it has narrowed (halved when it
+// leaves): the points are ordered so that λ12 rises from 0 to π as α1 goes
+// from 0 to π, which makes the root unique. The first guess is the
+// converged auxiliary iteration's or, next to the antipode where that
+// fails, the astroid's. False for meridians, the equator, the poles and
+// prolate ellipsoids, and for a line it does not settle, which keep the
+// aimed solution.
+bool bracketed_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2, const inverse_state& state,
+                       geodesic_line& out) {
+    double lon12 = normalize_minus_pi_pi(p2.longitude - p1.longitude);
+    if (lon12 == 0.0 || std::fabs(lon12) == std::numbers::pi) return false;
+    // Both on the equator, or off it by less than the rounding of a
+    // latitude in degrees: the line and its mirror image are equally short,
+    // and the aimed solution picks the one the oracle does.
+    if (std::fabs(p1.latitude) <= 1e-18 && std::fabs(p2.latitude) <= 1e-18) return false;
+    double phi1 = p1.latitude, phi2 = p2.latitude;
+    const bool swapped = std::fabs(phi1) < std::fabs(phi2);
+    if (swapped) {
+        std::swap(phi1, phi2);
+        lon12 = -lon12;
+    }
+    const bool east_flip = lon12 < 0.0;
+    if (east_flip) lon12 = -lon12;
+    const bool north_flip = phi1 > 0.0;
+    if (north_flip) {
+        phi1 = -phi1;
+        phi2 = -phi2;
+    }
+    double sb1 = 0.0, cb1 = 0.0, sb2 = 0.0, cb2 = 0.0;
+    reduced_sin_cos(e, phi1, sb1, cb1);
+    reduced_sin_cos(e, phi2, sb2, cb2);
+    // The ordering that makes the root unique is an oblate one's.
+    if (!(e.f() > 0.0) || cb1 < 1e-8 || !(sb1 < 0.0)) return false;
+    double alpha = 0.0;
+    if (state.converged && !swapped) {
+        alpha = state.line.azimuth;
+        if (north_flip) alpha = std::numbers::pi - alpha;
+        if (east_flip) alpha = -alpha;
+        alpha = normalize_zero_two_pi(alpha);
+    } else {
+        const double lam_scale = e.f() * std::numbers::pi * cb1, beta_scale = lam_scale * cb1;
+        const double x = (lon12 - std::numbers::pi) / lam_scale, y = (sb1 * cb2 + cb1 * sb2) / beta_scale;
+        const double mu = astroid_root(x, y);
+        alpha = mu > 0.0 ? std::atan2(-x / (1.0 + mu), y / mu)
+                         : std::atan2(std::max(0.0, -x), std::sqrt(std::max(0.0, 1.0 - x * x)));
+    }
+    double lo = 0.0, hi = std::numbers::pi;
+    if (!(alpha > lo && alpha < hi)) alpha = 0.5 * std::numbers::pi;
+    lambda_line l{};
+    double v = 0.0;
+    bool settled = false;
+    for (int round = 0; round < 60; ++round) {
+        l = lambda12(e, sb1, cb1, sb2, cb2, alpha);
+        v = l.lambda - lon12;
+        if (!std::isfinite(v)) return false;
+        const double step = v / l.slope;
+        // Settled when λ12 meets the longitude or the step is below the
+        // last bit of α1, whichever first: a steep λ12 never meets it.
+        constexpr double eps = std::numeric_limits<double>::epsilon();
+        if (std::fabs(v) <= 4.0 * eps || (l.slope > 0.0 && std::isfinite(l.slope) && std::fabs(step) <= eps)) {
+            settled = true;
+            break;
+        }
+        (v > 0.0 ? hi : lo) = alpha;
+        double next = alpha - step;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (next == alpha || hi - lo <= 4.0 * eps) {
+            settled = std::fabs(v) <= 1e-12;
+            break;
+        }
+        alpha = next;
+    }
+    if (!settled || !std::isfinite(l.distance) || !std::isfinite(l.azimuth2)) return false;
+    double azimuth = swapped ? l.azimuth2 : alpha;
+    if (north_flip) azimuth = std::numbers::pi - azimuth;
+    if (east_flip) azimuth = -azimuth;
+    if (swapped) azimuth += std::numbers::pi;
+    // Where λ12 is steep the last bit of α1 still moves the end along the
+    // parallel by up to 1e-7 m: take the residual off the length (the end
+    // moves a cos β2 per radian of λ12 at azimuth α2, a sin α0 along it).
+    out = {l.distance - e.a() * l.sin_alpha0 * v, normalize_zero_two_pi(azimuth)};
+    return true;
+}
+
+bool next_to_antipode(geodesic_point p1, geodesic_point p2) {
+    const double c = std::sin(p1.latitude) * std::sin(p2.latitude) +
+                     std::cos(p1.latitude) * std::cos(p2.latitude) * std::cos(p2.longitude - p1.longitude);
+    return c < -std::cos(0.035);
+}
+
 }  // namespace
 
 double normalize_zero_two_pi(double x) {
@@ -274,7 +440,14 @@ double geodesic_longitude_integral(double ep2, double a_over_b, double cos_alpha
 
 geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2) {
     if (e.a() > 0.0 && e.f() == 0.0) return sphere(e.a()).inverse(p1, p2);
+    // Within 2° of the antipode the longitude iteration mostly runs all its
+    // rounds without settling: the astroid's guess, straight away.
+    geodesic_line line;
+    if (next_to_antipode(p1, p2) && bracketed_inverse(e, p1, p2, inverse_state{}, line)) return line;
     const inverse_state state = auxiliary_inverse(e, p1, p2);
+    if (!state.converged || state.line.distance > 0.75 * std::numbers::pi * e.b()) {
+        if (bracketed_inverse(e, p1, p2, state, line)) return line;
+    }
     if (!state.converged) return aimed_inverse(e, p1, p2, state.line);
     // Near the antipode the settled iteration still leaves micrometres in
     // the length; aiming the direct problem from it removes them.

@@ -35,8 +35,10 @@ double geodesic_distance_integral(double ep2, double cos_alpha0, double sigma1, 
 double geodesic_longitude_integral(double ep2, double a_over_b, double cos_alpha0, double sigma1,
                                    double sigma2);
 
-// Azimuth in [0, 2π). Lines on which the longitude iteration does not
-// settle (near-antipodal points) are solved by aiming geodesic_direct.
+// Azimuth in [0, 2π). Lines longer than 3/4 of a meridian and those on
+// which the longitude iteration does not settle (near-antipodal points) are
+// solved by Newton on the azimuth with the reduced length; meridians and
+// the equator keep aiming geodesic_direct.
 geodesic_line geodesic_inverse(const ellipsoid& e, geodesic_point p1, geodesic_point p2);
 // Longitude in [−π, π).
 geodesic_point geodesic_direct(const ellipsoid& e, geodesic_point p1, double s, double azimuth);

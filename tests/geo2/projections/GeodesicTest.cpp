@@ -154,8 +154,9 @@ TEST(GeodesicOracle, InverseAndDirectOnSphere) {
     check_inverse_and_direct(earth_sphere, 82);
 }
 
-// Lines on which the longitude iteration does not settle in 20 rounds: each
-// is solved by aiming the direct problem and meets the oracle.
+// Lines on which the longitude iteration does not settle in 20 rounds: off
+// the equator by Newton on the azimuth, on it by aiming the direct problem;
+// each meets the oracle.
 TEST(GeodesicOracle, UnsettledLongitudeIterationIsSolved) {
     const std::vector<line_case> lines = {
         {0.0, 0.0, 0.01, 179.99}, {0.0, 0.0, 0.5, 179.5},  {0.0, 0.0, 0.0, 179.5}, {0.0, 0.0, 0.0, 179.7},
@@ -178,6 +179,48 @@ TEST(GeodesicOracle, UnsettledLongitudeIterationIsSolved) {
             d = std::min(d, angle_difference(g.azimuth, std::numbers::pi - inv[i][0] * deg));
         EXPECT_LE(d, azimuth_tolerance) << i;
     }
+}
+
+// Long lines of 19,000 to 20,003 km from a fixed-seed sample, as the bench
+// draws them (the end from a random start, length and azimuth), and ends
+// within 0.5° and 0.01° of the antipode: the astroid's first azimuth and the
+// bracketed Newton on it give the oracle's length and azimuth.
+TEST(GeodesicOracle, NearAntipodalLinesMatch) {
+    if (!have_tool("GeodSolve")) return;
+    std::mt19937_64 rng(183);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<line_case> lines;
+    for (int i = 0; i < 600; ++i) {
+        const double lat1 = std::asin(2.0 * u(rng) - 1.0) / deg, lon1 = 360.0 * u(rng) - 180.0;
+        if (i % 3 == 0) {
+            const double s = 1.9e7 + 1.003e6 * u(rng), azimuth = 2.0 * std::numbers::pi * u(rng);
+            const geodesic_point q = geodesic_direct(wgs84, {lon1 * deg, lat1 * deg}, s, azimuth);
+            lines.push_back({lat1, lon1, q.latitude / deg, q.longitude / deg});
+        } else {
+            const double spread = i % 3 == 1 ? 0.5 : 0.01;
+            const double lat2 = std::clamp(-lat1 + spread * (2.0 * u(rng) - 1.0), -90.0, 90.0);
+            lines.push_back({lat1, lon1, lat2, lon1 + 180.0 + spread * (2.0 * u(rng) - 1.0)});
+        }
+    }
+    const auto inv = oracle_inverse(wgs84, lines);
+    ASSERT_EQ(inv.size(), lines.size()) << "GeodSolve -i gave no answer";
+    double worst_s = 0.0, worst_az = 0.0, shortest = 1e9;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const line_case& l = lines[i];
+        const geodesic_line g = geodesic_inverse(wgs84, {l.lon1 * deg, l.lat1 * deg}, {l.lon2 * deg, l.lat2 * deg});
+        const double s = inv[i][2];
+        shortest = std::min(shortest, s);
+        EXPECT_TRUE(g.azimuth >= 0.0 && g.azimuth < 2.0 * std::numbers::pi) << i << ": " << g.azimuth;
+        EXPECT_NEAR(g.distance, s, micrometre) << l.lat1 << " " << l.lon1 << " " << l.lat2 << " " << l.lon2;
+        const double d = angle_difference(g.azimuth, inv[i][0] * deg);
+        EXPECT_LE(d, azimuth_tolerance + position_rounding / s)
+            << l.lat1 << " " << l.lon1 << " " << l.lat2 << " " << l.lon2 << " s " << s;
+        worst_s = std::max(worst_s, std::fabs(g.distance - s));
+        worst_az = std::max(worst_az, d);
+    }
+    EXPECT_GT(shortest, 1.9e7 - 1.0) << "the sample is of long lines";
+    RecordProperty("worst_distance_m", number(worst_s));
+    RecordProperty("worst_azimuth_rad", number(worst_az));
 }
 
 // Lines over a pole start due north or due south: the azimuth comes out of
