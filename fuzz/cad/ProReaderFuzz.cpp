@@ -80,11 +80,12 @@ const std::string& project_path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static null_buffer quiet;
     static const bool silenced = [] {
-        // The reader logs every line to the console.
-        std::cout.rdbuf(&quiet);
-        std::cerr.rdbuf(&quiet);
+        // The reader logs every line to the console. The buffer outlives the
+        // streams: they are flushed at exit, after function statics are gone.
+        static null_buffer* const quiet = new null_buffer;
+        std::cout.rdbuf(quiet);
+        std::cerr.rdbuf(quiet);
         return true;
     }();
     (void)silenced;

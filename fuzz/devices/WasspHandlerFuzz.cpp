@@ -48,7 +48,8 @@ W::Bytes Message(std::uint8_t kind, const std::uint8_t*& data, const std::uint8_
         case 1: {
             W::RawSensor m;
             m.sensorCode = next() % 8;
-            const std::size_t n = std::min<std::size_t>(next(), static_cast<std::size_t>(end - data));
+            const std::size_t wanted = next();  // before the room left is taken
+            const std::size_t n = std::min<std::size_t>(wanted, static_cast<std::size_t>(end - data));
             m.data.assign(data, data + n);
             data += n;
             return W::Build(m);
@@ -68,7 +69,8 @@ W::Bytes Message(std::uint8_t kind, const std::uint8_t*& data, const std::uint8_
         }
         case 6: return W::Build(W::SensorUpdates{});
         default: {
-            const std::size_t n = std::min<std::size_t>(next(), static_cast<std::size_t>(end - data));
+            const std::size_t wanted = next();
+            const std::size_t n = std::min<std::size_t>(wanted, static_cast<std::size_t>(end - data));
             W::Bytes raw(data, data + n);
             data += n;
             return raw;
