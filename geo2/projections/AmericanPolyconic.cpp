@@ -154,8 +154,10 @@ bool preimage(const latitude_terms& t, double aa, double bx) {
     const double cc = t.cc;
     const double dd = aa - t.arc;
     const double sin_l = cc * bx;
-    return std::fabs(sin_l) <= 1.0 && 1.0 - cc * dd >= 0.0 &&
-           std::fabs(std::asin(sin_l)) <= pi / 2 * std::fabs(t.s) + 1e-15;
+    if (!(std::fabs(sin_l) <= 1.0 && 1.0 - cc * dd >= 0.0)) return false;
+    // asin x ≤ πx/2 on [0, 1]: with |sin L| ≤ |sin φ| the angle test holds
+    // without the arcsine.
+    return std::fabs(sin_l) <= std::fabs(t.s) || std::fabs(std::asin(sin_l)) <= pi / 2 * std::fabs(t.s) + 1e-15;
 }
 
 }  // namespace
@@ -173,6 +175,23 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
         dl = v.x / a;
     } else {
         const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
+        // Most points are found by the bracketed Newton alone, from the
+        // rectifying latitude of A less the parallel's bow at Bx (both
+        // spherical, in a few 1e-3 rad); a near-side latitude it finds that
+        // is a preimage is the one the full search below would finish with.
+        // The full search runs only for what it does not find, and within
+        // about 6 m of the equator, where it takes A itself.
+        if (std::fabs(aa) > 1e-6) {
+            const double mu = aa / arc_[0];
+            const double start = std::fabs(mu) < pi / 2 ? mu - bx * bx * std::tan(mu) / 2.0 : mu;
+            const double solved = near_side_latitude(aa, bx, std::fabs(start) < pi / 2 && start * mu > 0.0 ? start : mu);
+            const latitude_terms t = terms_of(solved, e2, arc_, arc_derivative_);
+            if (preimage(t, aa, bx)) {
+                dl = std::atan2(t.cc * bx, 1.0 - t.cc * (aa - t.arc)) / t.s;
+                out = {adjust_longitude_tolerant(origin().longitude + dl), solved, v.z};
+                return out;
+            }
+        }
         bool converged = false, on_equator = false;
         // The rounds run on the terms of one sine and cosine; when they do
         // not settle they run again on the library's functions (three
