@@ -13,6 +13,43 @@ constexpr double height_step = 1e-4;
 constexpr double axis_distance = 0.001;
 constexpr int max_rounds = 20;
 
+// The height once more from the latitude's own sine and cosine: the terms
+// of p cos φ + Z sin φ − a·w are near a each, and the cosine from tan φ
+// carries more rounding than the library's.
+vertex<double> at_latitude(double a, double e2, double x, double y, double z, double p, double tangent) {
+    const double latitude = std::atan(tangent);
+    double s, c;
+    sin_cos(latitude, s, c);
+    return {std::atan2(y, x), latitude, p * c + z * s - a * std::sqrt(1.0 - e2 * s * s)};
+}
+
+// Away from the centre the rounds start from Bowring's formula, taken in
+// tangents from the parametric latitude: within about 1e-12 rad up to
+// 100 km, so that one round confirms it. A round in the form
+// tan φ' = Z (a + hw) / (p (a(1 − e²) + hw)) costs two square roots and two
+// divisions. The height p cos φ + Z sin φ − a·w is stationary in φ at the
+// solution, and it is formed afresh at the end, so the latitude's step
+// alone stops the rounds.
+vertex<double> from_bowring_start(const ellipsoid& e, double e2, double x, double y, double z, double p) {
+    const double a = e.a(), b = e.b();
+    const double u = z * a / (p * b);
+    const double cu2 = 1.0 / (1.0 + u * u), cu = std::sqrt(cu2);
+    double tangent = (z + e.e_prime2() * b * u * u * u * cu2 * cu) / (p - e2 * a * cu2 * cu);
+    const double polar = a * (1.0 - e2);
+    for (int round = 0; round < max_rounds; ++round) {
+        const double c2 = 1.0 / (1.0 + tangent * tangent);
+        const double c = std::sqrt(c2);
+        const double s = tangent * c;
+        const double w = std::sqrt(1.0 - e2 * s * s);
+        const double hw = (p * c + z * s - a * w) * w;
+        const double next = z * (a + hw) / (p * (polar + hw));
+        const bool settled = std::fabs(next - tangent) * c2 < latitude_step;
+        tangent = next;
+        if (settled) break;
+    }
+    return at_latitude(a, e2, x, y, z, p, tangent);
+}
+
 }  // namespace
 
 vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, double x, double y, double z) {
@@ -24,6 +61,10 @@ vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, dou
     // The rounds work on tan φ (φ within ±90°, so cos φ > 0): its sine and
     // cosine come from square roots, and the one arctangent is the result's.
     // A step in φ is the step in tan φ times cos²φ.
+    if (p * p + z * z > 0.25 * a * a) return from_bowring_start(e, e2, x, y, z, p);
+    // Within a/2 of the centre, where the iteration may not settle, the
+    // rounds start from the latitude of a point on the ellipsoid and stop
+    // on the height's step too.
     const double zp = z / p;
     double tangent = zp / (1.0 - e2);
     double height = 0.0;
@@ -44,13 +85,7 @@ vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, dou
         height = next_height;
         if (settled) break;
     }
-    // The height once more from the latitude's own sine and cosine: the
-    // terms of p cos φ + Z sin φ − a·w are near a each, and the cosine from
-    // tan φ carries more rounding than the library's.
-    const double latitude = std::atan(next_tangent);
-    double s, c;
-    sin_cos(latitude, s, c);
-    return {std::atan2(y, x), latitude, p * c + z * s - a * std::sqrt(1.0 - e2 * s * s)};
+    return at_latitude(a, e2, x, y, z, p, next_tangent);
 }
 
 namespace {

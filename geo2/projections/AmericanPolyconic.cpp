@@ -57,6 +57,8 @@ void american_polyconic::update() {
     arc_ = meridian_arc_coefficients(ellipsoid());
     arc_derivative_ = {arc_[0], 2.0 * arc_[1], 4.0 * arc_[2], 6.0 * arc_[3]};
     m0_ = meridian_arc(origin().latitude);
+    const double r = std::sqrt(1.0 - ellipsoid().e2());
+    footpoint_term_ = 1.5 * (1.0 - r) / (1.0 + r);
 }
 
 double american_polyconic::meridian_arc(double phi) const {
@@ -154,8 +156,10 @@ bool preimage(const latitude_terms& t, double aa, double bx) {
     const double cc = t.cc;
     const double dd = aa - t.arc;
     const double sin_l = cc * bx;
-    return std::fabs(sin_l) <= 1.0 && 1.0 - cc * dd >= 0.0 &&
-           std::fabs(std::asin(sin_l)) <= pi / 2 * std::fabs(t.s) + 1e-15;
+    if (!(std::fabs(sin_l) <= 1.0 && 1.0 - cc * dd >= 0.0)) return false;
+    // asin x ≤ πx/2 on [0, 1]: with |sin L| ≤ |sin φ| the angle test holds
+    // without the arcsine.
+    return std::fabs(sin_l) <= std::fabs(t.s) || std::fabs(std::asin(sin_l)) <= pi / 2 * std::fabs(t.s) + 1e-15;
 }
 
 }  // namespace
@@ -173,6 +177,27 @@ vertex<double>& american_polyconic::reverse_point(vertex<double>& out, const ver
         dl = v.x / a;
     } else {
         const double aa = y1 / a, bx = v.x / a, b = bx * bx + aa * aa;
+        // Most points are found by the bracketed Newton alone, from the
+        // latitude of rectifying latitude A (to first order in n) less the
+        // parallel's bow at Bx on the sphere, within about 1e-3 rad; a
+        // near-side latitude it finds that is a preimage is the one the
+        // full search below would finish with.
+        // The full search runs only for what it does not find, and within
+        // about 6 m of the equator, where it takes A itself.
+        if (std::fabs(aa) > 1e-6) {
+            const double mu = aa / arc_[0];
+            // sin 2μ from tan μ, which the bow takes too.
+            const double tm = std::tan(mu);
+            const double start =
+                std::fabs(mu) < pi / 2 ? mu + footpoint_term_ * 2.0 * tm / (1.0 + tm * tm) - bx * bx * tm / 2.0 : mu;
+            const double solved = near_side_latitude(aa, bx, std::fabs(start) < pi / 2 && start * mu > 0.0 ? start : mu);
+            const latitude_terms t = terms_of(solved, e2, arc_, arc_derivative_);
+            if (preimage(t, aa, bx)) {
+                dl = std::atan2(t.cc * bx, 1.0 - t.cc * (aa - t.arc)) / t.s;
+                out = {adjust_longitude_tolerant(origin().longitude + dl), solved, v.z};
+                return out;
+            }
+        }
         bool converged = false, on_equator = false;
         // The rounds run on the terms of one sine and cosine; when they do
         // not settle they run again on the library's functions (three

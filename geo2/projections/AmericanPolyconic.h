@@ -65,6 +65,9 @@ private:
     double m0_ = 0.0;
     std::array<double, 4> arc_{};
     std::array<double, 4> arc_derivative_{};
+    // 3n/2 (n the third flattening): the first term of the latitude from
+    // the rectifying latitude, for the reverse's start.
+    double footpoint_term_ = 0.0;
 };
 
 using reverse_american_polyconic = reversed_projection<american_polyconic>;
