@@ -27,13 +27,8 @@ using Rig = OrvFuzz::HandlerRig<CHandleImagenexD1P>;
 
 // The D1P blocks, with two heads.
 Rig* MakeRig() {
-    return new Rig(
-        "orv_fuzz_d1p_handler",
-        [](Rig& rig) {
-            auto handler = std::make_unique<CHandleImagenexD1P>(kDeviceImagenexD1P, false, false);
-            handler->SetProviderMaker([&rig](std::uint16_t) { return rig.MakeProvider(); });
-            return handler;
-        },
+    return OrvFuzz::MakeProviderRig<CHandleImagenexD1P>(
+        "orv_fuzz_d1p_handler", kDeviceImagenexD1P,
         [](const std::string& prefix) {
             return Orv::HostSim::D1p::D1pBlocks(
                 Orv::HostSim::DefaultOutputBufferName(prefix), 4040,

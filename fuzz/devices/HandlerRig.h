@@ -5,6 +5,7 @@
 // CMD_SETTINGS, and a provider in place of the handler's UDP socket that
 // delivers the input on the driver's passes. One rig lives for the whole
 // run, as a driver lives from datagram to datagram.
+#include "driver/core/DeviceWords.h"
 #include "driver/ipc/ChildProcess.h"
 #include "driver/ipc/HostLinkNames.h"
 #include "foundation/logging/KLog.h"
@@ -103,5 +104,21 @@ struct HandlerRig {
         handler->RunPass();
     }
 };
+
+// A rig whose handler (of the device word `device`, no simulation, no
+// replay) takes the rig's provider in place of its UDP socket.
+template <class Handler>
+HandlerRig<Handler>* MakeProviderRig(const std::string& stem, DeviceType device,
+                                     const std::function<Orv::HostSim::BlockDescription(const std::string&)>& blocks) {
+    using Rig = HandlerRig<Handler>;
+    return new Rig(
+        stem,
+        [device](Rig& rig) {
+            auto handler = std::make_unique<Handler>(device, false, false);
+            handler->SetProviderMaker([&rig](std::uint16_t) { return rig.MakeProvider(); });
+            return handler;
+        },
+        blocks);
+}
 
 }  // namespace OrvFuzz

@@ -24,13 +24,8 @@ using Orv::IO::Provider::Network::CIPEndpointDefinition;
 using Orv::IO::Provider::Network::IPAddress;
 
 Rig* MakeRig() {
-    return new Rig(
-        "orv_fuzz_kmall_handler",
-        [](Rig& rig) {
-            auto handler = std::make_unique<CHandleKongsbergKMALL>(kDeviceKongsbergKmallUdp, false, false);
-            handler->SetProviderMaker([&rig](std::uint16_t) { return rig.MakeProvider(); });
-            return handler;
-        },
+    return OrvFuzz::MakeProviderRig<CHandleKongsbergKMALL>(
+        "orv_fuzz_kmall_handler", kDeviceKongsbergKmallUdp,
         [](const std::string& prefix) {
             return Orv::HostSim::Kmall::KmallBlocks(Orv::HostSim::DefaultOutputBufferName(prefix), 4042,
                                                     Orv::HostSim::Kmall::KmallDefinitions("FZKMALL"));

@@ -20,13 +20,8 @@ namespace {
 using Rig = OrvFuzz::HandlerRig<CHandleForsseaVLOC>;
 
 Rig* MakeRig() {
-    return new Rig(
-        "orv_fuzz_vloc_handler",
-        [](Rig& rig) {
-            auto handler = std::make_unique<CHandleForsseaVLOC>(kDeviceForsseaVloc, false, false);
-            handler->SetProviderMaker([&rig](std::uint16_t) { return rig.MakeProvider(); });
-            return handler;
-        },
+    return OrvFuzz::MakeProviderRig<CHandleForsseaVLOC>(
+        "orv_fuzz_vloc_handler", kDeviceForsseaVloc,
         [](const std::string& prefix) {
             return Orv::HostSim::UdpDevices::UdpDeviceBlocks(prefix, 4041, {127, 0, 0, 1}, "VLOC",
                                                              Orv::HostSim::UdpDevices::VlocDefinitions());

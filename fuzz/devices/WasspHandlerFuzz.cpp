@@ -23,13 +23,8 @@ namespace W = Orv::Tools::WasspBuilder;
 using Rig = OrvFuzz::HandlerRig<CHandleWasspS3>;
 
 Rig* MakeRig() {
-    return new Rig(
-        "orv_fuzz_wassp_handler",
-        [](Rig& rig) {
-            auto handler = std::make_unique<CHandleWasspS3>(kDeviceWasspS3, false, false);
-            handler->SetProviderMaker([&rig](std::uint16_t) { return rig.MakeProvider(); });
-            return handler;
-        },
+    return OrvFuzz::MakeProviderRig<CHandleWasspS3>(
+        "orv_fuzz_wassp_handler", kDeviceWasspS3,
         [](const std::string& prefix) {
             return Orv::HostSim::Wassp::WasspBlocks(Orv::HostSim::DefaultOutputBufferName(prefix), 4044,
                                                     Orv::HostSim::Wassp::WasspDefinitions("FZWASSP"));
