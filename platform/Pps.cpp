@@ -33,9 +33,10 @@ Setting ReadRecord(const ControlRecord& r) {
         const std::uint32_t before = r.sequence.load(std::memory_order_acquire);
         if (before & 1) continue;
         Setting s;
-        const std::uint32_t mode = r.mode.load(std::memory_order_relaxed);
-        std::uint64_t words[2] = {r.time[0].load(std::memory_order_relaxed), r.time[1].load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads of the fields keep the second look at the sequence
+        // after them, as a fence would (ThreadSanitizer checks no fences).
+        const std::uint32_t mode = r.mode.load(std::memory_order_acquire);
+        std::uint64_t words[2] = {r.time[0].load(std::memory_order_acquire), r.time[1].load(std::memory_order_acquire)};
         if (r.sequence.load(std::memory_order_relaxed) != before) continue;
         s.mode = mode <= 2 ? static_cast<PpsMode>(mode) : PpsMode::SystemClock;
         std::memcpy(&s.time, words, sizeof words);
@@ -139,12 +140,13 @@ void PpsControl::Store(PpsMode mode, const SYSTEMTIME& time) {
         if ((seq & 1) == 0 && r.sequence.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire)) break;
         seq = r.sequence.load(std::memory_order_relaxed);
     }
-    std::atomic_thread_fence(std::memory_order_release);
+    // Release stores of the fields: a reader that sees one of them sees the
+    // odd sequence before it, and looks again.
     std::uint64_t words[2];
     std::memcpy(words, &time, sizeof words);
-    r.mode.store(static_cast<std::uint32_t>(mode), std::memory_order_relaxed);
-    r.time[0].store(words[0], std::memory_order_relaxed);
-    r.time[1].store(words[1], std::memory_order_relaxed);
+    r.mode.store(static_cast<std::uint32_t>(mode), std::memory_order_release);
+    r.time[0].store(words[0], std::memory_order_release);
+    r.time[1].store(words[1], std::memory_order_release);
     r.sequence.store(seq + 2, std::memory_order_release);
 }
 
