@@ -5,6 +5,7 @@
 
 #include "geo2/operations/ProjectionSupport.h"
 #include "geo2/projections/Geodesic.h"
+#include "geo2/projections/ProjectionMaths.h"
 
 namespace Orv::geo2 {
 
@@ -74,7 +75,11 @@ double bearing_to_arc_centre(const vertex<double>& p, double r) {
     return normalize_zero_two_pi(normalize_zero_two_pi(half_chord) + bearing_of(p));
 }
 
-std::pair<double, double> sin_cos(double a) { return {std::sin(a), std::cos(a)}; }
+std::pair<double, double> sin_cos(double a) {
+    std::pair<double, double> sc;
+    sin_cos(a, sc.first, sc.second);
+    return sc;
+}
 
 vertex<double> swap_xy(const vertex<double>& p) { return {p.y, p.x, p.z}; }
 
