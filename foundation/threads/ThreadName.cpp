@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -32,8 +33,27 @@ std::map<std::uint32_t, Entry>& Table() {
 
 std::string CommPath(std::uint32_t tid) { return "/proc/self/task/" + std::to_string(tid) + "/comm"; }
 
+// A joined thread can still have its /proc entry for a moment while the kernel
+// finishes its exit; the task's PF_EXITING flag (set before the joiner wakes)
+// tells such a thread from a live one.
 bool ThreadExists(std::uint32_t tid) {
-    return tid != 0 && access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
+    if (tid == 0) return false;
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buffer[n] = '\0';
+    // The name in parentheses may hold anything, so the fields start after the last ')'.
+    const char* p = std::strrchr(buffer, ')');
+    if (p == nullptr) return false;
+    char state = 0;
+    unsigned long flags = 0;
+    if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2) return false;
+    constexpr unsigned long kExiting = 0x4;
+    return state != 'Z' && state != 'X' && (flags & kExiting) == 0;
 }
 
 bool ReadKernelName(std::uint32_t tid, std::string& name) {
