@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <thread>
@@ -97,14 +98,18 @@ TEST_F(UdpFixture, ProvidersComingAndGoingBesideAStreamLeaveItWhole)
     UdpPeer peer;
     std::atomic<uint16_t> floodPort{0};
     std::atomic<bool> done{false};
+    // Bursts with a pause between them: enough to keep the socket holding
+    // datagrams, without a sender that takes a core of its own (on two cores
+    // under the thread sanitizer an unpaced one slowed the stream to a crawl).
     std::thread flood([&] {
         UdpPeer flooder;
         const std::vector<uint8_t> bytes(1200, 0xA5);
-        while (!done)
+        while (!done) {
             if (const uint16_t to = floodPort.load(); to != 0)
-                flooder.SendTo(to, bytes);
-            else
-                std::this_thread::yield();
+                for (int burst = 0; burst < 16; ++burst)
+                    flooder.SendTo(to, bytes);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     constexpr std::size_t kCount = 3000;
     constexpr std::size_t kWindow = 6;
