@@ -139,3 +139,14 @@ bool CDrvInputNavObs::Update(INavObsDecoder& decoder, const IDatumTrafo* trafo) 
 bool CDrvInputNavObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
     return Orv::Channels::PublishRecordsWithRings(output, block_, entries_, blockTime, latest, "Navigation");
 }
+
+bool CDrvInputNavObs::AddToBatch(CIpcBuffer& output) {
+    if (!batch_) batch_ = std::make_unique<Orv::Channels::RingBatch<NavEntry>>();
+    return batch_->Add(output, block_, entries_);
+}
+
+bool CDrvInputNavObs::WriteBatch(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
+    return batch_ && batch_->Write(output, block_, entries_, blockTime, latest, "Navigation");
+}
+
+bool CDrvInputNavObs::BatchOpen() const { return batch_ && batch_->Open(); }

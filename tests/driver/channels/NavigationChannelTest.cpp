@@ -1,6 +1,7 @@
 #include "driver/channels/NavigationChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
+#include "tests/driver/channels/ChannelTestSupport.h"
 #include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +272,72 @@ TEST_F(NavigationChannelTest, APublishedRingBlockRefillsAReadersRing) {
     NavObsRecord newest{};
     ASSERT_TRUE(reader.GetNewest(newest));
     EXPECT_EQ(newest.value, 12.0);
+}
+
+// The samples of a datagram published as a batch leave the blocks as
+// publishing each sample did: runs of one sample, of a few, of more than a
+// ring holds, with repeated times, a channel whose time goes invalid, a time
+// before the oldest (the ring cleared) and a run that wraps round the end
+// of the ring's storage.
+TEST_F(NavigationChannelTest, ABatchLeavesTheBlocksAsPublishingEverySampleDoes) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(10, 11, "HDG", "", 0));
+    defs.AddTail(NavDef(11, 2, "RANGE"));
+    defs.AddTail(NavDef(12, 1, "DEPTH"));
+    TestNavChannel each;
+    TestNavChannel batched;
+    CIpcBuffer batchOutput(OrvTest::UniqueName("batch"), CIpcBuffer::kWriter);
+    ASSERT_TRUE(each.OnCmdInit(defs, &output_));
+    ASSERT_TRUE(batched.OnCmdInit(defs, &batchOutput));
+
+    // Start (ms after 10:00), samples and their step of each run; a step of
+    // 0 repeats a time.
+    struct Run {
+        int startMs;
+        int samples;
+        int stepMs;
+        bool rangeInvalidAtEnd;
+    };
+    const Run runs[] = {{0, 1, 10, false},   {10, 3, 10, false},  {40, 510, 10, false},
+                        {5140, 7, 0, true},   {5200, 4, 10, false}, {100, 5, 10, false},
+                        {200, 490, 10, false}, {5200, 20, 10, false}, {5500, 1, 10, false}};
+    TestNavDecoder decoder;
+    int sample = 0;
+    for (const Run& run : runs) {
+        blockTime_.wSecond = static_cast<std::uint16_t>(sample % 60);
+        ASSERT_TRUE(batchOutput.Lock());
+        SYSTEMTIME latestEach{}, latestBatch{};
+        for (int k = 0; k < run.samples; ++k, ++sample) {
+            const int ms = run.startMs + k * run.stepMs;
+            const SYSTEMTIME t = At(10, ms / 60000, ms / 1000 % 60, ms % 1000);
+            const double x = 0.25 * sample;
+            const bool rangeInvalid = run.rangeInvalidAtEnd && k == run.samples - 1;
+            decoder.channels = {{"HDG", std::fmod(x, 360.0), 0.5, t},
+                                {"RANGE", 100.0 - x, 0.2, rangeInvalid ? SYSTEMTIME{} : t},
+                                {"DEPTH", 20.0 + x, 0.1, t}};
+            ASSERT_TRUE(each.Update(decoder));
+            ASSERT_TRUE(Publish(each, latestEach));
+            ASSERT_TRUE(batched.Update(decoder));
+            ASSERT_TRUE(batched.AddToBatch(batchOutput));
+            EXPECT_TRUE(batched.BatchOpen());
+        }
+        EXPECT_TRUE(batched.WriteBatch(batchOutput, blockTime_, latestBatch));
+        EXPECT_FALSE(batched.BatchOpen());
+        batchOutput.Unlock();
+        EXPECT_EQ(CompareSystemTime(latestBatch, latestEach), 0) << run.startMs;
+        EXPECT_EQ(ChannelTest::BlocksDiffer(output_, batchOutput), "") << run.startMs;
+    }
+
+    // Without the lock a batch touches nothing, and without a batch nothing is written.
+    const int held = batched.FindEntry("DEPTH")->ring->Count();
+    decoder.channels = {{"DEPTH", 1.0, 0.1, At(11, 0, 0)}};
+    ASSERT_TRUE(batched.Update(decoder));
+    EXPECT_FALSE(batched.AddToBatch(batchOutput));
+    EXPECT_EQ(batched.FindEntry("DEPTH")->ring->Count(), held);
+    ASSERT_TRUE(batchOutput.Lock());
+    SYSTEMTIME latest{};
+    EXPECT_FALSE(batched.WriteBatch(batchOutput, blockTime_, latest));
+    batchOutput.Unlock();
 }
 
 TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
