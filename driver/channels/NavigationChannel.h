@@ -112,6 +112,7 @@ private:
     // is compared there before it is looked up. Cleared when entries come.
     struct KnownName {
         std::string name;
+        const char* fixed = nullptr;  // the decoder's fixed text of `name`, when it has one
         NavEntry* entry = nullptr;
         bool known = false;
     };

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,15 @@ class TestNavDecoder : public INavObsDecoder {
 public:
     std::vector<NavChannelValue> channels;
     bool keyLookup = false;
+    bool fixedNames = false;  // the names also as fixed texts
 
     int GetCount() override { return static_cast<int>(channels.size()); }
     std::string GetName(int c) override { return keyLookup ? "not a key" : channels.at(c).name; }
+    const char* GetFixedName(int c) override {
+        if (!fixedNames || keyLookup) return nullptr;
+        static std::set<std::string> texts;  // one text a name, for the whole run
+        return texts.insert(channels.at(c).name).first->c_str();
+    }
     double GetValue(int c) override { return channels.at(c).value; }
     double GetStdDev(int c) override { return channels.at(c).stdDev; }
     SYSTEMTIME GetTime(int c) override { return channels.at(c).time; }
@@ -371,40 +378,45 @@ TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
 // Names are remembered by channel index between decoders: decoders whose
 // names move, whose count shrinks or grows, and a key registered after a
 // name was first missed must still reach the entry their name is.
+// With names built every time and with fixed texts of them alike.
 TEST_F(NavigationChannelTest, ChannelsFollowTheirNamesAcrossDecoders) {
-    CObsDefList defs;
-    defs.AddTail(NavDef(1, 2, "RANGE"));
-    defs.AddTail(NavDef(2, 1, "DEPTH"));
-    TestNavChannel channel;
-    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
-    struct Step {
-        std::vector<std::string> names;  // channel i carries the value i + 1
-        double range;                    // the values expected after the update (0: never filled)
-        double depth;
-        double later;  // of "LATER", registered after the third step
-    } steps[] = {
-        {{"RANGE", "DEPTH"}, 1.0, 2.0, 0.0},
-        {{"DEPTH", "RANGE"}, 2.0, 1.0, 0.0},
-        {{"LATER", "", "DEPTH"}, 2.0, 3.0, 0.0},
-        {{"LATER", "", "DEPTH"}, 2.0, 3.0, 1.0},
-        {{"RANGE"}, 1.0, 3.0, 1.0},
-    };
-    int step = 0;
-    for (const Step& s : steps) {
-        if (step == 3) {
-            CObsDefList more;
-            more.AddTail(NavDef(3, 2, "LATER"));
-            channel.OnCmdInit(more, &output_);
+    for (const bool fixedNames : {false, true}) {
+        SCOPED_TRACE(fixedNames ? "fixed names" : "names");
+        CObsDefList defs;
+        defs.AddTail(NavDef(1, 2, "RANGE"));
+        defs.AddTail(NavDef(2, 1, "DEPTH"));
+        TestNavChannel channel;
+        ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+        struct Step {
+            std::vector<std::string> names;  // channel i carries the value i + 1
+            double range;                    // the values expected after the update (0: never filled)
+            double depth;
+            double later;  // of "LATER", registered after the third step
+        } steps[] = {
+            {{"RANGE", "DEPTH"}, 1.0, 2.0, 0.0},
+            {{"DEPTH", "RANGE"}, 2.0, 1.0, 0.0},
+            {{"LATER", "", "DEPTH"}, 2.0, 3.0, 0.0},
+            {{"LATER", "", "DEPTH"}, 2.0, 3.0, 1.0},
+            {{"RANGE"}, 1.0, 3.0, 1.0},
+        };
+        int step = 0;
+        for (const Step& s : steps) {
+            if (step == 3) {
+                CObsDefList more;
+                more.AddTail(NavDef(3, 2, "LATER"));
+                channel.OnCmdInit(more, &output_);
+            }
+            TestNavDecoder decoder;
+            decoder.fixedNames = fixedNames;
+            for (std::size_t i = 0; i < s.names.size(); ++i)
+                decoder.channels.push_back({s.names[i], static_cast<double>(i + 1), 0.1, At(10, 0, step + 1)});
+            channel.Update(decoder);
+            EXPECT_EQ(channel.FindEntry("RANGE")->record.value, s.range) << "step " << step;
+            EXPECT_EQ(channel.FindEntry("DEPTH")->record.value, s.depth) << "step " << step;
+            const auto* later = channel.FindEntry("LATER");
+            EXPECT_EQ(later ? later->record.value : 0.0, s.later) << "step " << step;
+            ++step;
         }
-        TestNavDecoder decoder;
-        for (std::size_t i = 0; i < s.names.size(); ++i)
-            decoder.channels.push_back({s.names[i], static_cast<double>(i + 1), 0.1, At(10, 0, step + 1)});
-        channel.Update(decoder);
-        EXPECT_EQ(channel.FindEntry("RANGE")->record.value, s.range) << "step " << step;
-        EXPECT_EQ(channel.FindEntry("DEPTH")->record.value, s.depth) << "step " << step;
-        const auto* later = channel.FindEntry("LATER");
-        EXPECT_EQ(later ? later->record.value : 0.0, s.later) << "step " << step;
-        ++step;
     }
 }
 
