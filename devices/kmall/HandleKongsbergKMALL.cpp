@@ -331,6 +331,18 @@ void CHandleKongsbergKMALL::OnSamplesBegin() {
 
 void CHandleKongsbergKMALL::OnSamplesEnd() {
     if (!samplesLocked_) return;
+    // The samples' records were added to their rings one by one; their
+    // blocks are written once, as the last sample left them.
+    if (CDrvInputVruObs::BatchOpen())
+        Publish("motion", [&](CIpcBuffer& output) {
+            SYSTEMTIME latest{};
+            return CDrvInputVruObs::WriteBatch(output, PassSystemTime(), latest);
+        });
+    if (CDrvInputNavObs::BatchOpen())
+        Publish("navigation", [&](CIpcBuffer& output) {
+            SYSTEMTIME latest{};
+            return CDrvInputNavObs::WriteBatch(output, PassSystemTime(), latest);
+        });
     samplesLocked_ = false;
     if (CIpcBuffer* output = OutputBuffer()) output->Unlock();
 }
@@ -369,6 +381,7 @@ void CHandleKongsbergKMALL::OnMotion(IVruObsDecoder& decoder) {
     if (!InputResult(kInputMotion)) return;
     if (!CDrvInputVruObs::Update(decoder)) return;
     Publish("motion", [&](CIpcBuffer& output) {
+        if (samplesLocked_) return CDrvInputVruObs::AddToBatch(output);
         SYSTEMTIME latest{};
         return CDrvInputVruObs::UpdateIpcBlock(output, PassSystemTime(), latest);
     });
@@ -397,6 +410,7 @@ void CHandleKongsbergKMALL::OnNavigation(INavObsDecoder& decoder) {
     if (!InputResult(kInputNavigation)) return;
     if (!CDrvInputNavObs::Update(decoder)) return;
     Publish("navigation", [&](CIpcBuffer& output) {
+        if (samplesLocked_) return CDrvInputNavObs::AddToBatch(output);
         SYSTEMTIME latest{};
         return CDrvInputNavObs::UpdateIpcBlock(output, PassSystemTime(), latest);
     });

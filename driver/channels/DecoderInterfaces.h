@@ -36,6 +36,11 @@ public:
     virtual int GetCount() = 0;
     // Matched against the channel keys.
     virtual std::string GetName(int channel) = 0;
+    // The name of a channel as text that lives as long as the program, the
+    // same pointer for the same name every time; null when the decoder has
+    // none (GetName is then asked). Lets a channel that saw the name at this
+    // index before skip building and comparing it.
+    virtual const char* GetFixedName(int channel) { return nullptr; }
     virtual double GetValue(int channel) = 0;
     // A negative value marks the value invalid.
     virtual double GetStdDev(int channel) = 0;

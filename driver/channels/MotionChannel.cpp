@@ -122,3 +122,14 @@ bool CDrvInputVruObs::Update(IVruObsDecoder& decoder) {
 bool CDrvInputVruObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
     return Orv::Channels::PublishRecordsWithRings(output, block_, entries_, blockTime, latest, "Motion");
 }
+
+bool CDrvInputVruObs::AddToBatch(CIpcBuffer& output) {
+    if (!batch_) batch_ = std::make_unique<Orv::Channels::RingBatch<VruEntry>>();
+    return batch_->Add(output, block_, entries_);
+}
+
+bool CDrvInputVruObs::WriteBatch(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
+    return batch_ && batch_->Write(output, block_, entries_, blockTime, latest, "Motion");
+}
+
+bool CDrvInputVruObs::BatchOpen() const { return batch_ && batch_->Open(); }

@@ -26,6 +26,10 @@
 #include <vector>
 
 class CIpcBuffer;
+namespace Orv::Channels {
+template <class Entry>
+class RingBatch;
+}
 class CObsDefList;
 
 class CDrvInputVruObs {
@@ -65,6 +69,14 @@ public:
     // stamps them with `blockTime` and raises `latest`. False without block
     // 40, without the lock, or at the first failed write.
     bool UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest);
+    // A run of publications under one held lock (the samples of one
+    // datagram): AddToBatch after each Update in place of UpdateIpcBlock,
+    // then WriteBatch once; the blocks are left as the run's last
+    // UpdateIpcBlock would have left them, written once. Each false as
+    // UpdateIpcBlock would be (AddToBatch touches nothing then).
+    bool AddToBatch(CIpcBuffer& output);
+    bool WriteBatch(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest);
+    bool BatchOpen() const;
 
     const VruEntry* FindEntry(const std::string& key) const;
     // In registration order.
@@ -83,5 +95,6 @@ private:
     std::vector<std::unique_ptr<VruEntry>> entries_;
     std::unordered_map<std::string, VruEntry*> byKey_;
     Orv::Channels::ChannelBlock block_;
+    std::unique_ptr<Orv::Channels::RingBatch<VruEntry>> batch_;  // made at the first batch
     bool resolveDay_ = true;
 };

@@ -98,11 +98,15 @@ const CDrvInputNavObs::ChannelMap& CDrvInputNavObs::BuildChannelMap(INavObsDecod
             knownNames_.resize(static_cast<std::size_t>(count));
         for (int index = 0; index < count; ++index) {
             KnownName& known = knownNames_[static_cast<std::size_t>(index)];
-            std::string name = decoder.GetName(index);
-            if (!known.known || name != known.name) {
-                known.entry = Find(name);
-                known.name = std::move(name);
-                known.known = true;
+            const char* fixed = decoder.GetFixedName(index);
+            if (!fixed || !known.known || fixed != known.fixed) {
+                std::string name = fixed ? std::string(fixed) : decoder.GetName(index);
+                if (!known.known || name != known.name) {
+                    known.entry = Find(name);
+                    known.name = std::move(name);
+                    known.known = true;
+                }
+                known.fixed = fixed;
             }
             if (known.entry && decoder.IsValid(index)) channels_.emplace_back(index, known.entry);
         }
@@ -139,3 +143,14 @@ bool CDrvInputNavObs::Update(INavObsDecoder& decoder, const IDatumTrafo* trafo) 
 bool CDrvInputNavObs::UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
     return Orv::Channels::PublishRecordsWithRings(output, block_, entries_, blockTime, latest, "Navigation");
 }
+
+bool CDrvInputNavObs::AddToBatch(CIpcBuffer& output) {
+    if (!batch_) batch_ = std::make_unique<Orv::Channels::RingBatch<NavEntry>>();
+    return batch_->Add(output, block_, entries_);
+}
+
+bool CDrvInputNavObs::WriteBatch(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest) {
+    return batch_ && batch_->Write(output, block_, entries_, blockTime, latest, "Navigation");
+}
+
+bool CDrvInputNavObs::BatchOpen() const { return batch_ && batch_->Open(); }

@@ -27,6 +27,10 @@
 #include <vector>
 
 class CIpcBuffer;
+namespace Orv::Channels {
+template <class Entry>
+class RingBatch;
+}
 class CObsDefList;
 class IDatumTrafo;
 
@@ -73,6 +77,14 @@ public:
     // raises `latest` to the newest record time. False without block 11,
     // without the lock, or at the first failed write.
     bool UpdateIpcBlock(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest);
+    // A run of publications under one held lock (the samples of one
+    // datagram): AddToBatch after each Update in place of UpdateIpcBlock,
+    // then WriteBatch once; the blocks are left as the run's last
+    // UpdateIpcBlock would have left them, written once. Each false as
+    // UpdateIpcBlock would be (AddToBatch touches nothing then).
+    bool AddToBatch(CIpcBuffer& output);
+    bool WriteBatch(CIpcBuffer& output, const SYSTEMTIME& blockTime, SYSTEMTIME& latest);
+    bool BatchOpen() const;
 
     // (decoder channel index, entry) by rising index, for the channels of
     // `decoder` that are valid and match a key (the first entry of an index
@@ -100,10 +112,12 @@ private:
     // is compared there before it is looked up. Cleared when entries come.
     struct KnownName {
         std::string name;
+        const char* fixed = nullptr;  // the decoder's fixed text of `name`, when it has one
         NavEntry* entry = nullptr;
         bool known = false;
     };
     std::vector<KnownName> knownNames_;
     Orv::Channels::ChannelBlock block_;
+    std::unique_ptr<Orv::Channels::RingBatch<NavEntry>> batch_;  // made at the first batch
     bool resolveDay_ = true;
 };

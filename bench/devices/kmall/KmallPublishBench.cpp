@@ -6,7 +6,9 @@
 // published as the handler does, to the motion blocks (40, 49) and the ten
 // navigation channels (block 11 and the heading ring), with the output
 // buffer's lock taken per sample and channel (argument 0, twenty times a
-// datagram) or once for the datagram (1).
+// datagram), once for the datagram (1), or once with the blocks written once
+// for the datagram, the samples added to their rings one by one (2, as the
+// handler does).
 //
 // BM_KmallMwcToRing: an #MWC of 512 beams of 300 samples (about 160 KB)
 // translated and added to the water-column ring (block 110), its bytes
@@ -59,7 +61,8 @@ sObsDef Definition(std::int32_t id, std::int32_t type, const std::string& slot1,
 // The handler's publication of attitude samples.
 class AttitudePublisher : public TranslatorListener {
 public:
-    AttitudePublisher(CIpcBuffer& output, bool lockPerDatagram) : m_output(output), m_lockPerDatagram(lockPerDatagram)
+    AttitudePublisher(CIpcBuffer& output, bool lockPerDatagram, bool batch)
+        : m_output(output), m_lockPerDatagram(lockPerDatagram || batch), m_batch(batch)
     {
         CObsDefList definitions;
         definitions.AddTail(Definition(1, CDrvInputVruObs::kPitchType, ""));
@@ -80,6 +83,11 @@ public:
     }
     void OnSamplesEnd() override
     {
+        if (m_locked && m_batch) {
+            SYSTEMTIME latest{};
+            benchmark::DoNotOptimize(m_motion.WriteBatch(m_output, kBlockTime, latest));
+            benchmark::DoNotOptimize(m_navigation.WriteBatch(m_output, kBlockTime, latest));
+        }
         if (m_locked) m_output.Unlock();
         m_locked = false;
     }
@@ -87,6 +95,7 @@ public:
     {
         if (!m_motion.Update(decoder)) return;
         Publish([&] {
+            if (m_locked && m_batch) return m_motion.AddToBatch(m_output);
             SYSTEMTIME latest{};
             return m_motion.UpdateIpcBlock(m_output, kBlockTime, latest);
         });
@@ -95,6 +104,7 @@ public:
     {
         if (!m_navigation.Update(decoder)) return;
         Publish([&] {
+            if (m_locked && m_batch) return m_navigation.AddToBatch(m_output);
             SYSTEMTIME latest{};
             return m_navigation.UpdateIpcBlock(m_output, kBlockTime, latest);
         });
@@ -115,6 +125,7 @@ private:
 
     CIpcBuffer& m_output;
     bool m_lockPerDatagram;
+    bool m_batch;
     bool m_locked = false;
     bool m_ready = false;
     CDrvInputVruObs m_motion;
@@ -127,7 +138,7 @@ void BM_KmallSkmToBlocks(benchmark::State& state)
     build.samples = B::MakeSamples(10);
     const B::Bytes bytes = B::Build(build);
     CIpcBuffer output(OutputName("skm"), CIpcBuffer::kWriter);
-    AttitudePublisher publisher(output, state.range(0) != 0);
+    AttitudePublisher publisher(output, state.range(0) == 1, state.range(0) == 2);
     if (!publisher.Ready()) {
         state.SkipWithError("no motion or navigation block");
         return;
@@ -144,7 +155,7 @@ void BM_KmallSkmToBlocks(benchmark::State& state)
     state.counters["samples_per_s"] =
         benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_KmallSkmToBlocks)->Arg(0)->Arg(1);
+BENCHMARK(BM_KmallSkmToBlocks)->Arg(0)->Arg(1)->Arg(2);
 
 // The handler's publication of raw packets.
 class RawPublisher : public TranslatorListener {

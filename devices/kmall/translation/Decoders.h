@@ -216,12 +216,14 @@ class NavigationSide : public INavObsDecoder {
 public:
     int GetCount() override { return NavigationCount(); }
     std::string GetName(int channel) override { return NavigationName(channel); }
+    const char* GetFixedName(int channel) override { return NavigationFixedName(channel); }
     SYSTEMTIME GetTime(int channel) override { return NavigationTime(channel); }
     bool IsValid(int channel) override { return NavigationValid(channel); }
 
 protected:
     virtual int NavigationCount() = 0;
     virtual std::string NavigationName(int channel) = 0;
+    virtual const char* NavigationFixedName(int) { return nullptr; }
     virtual SYSTEMTIME NavigationTime(int channel) = 0;
     virtual bool NavigationValid(int channel) = 0;
 };
@@ -276,6 +278,7 @@ protected:
     bool MotionValid(int channel) override { return true; }
     int NavigationCount() override { return kNavigationChannels; }
     std::string NavigationName(int channel) override { return NavigationChannelName(channel); }
+    const char* NavigationFixedName(int channel) override { return NavigationChannelName(channel); }
     SYSTEMTIME NavigationTime(int channel) override { return SampleTime(); }
     // Channel 0, the heading, only when it can be true.
     bool NavigationValid(int channel) override;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,5 +84,40 @@ public:
     CIpcBuffer buffer;
     SYSTEMTIME blockTime{2024, 3, 0, 14, 10, 20, 31, 0};
 };
+
+// The first difference a reader would find between the blocks of two
+// buffers (their types, record counts, block times and the records counted),
+// or "" when there is none.
+inline std::string BlocksDiffer(CIpcBuffer& a, CIpcBuffer& b) {
+    if (!a.Lock()) return "no lock";
+    if (!b.Lock()) {
+        a.Unlock();
+        return "no lock";
+    }
+    std::string difference;
+    const auto& x = a.Buffer();
+    const auto& y = b.Buffer();
+    if (x.GetBlockCount() != y.GetBlockCount()) difference = "block count";
+    for (int i = 0; difference.empty() && i < x.GetBlockCount(); ++i) {
+        const std::string block = "block " + std::to_string(i + 1) + ": ";
+        SYSTEMTIME tx{}, ty{};
+        a.GetBlockTime(i + 1, tx);
+        b.GetBlockTime(i + 1, ty);
+        const auto bytes = std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(std::max(x.GetRecordCount(i), 0)) * x.GetRecordSize(i), x.GetBlockSize(i));
+        if (x.GetBlockType(i) != y.GetBlockType(i) || x.GetRecordSize(i) != y.GetRecordSize(i))
+            difference = block + "type or record size";
+        else if (x.GetRecordCount(i) != y.GetRecordCount(i))
+            difference = block + "record count " + std::to_string(x.GetRecordCount(i)) + " against " +
+                         std::to_string(y.GetRecordCount(i));
+        else if (std::memcmp(&tx, &ty, sizeof tx) != 0)
+            difference = block + "block time";
+        else if (bytes != 0 && std::memcmp(x.GetBlockData(i), y.GetBlockData(i), bytes) != 0)
+            difference = block + "records";
+    }
+    b.Unlock();
+    a.Unlock();
+    return difference;
+}
 
 }  // namespace ChannelTest

@@ -1,6 +1,7 @@
 #include "driver/channels/MotionChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
+#include "tests/driver/channels/ChannelTestSupport.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
 #include "tests/platform/CrossProcess.h"
@@ -274,6 +275,56 @@ TEST_F(MotionChannelTest, MissingValuesAndInvalidChannels) {
 // reader refilling its ring from the block under the lock gets exactly the
 // channel's ring, before and after the ring wraps and after a time that
 // goes back (the ring starts again).
+// The samples of a datagram published as a batch leave the blocks as
+// publishing each sample did, the means that travel in the records too:
+// runs of one sample, of a few, of more than a ring holds, with repeated
+// times, a time before the oldest (the ring cleared) and a run that wraps
+// round the end of the ring's storage.
+TEST_F(MotionChannelTest, ABatchLeavesTheBlocksAsPublishingEverySampleDoes) {
+    CObsDefList defs;
+    defs.AddTail(VruDef(1, 46, "VRU"));
+    defs.AddTail(VruDef(2, 47, "VRU"));
+    defs.AddTail(VruDef(3, 48, "VRU"));
+    defs.AddTail(VruDef(4, 46, "AUX"));
+    TestVruChannel each;
+    TestVruChannel batched;
+    CIpcBuffer batchOutput(OrvTest::UniqueName("batch"), CIpcBuffer::kWriter);
+    ASSERT_TRUE(each.OnCmdInit(defs, &output_));
+    ASSERT_TRUE(batched.OnCmdInit(defs, &batchOutput));
+
+    // Start (ms after 10:00), samples and their step of each run; a step of
+    // 0 repeats a time.
+    struct Run {
+        int startMs;
+        int samples;
+        int stepMs;
+    };
+    const Run runs[] = {{0, 1, 10},    {10, 3, 10},    {40, 510, 10}, {5140, 7, 0}, {5200, 4, 10},
+                        {100, 5, 10}, {200, 490, 10}, {5200, 20, 10}, {5500, 1, 10}};
+    TestVruDecoder decoder;
+    int sample = 0;
+    for (const Run& run : runs) {
+        blockTime_.wSecond = static_cast<std::uint16_t>(sample % 60);
+        ASSERT_TRUE(batchOutput.Lock());
+        SYSTEMTIME latestEach{}, latestBatch{};
+        for (int k = 0; k < run.samples; ++k, ++sample) {
+            const int ms = run.startMs + k * run.stepMs;
+            const double x = 0.01 * sample;
+            // AUX only in every third sample.
+            decoder.channels = {{"VRU", true, true, true, x, -0.5 * x, 0.1 - x, AtMs(ms)}};
+            if (sample % 3 == 0) decoder.channels.push_back({"AUX", true, false, false, 2.0 * x, 0.0, 0.0, AtMs(ms)});
+            ASSERT_TRUE(each.Update(decoder));
+            ASSERT_TRUE(Publish(each, latestEach));
+            ASSERT_TRUE(batched.Update(decoder));
+            ASSERT_TRUE(batched.AddToBatch(batchOutput));
+        }
+        EXPECT_TRUE(batched.WriteBatch(batchOutput, blockTime_, latestBatch));
+        batchOutput.Unlock();
+        EXPECT_EQ(CompareSystemTime(latestBatch, latestEach), 0) << run.startMs;
+        EXPECT_EQ(ChannelTest::BlocksDiffer(output_, batchOutput), "") << run.startMs;
+    }
+}
+
 TEST_F(MotionChannelTest, AReaderRefillsExactlyTheChannelsRingAfterEveryIncrementalWrite) {
     CObsDefList defs;
     defs.AddTail(VruDef(1, 46, "VRU"));

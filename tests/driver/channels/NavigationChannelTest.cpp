@@ -1,6 +1,7 @@
 #include "driver/channels/NavigationChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
+#include "tests/driver/channels/ChannelTestSupport.h"
 #include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/common/FixedText.h"
 #include "project/definitions/ObsDefList.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +59,15 @@ class TestNavDecoder : public INavObsDecoder {
 public:
     std::vector<NavChannelValue> channels;
     bool keyLookup = false;
+    bool fixedNames = false;  // the names also as fixed texts
 
     int GetCount() override { return static_cast<int>(channels.size()); }
     std::string GetName(int c) override { return keyLookup ? "not a key" : channels.at(c).name; }
+    const char* GetFixedName(int c) override {
+        if (!fixedNames || keyLookup) return nullptr;
+        static std::set<std::string> texts;  // one text a name, for the whole run
+        return texts.insert(channels.at(c).name).first->c_str();
+    }
     double GetValue(int c) override { return channels.at(c).value; }
     double GetStdDev(int c) override { return channels.at(c).stdDev; }
     SYSTEMTIME GetTime(int c) override { return channels.at(c).time; }
@@ -272,6 +281,72 @@ TEST_F(NavigationChannelTest, APublishedRingBlockRefillsAReadersRing) {
     EXPECT_EQ(newest.value, 12.0);
 }
 
+// The samples of a datagram published as a batch leave the blocks as
+// publishing each sample did: runs of one sample, of a few, of more than a
+// ring holds, with repeated times, a channel whose time goes invalid, a time
+// before the oldest (the ring cleared) and a run that wraps round the end
+// of the ring's storage.
+TEST_F(NavigationChannelTest, ABatchLeavesTheBlocksAsPublishingEverySampleDoes) {
+    CObsDefList defs;
+    defs.AddTail(NavDef(10, 11, "HDG", "", 0));
+    defs.AddTail(NavDef(11, 2, "RANGE"));
+    defs.AddTail(NavDef(12, 1, "DEPTH"));
+    TestNavChannel each;
+    TestNavChannel batched;
+    CIpcBuffer batchOutput(OrvTest::UniqueName("batch"), CIpcBuffer::kWriter);
+    ASSERT_TRUE(each.OnCmdInit(defs, &output_));
+    ASSERT_TRUE(batched.OnCmdInit(defs, &batchOutput));
+
+    // Start (ms after 10:00), samples and their step of each run; a step of
+    // 0 repeats a time.
+    struct Run {
+        int startMs;
+        int samples;
+        int stepMs;
+        bool rangeInvalidAtEnd;
+    };
+    const Run runs[] = {{0, 1, 10, false},   {10, 3, 10, false},  {40, 510, 10, false},
+                        {5140, 7, 0, true},   {5200, 4, 10, false}, {100, 5, 10, false},
+                        {200, 490, 10, false}, {5200, 20, 10, false}, {5500, 1, 10, false}};
+    TestNavDecoder decoder;
+    int sample = 0;
+    for (const Run& run : runs) {
+        blockTime_.wSecond = static_cast<std::uint16_t>(sample % 60);
+        ASSERT_TRUE(batchOutput.Lock());
+        SYSTEMTIME latestEach{}, latestBatch{};
+        for (int k = 0; k < run.samples; ++k, ++sample) {
+            const int ms = run.startMs + k * run.stepMs;
+            const SYSTEMTIME t = At(10, ms / 60000, ms / 1000 % 60, ms % 1000);
+            const double x = 0.25 * sample;
+            const bool rangeInvalid = run.rangeInvalidAtEnd && k == run.samples - 1;
+            decoder.channels = {{"HDG", std::fmod(x, 360.0), 0.5, t},
+                                {"RANGE", 100.0 - x, 0.2, rangeInvalid ? SYSTEMTIME{} : t},
+                                {"DEPTH", 20.0 + x, 0.1, t}};
+            ASSERT_TRUE(each.Update(decoder));
+            ASSERT_TRUE(Publish(each, latestEach));
+            ASSERT_TRUE(batched.Update(decoder));
+            ASSERT_TRUE(batched.AddToBatch(batchOutput));
+            EXPECT_TRUE(batched.BatchOpen());
+        }
+        EXPECT_TRUE(batched.WriteBatch(batchOutput, blockTime_, latestBatch));
+        EXPECT_FALSE(batched.BatchOpen());
+        batchOutput.Unlock();
+        EXPECT_EQ(CompareSystemTime(latestBatch, latestEach), 0) << run.startMs;
+        EXPECT_EQ(ChannelTest::BlocksDiffer(output_, batchOutput), "") << run.startMs;
+    }
+
+    // Without the lock a batch touches nothing, and without a batch nothing is written.
+    const int held = batched.FindEntry("DEPTH")->ring->Count();
+    decoder.channels = {{"DEPTH", 1.0, 0.1, At(11, 0, 0)}};
+    ASSERT_TRUE(batched.Update(decoder));
+    EXPECT_FALSE(batched.AddToBatch(batchOutput));
+    EXPECT_EQ(batched.FindEntry("DEPTH")->ring->Count(), held);
+    ASSERT_TRUE(batchOutput.Lock());
+    SYSTEMTIME latest{};
+    EXPECT_FALSE(batched.WriteBatch(batchOutput, blockTime_, latest));
+    batchOutput.Unlock();
+}
+
 TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
     CObsDefList defs;
     defs.AddTail(NavDef(1, 13, "GRID", "X"));
@@ -303,40 +378,45 @@ TEST_F(NavigationChannelTest, KeyLookupInvalidChannelsAndAngleCorrection) {
 // Names are remembered by channel index between decoders: decoders whose
 // names move, whose count shrinks or grows, and a key registered after a
 // name was first missed must still reach the entry their name is.
+// With names built every time and with fixed texts of them alike.
 TEST_F(NavigationChannelTest, ChannelsFollowTheirNamesAcrossDecoders) {
-    CObsDefList defs;
-    defs.AddTail(NavDef(1, 2, "RANGE"));
-    defs.AddTail(NavDef(2, 1, "DEPTH"));
-    TestNavChannel channel;
-    ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
-    struct Step {
-        std::vector<std::string> names;  // channel i carries the value i + 1
-        double range;                    // the values expected after the update (0: never filled)
-        double depth;
-        double later;  // of "LATER", registered after the third step
-    } steps[] = {
-        {{"RANGE", "DEPTH"}, 1.0, 2.0, 0.0},
-        {{"DEPTH", "RANGE"}, 2.0, 1.0, 0.0},
-        {{"LATER", "", "DEPTH"}, 2.0, 3.0, 0.0},
-        {{"LATER", "", "DEPTH"}, 2.0, 3.0, 1.0},
-        {{"RANGE"}, 1.0, 3.0, 1.0},
-    };
-    int step = 0;
-    for (const Step& s : steps) {
-        if (step == 3) {
-            CObsDefList more;
-            more.AddTail(NavDef(3, 2, "LATER"));
-            channel.OnCmdInit(more, &output_);
+    for (const bool fixedNames : {false, true}) {
+        SCOPED_TRACE(fixedNames ? "fixed names" : "names");
+        CObsDefList defs;
+        defs.AddTail(NavDef(1, 2, "RANGE"));
+        defs.AddTail(NavDef(2, 1, "DEPTH"));
+        TestNavChannel channel;
+        ASSERT_TRUE(channel.OnCmdInit(defs, &output_));
+        struct Step {
+            std::vector<std::string> names;  // channel i carries the value i + 1
+            double range;                    // the values expected after the update (0: never filled)
+            double depth;
+            double later;  // of "LATER", registered after the third step
+        } steps[] = {
+            {{"RANGE", "DEPTH"}, 1.0, 2.0, 0.0},
+            {{"DEPTH", "RANGE"}, 2.0, 1.0, 0.0},
+            {{"LATER", "", "DEPTH"}, 2.0, 3.0, 0.0},
+            {{"LATER", "", "DEPTH"}, 2.0, 3.0, 1.0},
+            {{"RANGE"}, 1.0, 3.0, 1.0},
+        };
+        int step = 0;
+        for (const Step& s : steps) {
+            if (step == 3) {
+                CObsDefList more;
+                more.AddTail(NavDef(3, 2, "LATER"));
+                channel.OnCmdInit(more, &output_);
+            }
+            TestNavDecoder decoder;
+            decoder.fixedNames = fixedNames;
+            for (std::size_t i = 0; i < s.names.size(); ++i)
+                decoder.channels.push_back({s.names[i], static_cast<double>(i + 1), 0.1, At(10, 0, step + 1)});
+            channel.Update(decoder);
+            EXPECT_EQ(channel.FindEntry("RANGE")->record.value, s.range) << "step " << step;
+            EXPECT_EQ(channel.FindEntry("DEPTH")->record.value, s.depth) << "step " << step;
+            const auto* later = channel.FindEntry("LATER");
+            EXPECT_EQ(later ? later->record.value : 0.0, s.later) << "step " << step;
+            ++step;
         }
-        TestNavDecoder decoder;
-        for (std::size_t i = 0; i < s.names.size(); ++i)
-            decoder.channels.push_back({s.names[i], static_cast<double>(i + 1), 0.1, At(10, 0, step + 1)});
-        channel.Update(decoder);
-        EXPECT_EQ(channel.FindEntry("RANGE")->record.value, s.range) << "step " << step;
-        EXPECT_EQ(channel.FindEntry("DEPTH")->record.value, s.depth) << "step " << step;
-        const auto* later = channel.FindEntry("LATER");
-        EXPECT_EQ(later ? later->record.value : 0.0, s.later) << "step " << step;
-        ++step;
     }
 }
 
