@@ -23,19 +23,6 @@ double eccentricity_factor(double e, double s) { return std::pow((1.0 + e * s) /
 
 }  // namespace
 
-double adjust_longitude(double x) {
-    if (x > pi) return x - 2.0 * pi;
-    if (x < -pi) return x + 2.0 * pi;
-    return x;
-}
-
-double adjust_longitude_tolerant(double x) {
-    constexpr double limit = 3.141592663589793;
-    if (x > limit) return x - 2.0 * pi;
-    if (x < -limit) return x + 2.0 * pi;
-    return x;
-}
-
 double ts_function(double phi, double e) {
     if (phi >= half_pi) return 0.0;
     phi = std::max(phi, -half_pi);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "geo2/items/Ellipsoid.h"
 #include "geo2/operations/Vertex.h"
@@ -25,10 +26,22 @@ inline constexpr int max_latitude_rounds = 20;
 // The radius of the sphere the spherical helpers work on.
 inline constexpr double authalic_sphere_radius = 6371007.0;
 
-// One correction by 2π when x lies beyond ±π.
-double adjust_longitude(double x);
+// One correction by 2π when x lies beyond ±π. Inline: most projections
+// take it on every point.
+inline double adjust_longitude(double x) {
+    constexpr double pi = std::numbers::pi;
+    if (x > pi) return x - 2.0 * pi;
+    if (x < -pi) return x + 2.0 * pi;
+    return x;
+}
 // The same, keeping values within 1e-8 beyond ±π.
-double adjust_longitude_tolerant(double x);
+inline double adjust_longitude_tolerant(double x) {
+    constexpr double pi = std::numbers::pi;
+    constexpr double limit = 3.141592663589793;
+    if (x > limit) return x - 2.0 * pi;
+    if (x < -limit) return x + 2.0 * pi;
+    return x;
+}
 
 double ts_function(double phi, double e);
 double m_function(double phi, double e);
