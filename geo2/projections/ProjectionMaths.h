@@ -82,6 +82,35 @@ struct authalic_sines {
 };
 authalic_sines authalic_latitude_sines(double phi, double e, double q_pole);
 
+// qP − q(φ) from sin φ and cos φ ≥ 0, without cancellation next to either
+// pole: 1 − sin φ is cos²φ/(1 + sin φ) north of the equator, and
+// qP − q = (1 − s)(1 + e²s)/(1 − e²s²) + (1 − e²)·(atanh e − atanh(e s))/e
+// with s = sin φ, where the difference of the atanh is atanh(e u) for
+// u = (1 − s)/(1 − e²s). While (e u)² < 2.5e-3, atanh(x)/x is its series
+// 1 + x²/3 + … + x¹²/13, whose first omitted term is below 1e-19; one
+// division serves the three quotients. For a sphere, 2(1 − sin φ).
+inline double authalic_q_to_pole(double s, double c, double e) {
+    const double e2 = e * e;
+    const bool north = s > 0.0;
+    const double gap = north ? c * c : 1.0 - s;  // (1 − s)·below
+    const double below = north ? 1.0 + s : 1.0;
+    const double w = 1.0 - e2 * s;
+    const double v = 1.0 - e2 * s * s;
+    const double inverse = 1.0 / (below * w * v);
+    const double u = gap * v * inverse;
+    const double x2 = e2 * u * u;
+    double atanh_ratio;
+    if (x2 < 2.5e-3) {
+        atanh_ratio =
+            1.0 + x2 * (1.0 / 3.0 +
+                        x2 * (1.0 / 5.0 + x2 * (1.0 / 7.0 + x2 * (1.0 / 9.0 + x2 * (1.0 / 11.0 + x2 * (1.0 / 13.0))))));
+    } else {
+        const double x = e * u;
+        atanh_ratio = std::atanh(x) / x;
+    }
+    return gap * w * inverse * (1.0 + e2 * s) + (1.0 - e2) * u * atanh_ratio;
+}
+
 // sin and cos (sinh and cosh) of an angle that is small as a rule, such as
 // a series' correction: below 0.02 the Taylor sums to x⁷ and x⁶, whose
 // first omitted term is below 1e-18 of the value, else the library's
