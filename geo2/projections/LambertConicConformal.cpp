@@ -69,7 +69,9 @@ vertex<double>& lambert_conic_conformal_base::forward_point(vertex<double>& out,
                          ? radius_scale_ * std::pow(ts_function(in.y, ellipsoid().e()), cone_constant_)
                          : radius_scale_ * std::pow(ts_function(-in.y, ellipsoid().e()), -cone_constant_);
     const double theta = cone_constant_ * adjust_longitude(in.x - origin().longitude) - theta_adjustment_;
-    out = forward_frame(r * std::sin(theta), rho_origin_ - r * std::cos(theta), in.z);
+    double sin_theta, cos_theta;
+    sin_cos(theta, sin_theta, cos_theta);
+    out = forward_frame(r * sin_theta, rho_origin_ - r * cos_theta, in.z);
     if (westing()) out.x = -out.x;
     return out;
 }

@@ -14,10 +14,6 @@ constexpr double quarter_pi = pi / 4;
 
 bool is_small(double x) { return std::fabs(x) <= small_angle; }
 
-// atanh(e s) / e, which is (1/(2e)) ln((1 + e s)/(1 − e s)) without the loss
-// of the logarithm form as e becomes small, and s in the limit e = 0.
-double atanh_ratio(double e, double s) { return e == 0.0 ? s : std::atanh(e * s) / e; }
-
 // ((1 + e s)/(1 − e s))^(e/2).
 double eccentricity_factor(double e, double s) { return std::pow((1.0 + e * s) / (1.0 - e * s), e / 2.0); }
 

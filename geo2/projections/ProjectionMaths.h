@@ -82,13 +82,24 @@ struct authalic_sines {
 };
 authalic_sines authalic_latitude_sines(double phi, double e, double q_pole);
 
+// atanh(e·u)/e, u itself for e = 0. While (e·u)² < 2.5e-3 it is
+// u·(1 + x²/3 + … + x¹²/13) with x = e·u, whose first omitted term is below
+// 1e-19 of the value: a fifth of the library's atanh, which serves beyond.
+inline double atanh_ratio(double e, double u) {
+    const double x2 = e * e * u * u;
+    if (x2 < 2.5e-3)
+        return u * (1.0 + x2 * (1.0 / 3.0 +
+                                x2 * (1.0 / 5.0 +
+                                      x2 * (1.0 / 7.0 + x2 * (1.0 / 9.0 + x2 * (1.0 / 11.0 + x2 * (1.0 / 13.0)))))));
+    return std::atanh(e * u) / e;
+}
+
 // qP − q(φ) from sin φ and cos φ ≥ 0, without cancellation next to either
 // pole: 1 − sin φ is cos²φ/(1 + sin φ) north of the equator, and
 // qP − q = (1 − s)(1 + e²s)/(1 − e²s²) + (1 − e²)·(atanh e − atanh(e s))/e
 // with s = sin φ, where the difference of the atanh is atanh(e u) for
-// u = (1 − s)/(1 − e²s). While (e u)² < 2.5e-3, atanh(x)/x is its series
-// 1 + x²/3 + … + x¹²/13, whose first omitted term is below 1e-19; one
-// division serves the three quotients. For a sphere, 2(1 − sin φ).
+// u = (1 − s)/(1 − e²s); one division serves the three quotients. For a
+// sphere, 2(1 − sin φ).
 inline double authalic_q_to_pole(double s, double c, double e) {
     const double e2 = e * e;
     const bool north = s > 0.0;
@@ -98,17 +109,7 @@ inline double authalic_q_to_pole(double s, double c, double e) {
     const double v = 1.0 - e2 * s * s;
     const double inverse = 1.0 / (below * w * v);
     const double u = gap * v * inverse;
-    const double x2 = e2 * u * u;
-    double atanh_ratio;
-    if (x2 < 2.5e-3) {
-        atanh_ratio =
-            1.0 + x2 * (1.0 / 3.0 +
-                        x2 * (1.0 / 5.0 + x2 * (1.0 / 7.0 + x2 * (1.0 / 9.0 + x2 * (1.0 / 11.0 + x2 * (1.0 / 13.0))))));
-    } else {
-        const double x = e * u;
-        atanh_ratio = std::atanh(x) / x;
-    }
-    return gap * w * inverse * (1.0 + e2 * s) + (1.0 - e2) * u * atanh_ratio;
+    return gap * w * inverse * (1.0 + e2 * s) + (1.0 - e2) * atanh_ratio(e, u);
 }
 
 // sin and cos (sinh and cosh) of an angle that is small as a rule, such as
