@@ -112,7 +112,7 @@ void hotine_oblique_mercator::update() {
 vertex<double>& hotine_oblique_mercator::forward_point(vertex<double>& out, const vertex<double>& in) const {
     const double dl = adjust_longitude(in.x - lambda0_);
     const double phi = clamp_latitude(in.y);
-    const double t = ts_function(phi, ellipsoid().e());
+    const double t = ts_function_sincos(phi, ellipsoid().e());
     // Q = H/t^B and 1/Q from one power; U = N/T is kept as its numerator
     // and divisor, so that ln((1 − U)/(1 + U)) takes one division.
     const double power = std::pow(t, b_);

@@ -7,6 +7,7 @@
 // round moves the latitude by less than latitude_step_tolerance or after
 // max_latitude_rounds rounds, returning the last value either way.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,19 @@ inline void sin_cos(double x, double& s, double& c) {
     s = std::sin(x);
     c = std::cos(x);
 #endif
+}
+
+// ts_function from one sine and cosine: tan(π/4 − φ/2) as cos φ/(1 + sin φ)
+// (or (1 − sin φ)/cos φ south of the equator, neither cancelling), the
+// eccentricity factor as exp(e·atanh(e·sin φ)), without tan and pow.
+inline double ts_function_sincos(double phi, double e) {
+    constexpr double half_pi = std::numbers::pi / 2.0;
+    if (phi >= half_pi) return 0.0;
+    phi = std::max(phi, -half_pi);
+    double s, c;
+    sin_cos(phi, s, c);
+    const double t = s > 0.0 ? c / (1.0 + s) : (1.0 - s) / c;
+    return t * std::exp(e * std::atanh(e * s));
 }
 
 // The sine and cosine of the authalic latitude β of φ, with 1 − sin β and
