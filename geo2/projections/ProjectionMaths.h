@@ -71,19 +71,6 @@ inline void sin_cos(double x, double& s, double& c) {
 #endif
 }
 
-// ts_function from one sine and cosine: tan(π/4 − φ/2) as cos φ/(1 + sin φ)
-// (or (1 − sin φ)/cos φ south of the equator, neither cancelling), the
-// eccentricity factor as exp(e·atanh(e·sin φ)), without tan and pow.
-inline double ts_function_sincos(double phi, double e) {
-    constexpr double half_pi = std::numbers::pi / 2.0;
-    if (phi >= half_pi) return 0.0;
-    phi = std::max(phi, -half_pi);
-    double s, c;
-    sin_cos(phi, s, c);
-    const double t = s > 0.0 ? c / (1.0 + s) : (1.0 - s) / c;
-    return t * std::exp(e * std::atanh(e * s));
-}
-
 // The sine and cosine of the authalic latitude β of φ, with 1 − sin β and
 // 1 + sin β formed without cancellation next to either pole, from qP
 // (authalic_q_pole of e): the values authalic_latitude gives the angle of,
@@ -96,16 +83,33 @@ struct authalic_sines {
 };
 authalic_sines authalic_latitude_sines(double phi, double e, double q_pole);
 
-// atanh(e·u)/e, u itself for e = 0. While (e·u)² < 2.5e-3 it is
-// u·(1 + x²/3 + … + x¹²/13) with x = e·u, whose first omitted term is below
-// 1e-19 of the value: a fifth of the library's atanh, which serves beyond.
+// atanh(e·u)/e, u itself for e = 0. While (e·u)² < 0.007 (any |u| ≤ 1 on
+// an ellipsoid of the Earth, e < 0.083) it is u·(1 + x²/3 + … + x¹⁶/17)
+// with x = e·u, whose first omitted term is below 1e-20 of the value: a
+// fraction of the library's atanh, which serves beyond.
 inline double atanh_ratio(double e, double u) {
     const double x2 = e * e * u * u;
-    if (x2 < 2.5e-3)
-        return u * (1.0 + x2 * (1.0 / 3.0 +
-                                x2 * (1.0 / 5.0 +
-                                      x2 * (1.0 / 7.0 + x2 * (1.0 / 9.0 + x2 * (1.0 / 11.0 + x2 * (1.0 / 13.0)))))));
+    if (x2 < 0.007) {
+        const double x4 = x2 * x2;
+        // Σ x^2k/(2k + 1), k = 0..8, in pairs on x⁴.
+        const double high = (1.0 / 9.0 + x2 * (1.0 / 11.0)) + x4 * ((1.0 / 13.0 + x2 * (1.0 / 15.0)) + x4 * (1.0 / 17.0));
+        const double low = (1.0 + x2 * (1.0 / 3.0)) + x4 * (1.0 / 5.0 + x2 * (1.0 / 7.0));
+        return u * (low + x4 * x4 * high);
+    }
     return std::atanh(e * u) / e;
+}
+
+// ts_function from one sine and cosine: tan(π/4 − φ/2) as cos φ/(1 + sin φ)
+// (or (1 − sin φ)/cos φ south of the equator, neither cancelling), the
+// eccentricity factor as exp(e·atanh(e·sin φ)), without tan and pow.
+inline double ts_function_sincos(double phi, double e) {
+    constexpr double half_pi = std::numbers::pi / 2.0;
+    if (phi >= half_pi) return 0.0;
+    phi = std::max(phi, -half_pi);
+    double s, c;
+    sin_cos(phi, s, c);
+    const double t = s > 0.0 ? c / (1.0 + s) : (1.0 - s) / c;
+    return t * std::exp(e * e * atanh_ratio(e, s));
 }
 
 // qP − q(φ) from sin φ and cos φ ≥ 0, without cancellation next to either
