@@ -72,7 +72,8 @@ vertex<double>& lambert_azimuthal_equal_area::forward_point(vertex<double>& out,
     if (polar_sign_ != 0.0) {
         double sin_phi, cos_phi;
         sin_cos(in.y, sin_phi, cos_phi);
-        const double rho = ellipsoid().a() * std::sqrt(authalic_q_to_pole(polar_sign_ * sin_phi, cos_phi, ellipsoid().e()));
+        const double rho =
+            ellipsoid().a() * std::sqrt(authalic_q_to_pole(polar_sign_ * sin_phi, cos_phi, ellipsoid().e()));
         x = rho * sin_dl;
         y = -polar_sign_ * rho * cos_dl;
     } else {
