@@ -86,6 +86,7 @@ void hotine_oblique_mercator::update() {
     const double r = std::sqrt(std::max(d * d, 1.0) - 1.0);
     const double f = d + sign(phic) * r;
     h_ = f * std::pow(t0, b_);
+    inverse_h_ = 1.0 / h_;
     const double g = (f - 1.0 / f) / 2.0;
     // D is at least 1 in exact arithmetic; rounding must not push the sine
     // of γ0 beyond 1 for an azimuth of 90° on the equator.
@@ -111,15 +112,20 @@ void hotine_oblique_mercator::update() {
 vertex<double>& hotine_oblique_mercator::forward_point(vertex<double>& out, const vertex<double>& in) const {
     const double dl = adjust_longitude(in.x - lambda0_);
     const double phi = clamp_latitude(in.y);
-    const double t = ts_function(phi, ellipsoid().e());
-    const double k = h_ / std::pow(t, b_);
-    const double s = (k - 1.0 / k) / 2.0, t2 = (k + 1.0 / k) / 2.0;
-    const double v = std::sin(b_ * dl);
-    const double u_big = (s * sin_gamma0_ - v * cos_gamma0_) / t2;
-    // A pole of the oblique cylinder: v would be infinite.
-    if (!(std::fabs(u_big) < 1.0)) throw undefined_result(in);
-    const double vv = a_ * std::log((1.0 - u_big) / (1.0 + u_big)) / 2.0;
-    const double uu = a_ * std::atan2(s * cos_gamma0_ + v * sin_gamma0_, std::cos(b_ * dl)) - uc_;
+    const double t = ts_function_sincos(phi, ellipsoid().e());
+    // Q = H/t^B and 1/Q from one power; U = N/T is kept as its numerator
+    // and divisor, so that ln((1 − U)/(1 + U)) takes one division.
+    const double power = std::pow(t, b_);
+    const double k = h_ / power;
+    const double inverse_k = power * inverse_h_;
+    const double s = (k - inverse_k) / 2.0, t2 = (k + inverse_k) / 2.0;
+    double v, cos_bdl;
+    sin_cos(b_ * dl, v, cos_bdl);
+    const double u_top = s * sin_gamma0_ - v * cos_gamma0_;
+    // A pole of the oblique cylinder (|U| = 1): v would be infinite.
+    if (!(std::fabs(u_top) < t2)) throw undefined_result(in);
+    const double vv = a_ * std::log((t2 - u_top) / (t2 + u_top)) / 2.0;
+    const double uu = a_ * std::atan2(s * cos_gamma0_ + v * sin_gamma0_, cos_bdl) - uc_;
     out = forward_frame(vv * cos_gammac_ + uu * sin_gammac_, uu * cos_gammac_ - vv * sin_gammac_, in.z);
     return out;
 }

@@ -64,6 +64,7 @@ private:
     double a_ = 0.0;
     double b_ = 0.0;
     double h_ = 0.0;
+    double inverse_h_ = 0.0;
     double sin_gamma0_ = 0.0, cos_gamma0_ = 1.0;
     double sin_gammac_ = 0.0, cos_gammac_ = 1.0;
     double uc_ = 0.0;

@@ -48,6 +48,7 @@ void lambert_azimuthal_equal_area::update() {
     latitude_ = authalic_latitude_inverse(e);
     authalic_radius_ = ellipsoid().a() * std::sqrt(q_pole_ / 2.0);
     half_inverse_radius_ = 0.5 / authalic_radius_;
+    polar_sign_ = kind == north_polar ? 1.0 : kind == south_polar ? -1.0 : 0.0;
     if (kind != oblique) {
         sin_beta0_ = std::sin(phi0);
         cos_beta0_ = std::cos(phi0);
@@ -60,38 +61,29 @@ void lambert_azimuthal_equal_area::update() {
     aspect_factor_ = ellipsoid().parallel_radius(phi0) / (authalic_radius_ * cos_beta0_);
 }
 
-// The polar radii a·√(qP ∓ q) are taken as Rq·√(2(1 ∓ sin β)), the same
-// values with 1 ∓ sin β formed without the cancellation next to the pole;
-// β is used through its sine and cosine only.
+// The polar radius is a·√(qP ∓ q): qP − q of φ at the north pole, of −φ at
+// the south pole, formed without the cancellation next to the pole.
 vertex<double>& lambert_azimuthal_equal_area::forward_point(vertex<double>& out, const vertex<double>& in) const {
     const double dl = adjust_longitude(in.x - origin().longitude);
-    const authalic_sines beta = authalic_latitude_sines(in.y, ellipsoid().e(), q_pole_);
     double sin_dl, cos_dl;
     sin_cos(dl, sin_dl, cos_dl);
     double x;
     double y;
-    switch (axis_orientation()) {
-    case north_polar: {
-        const double rho = authalic_radius_ * std::sqrt(2.0 * beta.one_minus_sin);
+    if (polar_sign_ != 0.0) {
+        double sin_phi, cos_phi;
+        sin_cos(in.y, sin_phi, cos_phi);
+        const double rho =
+            ellipsoid().a() * std::sqrt(authalic_q_to_pole(polar_sign_ * sin_phi, cos_phi, ellipsoid().e()));
         x = rho * sin_dl;
-        y = -rho * cos_dl;
-        break;
-    }
-    case south_polar: {
-        const double rho = authalic_radius_ * std::sqrt(2.0 * beta.one_plus_sin);
-        x = rho * sin_dl;
-        y = rho * cos_dl;
-        break;
-    }
-    default: {
+        y = -polar_sign_ * rho * cos_dl;
+    } else {
+        const authalic_sines beta = authalic_latitude_sines(in.y, ellipsoid().e(), q_pole_);
         const double sin_b = beta.sin_beta;
         const double cos_b = beta.cos_beta;
         const double b =
             authalic_radius_ * std::sqrt(2.0 / (1.0 + sin_beta0_ * sin_b + cos_beta0_ * cos_b * cos_dl));
         x = b * aspect_factor_ * cos_b * sin_dl;
         y = (b / aspect_factor_) * (cos_beta0_ * sin_b - sin_beta0_ * cos_b * cos_dl);
-        break;
-    }
     }
     out = forward_frame(x, y, in.z);
     return out;

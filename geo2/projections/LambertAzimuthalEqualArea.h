@@ -58,6 +58,8 @@ private:
     double aspect_factor_ = 0.0;
     double sin_beta0_ = 0.0;
     double cos_beta0_ = 1.0;
+    // 1 north polar, −1 south polar, 0 oblique.
+    double polar_sign_ = 0.0;
     authalic_latitude_inverse latitude_;
 };
 

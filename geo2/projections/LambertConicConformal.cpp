@@ -66,10 +66,12 @@ vertex<double>& lambert_conic_conformal_base::forward_point(vertex<double>& out,
     // t^n of a southern cone as t(−φ)^−n (t(−φ) = 1/t(φ)): at φ = −90° t is
     // not infinite in floating point, and r came out 0.1 m instead of the apex.
     const double r = cone_constant_ >= 0.0
-                         ? radius_scale_ * std::pow(ts_function(in.y, ellipsoid().e()), cone_constant_)
-                         : radius_scale_ * std::pow(ts_function(-in.y, ellipsoid().e()), -cone_constant_);
+                         ? radius_scale_ * std::pow(ts_function_sincos(in.y, ellipsoid().e()), cone_constant_)
+                         : radius_scale_ * std::pow(ts_function_sincos(-in.y, ellipsoid().e()), -cone_constant_);
     const double theta = cone_constant_ * adjust_longitude(in.x - origin().longitude) - theta_adjustment_;
-    out = forward_frame(r * std::sin(theta), rho_origin_ - r * std::cos(theta), in.z);
+    double sin_theta, cos_theta;
+    sin_cos(theta, sin_theta, cos_theta);
+    out = forward_frame(r * sin_theta, rho_origin_ - r * cos_theta, in.z);
     if (westing()) out.x = -out.x;
     return out;
 }

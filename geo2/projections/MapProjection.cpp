@@ -58,32 +58,6 @@ std::unique_ptr<map_projection> map_projection::clone_projection(const transform
     return nullptr;
 }
 
-void map_projection::scale_step(double& x, double& y, bool reverse) const {
-    const vertex<double>& k = reverse ? inverse_axis_scale() : axis_scale();
-    x *= k.x;
-    y *= k.y;
-}
-
-void map_projection::scale_step(double& x, double& y, double& z, bool reverse) const {
-    scale_step(x, y, reverse);
-    z *= (reverse ? inverse_axis_scale() : axis_scale()).z;
-}
-
-void map_projection::false_origin_step(double& x, double& y, bool reverse) const {
-    const grid_origin& f = false_origin();
-    if (reverse) {
-        x -= f.easting;
-        y -= f.northing;
-    } else {
-        x += f.easting;
-        y += f.northing;
-    }
-}
-
-void map_projection::false_origin_step(double& x, double& y, double&, bool reverse) const {
-    false_origin_step(x, y, reverse);
-}
-
 projection::projection() : geodetic_item(std::string()) {
     reset_unit();
     reset_area();

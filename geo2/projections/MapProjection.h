@@ -75,13 +75,32 @@ public:
     // The clone of t when t is a map projection, else null.
     static std::unique_ptr<map_projection> clone_projection(const transform& t);
 
-    // Forward multiplies by the axis scale, reverse by its inverse.
-    void scale_step(double& x, double& y, bool reverse) const;
-    void scale_step(double& x, double& y, double& z, bool reverse) const;
+    // Forward multiplies by the axis scale, reverse by its inverse. Inline:
+    // every point of every projection passes here.
+    void scale_step(double& x, double& y, bool reverse) const {
+        const vertex<double>& k = reverse ? inverse_axis_scale() : axis_scale();
+        x *= k.x;
+        y *= k.y;
+    }
+    void scale_step(double& x, double& y, double& z, bool reverse) const {
+        const vertex<double>& k = reverse ? inverse_axis_scale() : axis_scale();
+        x *= k.x;
+        y *= k.y;
+        z *= k.z;
+    }
     // Forward adds the false easting and northing, reverse subtracts them;
     // z passes unchanged.
-    void false_origin_step(double& x, double& y, bool reverse) const;
-    void false_origin_step(double& x, double& y, double& z, bool reverse) const;
+    void false_origin_step(double& x, double& y, bool reverse) const {
+        const grid_origin& f = false_origin();
+        if (reverse) {
+            x -= f.easting;
+            y -= f.northing;
+        } else {
+            x += f.easting;
+            y += f.northing;
+        }
+    }
+    void false_origin_step(double& x, double& y, double&, bool reverse) const { false_origin_step(x, y, reverse); }
 
     // Assigns the parameters, which then recompute the constants (update).
     map_projection& operator=(const map_projection& other) {

@@ -8,9 +8,10 @@ namespace {
 
 using cplx = std::complex<double>;
 
-// Radians to units of 10^5 arc-seconds: degrees · 3600 / 10^5.
+// Radians to units of 10^5 arc-seconds: degrees · 3600 / 10^5, and back.
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double units_per_degree = 0.036;
+constexpr double radians_per_unit = 1.0 / (units_per_degree * degrees_per_radian);
 
 cplx coefficient(const std::array<double, 2>& c) { return {c[0], c[1]}; }
 
@@ -28,6 +29,19 @@ cplx complex_series(const std::array<std::array<double, 2>, 6>& k, const cplx& z
     return times(sum, z);
 }
 
+// k1 + k2·x + … + k6·x⁵ by Estrin's scheme, from x, x² and x⁴.
+cplx estrin(const std::array<cplx, 6>& k, const cplx& x, const cplx& x2, const cplx& x4) {
+    return (k[0] + times(k[1], x)) + times(x2, k[2] + times(k[3], x)) + times(x4, k[4] + times(k[5], x));
+}
+
+constexpr std::array<cplx, 6> complex_table(const std::array<std::array<double, 2>, 6>& k, bool slope) {
+    const auto at = [&](std::size_t n) {
+        const double f = slope ? double(n + 1) : 1.0;
+        return cplx{k[n][0] * f, k[n][1] * f};
+    };
+    return {at(0), at(1), at(2), at(3), at(4), at(5)};
+}
+
 template <std::size_t N>
 double real_series(const std::array<double, N>& k, double x) {
     double sum = k[N - 1];
@@ -35,24 +49,11 @@ double real_series(const std::array<double, N>& k, double x) {
     return sum * x;
 }
 
-}  // namespace
+constexpr std::array<cplx, 6> series_b = complex_table(nzmg_coefficients::b, false);
+constexpr std::array<cplx, 6> series_b_slope = complex_table(nzmg_coefficients::b, true);
+constexpr std::array<cplx, 6> series_c = complex_table(nzmg_coefficients::c, false);
 
-const std::array<double, 10> nzmg_coefficients::a = {0.6399175073, -0.1358797613, 0.063294409, -0.02526853, 0.0117879,
-                                                     -0.0055161,   0.0026906,     -0.001333,   0.00067,     -0.00034};
-const std::array<std::array<double, 2>, 6> nzmg_coefficients::b = {{{0.7557853228, 0.0},
-                                                                   {0.249204646, 0.003371507},
-                                                                   {-0.001541739, 0.041058560},
-                                                                   {-0.10162907, 0.01727609},
-                                                                   {-0.26623489, -0.36249218},
-                                                                   {-0.6870983, -1.1651967}}};
-const std::array<std::array<double, 2>, 6> nzmg_coefficients::c = {{{1.3231270439, 0.0},
-                                                                   {-0.577245789, -0.007809598},
-                                                                   {0.508307513, -0.112208952},
-                                                                   {-0.15094762, 0.18200602},
-                                                                   {1.01418179, 1.64497696},
-                                                                   {1.9660549, 2.5127645}}};
-const std::array<double, 9> nzmg_coefficients::d = {1.5627014243, 0.5185406398, -0.03333098, -0.1052906, -0.0368594,
-                                                    0.007317,     0.01220,      0.00394,     -0.0013};
+}  // namespace
 
 double nzmg_parameter_default(std::int32_t id) {
     switch (id) {
@@ -101,26 +102,37 @@ vertex<double>& new_zealand_map_grid::forward_point(vertex<double>& out, const v
     return out;
 }
 
+// ζ0 from the inverse series, then two Newton steps on the forward
+// series, ζ ← ζ − (f(ζ) − z)/f′(ζ): the method's steps
+// (z + Σ(n−1)·Bn·ζ^n)/Σ n·Bn·ζ^(n−1) in the form whose numerator is a
+// small correction. Each series is summed by Estrin's scheme on ζ² and ζ⁴,
+// whose short chains of products overlap where Horner's rule waits on each
+// one. f′ stays near B1 = 0.756 over the grid, so its reciprocal is the
+// conjugate over |f′|², not-a-number as the guarded division would give it
+// for a point that is not a number.
 vertex<double>& new_zealand_map_grid::reverse_point(vertex<double>& out, const vertex<double>& in) const {
     const vertex<double> v = reverse_frame(in);
-    const double a = ellipsoid().a();
-    const cplx z{v.y / a, v.x / a};
-    const auto& b = nzmg_coefficients::b;
-    cplx zeta = complex_series(nzmg_coefficients::c, z);
+    const double inverse_a = 1.0 / ellipsoid().a();
+    const cplx z{v.y * inverse_a, v.x * inverse_a};
+    const cplx z2 = times(z, z);
+    const cplx z4 = times(z2, z2);
+    cplx zeta = times(z, estrin(series_c, z, z2, z4));
     for (int round = 0; round < 2; ++round) {
-        // Numerator z + Σ(n−1)·Bn·ζ^n and divisor Σ n·Bn·ζ^(n−1), by Horner.
-        cplx num = 5.0 * coefficient(b[5]);
-        cplx den = 6.0 * coefficient(b[5]);
-        for (int n = 5; n >= 2; --n) {
-            num = times(num, zeta) + double(n - 1) * coefficient(b[std::size_t(n - 1)]);
-            den = times(den, zeta) + double(n) * coefficient(b[std::size_t(n - 1)]);
-        }
-        num = times(times(num, zeta), zeta) + z;
-        den = times(den, zeta) + coefficient(b[0]);
-        zeta = guarded_complex_division(num, den);
+        const cplx zeta2 = times(zeta, zeta);
+        const cplx zeta4 = times(zeta2, zeta2);
+        const cplx miss = times(zeta, estrin(series_b, zeta, zeta2, zeta4)) - z;
+        const cplx slope = estrin(series_b_slope, zeta, zeta2, zeta4);
+        const double inverse_norm = 1.0 / (slope.real() * slope.real() + slope.imag() * slope.imag());
+        zeta -= times(miss, cplx{slope.real() * inverse_norm, -slope.imag() * inverse_norm});
     }
-    const double dphi = real_series(nzmg_coefficients::d, zeta.real());
-    out = {origin().longitude + zeta.imag(), origin().latitude + dphi / units_per_degree / degrees_per_radian, v.z};
+    const double dpsi = zeta.real();
+    const double dpsi2 = dpsi * dpsi;
+    const double dpsi4 = dpsi2 * dpsi2;
+    const auto& d = nzmg_coefficients::d;
+    const double dphi =
+        dpsi * ((d[0] + d[1] * dpsi) + dpsi2 * (d[2] + d[3] * dpsi) +
+                dpsi4 * ((d[4] + d[5] * dpsi) + dpsi2 * (d[6] + d[7] * dpsi) + dpsi4 * d[8]));
+    out = {origin().longitude + zeta.imag(), origin().latitude + dphi * radians_per_unit, v.z};
     return out;
 }
 

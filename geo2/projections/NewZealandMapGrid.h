@@ -17,10 +17,22 @@ namespace Orv::geo2 {
 // The coefficient tables of the method: A1..A10 and D1..D9 real, B1..B6 and
 // C1..C6 complex as (real, imaginary), in index order.
 struct nzmg_coefficients {
-    static const std::array<double, 10> a;
-    static const std::array<std::array<double, 2>, 6> b;
-    static const std::array<std::array<double, 2>, 6> c;
-    static const std::array<double, 9> d;
+    static constexpr std::array<double, 10> a = {0.6399175073, -0.1358797613, 0.063294409, -0.02526853, 0.0117879,
+                                                 -0.0055161,   0.0026906,     -0.001333,   0.00067,     -0.00034};
+    static constexpr std::array<std::array<double, 2>, 6> b = {{{0.7557853228, 0.0},
+                                                               {0.249204646, 0.003371507},
+                                                               {-0.001541739, 0.041058560},
+                                                               {-0.10162907, 0.01727609},
+                                                               {-0.26623489, -0.36249218},
+                                                               {-0.6870983, -1.1651967}}};
+    static constexpr std::array<std::array<double, 2>, 6> c = {{{1.3231270439, 0.0},
+                                                               {-0.577245789, -0.007809598},
+                                                               {0.508307513, -0.112208952},
+                                                               {-0.15094762, 0.18200602},
+                                                               {1.01418179, 1.64497696},
+                                                               {1.9660549, 2.5127645}}};
+    static constexpr std::array<double, 9> d = {1.5627014243, 0.5185406398, -0.03333098, -0.1052906, -0.0368594,
+                                                0.007317,     0.01220,      0.00394,     -0.0013};
 };
 
 // The defining values: 7 → −41 and 8 → 173 (degrees), 9 → 2510000,

@@ -14,27 +14,10 @@ constexpr double quarter_pi = pi / 4;
 
 bool is_small(double x) { return std::fabs(x) <= small_angle; }
 
-// atanh(e s) / e, which is (1/(2e)) ln((1 + e s)/(1 − e s)) without the loss
-// of the logarithm form as e becomes small, and s in the limit e = 0.
-double atanh_ratio(double e, double s) { return e == 0.0 ? s : std::atanh(e * s) / e; }
-
 // ((1 + e s)/(1 − e s))^(e/2).
 double eccentricity_factor(double e, double s) { return std::pow((1.0 + e * s) / (1.0 - e * s), e / 2.0); }
 
 }  // namespace
-
-double adjust_longitude(double x) {
-    if (x > pi) return x - 2.0 * pi;
-    if (x < -pi) return x + 2.0 * pi;
-    return x;
-}
-
-double adjust_longitude_tolerant(double x) {
-    constexpr double limit = 3.141592663589793;
-    if (x > limit) return x - 2.0 * pi;
-    if (x < -limit) return x + 2.0 * pi;
-    return x;
-}
 
 double ts_function(double phi, double e) {
     if (phi >= half_pi) return 0.0;

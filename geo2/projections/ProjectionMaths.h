@@ -7,9 +7,11 @@
 // round moves the latitude by less than latitude_step_tolerance or after
 // max_latitude_rounds rounds, returning the last value either way.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "geo2/items/Ellipsoid.h"
 #include "geo2/operations/Vertex.h"
@@ -25,10 +27,22 @@ inline constexpr int max_latitude_rounds = 20;
 // The radius of the sphere the spherical helpers work on.
 inline constexpr double authalic_sphere_radius = 6371007.0;
 
-// One correction by 2π when x lies beyond ±π.
-double adjust_longitude(double x);
+// One correction by 2π when x lies beyond ±π. Inline: most projections
+// take it on every point.
+inline double adjust_longitude(double x) {
+    constexpr double pi = std::numbers::pi;
+    if (x > pi) return x - 2.0 * pi;
+    if (x < -pi) return x + 2.0 * pi;
+    return x;
+}
 // The same, keeping values within 1e-8 beyond ±π.
-double adjust_longitude_tolerant(double x);
+inline double adjust_longitude_tolerant(double x) {
+    constexpr double pi = std::numbers::pi;
+    constexpr double limit = 3.141592663589793;
+    if (x > limit) return x - 2.0 * pi;
+    if (x < -limit) return x + 2.0 * pi;
+    return x;
+}
 
 double ts_function(double phi, double e);
 double m_function(double phi, double e);
@@ -68,6 +82,53 @@ struct authalic_sines {
     double one_plus_sin;
 };
 authalic_sines authalic_latitude_sines(double phi, double e, double q_pole);
+
+// atanh(e·u)/e, u itself for e = 0. While (e·u)² < 0.007 (any |u| ≤ 1 on
+// an ellipsoid of the Earth, e < 0.083) it is u·(1 + x²/3 + … + x¹⁶/17)
+// with x = e·u, whose first omitted term is below 1e-20 of the value: a
+// fraction of the library's atanh, which serves beyond.
+inline double atanh_ratio(double e, double u) {
+    const double x2 = e * e * u * u;
+    if (x2 < 0.007) {
+        const double x4 = x2 * x2;
+        // Σ x^2k/(2k + 1), k = 0..8, in pairs on x⁴.
+        const double high = (1.0 / 9.0 + x2 * (1.0 / 11.0)) + x4 * ((1.0 / 13.0 + x2 * (1.0 / 15.0)) + x4 * (1.0 / 17.0));
+        const double low = (1.0 + x2 * (1.0 / 3.0)) + x4 * (1.0 / 5.0 + x2 * (1.0 / 7.0));
+        return u * (low + x4 * x4 * high);
+    }
+    return std::atanh(e * u) / e;
+}
+
+// ts_function from one sine and cosine: tan(π/4 − φ/2) as cos φ/(1 + sin φ)
+// (or (1 − sin φ)/cos φ south of the equator, neither cancelling), the
+// eccentricity factor as exp(e·atanh(e·sin φ)), without tan and pow.
+inline double ts_function_sincos(double phi, double e) {
+    constexpr double half_pi = std::numbers::pi / 2.0;
+    if (phi >= half_pi) return 0.0;
+    phi = std::max(phi, -half_pi);
+    double s, c;
+    sin_cos(phi, s, c);
+    const double t = s > 0.0 ? c / (1.0 + s) : (1.0 - s) / c;
+    return t * std::exp(e * e * atanh_ratio(e, s));
+}
+
+// qP − q(φ) from sin φ and cos φ ≥ 0, without cancellation next to either
+// pole: 1 − sin φ is cos²φ/(1 + sin φ) north of the equator, and
+// qP − q = (1 − s)(1 + e²s)/(1 − e²s²) + (1 − e²)·(atanh e − atanh(e s))/e
+// with s = sin φ, where the difference of the atanh is atanh(e u) for
+// u = (1 − s)/(1 − e²s); one division serves the three quotients. For a
+// sphere, 2(1 − sin φ).
+inline double authalic_q_to_pole(double s, double c, double e) {
+    const double e2 = e * e;
+    const bool north = s > 0.0;
+    const double gap = north ? c * c : 1.0 - s;  // (1 − s)·below
+    const double below = north ? 1.0 + s : 1.0;
+    const double w = 1.0 - e2 * s;
+    const double v = 1.0 - e2 * s * s;
+    const double inverse = 1.0 / (below * w * v);
+    const double u = gap * v * inverse;
+    return gap * w * inverse * (1.0 + e2 * s) + (1.0 - e2) * atanh_ratio(e, u);
+}
 
 // sin and cos (sinh and cosh) of an angle that is small as a rule, such as
 // a series' correction: below 0.02 the Taylor sums to x⁷ and x⁶, whose

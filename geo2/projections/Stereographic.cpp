@@ -24,18 +24,6 @@ double wrap_angle(double a) {
 
 constexpr double to_degrees = 180.0 / pi;
 
-// ts_function from one sine and cosine: tan(π/4 − φ/2) as cos φ/(1 + sin φ)
-// (or (1 − sin φ)/cos φ south of the equator, neither cancelling), the
-// eccentricity factor as exp(e·atanh(e·sin φ)), without tan and pow.
-double polar_ts(double phi, double e) {
-    if (phi >= half_pi) return 0.0;
-    phi = std::max(phi, -half_pi);
-    double s, c;
-    sin_cos(phi, s, c);
-    const double t = s > 0.0 ? c / (1.0 + s) : (1.0 - s) / c;
-    return t * std::exp(e * std::atanh(e * s));
-}
-
 }  // namespace
 
 // ---- stereographic ----
@@ -204,7 +192,7 @@ void polar_stereographic::update() {
 
 vertex<double>& polar_stereographic::forward_point(vertex<double>& out, const vertex<double>& in) const {
     const double dl = adjust_longitude(in.x - origin().longitude);
-    const double rho = rho_factor_ * polar_ts(hemisphere_sign_ * in.y, ellipsoid().e());
+    const double rho = rho_factor_ * ts_function_sincos(hemisphere_sign_ * in.y, ellipsoid().e());
     double sin_dl, cos_dl;
     sin_cos(dl, sin_dl, cos_dl);
     out = forward_frame(rho * sin_dl, -hemisphere_sign_ * rho * cos_dl, in.z);

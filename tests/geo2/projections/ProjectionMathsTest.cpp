@@ -1,5 +1,6 @@
 // The shared latitude functions and meridian arcs against GeographicLib's
-// exact Ellipsoid, the conformal sphere, and the spheres.
+// exact Ellipsoid, the per-point forms against mpmath, the conformal
+// sphere, and the spheres.
 
 #include "geo2/projections/ProjectionMaths.h"
 
@@ -10,11 +11,14 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "geo2/items/DatumEllipsoid.h"
 #include "geo2/projections/Sphere.h"
+#include "tests/support/MissingFixture.h"
+#include "tests/support/ToolOracle.h"
 
 namespace {
 
@@ -140,6 +144,87 @@ TEST(AuxiliaryLatitudes, SphereLimitsOfTheAuthalicFunctions) {
     }
     EXPECT_EQ(authalic_q_pole(0.0), 2.0);
     EXPECT_NEAR(authalic_q_pole(1e-9), 2.0, 1e-15);
+}
+
+// The per-point forms of the equal-area and conformal forwards against
+// mpmath at 50 digits from the same doubles: atanh(e·u)/e either side of
+// where its series hands over to the library (x² = 0.007) and beyond,
+// qP − q(φ) (a polar radius squared over a²) and t(φ) next to both poles,
+// over the test ellipsoids, a sphere and eccentricities past the Earth's.
+TEST(AuxiliaryLatitudes, PerPointFormsAgainstMpmath) {
+    struct Case {
+        int kind;  // 0 atanh_ratio(e, x), 1 authalic_q_to_pole at φ = x, 2 ts_function_sincos at φ = x
+        double e;
+        double x;
+    };
+    std::vector<double> eccentricities = {0.0, 0.2, 0.5};
+    for (const datum_ellipsoid& el : test_ellipsoids()) eccentricities.push_back(el.e());
+    std::vector<Case> cases;
+    std::mt19937_64 rng(184);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), latitude(-90.0, 90.0);
+    for (double e : eccentricities) {
+        if (e > 0.0) {
+            const double handover = std::sqrt(0.007) / e;
+            for (double u : {handover * (1 - 1e-6), handover * (1 + 1e-6), -handover * (1 - 1e-6), 1.0, -1.0, 1e-9})
+                cases.push_back({0, e, u});
+            // The far pole's u of qP − q, 2/(1 + e²).
+            cases.push_back({0, e, 2.0 / (1.0 + e * e)});
+            for (int i = 0; i < 20; ++i) cases.push_back({0, e, unit(rng) * 2.0 * handover});
+        }
+        for (int kind : {1, 2}) {
+            for (int k = 2; k <= 9; ++k) {
+                cases.push_back({kind, e, (90.0 - std::pow(10.0, -k)) * kDeg});
+                cases.push_back({kind, e, -(90.0 - std::pow(10.0, -k)) * kDeg});
+            }
+            for (double d : {0.0, 1e-12, -1e-12, 45.0, -45.0}) cases.push_back({kind, e, d * kDeg});
+            for (int i = 0; i < 12; ++i) cases.push_back({kind, e, latitude(rng) * kDeg});
+        }
+    }
+    // Every digit of each double: next to a pole 17 digits of φ leave 1e-5
+    // of the colatitude, and of the value, undecided.
+    const auto exact_decimal = [](double x) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "%.80g", x);
+        return std::string(buffer);
+    };
+    std::string input;
+    for (const Case& c : cases)
+        input += std::to_string(c.kind) + " " + exact_decimal(c.e) + " " + exact_decimal(c.x) + "\n";
+    const std::string script =
+        "import sys, mpmath as m\n"
+        "m.mp.dps = 50\n"
+        "def ar(e, u):\n"
+        "    return u if e == 0 else m.atanh(e * u) / e\n"
+        "def q(e, s):\n"
+        "    return (1 - e * e) * (s / (1 - e * e * s * s) + ar(e, s))\n"
+        "for line in sys.stdin:\n"
+        "    k, e, x = line.split(); e = m.mpf(e); x = m.mpf(x)\n"
+        "    if k == \"0\": v = ar(e, x)\n"
+        "    elif k == \"1\": v = q(e, m.mpf(1)) - q(e, m.sin(x))\n"
+        "    else: v = m.tan(m.pi / 4 - x / 2) * ((1 + e * m.sin(x)) / (1 - e * m.sin(x))) ** (e / 2)\n"
+        "    print(m.nstr(v, 30))\n";
+    const auto exact = OrvTest::RunToolOnLines("python3 -c '" + script + "'", input);
+    if (exact.size() != cases.size())
+        return OrvTest::SkipOrFailUnderCi("no python3 with mpmath (Debian package python3-mpmath)");
+    double worst[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        double got;
+        if (c.kind == 0) {
+            got = atanh_ratio(c.e, c.x);
+        } else if (c.kind == 1) {
+            double s, co;
+            sin_cos(c.x, s, co);
+            got = authalic_q_to_pole(s, co, c.e);
+        } else {
+            got = ts_function_sincos(c.x, c.e);
+        }
+        const double gap = std::fabs(got - exact[i][0]) / std::fabs(exact[i][0]);
+        worst[c.kind] = std::max(worst[c.kind], gap);
+        EXPECT_LT(gap, 2e-15) << "kind " << c.kind << " e " << c.e << " x " << c.x;
+    }
+    std::printf("[ per-point forms vs mpmath ] relative gaps: atanh ratio %.3g, qP - q %.3g, t %.3g\n", worst[0],
+                worst[1], worst[2]);
 }
 
 TEST(MeridianArc, LongSeriesMatchGeographicLibWithinAMicrometre) {
