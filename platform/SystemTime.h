@@ -20,6 +20,9 @@ static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME is a 16-byte record");
 
 // Current time in UTC, to the millisecond.
 SYSTEMTIME GetSystemTime();
+// The UTC calendar time of a POSIX time (seconds since 1970, and the
+// nanoseconds of that second, 0..999,999,999).
+SYSTEMTIME SystemTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 // Current time in the process's local time zone (TZ and tzdata).
 SYSTEMTIME GetLocalTime();
 
