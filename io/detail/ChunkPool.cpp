@@ -1,6 +1,8 @@
 #include "io/detail/ChunkPool.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -8,9 +10,9 @@ namespace Orv::IO::Provider::Network::detail {
 
 namespace {
 
-// Slots looked at for a free one before a datagram gets another. Holders
-// mostly let go in the order they were handed chunks, so the next slot of
-// the ring is usually free already.
+// Slots looked at past the oldest handed out, when that one is still held
+// and none is free, before a datagram gets another. Holders mostly let go in
+// the order they were handed chunks, so the oldest is usually free.
 constexpr std::size_t kProbes = 8;
 // Room for the shared-pointer blocks, a little more than they take: the
 // chunk's (its counts, pointer, deleter and allocator) and the event's (its
@@ -24,7 +26,7 @@ constexpr std::size_t kEventBlockBytes = 112;
 struct ChunkPool::Slot {
     // The pool's own reference and one per shared-pointer block alive here.
     std::atomic<uint32_t> references{1};
-    Slot* next = this;  // the pool's ring: its owner's thread only
+    Slot* next = nullptr;  // in the pool's lists: its owner's thread only
     CDataChunk chunk{nullptr, 0, CORVTime()};
     // The source of the chunk's datagram; the event's source points here
     // and shares the chunk block's count, which keeps the slot.
@@ -96,35 +98,71 @@ ChunkPool::ChunkPool(std::size_t largest, std::size_t budget, std::size_t maxSlo
 
 ChunkPool::~ChunkPool()
 {
-    for (std::size_t i = 0; i < m_slots; ++i) {
-        Slot* slot = m_next;
-        m_next = slot->next;
-        slot->Release();
+    // The next slot is read before a slot is let go of: a holder may free it.
+    const auto release = [](Slot* slot) {
+        while (slot != nullptr)
+            std::exchange(slot, slot->next)->Release();
+    };
+    release(m_oldest);
+    release(m_free);
+    for (Slot* slot : m_reserved)
+        if (slot != nullptr)
+            slot->Release();
+}
+
+void ChunkPool::Collect()
+{
+    // Acquire: pairs with the release of the last holder's reference.
+    const auto free = [](const Slot* slot) { return slot->references.load(std::memory_order_acquire) == 1; };
+    const auto push = [this](Slot* slot) { slot->next = std::exchange(m_free, slot); };
+    while (m_oldest != nullptr && free(m_oldest))
+        push(std::exchange(m_oldest, m_oldest->next));
+    if (m_oldest == nullptr) {
+        m_newest = nullptr;
+        return;
+    }
+    if (m_free != nullptr)
+        return;
+    // The oldest still held and none free: those let go of a few further on.
+    Slot* before = m_oldest;
+    for (std::size_t probe = 0; probe < kProbes && before->next != nullptr; ++probe) {
+        Slot* slot = before->next;
+        if (!free(slot)) {
+            before = slot;
+            continue;
+        }
+        before->next = slot->next;
+        if (slot == m_newest)
+            m_newest = before;
+        push(slot);
     }
 }
 
 ChunkPool::Slot* ChunkPool::TakeFree()
 {
-    for (std::size_t probe = 0; probe < kProbes && probe < m_slots; ++probe) {
-        Slot* slot = m_next;
-        m_last = slot;
-        m_next = slot->next;
-        // Acquire: pairs with the release of the last holder's reference.
-        if (slot->references.load(std::memory_order_acquire) == 1)
-            return slot;
-    }
+    Collect();
+    if (m_free != nullptr)
+        return std::exchange(m_free, m_free->next);
     if (m_slots >= m_maxSlots || m_bytes >= m_budget)
         return nullptr;
-    auto* slot = new Slot;
-    if (m_last != nullptr) {
-        m_last->next = slot;
-        slot->next = m_next;
-    } else {
-        m_next = slot;
-    }
-    m_last = slot;
     ++m_slots;
-    return slot;
+    return new Slot;
+}
+
+void ChunkPool::InUse(Slot* slot)
+{
+    slot->next = nullptr;
+    if (m_newest != nullptr)
+        m_newest->next = slot;
+    else
+        m_oldest = slot;
+    m_newest = slot;
+}
+
+void ChunkPool::Trim(CDataChunk& chunk)
+{
+    if (chunk.bytes.capacity() > m_largest)
+        ChunkBytes().swap(chunk.bytes);  // grown by a holder: not kept at that size
 }
 
 std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,
@@ -136,33 +174,59 @@ std::shared_ptr<Event::DataReceived> ChunkPool::Make(const uint8_t* bytes, std::
 
     CDataChunk& chunk = slot->chunk;
     const std::size_t before = chunk.bytes.capacity();
-    if (before > m_largest)
-        std::vector<uint8_t>().swap(chunk.bytes);  // grown by a holder: not kept at that size
+    Trim(chunk);
     chunk.bytes.assign(bytes, bytes + size);
     m_bytes = m_bytes - before + chunk.bytes.capacity();
-    return Hand(slot, time, std::move(source));
+    InUse(slot);
+    return Give(slot, time, source);
 }
 
-std::shared_ptr<Event::DataReceived> ChunkPool::Adopt(std::vector<uint8_t>& filled, std::size_t size,
-                                                      const CORVTime& time,
-                                                      const std::shared_ptr<IEndpointDefinition>& source)
+std::pair<uint8_t*, std::size_t> ChunkPool::Reserve(std::size_t place, std::size_t room)
 {
-    Slot* slot = TakeFree();
-    if (slot == nullptr)
-        return std::make_shared<Event::DataReceived>(std::make_shared<CDataChunk>(filled.data(), size, time),
-                                                     source);
-
-    CDataChunk& chunk = slot->chunk;
-    const std::size_t before = chunk.bytes.capacity();
-    chunk.bytes.swap(filled);
-    chunk.bytes.resize(size);  // smaller: nothing written
-    if (filled.capacity() > m_largest)
-        std::vector<uint8_t>().swap(filled);  // grown by a holder: not kept at that size
-    m_bytes = m_bytes - before + chunk.bytes.capacity();
-    return Hand(slot, time, std::move(source));
+    if (place >= m_reserved.size())
+        m_reserved.resize(place + 1, nullptr);
+    Slot*& slot = m_reserved[place];
+    if (slot == nullptr) {
+        slot = TakeFree();
+        if (slot == nullptr)
+            return {nullptr, 0};
+        ChunkBytes& bytes = slot->chunk.bytes;
+        const std::size_t before = bytes.capacity();
+        Trim(slot->chunk);
+        const std::size_t wanted = std::clamp<std::size_t>(room, 1, std::max<std::size_t>(m_largest, 1));
+        if (bytes.capacity() < wanted) {
+            bytes.clear();  // nothing kept: no copy
+            bytes.reserve(wanted);
+        }
+        bytes.resize(bytes.capacity());  // nothing written
+        m_bytes = m_bytes - before + bytes.capacity();
+    }
+    return {slot->chunk.bytes.data(), slot->chunk.bytes.size()};
 }
 
-std::shared_ptr<Event::DataReceived> ChunkPool::Hand(Slot* slot, const CORVTime& time,
+std::shared_ptr<Event::DataReceived> ChunkPool::Hand(std::size_t place, std::size_t size, const uint8_t* tail,
+                                                     const CORVTime& time,
+                                                     const std::shared_ptr<IEndpointDefinition>& source)
+{
+    Slot* slot = std::exchange(m_reserved[place], nullptr);
+    ChunkBytes& bytes = slot->chunk.bytes;
+    const std::size_t room = bytes.size();
+    if (size > room) {
+        // Larger than the slot held: it grows to the datagram, for the next
+        // one of that size as well.
+        const std::size_t before = bytes.capacity();
+        bytes.reserve(size);
+        bytes.resize(size);
+        std::memcpy(bytes.data() + room, tail, size - room);
+        m_bytes = m_bytes - before + bytes.capacity();
+    } else {
+        bytes.resize(size);  // smaller: nothing written
+    }
+    InUse(slot);
+    return Give(slot, time, source);
+}
+
+std::shared_ptr<Event::DataReceived> ChunkPool::Give(Slot* slot, const CORVTime& time,
                                                      const std::shared_ptr<IEndpointDefinition>& source)
 {
     CDataChunk& chunk = slot->chunk;
