@@ -266,7 +266,7 @@ struct CUdpIOProvider::Impl {
     // does the whole of a datagram for which the pool has no chunk.
     std::size_t slotSize = 0;
     std::size_t room = kFirstRoom;  // asked of a chunk taken new
-    std::vector<std::vector<uint8_t>> slots;
+    std::vector<ChunkBytes> slots;  // left unwritten: memory only where the kernel wrote
     std::vector<uint8_t> inPool;  // the place's datagram lands in the pool's chunk
     std::vector<sockaddr_in> senders;
     std::vector<iovec> vectors;  // two a place: the chunk's room, then its spare slot
@@ -320,7 +320,9 @@ struct CUdpIOProvider::Impl {
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
         room = std::min(kFirstRoom, slotSize);
-        slots.assign(count, std::vector<uint8_t>(slotSize));
+        slots.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            slots.emplace_back(slotSize);
         inPool.assign(count, 0);
         senders.assign(count, sockaddr_in{});
         vectors.assign(2 * count, iovec{});
