@@ -14,6 +14,8 @@ namespace {
 // and none is free, before a datagram gets another. Holders mostly let go in
 // the order they were handed chunks, so the oldest is usually free.
 constexpr std::size_t kProbes = 8;
+// How far ahead of the one looked at the slots let go of are fetched.
+constexpr std::size_t kAhead = 8;
 // Room for the shared-pointer blocks, a little more than they take: the
 // chunk's (its counts, pointer, deleter and allocator) and the event's (its
 // counts and allocator beside the event). Kept tight, the slot spans fewer
@@ -26,7 +28,6 @@ constexpr std::size_t kEventBlockBytes = 112;
 struct ChunkPool::Slot {
     // The pool's own reference and one per shared-pointer block alive here.
     std::atomic<uint32_t> references{1};
-    Slot* next = nullptr;  // in the pool's lists: its owner's thread only
     CDataChunk chunk{nullptr, 0, CORVTime()};
     // The source of the chunk's datagram; the event's source points here
     // and shares the chunk block's count, which keeps the slot.
@@ -98,13 +99,11 @@ ChunkPool::ChunkPool(std::size_t largest, std::size_t budget, std::size_t maxSlo
 
 ChunkPool::~ChunkPool()
 {
-    // The next slot is read before a slot is let go of: a holder may free it.
-    const auto release = [](Slot* slot) {
-        while (slot != nullptr)
-            std::exchange(slot, slot->next)->Release();
-    };
-    release(m_oldest);
-    release(m_free);
+    for (std::size_t i = m_head; i != m_tail; ++i)
+        if (Slot* slot = m_inUse[i & (m_inUse.size() - 1)]; slot != nullptr)
+            slot->Release();
+    for (Slot* slot : m_free)
+        slot->Release();
     for (Slot* slot : m_reserved)
         if (slot != nullptr)
             slot->Release();
@@ -114,35 +113,39 @@ void ChunkPool::Collect()
 {
     // Acquire: pairs with the release of the last holder's reference.
     const auto free = [](const Slot* slot) { return slot->references.load(std::memory_order_acquire) == 1; };
-    const auto push = [this](Slot* slot) { slot->next = std::exchange(m_free, slot); };
-    while (m_oldest != nullptr && free(m_oldest))
-        push(std::exchange(m_oldest, m_oldest->next));
-    if (m_oldest == nullptr) {
-        m_newest = nullptr;
-        return;
+    const std::size_t mask = m_inUse.size() - 1;
+    // The slots let go of since the last look follow one another from the
+    // oldest: their lines are fetched a few ahead, for the writes of their
+    // reuse, so that the misses of a pass's worth of them overlap.
+    while (m_head != m_tail) {
+        Slot*& slot = m_inUse[m_head & mask];
+        if (slot != nullptr) {
+            if (!free(slot))
+                break;
+            m_free.push_back(std::exchange(slot, nullptr));
+        }
+        ++m_head;
+        if (m_tail - m_head > kAhead)
+            __builtin_prefetch(m_inUse[(m_head + kAhead) & mask], 1);
     }
-    if (m_free != nullptr)
+    if (!m_free.empty() || m_head == m_tail)
         return;
     // The oldest still held and none free: those let go of a few further on.
-    Slot* before = m_oldest;
-    for (std::size_t probe = 0; probe < kProbes && before->next != nullptr; ++probe) {
-        Slot* slot = before->next;
-        if (!free(slot)) {
-            before = slot;
-            continue;
-        }
-        before->next = slot->next;
-        if (slot == m_newest)
-            m_newest = before;
-        push(slot);
+    for (std::size_t probe = 1; probe <= kProbes && m_head + probe != m_tail; ++probe) {
+        Slot*& slot = m_inUse[(m_head + probe) & mask];
+        if (slot != nullptr && free(slot))
+            m_free.push_back(std::exchange(slot, nullptr));
     }
 }
 
 ChunkPool::Slot* ChunkPool::TakeFree()
 {
     Collect();
-    if (m_free != nullptr)
-        return std::exchange(m_free, m_free->next);
+    if (!m_free.empty()) {
+        Slot* slot = m_free.back();
+        m_free.pop_back();
+        return slot;
+    }
     if (m_slots >= m_maxSlots || m_bytes >= m_budget)
         return nullptr;
     ++m_slots;
@@ -151,12 +154,16 @@ ChunkPool::Slot* ChunkPool::TakeFree()
 
 void ChunkPool::InUse(Slot* slot)
 {
-    slot->next = nullptr;
-    if (m_newest != nullptr)
-        m_newest->next = slot;
-    else
-        m_oldest = slot;
-    m_newest = slot;
+    if (m_tail - m_head == m_inUse.size()) {
+        // Full: the entries again in order, in twice the room.
+        std::vector<Slot*> larger(std::max<std::size_t>(64, 2 * m_inUse.size()), nullptr);
+        for (std::size_t i = m_head; i != m_tail; ++i)
+            larger[i - m_head] = m_inUse[i & (m_inUse.size() - 1)];
+        m_tail -= m_head;
+        m_head = 0;
+        m_inUse.swap(larger);
+    }
+    m_inUse[m_tail++ & (m_inUse.size() - 1)] = slot;
 }
 
 void ChunkPool::Trim(CDataChunk& chunk)

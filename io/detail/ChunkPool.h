@@ -68,14 +68,17 @@ private:
     std::size_t m_largest;
     std::size_t m_budget;
     std::size_t m_maxSlots;
-    // The slots handed out, oldest first, and those found let go of since,
-    // the one handed out last (as a rule the one let go of last) on top: it
-    // is reused first, so that a datagram lands in memory written lately,
-    // still in the cache, and slots beyond what a pass holds stay unused.
-    // A slot reserved for a place is in neither list.
-    Slot* m_oldest = nullptr;
-    Slot* m_newest = nullptr;
-    Slot* m_free = nullptr;
+    // The slots handed out, oldest first (a ring of a power of two entries
+    // from m_head to m_tail, an entry taken out of its middle left empty),
+    // and a stack of those found let go of since, the one handed out last
+    // (as a rule the one let go of last) on top: it is reused first, so
+    // that a datagram lands in memory written lately, still in the cache,
+    // and slots beyond what a pass holds stay unused. A slot reserved for a
+    // place is in neither.
+    std::vector<Slot*> m_inUse;
+    std::size_t m_head = 0;
+    std::size_t m_tail = 0;
+    std::vector<Slot*> m_free;
     std::vector<Slot*> m_reserved;
     std::size_t m_slots = 0;
     std::size_t m_bytes = 0;  // the capacity of the chunks kept, as last seen
