@@ -10,7 +10,7 @@ namespace Orv::IO::Provider::Network::detail {
 
 namespace {
 
-// Slots looked at past the oldest handed out, when that one is still held
+// Slots looked at from the oldest handed out on, when that one is still held
 // and none is free, before a datagram gets another. Holders mostly let go in
 // the order they were handed chunks, so the oldest is usually free.
 constexpr std::size_t kProbes = 8;
@@ -130,11 +130,18 @@ void ChunkPool::Collect()
     }
     if (!m_free.empty() || m_head == m_tail)
         return;
-    // The oldest still held and none free: those let go of a few further on.
-    for (std::size_t probe = 1; probe <= kProbes && m_head + probe != m_tail; ++probe) {
-        Slot*& slot = m_inUse[(m_head + probe) & mask];
-        if (slot != nullptr && free(slot))
-            m_free.push_back(std::exchange(slot, nullptr));
+    // The oldest still held and none free: it is passed over, to the end,
+    // and a few after it are looked at. A chunk held for long then never
+    // stands in the way of those let go of behind it.
+    const std::size_t probes = std::min(kProbes, m_tail - m_head);
+    for (std::size_t probe = 0; probe < probes; ++probe) {
+        Slot* slot = std::exchange(m_inUse[m_head++ & mask], nullptr);
+        if (slot == nullptr)
+            continue;
+        if (free(slot))
+            m_free.push_back(slot);
+        else
+            m_inUse[m_tail++ & mask] = slot;  // into the entry just left: the ring keeps its size
     }
 }
 

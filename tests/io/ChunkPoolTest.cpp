@@ -154,6 +154,25 @@ TEST(ChunkPool, DatagramsLandInTheRoomGivenAndTheSlotLetGoLastIsReusedFirst)
     EXPECT_EQ(Make(pool, 1, 7)->GetData().get(), first);
 }
 
+// A chunk held for long (a handler keeping the last datagram it saw) is
+// passed over: the slots let go of behind it are reused, datagram after
+// datagram, rather than datagrams getting memory of their own.
+TEST(ChunkPool, AChunkHeldForLongNeverKeepsTheOthersFromBeingReused)
+{
+    ChunkPool pool(1000, 1 << 20, 2);
+    const auto kept = Make(pool, 10, 1);
+    const CDataChunk* other = nullptr;
+    for (uint32_t i = 0; i < 100; ++i) {
+        const auto event = i % 2 == 0 ? Make(pool, 20, i) : Receive(pool, 0, 20, 20, i);
+        ASSERT_NE(event, nullptr) << "datagram " << i;
+        if (other == nullptr)
+            other = event->GetData().get();
+        ASSERT_EQ(event->GetData().get(), other) << "datagram " << i;
+        EXPECT_EQ(event->GetData()->bytes, Pattern(20, i));
+    }
+    EXPECT_EQ(kept->GetData()->bytes, Pattern(10, 1));
+}
+
 // One thread makes events, two others take every other one, check it, change
 // some, hold a window of them and a few past the pool's end, and let go, in
 // the order of a driver's pass. Nothing but the pool orders their letting go
