@@ -36,7 +36,7 @@ void CDataChunk::Append(const std::vector<std::shared_ptr<CDataChunk>>& chunks)
     for (const auto& chunk : chunks) {
         if (chunk.get() == this) {
             // Appending a chunk to itself: copy first, the insert may reallocate.
-            const std::vector<uint8_t> copy = chunk->bytes;
+            const ChunkBytes copy = chunk->bytes;
             bytes.insert(bytes.end(), copy.begin(), copy.end());
         } else {
             bytes.insert(bytes.end(), chunk->bytes.begin(), chunk->bytes.end());

@@ -7,7 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Orv::IO::Provider {
@@ -16,10 +20,49 @@ class IEndpointDefinition;
 
 namespace Orv::IO {
 
+// An allocator whose elements made without a value are left uninitialised,
+// not zeroed: a receive buffer may be sized up to a datagram's room at no
+// cost beyond the kernel's own write of it.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
+    {
+    }
+
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A chunk's bytes: a vector of its own type, so that resizing it up writes
+// nothing.
+using ChunkBytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
+
+// Found by argument-dependent lookup: a chunk's bytes equal a plain byte
+// vector of the same bytes (either way round, and != too).
+inline bool operator==(const ChunkBytes& a, const std::vector<uint8_t>& b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // Received bytes. `time` always belongs to the LAST byte; cutting bytes off
 // the end moves it back by timePerByte per byte cut.
 struct CDataChunk {
-    std::vector<uint8_t> bytes;
+    ChunkBytes bytes;
     double timePerByte = 0.0;
     CORVTime time;
     bool hasTimePerByte = false;

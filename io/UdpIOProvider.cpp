@@ -50,10 +50,9 @@ constexpr std::size_t kLargestDatagram = 65507;
 constexpr std::size_t kBatchBytes = 1u << 20;
 constexpr std::size_t kMinBatchSlots = 8;
 constexpr std::size_t kMaxBatchSlots = 64;
-// A datagram of at least this many bytes is handed over in the slot's own
-// memory (the slot takes the chunk's in exchange) instead of copied out:
-// copying one of 64 KB costs as much again as the kernel's read of it.
-constexpr std::size_t kHandOverFrom = 16u * 1024u;
+// The room a chunk taken new is given before any datagram was read; later
+// ones are given that of the largest datagram of the batch before.
+constexpr std::size_t kFirstRoom = 2048;
 // What a device socket asks of the kernel: room for a burst of water column
 // (at 200 MB/s, a sixth of a second) while the io thread is not scheduled.
 constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
@@ -260,15 +259,17 @@ struct CUdpIOProvider::Impl {
     int socket = -1;
     std::size_t receiveBufferSize = 0;  // the largest datagram taken
 
-    // One batch read: a slot of bytes, a sender and a header per datagram.
-    // The kernel writes small datagrams into the same slots at every read,
-    // so they stay in the cache, and they are copied out (receiving into the
-    // chunks handed over measured slower: memory a pass left cold). Large
-    // ones are handed over in the slot's memory (kHandOverFrom).
+    // One batch read: a sender and a header per datagram, which the kernel
+    // writes straight into the chunk it is handed over in (the pool's, the
+    // one let go of last first, so memory still in the cache) and, for what
+    // goes beyond that chunk's room, into a spare slot of the batch, as it
+    // does the whole of a datagram for which the pool has no chunk.
     std::size_t slotSize = 0;
-    std::vector<std::vector<uint8_t>> slots;
+    std::size_t room = kFirstRoom;  // asked of a chunk taken new
+    std::vector<ChunkBytes> slots;  // left unwritten: memory only where the kernel wrote
+    std::vector<uint8_t> inPool;  // the place's datagram lands in the pool's chunk
     std::vector<sockaddr_in> senders;
-    std::vector<iovec> vectors;
+    std::vector<iovec> vectors;  // two a place: the chunk's room, then its spare slot
     std::vector<mmsghdr> headers;
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
     std::unique_ptr<detail::ChunkPool> pool;  // io thread only
@@ -318,9 +319,13 @@ struct CUdpIOProvider::Impl {
         receiveBufferSize = largestDatagram;
         slotSize = std::clamp<std::size_t>(largestDatagram, 1, kLargestDatagram);
         const std::size_t count = std::clamp(kBatchBytes / slotSize, kMinBatchSlots, kMaxBatchSlots);
-        slots.assign(count, std::vector<uint8_t>(slotSize));
+        room = std::min(kFirstRoom, slotSize);
+        slots.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            slots.emplace_back(slotSize);
+        inPool.assign(count, 0);
         senders.assign(count, sockaddr_in{});
-        vectors.assign(count, iovec{});
+        vectors.assign(2 * count, iovec{});
         headers.assign(count, mmsghdr{});
         batch.reserve(count);
         pool = std::make_unique<detail::ChunkPool>(slotSize, kPooledBytes, kMaxPooledChunks);
@@ -394,15 +399,19 @@ struct UdpLoop {
         const std::size_t count = io.headers.size();
         for (std::size_t read = 0; read < kMaxDatagramsPerWake && !io.stopping;) {
             for (std::size_t i = 0; i < count; ++i) {
-                std::vector<uint8_t>& slot = io.slots[i];
-                if (slot.size() < io.slotSize)
-                    slot.resize(io.slotSize);  // the memory a large datagram's chunk gave back
-                io.vectors[i] = {slot.data(), io.slotSize};
+                // A place keeps its chunk until a datagram is handed over in
+                // it. The chunk's room is at most the slot size (the pool's
+                // largest), the two vectors together exactly that.
+                const auto [chunk, length] = io.pool->Reserve(i, io.room);
+                iovec* vector = &io.vectors[2 * i];
+                io.inPool[i] = chunk != nullptr;
+                vector[0] = {chunk, length};
+                vector[1] = {io.slots[i].data(), io.slotSize - length};
                 io.headers[i] = {};
                 io.headers[i].msg_hdr.msg_name = &io.senders[i];
                 io.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-                io.headers[i].msg_hdr.msg_iov = &io.vectors[i];
-                io.headers[i].msg_hdr.msg_iovlen = 1;
+                io.headers[i].msg_hdr.msg_iov = chunk != nullptr ? vector : vector + 1;
+                io.headers[i].msg_hdr.msg_iovlen = chunk != nullptr && length < io.slotSize ? 2 : 1;
             }
             const int received =
                 ::recvmmsg(io.socket, io.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC,
@@ -412,8 +421,11 @@ struct UdpLoop {
                     continue;
                 return;  // drained, or a failed reception: dropped
             }
+            std::size_t largest = 0;
             for (int i = 0; i < received; ++i)
-                Take(p, static_cast<std::size_t>(i));
+                largest = std::max(largest, Take(p, static_cast<std::size_t>(i)));
+            if (largest > 0)
+                io.room = largest;
             p.QueueReceived(io.batch);
             read += static_cast<std::size_t>(received);
             if (static_cast<std::size_t>(received) < count)
@@ -421,12 +433,12 @@ struct UdpLoop {
         }
     }
 
-    static void Take(CUdpIOProvider& p, std::size_t i)
+    // Hands place i's datagram over; returns its size, 0 for one dropped.
+    static std::size_t Take(CUdpIOProvider& p, std::size_t i)
     {
         auto& io = p.Io();
         const mmsghdr& header = io.headers[i];
         const std::size_t size = header.msg_len;
-        std::vector<uint8_t>& slot = io.slots[i];
         if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
             p.Log(0, (boost::format("%1% %2%") % kReceive %
                       (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
@@ -434,13 +446,15 @@ struct UdpLoop {
                        size % io.SenderDefinition(io.senders[i])->ToString() % io.receiveBufferSize)
                           .str())
                          .str());
-            return;
+            return 0;  // the place keeps its chunk for the next datagram
         }
         const auto& sender = io.SenderDefinition(io.senders[i]);
-        if (size >= kHandOverFrom)
-            io.batch.push_back(io.pool->Adopt(slot, size, p.Now(), sender));
+        const uint8_t* spare = io.slots[i].data();
+        if (io.inPool[i] != 0)
+            io.batch.push_back(io.pool->Hand(i, size, spare, p.Now(), sender));
         else
-            io.batch.push_back(io.pool->Make(slot.data(), size, p.Now(), sender));
+            io.batch.push_back(io.pool->Make(spare, size, p.Now(), sender));
+        return size;
     }
 
     static void TakeHandedOver(CUdpIOProvider& p)

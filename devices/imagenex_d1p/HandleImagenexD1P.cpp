@@ -44,7 +44,7 @@ constexpr SlotIdOfType kSlotIds[] = {{11, 11, "EXTHDG"}, {30, 32, "POS"}, {52, 5
 constexpr std::uint8_t kSync[] = {'D', '1', 'P', 0};
 
 // Where the first datagram start lies in b; b.size() when there is none.
-std::size_t FindSync(const std::vector<std::uint8_t>& b) {
+std::size_t FindSync(const Orv::IO::ChunkBytes& b) {
     return static_cast<std::size_t>(std::search(b.begin(), b.end(), std::begin(kSync), std::end(kSync)) - b.begin());
 }
 
@@ -155,7 +155,7 @@ void CHandleImagenexD1P::Report(const std::string& key, const std::string& text)
 void CHandleImagenexD1P::OnReceived(const Orv::IO::Provider::Event::DataReceived& event) {
     const std::shared_ptr<Orv::IO::CDataChunk> chunk = event.GetData();
     if (!chunk) return;
-    const std::vector<std::uint8_t>& b = chunk->bytes;
+    const Orv::IO::ChunkBytes& b = chunk->bytes;
     const std::string source = event.GetSource() ? event.GetSource()->ToString() : std::string();
     const std::size_t start = FindSync(b);
     bool waiting = packetizer_.Impl().GetState() != Orv::IO::Packetizer::Packetizer_imp::SearchSync;

@@ -1,8 +1,8 @@
 // The io providers' receive paths on arbitrary traffic from a real peer: a
-// UDP server fed datagrams over loopback (sizes on both sides of the hand-
-// over of large datagrams and of the receive buffer), a TCP server session
-// and a TCP client fed a stream in fragments, and a serial provider fed
-// through a pseudo-terminal. The first input byte picks the provider; the
+// UDP server fed datagrams over loopback (sizes within and beyond the room
+// of the chunk each lands in, and on both sides of the receive buffer), a
+// TCP server session and a TCP client fed a stream in fragments, and a
+// serial provider fed through a pseudo-terminal. The first input byte picks the provider; the
 // rest gives fragment lengths and bytes. What arrives is what was sent: every
 // datagram that fits the buffer whole and in order (larger ones dropped with
 // a line), and each stream byte for byte.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Orv::IO::Provider::Network::detail {
@@ -40,28 +41,45 @@ public:
     // touches no count of the source that another thread lets go of.
     std::shared_ptr<Event::DataReceived> Make(const uint8_t* bytes, std::size_t size, const CORVTime& time,
                                               const std::shared_ptr<IEndpointDefinition>& source);
-    // The same of the first `size` bytes of `filled`, taken over instead of
-    // copied: `filled` gets the memory the chunk held before (any size,
-    // empty for a new slot), for the caller to size again. Without a free
-    // slot the bytes are copied and `filled` stays as it was.
-    std::shared_ptr<Event::DataReceived> Adopt(std::vector<uint8_t>& filled, std::size_t size, const CORVTime& time,
-                                               const std::shared_ptr<IEndpointDefinition>& source);
+    // Memory of a free slot for the datagram of batch place `place` to be
+    // received into: at least `room` bytes of it and one at least (more
+    // where the slot's chunk holds more, never more than the largest kept),
+    // kept for that place until handed over; {nullptr, 0} without a free
+    // slot. The bytes are not written: the chunk only takes their size.
+    std::pair<uint8_t*, std::size_t> Reserve(std::size_t place, std::size_t room);
+    // Place's datagram of `size` bytes, received into what Reserve gave it
+    // and, beyond that, into `tail`, as an event stamped with `time` from
+    // `source`, as Make's. The place must hold a slot.
+    std::shared_ptr<Event::DataReceived> Hand(std::size_t place, std::size_t size, const uint8_t* tail,
+                                              const CORVTime& time,
+                                              const std::shared_ptr<IEndpointDefinition>& source);
 
     struct Slot;
 
 private:
     Slot* TakeFree();
-    std::shared_ptr<Event::DataReceived> Hand(Slot* slot, const CORVTime& time,
+    void Collect();
+    void InUse(Slot* slot);
+    // Keeps the chunk's memory only within the largest kept size.
+    void Trim(CDataChunk& chunk);
+    std::shared_ptr<Event::DataReceived> Give(Slot* slot, const CORVTime& time,
                                               const std::shared_ptr<IEndpointDefinition>& source);
 
     std::size_t m_largest;
     std::size_t m_budget;
     std::size_t m_maxSlots;
-    // The slots in a ring, in the order they were last handed out: the next
-    // one looked at is the one handed out longest ago, and a new slot joins
-    // just before it, as the one handed out last.
-    Slot* m_next = nullptr;
-    Slot* m_last = nullptr;
+    // The slots handed out, oldest first (a ring of a power of two entries
+    // from m_head to m_tail, an entry taken out of its middle left empty),
+    // and a stack of those found let go of since, the one handed out last
+    // (as a rule the one let go of last) on top: it is reused first, so
+    // that a datagram lands in memory written lately, still in the cache,
+    // and slots beyond what a pass holds stay unused. A slot reserved for a
+    // place is in neither.
+    std::vector<Slot*> m_inUse;
+    std::size_t m_head = 0;
+    std::size_t m_tail = 0;
+    std::vector<Slot*> m_free;
+    std::vector<Slot*> m_reserved;
     std::size_t m_slots = 0;
     std::size_t m_bytes = 0;  // the capacity of the chunks kept, as last seen
 };

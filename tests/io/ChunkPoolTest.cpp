@@ -42,6 +42,21 @@ std::shared_ptr<DataReceived> Make(ChunkPool& pool, std::size_t size, uint32_t s
     return pool.Make(bytes.data(), bytes.size(), CountingTimeProvider::At(seed), Source());
 }
 
+// As the UDP provider receives: into the room a place was given and, for
+// what goes beyond it, into a spare buffer; nullptr without a free slot.
+std::shared_ptr<DataReceived> Receive(ChunkPool& pool, std::size_t place, std::size_t room, std::size_t size,
+                                      uint32_t seed)
+{
+    const auto [memory, given] = pool.Reserve(place, room);
+    if (memory == nullptr)
+        return nullptr;
+    const auto bytes = Pattern(size, seed);
+    const std::size_t head = std::min(size, given);
+    std::copy_n(bytes.begin(), head, memory);
+    const std::vector<uint8_t> spare(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
+    return pool.Hand(place, size, spare.data(), CountingTimeProvider::At(seed), Source());
+}
+
 }  // namespace
 
 // Memory is taken back only when both the event and its chunk are let go,
@@ -86,6 +101,78 @@ TEST(ChunkPool, MemoryComesBackOnlyWhenEventAndChunkAreLetGo)
     EXPECT_EQ(eventOnly->GetData()->bytes, Pattern(10, 3));
 }
 
+// Received straight into a slot's memory, a datagram's chunk is of the
+// datagram's size exactly, whether it fits the room given or goes beyond it
+// (the slot then grows to it); a place's room is kept until a datagram is
+// handed over in it; and the slot reused first is the one handed out last
+// among those let go of, whose memory was written last.
+TEST(ChunkPool, DatagramsLandInTheRoomGivenAndTheSlotLetGoLastIsReusedFirst)
+{
+    ChunkPool pool(4000, 1 << 20, 3);
+    const auto [room, given] = pool.Reserve(0, 100);
+    ASSERT_NE(room, nullptr);
+    EXPECT_GE(given, 100u);
+    EXPECT_LE(given, 4000u);
+    const auto again = pool.Reserve(0, 100);  // nothing handed over: the same room
+    EXPECT_EQ(again.first, room);
+    EXPECT_EQ(again.second, given);
+
+    const std::vector<uint8_t> none;
+    auto fits = pool.Hand(0, 0, none.data(), CountingTimeProvider::At(1), Source());
+    EXPECT_TRUE(fits->GetData()->bytes.empty());
+    EXPECT_EQ(fits->GetData()->bytes.data(), room);
+    EXPECT_EQ(fits->GetTime(), CountingTimeProvider::At(1));
+    EXPECT_EQ(fits->GetSource()->ToString(), "127.0.0.1:4000");
+
+    auto beyond = Receive(pool, 1, 10, 3000, 2);  // room of 10 bytes, the rest from the spare buffer
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(beyond->GetData()->bytes, Pattern(3000, 2));
+    EXPECT_EQ(beyond->GetData()->time, CountingTimeProvider::At(2));
+    auto third = Receive(pool, 0, 10, 7, 3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetData()->bytes, Pattern(7, 3));
+    EXPECT_EQ(pool.Reserve(2, 10).first, nullptr) << "three slots at most, all held";
+    EXPECT_EQ(Make(pool, 5, 4)->GetData()->bytes, Pattern(5, 4)) << "memory of its own";
+
+    CDataChunk* const first = fits->GetData().get();
+    CDataChunk* const grown = beyond->GetData().get();
+    CDataChunk* const last = third->GetData().get();
+    fits.reset();
+    beyond.reset();
+    third.reset();
+    auto reused = Receive(pool, 2, 10, 10, 5);
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->GetData().get(), last);
+    EXPECT_EQ(reused->GetData()->bytes, Pattern(10, 5));
+    const auto kept = pool.Reserve(2, 10);  // the slot grown to 3000 bytes keeps its room
+    EXPECT_GE(kept.second, 3000u);
+    const auto bytes = Pattern(2999, 6);
+    std::copy(bytes.begin(), bytes.end(), kept.first);
+    auto large = pool.Hand(2, 2999, none.data(), CountingTimeProvider::At(6), Source());
+    EXPECT_EQ(large->GetData().get(), grown);
+    EXPECT_EQ(large->GetData()->bytes, bytes);
+    EXPECT_EQ(Make(pool, 1, 7)->GetData().get(), first);
+}
+
+// A chunk held for long (a handler keeping the last datagram it saw) is
+// passed over: the slots let go of behind it are reused, datagram after
+// datagram, rather than datagrams getting memory of their own.
+TEST(ChunkPool, AChunkHeldForLongNeverKeepsTheOthersFromBeingReused)
+{
+    ChunkPool pool(1000, 1 << 20, 2);
+    const auto kept = Make(pool, 10, 1);
+    const CDataChunk* other = nullptr;
+    for (uint32_t i = 0; i < 100; ++i) {
+        const auto event = i % 2 == 0 ? Make(pool, 20, i) : Receive(pool, 0, 20, 20, i);
+        ASSERT_NE(event, nullptr) << "datagram " << i;
+        if (other == nullptr)
+            other = event->GetData().get();
+        ASSERT_EQ(event->GetData().get(), other) << "datagram " << i;
+        EXPECT_EQ(event->GetData()->bytes, Pattern(20, i));
+    }
+    EXPECT_EQ(kept->GetData()->bytes, Pattern(10, 1));
+}
+
 // One thread makes events, two others take every other one, check it, change
 // some, hold a window of them and a few past the pool's end, and let go, in
 // the order of a driver's pass. Nothing but the pool orders their letting go
@@ -112,7 +199,7 @@ TEST(ChunkPool, ThreadsHoldingAndLettingGoNeverSeeTheirBytesRewritten)
         takers.emplace_back([&, t] {
             struct Held {
                 std::shared_ptr<CDataChunk> chunk;
-                std::vector<uint8_t> bytes;
+                Orv::IO::ChunkBytes bytes;
                 uint32_t index;
             };
             std::deque<Held> window;
@@ -178,8 +265,18 @@ TEST(ChunkPool, ThreadsHoldingAndLettingGoNeverSeeTheirBytesRewritten)
                 break;
             std::this_thread::yield();
         }
-        const auto bytes = Pattern(sizeOf(i), i);
-        handed[i] = pool->Make(bytes.data(), bytes.size(), CountingTimeProvider::At(i), Source());
+        // Copied into a slot, or received into one (with a room of 64 bytes
+        // or the slot's own), a part beyond the room given from a spare buffer.
+        if (i % 2 == 0) {
+            const auto bytes = Pattern(sizeOf(i), i);
+            handed[i] = pool->Make(bytes.data(), bytes.size(), CountingTimeProvider::At(i), Source());
+        } else {
+            handed[i] = Receive(*pool, i % 3, 64, sizeOf(i), i);
+            if (!handed[i]) {
+                const auto bytes = Pattern(sizeOf(i), i);
+                handed[i] = pool->Make(bytes.data(), bytes.size(), CountingTimeProvider::At(i), Source());
+            }
+        }
         made.store(i + 1, std::memory_order_release);
     }
     pool.reset();  // while the takers still hold some of its memory

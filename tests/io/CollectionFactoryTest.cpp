@@ -69,7 +69,7 @@ TEST_F(Factory, CollectionOfFiveServersDeliversEachMembersData)
     std::size_t batchStart = 0;
     auto subscription = collection.SubscribeToDataReceivedEvent([&](const Event::DataReceived& e, IIOProvider& p) {
         names.push_back(p.GetName());
-        bytes.push_back(e.GetData()->bytes);
+        bytes.emplace_back(e.GetData()->bytes.begin(), e.GetData()->bytes.end());
     });
     UdpPeer peer;
     for (int offset : offsets)
@@ -185,7 +185,7 @@ TEST_F(Factory, MulticastReceiverJoinedOnLoopbackHearsItsGroupOnly)
                                 " on 127.0.0.1"));
     std::vector<std::pair<std::string, std::vector<uint8_t>>> got;
     auto s = receivers->SubscribeToDataReceivedEvent([&](const Event::DataReceived& e, IIOProvider& p) {
-        got.emplace_back(p.GetName(), e.GetData()->bytes);
+        got.emplace_back(p.GetName(), std::vector<uint8_t>(e.GetData()->bytes.begin(), e.GetData()->bytes.end()));
         EXPECT_EQ(e.GetSource()->ToString().rfind("127.0.0.1:", 0), 0u);
     });
     ASSERT_TRUE(SendMulticast(group, port, {1, 2, 3}));

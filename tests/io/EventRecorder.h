@@ -17,7 +17,7 @@ struct EventRecorder {
         using namespace Orv::IO::Provider;
         subscriptions.push_back(provider.SubscribeToDataReceivedEvent([this](const Event::DataReceived& e, IIOProvider&) {
             const auto& bytes = e.GetData()->bytes;
-            data.push_back({bytes, e.GetSource()});
+            data.push_back({{bytes.begin(), bytes.end()}, e.GetSource()});
             stream.insert(stream.end(), bytes.begin(), bytes.end());
         }));
         subscriptions.push_back(provider.SubscribeToConnectionEstablishedEvent(

@@ -133,7 +133,8 @@ TEST(Packetizer, BigEndianLengthAndAdjustment)
         SCOPED_TRACE(testing::Message() << "le=" << c.littleEndian << " adj=" << c.adjustment);
         SizedPacketizer<uint32_t> packetizer(kSync, 4, c.littleEndian, c.adjustment);
         std::vector<std::vector<uint8_t>> got;
-        auto s = packetizer.SubscribeToPacketEvent([&](std::shared_ptr<CDataChunk> p) { got.push_back(p->bytes); });
+        auto s = packetizer.SubscribeToPacketEvent(
+            [&](std::shared_ptr<CDataChunk> p) { got.emplace_back(p->bytes.begin(), p->bytes.end()); });
         std::vector<uint8_t> bytes = kSync;
         Append(bytes, c.lengthField);
         Append(bytes, {1, 2, 3, 4, 0xA1});
@@ -147,7 +148,8 @@ TEST(Packetizer, SixteenBitLengthAtAnotherOffset)
 {
     SizedPacketizer<uint16_t> packetizer({0x24}, 2, 1, 0);
     std::vector<std::vector<uint8_t>> got;
-    auto s = packetizer.SubscribeToPacketEvent([&](std::shared_ptr<CDataChunk> p) { got.push_back(p->bytes); });
+    auto s = packetizer.SubscribeToPacketEvent(
+        [&](std::shared_ptr<CDataChunk> p) { got.emplace_back(p->bytes.begin(), p->bytes.end()); });
     const std::vector<uint8_t> packet{0x24, 0xEE, 0x06, 0x00, 0x01, 0x02};
     packetizer.AddData(Chunk(packet));
     ASSERT_EQ(got.size(), 1u);
@@ -286,7 +288,8 @@ TEST(Packetizer, OneByteAtATime)
 {
     SizedPacketizer<uint32_t> packetizer(kSync, 4, 1, 0);
     std::vector<std::vector<uint8_t>> got;
-    auto s = packetizer.SubscribeToPacketEvent([&](std::shared_ptr<CDataChunk> p) { got.push_back(p->bytes); });
+    auto s = packetizer.SubscribeToPacketEvent(
+        [&](std::shared_ptr<CDataChunk> p) { got.emplace_back(p->bytes.begin(), p->bytes.end()); });
     std::vector<uint8_t> stream;
     for (int i = 0; i < 50; ++i) {
         Append(stream, {0xA1, 0xB2, 0x00});

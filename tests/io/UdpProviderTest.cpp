@@ -39,7 +39,8 @@ protected:
         port = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
         auto server = std::make_unique<CUdpServerIOProvider>("udp server", &time, &logger, port, address, bufferSize);
         subscriptions.push_back(server->SubscribeToDataReceivedEvent([this](const Event::DataReceived& e, IIOProvider&) {
-            received.push_back({e.GetData()->bytes, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
+            const auto& bytes = e.GetData()->bytes;
+            received.push_back({{bytes.begin(), bytes.end()}, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
         }));
         return server;
     }
@@ -198,8 +199,8 @@ TEST_F(UdpFixture, ABurstFasterThanThePassesArrivesWholeInOrderWithTimesOfTheirO
 // never be given out again, and one held after its provider is gone keeps
 // its bytes. Every other chunk is let go of at once, so that later datagrams
 // land in reused buffers of other sizes.
-// Small datagrams are copied out of the batch's slots, large ones handed
-// over in the slot's memory: both sizes, the memory of either kind reused.
+// Datagrams land in the chunks' memory, what goes beyond a chunk's room in
+// the batch's spare slot: both within and beyond the room, at both sizes.
 class UdpChunkFixture : public UdpFixture, public testing::WithParamInterface<std::size_t> {};
 INSTANTIATE_TEST_SUITE_P(SmallAndLarge, UdpChunkFixture, testing::Values(std::size_t{9000}, std::size_t{65507}));
 
@@ -363,7 +364,8 @@ TEST_F(UdpFixture, ClientSendsToItsPeerInCallOrderAndHearsReplies)
     UdpPeer peer;
     CUdpClientIOProvider client("udp client", &time, &logger, peer.Port(), "127.0.0.1", 1500);
     auto s = client.SubscribeToDataReceivedEvent([this](const Event::DataReceived& e, IIOProvider&) {
-        received.push_back({e.GetData()->bytes, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
+        const auto& bytes = e.GetData()->bytes;
+            received.push_back({{bytes.begin(), bytes.end()}, e.GetSource()->ToString(), e.GetTime(), e.GetSource()});
     });
     for (uint8_t i = 1; i <= 3; ++i) {
         const std::vector<uint8_t> bytes(i, i);

@@ -41,7 +41,7 @@ std::string Describe(const PartitionKey& key, std::uint16_t number, std::uint16_
 
 PartitionCollector::Result PartitionCollector::Add(std::shared_ptr<Orv::IO::CDataChunk> partition)
 {
-    const std::vector<std::uint8_t>& bytes = partition->bytes;
+    const Orv::IO::ChunkBytes& bytes = partition->bytes;
     if (bytes.size() < kShortHeader + 4 || bytes.size() < PartitionAssembler::PartitionHeaderSize(bytes.data()) + 4)
         return {Status::TooShort, nullptr};
 
@@ -77,7 +77,7 @@ std::shared_ptr<Orv::IO::CDataChunk> PartitionCollector::Assemble()
         pieces.reserve(m_partitions.size());
         std::size_t size = 0;
         for (auto it = m_partitions.begin(); it != m_partitions.end(); ++it) {
-            const std::vector<std::uint8_t>& part = it->second->bytes;
+            const Orv::IO::ChunkBytes& part = it->second->bytes;
             const bool first = it == m_partitions.begin();
             const bool last = std::next(it) == m_partitions.end();
             const std::size_t from = first ? 0 : PartitionAssembler::PartitionHeaderSize(part.data());
@@ -131,7 +131,7 @@ void PartitionAssembler::Log(int severity, const std::string& text) const
 void PartitionAssembler::Add(std::shared_ptr<Orv::IO::CDataChunk> datagram)
 {
     if (!datagram) return;
-    const std::vector<std::uint8_t>& bytes = datagram->bytes;
+    const Orv::IO::ChunkBytes& bytes = datagram->bytes;
     // Not a partition at all, or too short to be one: straight on (the
     // parser reports a datagram that is too short).
     if (bytes.size() < kShortHeader || !IsPartitioned(bytes.data() + 4)) {

@@ -77,7 +77,7 @@ TEST(KmallPartitionAssembler, MrzVersion3InTwoPartitionsIsGluedWithLengthsPatche
     EXPECT_TRUE(a.delivered.empty());
     a.Add(parts[1], 2.0);
     ASSERT_EQ(a.delivered.size(), 1u);
-    const Bytes& result = a.delivered[0]->bytes;
+    const Bytes result(a.delivered[0]->bytes.begin(), a.delivered[0]->bytes.end());
 
     // The first partition minus its last 4 bytes, then the second minus its 36-byte header.
     ASSERT_EQ(result.size(), parts[0].size() - 4 + parts[1].size() - 36);
@@ -211,9 +211,10 @@ TEST(KmallPartitionAssembler, UnsplitAndOtherDatagramsPassUnchanged)
     a.assembler.Add(mrz);
     const auto skm = Chunk(SmallSkm());
     a.assembler.Add(skm);
-    const auto tiny = Chunk(B::Build(B::Header{"#MRZ", 3}, Bytes(6, 0)));  // too short to be a partition
-    B::PatchU16(tiny->bytes, 20, 1);
-    B::PatchU16(tiny->bytes, 22, 1);
+    Bytes tooShort = B::Build(B::Header{"#MRZ", 3}, Bytes(6, 0));  // too short to be a partition
+    B::PatchU16(tooShort, 20, 1);
+    B::PatchU16(tooShort, 22, 1);
+    const auto tiny = Chunk(tooShort);
     a.assembler.Add(tiny);
     ASSERT_EQ(a.delivered.size(), 3u);
     EXPECT_EQ(a.delivered[0], mrz);

@@ -44,7 +44,7 @@ struct Framing {
     std::vector<Bytes> Delivered() const
     {
         std::vector<Bytes> out;
-        for (const auto& d : delivered) out.push_back(d->bytes);
+        for (const auto& d : delivered) out.emplace_back(d->bytes.begin(), d->bytes.end());
         return out;
     }
 };
@@ -318,7 +318,7 @@ TEST(KmallStreamFramer, ACallbackThatThrowsNeitherRepeatsNorLosesDatagrams)
     bool thrown = false;
     StreamFramer framer(
         [&](std::shared_ptr<Orv::IO::CDataChunk> d) {
-            seen.push_back(d->bytes);
+            seen.emplace_back(d->bytes.begin(), d->bytes.end());
             if (!thrown) {
                 thrown = true;
                 throw std::runtime_error("subscriber failed");
