@@ -271,10 +271,6 @@ TEST_F(MotionChannelTest, MissingValuesAndInvalidChannels) {
     EXPECT_FALSE(channel.Update(decoder));
 }
 
-// The ring block is written a slot at a time: after every publication a
-// reader refilling its ring from the block under the lock gets exactly the
-// channel's ring, before and after the ring wraps and after a time that
-// goes back (the ring starts again).
 // The samples of a datagram published as a batch leave the blocks as
 // publishing each sample did, the means that travel in the records too:
 // runs of one sample, of a few, of more than a ring holds, with repeated
@@ -325,6 +321,10 @@ TEST_F(MotionChannelTest, ABatchLeavesTheBlocksAsPublishingEverySampleDoes) {
     }
 }
 
+// The ring block is written a slot at a time: after every publication a
+// reader refilling its ring from the block under the lock gets exactly the
+// channel's ring, before and after the ring wraps and after a time that
+// goes back (the ring starts again).
 TEST_F(MotionChannelTest, AReaderRefillsExactlyTheChannelsRingAfterEveryIncrementalWrite) {
     CObsDefList defs;
     defs.AddTail(VruDef(1, 46, "VRU"));
