@@ -1,7 +1,7 @@
 #include "geo2/projections/NewZealandMapGrid.h"
 
 #include <cmath>
-#include <limits>
+#include <complex>
 
 namespace Orv::geo2 {
 namespace {
@@ -66,18 +66,6 @@ double nzmg_parameter_default(std::int32_t id) {
     }
 }
 
-cplx guarded_complex_division(const cplx& n, const cplx& d) {
-    const double dr = d.real(), di = d.imag();
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    if (!std::isfinite(dr) || !std::isfinite(di) || (dr == 0.0 && di == 0.0)) return {nan, nan};
-    if (std::fabs(dr) >= std::fabs(di)) {
-        const double r = di / dr, den = dr + di * r;
-        return {(n.real() + n.imag() * r) / den, (n.imag() - n.real() * r) / den};
-    }
-    const double r = dr / di, den = dr * r + di;
-    return {(n.real() * r + n.imag()) / den, (n.imag() * r - n.real()) / den};
-}
-
 new_zealand_map_grid::new_zealand_map_grid(const datum_ellipsoid& e, const geographic_origin& origin,
                                            const grid_origin& false_origin, double k)
     : map_projection(e, origin, false_origin, k) {
@@ -108,8 +96,8 @@ vertex<double>& new_zealand_map_grid::forward_point(vertex<double>& out, const v
 // small correction. Each series is summed by Estrin's scheme on ζ² and ζ⁴,
 // whose short chains of products overlap where Horner's rule waits on each
 // one. f′ stays near B1 = 0.756 over the grid, so its reciprocal is the
-// conjugate over |f′|², not-a-number as the guarded division would give it
-// for a point that is not a number.
+// conjugate over |f′|², and a point that is not a number answers
+// not-a-number.
 vertex<double>& new_zealand_map_grid::reverse_point(vertex<double>& out, const vertex<double>& in) const {
     const vertex<double> v = reverse_frame(in);
     const double inverse_a = 1.0 / ellipsoid().a();

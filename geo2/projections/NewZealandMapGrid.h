@@ -6,7 +6,6 @@
 // reverse makes exactly two Newton steps from the inverse series.
 
 #include <array>
-#include <complex>
 #include <memory>
 
 #include "geo2/projections/MapProjection.h"
@@ -70,9 +69,5 @@ protected:
 };
 
 using reverse_new_zealand_map_grid = reversed_projection<new_zealand_map_grid>;
-
-// n/d scaled by the larger component of d; both parts not-a-number when d
-// is zero or not finite.
-std::complex<double> guarded_complex_division(const std::complex<double>& n, const std::complex<double>& d);
 
 }  // namespace Orv::geo2

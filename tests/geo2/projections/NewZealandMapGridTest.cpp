@@ -1,14 +1,13 @@
 // The New Zealand Map Grid against PROJ's cct (nzmg) with the parameters
 // of EPSG:27200 over New Zealand, the published worked example, the
-// defining values, the unwrapped longitudes and the guarded division.
+// defining values, the unwrapped longitudes and a point that is not a
+// number.
 #include "geo2/projections/NewZealandMapGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <iostream>
-#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -88,21 +87,7 @@ TEST(NewZealandMapGrid, LongitudesAreNotWrapped) {
     EXPECT_GT(std::fabs(turned.x - east.x), 1e6);
 }
 
-TEST(NewZealandMapGrid, GuardedComplexDivision) {
-    using cplx = std::complex<double>;
-    const cplx n{3.0, -2.0};
-    for (const cplx d : {cplx{4.0, 1.0}, cplx{0.5, -7.0}, cplx{-1e-3, 0.0}, cplx{0.0, 2.0}, cplx{1e200, 1e199}}) {
-        const cplx q = guarded_complex_division(n, d);
-        const cplx expected = n / d;
-        EXPECT_NEAR(q.real(), expected.real(), 1e-15 * std::abs(expected)) << d;
-        EXPECT_NEAR(q.imag(), expected.imag(), 1e-15 * std::abs(expected)) << d;
-    }
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    for (const cplx d : {cplx{0.0, 0.0}, cplx{inf, 1.0}, cplx{1.0, std::nan("")}}) {
-        const cplx q = guarded_complex_division(n, d);
-        EXPECT_TRUE(std::isnan(q.real()) && std::isnan(q.imag())) << d;
-    }
-    // A grid point that is not a number answers not-a-number.
+TEST(NewZealandMapGrid, APointThatIsNotANumberAnswersNotANumber) {
     const vertex<double> bad = reverse_of(epsg_27200(), {std::nan(""), 6023150.0, 0.0});
     EXPECT_TRUE(std::isnan(bad.x) && std::isnan(bad.y));
 }
