@@ -20,11 +20,19 @@ class IEndpointDefinition;
 
 namespace Orv::IO {
 
+// Bytes kept free in front of every block DefaultInitAllocator gives out.
+// The kernel writes a datagram's receive header and sender there when the
+// datagram is received straight into a chunk (io_uring's multishot recvmsg
+// puts both ahead of the payload in the buffer it is given).
+inline constexpr std::size_t kChunkHeadroom = 32;
+
 // An allocator whose elements made without a value are left uninitialised,
 // not zeroed: a receive buffer may be sized up to a datagram's room at no
-// cost beyond the kernel's own write of it.
+// cost beyond the kernel's own write of it. Each block has kChunkHeadroom
+// bytes of its own in front.
 template <typename T>
 struct DefaultInitAllocator : std::allocator<T> {
+    static_assert(kChunkHeadroom % alignof(std::max_align_t) == 0, "the headroom keeps the block aligned");
     template <typename U>
     struct rebind {
         using other = DefaultInitAllocator<U>;
@@ -35,6 +43,15 @@ struct DefaultInitAllocator : std::allocator<T> {
     DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
     {
     }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > (static_cast<std::size_t>(-1) - kChunkHeadroom) / sizeof(T))
+            throw std::bad_array_new_length();
+        auto* block = static_cast<unsigned char*>(::operator new(n * sizeof(T) + kChunkHeadroom));
+        return reinterpret_cast<T*>(block + kChunkHeadroom);
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(reinterpret_cast<unsigned char*>(p) - kChunkHeadroom); }
 
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)

@@ -4,6 +4,7 @@
 #include "io/EndpointDefinition.h"
 #include "io/Exceptions.h"
 #include "io/detail/ChunkPool.h"
+#include "io/detail/Uring.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/format.hpp>
@@ -11,6 +12,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,9 +21,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -66,6 +71,18 @@ constexpr std::size_t kBurstReceiveBuffer = 32u * 1024u * 1024u;
 // its own. Slots are made as bursts need them, not before.
 constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
 constexpr std::size_t kMaxPooledChunks = 32768;
+// Submissions the io thread's ring holds: a few per socket at most.
+constexpr unsigned kRingEntries = 256;
+
+// What a request of the io thread's ring is for, in its top byte; the rest
+// of its user data is the registry entry's number.
+enum class RingKind : std::uint64_t { Receive = 1, Readable, Writable, Wake, Cancel };
+constexpr int kRingKindShift = 56;
+
+std::uint64_t RingTag(RingKind kind, std::uint64_t id)
+{
+    return (static_cast<std::uint64_t>(kind) << kRingKindShift) | id;
+}
 
 error_code LastError()
 {
@@ -178,26 +195,48 @@ int OpenBound(const sockaddr_in& endpoint, bool reuseAddress, bool multicastAllO
 }  // namespace
 
 // One io thread serves the sockets of every started UDP provider of the
-// process: it sleeps in poll() on all of them and on an eventfd that sends
-// and changes to the set write to, and reads each socket that has data. A
+// process, and an eventfd that sends and changes to the set write to. A
 // device that sends a ping's datagrams to several ports (KMALL: #MRZ,
-// #SKM and #SPO) then wakes one thread once, not a thread per port; and
-// poll() keeps no registration to renew, so a wake-up costs the poll and a
-// recvmmsg per socket with data (an Asio wait per socket cost a third call,
-// the epoll_ctl that re-armed it, and a socket Asio knew of woke Asio's
-// thread as well).
+// #SKM and #SPO) then wakes one thread once, not a thread per port.
+//
+// Where the system has io_uring, the thread waits in one ring: each socket
+// has a multishot recvmsg that the kernel completes into the provider's
+// pool chunks, so a wake-up costs one call for every socket and datagram it
+// brings. Elsewhere (or with ORV_UDP_RECEIVE=poll in the environment) it
+// sleeps in poll() on all of them and drains each socket that has data with
+// recvmmsg; poll() keeps no registration to renew (an Asio wait per socket
+// cost a third call, the epoll_ctl that re-armed it). ORV_UDP_RECEIVE=
+// readiness keeps the ring but reads as the poll loop does, as a socket
+// whose ring of buffers the kernel refuses is read.
 //
 // The registry's lock is held while the thread serves a provider and while
 // one is taken out: once Remove returns, the thread neither is in nor will
-// enter that provider. Entries are told apart by a number of their own, so
-// that a provider made again at the same address is never served for its
-// predecessor.
+// enter that provider, and in the ring the kernel holds none of its memory
+// (Remove waits for its requests to end). Entries are told apart by a
+// number of their own, so that a provider made again at the same address is
+// never served for its predecessor.
 class SharedUdpLoop {
 public:
+    // The loop of this process. A child forked from it has none of its
+    // threads, and the io thread may have held the loop's lock at the fork:
+    // the child makes a loop of its own on first use.
     static SharedUdpLoop& Instance()
     {
-        // Never destroyed: providers may outlive static destruction's turn.
-        static SharedUdpLoop* loop = new SharedUdpLoop;
+        static std::once_flag forkHandled;
+        std::call_once(forkHandled, [] {
+            ::pthread_atfork(nullptr, nullptr, [] { Current().store(nullptr, std::memory_order_relaxed); });
+        });
+        SharedUdpLoop* loop = Current().load(std::memory_order_acquire);
+        if (loop != nullptr)
+            return *loop;
+        static std::mutex making;
+        std::lock_guard lock(making);
+        loop = Current().load(std::memory_order_relaxed);
+        if (loop == nullptr) {
+            // Never destroyed: providers may outlive static destruction's turn.
+            loop = new SharedUdpLoop;
+            Current().store(loop, std::memory_order_release);
+        }
         return *loop;
     }
 
@@ -216,13 +255,21 @@ public:
 
     void Remove(std::uint64_t id)
     {
+        bool ring = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_providers.erase(id) == 0)
                 return;
             ++m_generation;
+            ring = m_ring;
+            if (ring)
+                m_leaving.insert(id);
         }
         Wake();  // its socket out of the poll set before it is closed
+        if (ring) {
+            std::unique_lock lock(m_mutex);
+            m_left.wait(lock, [&] { return m_leaving.count(id) == 0; });
+        }
     }
 
     void Wake() const
@@ -233,6 +280,12 @@ public:
     }
 
 private:
+    static std::atomic<SharedUdpLoop*>& Current()
+    {
+        static std::atomic<SharedUdpLoop*> loop{nullptr};
+        return loop;
+    }
+
     SharedUdpLoop()
     {
         m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -243,11 +296,17 @@ private:
     }
 
     void Run();
+    void RunPoll();
+    [[noreturn]] void RunRing(detail::Uring& ring, bool readinessOnly);
 
     std::mutex m_mutex;
     std::map<std::uint64_t, CUdpIOProvider*> m_providers;  // guarded by m_mutex
     std::uint64_t m_nextId = 1;                             // guarded by m_mutex
     std::uint64_t m_generation = 0;                         // guarded by m_mutex
+    bool m_ring = false;                                    // guarded by m_mutex
+    // Taken out of the ring's registry, their requests not ended yet.
+    std::set<std::uint64_t> m_leaving;  // guarded by m_mutex
+    std::condition_variable m_left;
     int m_wakeFd = -1;
     std::thread m_thread;
 };
@@ -274,6 +333,19 @@ struct CUdpIOProvider::Impl {
     std::vector<std::shared_ptr<Event::DataReceived>> batch;
     std::unique_ptr<detail::ChunkPool> pool;  // io thread only
     std::atomic<bool> stopping{false};
+
+    // Served by the io thread's ring (io thread only): the places' memory
+    // is lent to the kernel in a ring of buffers, and one multishot recvmsg
+    // receives into it, each datagram preceded by its header and sender in
+    // the chunk's headroom. Without a ring of buffers the socket is read as
+    // the poll loop reads it, when the ring says it is readable.
+    std::unique_ptr<detail::Uring::BufferRing> buffers;
+    std::vector<uint8_t> lent;     // the place's memory is in the kernel's ring
+    std::vector<uint8_t*> placed;  // where the place's datagram begins
+    msghdr ringHeader{};           // what each recvmsg of the ring is given
+    bool receiving = false;        // a multishot recvmsg (or readiness poll) is out
+    bool watchingWrites = false;   // a POLLOUT poll is out
+    bool failedSaid = false;       // the ring's receive failed, said once
 
     // Frames handed over by SendData, and those the io thread took from it
     // and sends in order (the first waits there while the socket is full).
@@ -324,6 +396,8 @@ struct CUdpIOProvider::Impl {
         for (std::size_t i = 0; i < count; ++i)
             slots.emplace_back(slotSize);
         inPool.assign(count, 0);
+        lent.assign(count, 0);
+        placed.assign(count, nullptr);
         senders.assign(count, sockaddr_in{});
         vectors.assign(2 * count, iovec{});
         headers.assign(count, mmsghdr{});
@@ -368,18 +442,14 @@ struct UdpLoop {
         auto& io = p.Io();
         if (io.stopping)
             return;
-        try {
+        Guarded(p, [&] {
             if (woken)
                 TakeHandedOver(p);
             if ((events & (POLLIN | POLLERR)) != 0)
                 ReadPending(p);
             if (!io.sendQueue.empty())
                 SendQueued(p);
-        } catch (const std::exception& e) {
-            p.Log(4, (boost::format("%1% %2%") % kLoop % e.what()).str());
-        } catch (...) {
-            p.Log(4, (boost::format("%1% %2%") % kLoop % "unknown failure").str());
-        }
+        });
     }
 
     static short Watched(const CUdpIOProvider& p)
@@ -422,8 +492,11 @@ struct UdpLoop {
                 return;  // drained, or a failed reception: dropped
             }
             std::size_t largest = 0;
-            for (int i = 0; i < received; ++i)
-                largest = std::max(largest, Take(p, static_cast<std::size_t>(i)));
+            for (int i = 0; i < received; ++i) {
+                const mmsghdr& header = io.headers[static_cast<std::size_t>(i)];
+                largest = std::max(largest, Take(p, static_cast<std::size_t>(i), header.msg_len,
+                                                 (header.msg_hdr.msg_flags & MSG_TRUNC) != 0));
+            }
             if (largest > 0)
                 io.room = largest;
             p.QueueReceived(io.batch);
@@ -433,13 +506,13 @@ struct UdpLoop {
         }
     }
 
-    // Hands place i's datagram over; returns its size, 0 for one dropped.
-    static std::size_t Take(CUdpIOProvider& p, std::size_t i)
+    // Hands place i's datagram of `size` bytes (its own length, cut to the
+    // place's room where `truncated`) from io.senders[i] over; returns its
+    // size, 0 for one dropped.
+    static std::size_t Take(CUdpIOProvider& p, std::size_t i, std::size_t size, bool truncated)
     {
         auto& io = p.Io();
-        const mmsghdr& header = io.headers[i];
-        const std::size_t size = header.msg_len;
-        if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0 || size > io.receiveBufferSize) {
+        if (truncated || size > io.receiveBufferSize) {
             p.Log(0, (boost::format("%1% %2%") % kReceive %
                       (boost::format("dropped a datagram of %1% bytes from %2% larger than the receive buffer "
                                      "(%3% bytes)") %
@@ -516,9 +589,358 @@ struct UdpLoop {
             io.sendQueue.pop_front();
         }
     }
+
+    // --- served by the io thread's ring
+
+    // The numbers of the rings of buffers: each provider's its own, reused.
+    struct Groups {
+        std::vector<uint16_t> free;
+        unsigned next = 0;
+    };
+
+    static void WatchWake(detail::Uring& ring, int wakeFd)
+    {
+        io_uring_sqe& sqe = ring.Next();
+        sqe.opcode = IORING_OP_POLL_ADD;
+        sqe.fd = wakeFd;
+        sqe.poll32_events = POLLIN;
+        sqe.len = IORING_POLL_ADD_MULTI;
+        sqe.user_data = RingTag(RingKind::Wake, 0);
+    }
+
+    // Into the ring: its memory lent to the kernel and its receive asked for.
+    static void Join(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id, bool readinessOnly, Groups& groups)
+    {
+        auto& io = p.Io();
+        io.lent.assign(io.lent.size(), 0);
+        io.receiving = false;
+        io.watchingWrites = false;
+        if (!readinessOnly && (!groups.free.empty() || groups.next <= 0xFFFF)) {
+            uint16_t group = 0;
+            if (groups.free.empty()) {
+                group = static_cast<uint16_t>(groups.next++);
+            } else {
+                group = groups.free.back();
+                groups.free.pop_back();
+            }
+            io.buffers = ring.MakeBufferRing(group, static_cast<unsigned>(io.lent.size()));
+            if (!io.buffers) {
+                groups.free.push_back(group);
+                p.Log(3, (boost::format("%1% the kernel refuses a ring of buffers (%2%): the socket is read when "
+                                        "it is readable") %
+                          kLoop % LastError().message())
+                             .str());
+            }
+        }
+        Resume(ring, p, id);
+    }
+
+    // Out of the ring: its requests are cancelled; it is let go of once their
+    // last completions came.
+    static void Leave(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
+    {
+        const auto& io = p.Io();
+        if (Idle(p))
+            return;
+        io_uring_sqe& sqe = ring.Next();
+        sqe.opcode = IORING_OP_ASYNC_CANCEL;
+        sqe.fd = io.socket;
+        sqe.cancel_flags = IORING_ASYNC_CANCEL_FD | IORING_ASYNC_CANCEL_ALL;
+        sqe.user_data = RingTag(RingKind::Cancel, id);
+    }
+
+    static bool Stopping(const CUdpIOProvider& p) { return p.m_impl->stopping; }
+    static bool Idle(const CUdpIOProvider& p) { return !p.m_impl->receiving && !p.m_impl->watchingWrites; }
+
+    // The kernel holds none of its memory: the ring of buffers goes.
+    static void Release(CUdpIOProvider& p, Groups& groups)
+    {
+        auto& io = p.Io();
+        if (io.buffers) {
+            groups.free.push_back(io.buffers->Group());
+            io.buffers.reset();
+        }
+        io.lent.assign(io.lent.size(), 0);
+    }
+
+    // One completion of a request of the provider's.
+    static void Completed(CUdpIOProvider& p, RingKind kind, const io_uring_cqe& cqe, bool leaving)
+    {
+        auto& io = p.Io();
+        const bool more = (cqe.flags & IORING_CQE_F_MORE) != 0;
+        switch (kind) {
+        case RingKind::Receive:
+            if (!more)
+                io.receiving = false;
+            if ((cqe.flags & IORING_CQE_F_BUFFER) != 0) {
+                const std::size_t place = cqe.flags >> IORING_CQE_BUFFER_SHIFT;
+                if (place < io.lent.size()) {
+                    io.lent[place] = 0;
+                    if (!leaving && !io.stopping && cqe.res >= 0)
+                        Guarded(p, [&] { TakeLent(p, place); });
+                }
+            } else if (cqe.res < 0 && cqe.res != -ENOBUFS && cqe.res != -ECANCELED) {
+                ReceiveFailed(p, -cqe.res);
+            }
+            break;
+        case RingKind::Readable:
+            io.receiving = false;
+            if (!leaving && cqe.res > 0)
+                Serve(p, static_cast<short>(cqe.res), false);
+            break;
+        case RingKind::Writable:
+            io.watchingWrites = false;
+            if (!leaving && cqe.res > 0)
+                Serve(p, POLLOUT, false);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A failed receive: what the poll loop's recvmmsg would have dropped. One
+    // the socket cannot do is not asked for again: the socket is read when it
+    // is readable.
+    static void ReceiveFailed(CUdpIOProvider& p, int error)
+    {
+        auto& io = p.Io();
+        if (error != EINVAL && error != EOPNOTSUPP && error != EBADF && error != ENOTSOCK && error != EFAULT)
+            return;
+        io.buffers.reset();  // its request has ended: the kernel holds none of it
+        io.lent.assign(io.lent.size(), 0);
+        if (!io.failedSaid) {
+            io.failedSaid = true;
+            p.Log(3, (boost::format("%1% the ring's receive failed (%2%): the socket is read when it is readable") %
+                      kLoop % std::strerror(error))
+                         .str());
+        }
+    }
+
+    // Place's datagram, received into the memory lent: its header and sender
+    // in the headroom before it.
+    static void TakeLent(CUdpIOProvider& p, std::size_t place)
+    {
+        static_assert(sizeof(io_uring_recvmsg_out) + sizeof(sockaddr_in) == kChunkHeadroom,
+                      "the kernel writes a receive header and an IPv4 sender ahead of the datagram");
+        auto& io = p.Io();
+        const uint8_t* head = io.placed[place] - kChunkHeadroom;
+        io_uring_recvmsg_out out{};
+        std::memcpy(&out, head, sizeof out);
+        std::memcpy(&io.senders[place], head + sizeof out, sizeof(sockaddr_in));
+        Take(p, place, out.payloadlen, (out.flags & MSG_TRUNC) != 0);
+    }
+
+    // After the provider's completions: what came is queued, the memory taken
+    // lent again, and the receive asked for again where it ended.
+    static void Resume(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
+    {
+        auto& io = p.Io();
+        if (io.stopping)
+            return;
+        Guarded(p, [&] {
+            if (!io.batch.empty())
+                p.QueueReceived(io.batch);
+            if (io.buffers)
+                Lend(p);
+        });
+        if (!io.receiving)
+            AskToReceive(ring, p, id);
+        WatchWrites(ring, p, id);
+    }
+
+    // Lends the kernel each place's memory not lent yet: a chunk of the
+    // pool's (the one let go of last first), else the place's spare slot,
+    // copied into a chunk of its own when handed over, as in the poll loop.
+    static void Lend(CUdpIOProvider& p)
+    {
+        auto& io = p.Io();
+        bool added = false;
+        for (std::size_t place = 0; place < io.lent.size(); ++place) {
+            if (io.lent[place] != 0)
+                continue;
+            const auto [chunk, length] = io.pool->Reserve(place, io.slotSize);
+            io.inPool[place] = chunk != nullptr;
+            io.placed[place] = chunk != nullptr ? chunk : io.slots[place].data();
+            const std::size_t room = chunk != nullptr ? length : io.slotSize;
+            io.buffers->Add(io.placed[place] - kChunkHeadroom, room + kChunkHeadroom, static_cast<uint16_t>(place));
+            io.lent[place] = 1;
+            added = true;
+        }
+        if (added)
+            io.buffers->Publish();
+    }
+
+    static void AskToReceive(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
+    {
+        auto& io = p.Io();
+        io_uring_sqe& sqe = ring.Next();
+        sqe.fd = io.socket;
+        if (io.buffers) {
+            // Each datagram whole or flagged cut, with its own length (MSG_TRUNC).
+            io.ringHeader = {};
+            io.ringHeader.msg_namelen = sizeof(sockaddr_in);
+            sqe.opcode = IORING_OP_RECVMSG;
+            sqe.addr = reinterpret_cast<std::uintptr_t>(&io.ringHeader);
+            sqe.len = 1;
+            sqe.ioprio = IORING_RECV_MULTISHOT;
+            sqe.flags = IOSQE_BUFFER_SELECT;
+            sqe.buf_group = io.buffers->Group();
+            sqe.msg_flags = MSG_TRUNC;
+            sqe.user_data = RingTag(RingKind::Receive, id);
+        } else {
+            // One poll a turn: it answers at once while data is left over
+            // from a turn that read its most.
+            sqe.opcode = IORING_OP_POLL_ADD;
+            sqe.poll32_events = POLLIN;
+            sqe.user_data = RingTag(RingKind::Readable, id);
+        }
+        io.receiving = true;
+    }
+
+    // A send that found the socket full waits for it to take more.
+    static void WatchWrites(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
+    {
+        auto& io = p.Io();
+        if (io.watchingWrites || io.sendQueue.empty() || io.stopping)
+            return;
+        io_uring_sqe& sqe = ring.Next();
+        sqe.opcode = IORING_OP_POLL_ADD;
+        sqe.fd = io.socket;
+        sqe.poll32_events = POLLOUT;
+        sqe.user_data = RingTag(RingKind::Writable, id);
+        io.watchingWrites = true;
+    }
+
+    // A failure is said in the provider's log, never the end of the io thread.
+    template <typename F>
+    static void Guarded(CUdpIOProvider& p, F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % e.what()).str());
+        } catch (...) {
+            p.Log(4, (boost::format("%1% %2%") % kLoop % "unknown failure").str());
+        }
+    }
 };
 
 void SharedUdpLoop::Run()
+{
+    // The ring is made here: the thread that makes it is the one the kernel
+    // lets use it.
+    const char* chosen = std::getenv("ORV_UDP_RECEIVE");
+    const std::string path = chosen != nullptr ? chosen : "";
+    if (path != "poll") {
+        if (const auto ring = detail::Uring::Open(kRingEntries)) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_ring = true;
+            }
+            RunRing(*ring, path == "readiness");
+        }
+    }
+    RunPoll();
+}
+
+void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly)
+{
+    struct Served {
+        CUdpIOProvider* provider;
+        bool leaving = false;
+    };
+    std::map<std::uint64_t, Served> served;
+    UdpLoop::Groups groups;
+    std::vector<std::uint64_t> touched;
+    std::uint64_t built = ~std::uint64_t{0};
+    bool watchingWake = false;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!watchingWake) {
+                UdpLoop::WatchWake(ring, m_wakeFd);
+                watchingWake = true;
+            }
+            if (built != m_generation) {
+                for (const auto& [id, provider] : m_providers)
+                    if (served.count(id) == 0 && !UdpLoop::Stopping(*provider)) {
+                        UdpLoop::Join(ring, *provider, id, readinessOnly, groups);
+                        served.emplace(id, Served{provider});
+                    }
+                for (auto& [id, entry] : served)
+                    if (!entry.leaving && m_providers.count(id) == 0) {
+                        UdpLoop::Leave(ring, *entry.provider, id);
+                        entry.leaving = true;
+                    }
+                built = m_generation;
+            }
+            // Those whose requests have all ended are let go of.
+            bool left = false;
+            for (auto entry = served.begin(); entry != served.end();) {
+                if (entry->second.leaving && UdpLoop::Idle(*entry->second.provider)) {
+                    UdpLoop::Release(*entry->second.provider, groups);
+                    m_leaving.erase(entry->first);
+                    entry = served.erase(entry);
+                    left = true;
+                } else {
+                    ++entry;
+                }
+            }
+            for (auto id = m_leaving.begin(); id != m_leaving.end();) {
+                if (served.count(*id) == 0) {
+                    id = m_leaving.erase(id);
+                    left = true;
+                } else {
+                    ++id;
+                }
+            }
+            if (left)
+                m_left.notify_all();
+        }
+        if (ring.Enter(1) < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin on a failing ring
+
+        bool woken = false;
+        std::lock_guard lock(m_mutex);
+        ring.Harvest([&](const io_uring_cqe& cqe) {
+            const auto kind = static_cast<RingKind>(cqe.user_data >> kRingKindShift);
+            const std::uint64_t id = cqe.user_data & ((std::uint64_t{1} << kRingKindShift) - 1);
+            if (kind == RingKind::Wake) {
+                woken = true;
+                if ((cqe.flags & IORING_CQE_F_MORE) == 0)
+                    watchingWake = false;
+                return;
+            }
+            const auto entry = served.find(id);
+            if (kind == RingKind::Cancel || entry == served.end())
+                return;
+            UdpLoop::Completed(*entry->second.provider, kind, cqe, entry->second.leaving);
+            if (touched.empty() || touched.back() != id)
+                touched.push_back(id);
+        });
+        if (woken) {
+            uint64_t count = 0;
+            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (const std::uint64_t id : touched)
+            if (const auto entry = served.find(id); entry != served.end() && !entry->second.leaving)
+                UdpLoop::Resume(ring, *entry->second.provider, id);
+        touched.clear();
+        // A wake is for the frames handed over, and for the providers added
+        // since the registry was looked at as well: all of those now in it.
+        if (woken)
+            for (const auto& [id, provider] : m_providers) {
+                UdpLoop::Serve(*provider, 0, true);
+                if (served.count(id) != 0)
+                    UdpLoop::WatchWrites(ring, *provider, id);
+            }
+    }
+}
+
+void SharedUdpLoop::RunPoll()
 {
     std::vector<pollfd> watched;
     std::vector<std::pair<std::uint64_t, CUdpIOProvider*>> served;

@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/io_uring.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -457,4 +463,48 @@ TEST_F(UdpFixture, BadAddressesFailConstruction)
     } catch (const CUdpInterfaceCreationFailedException& e) {
         EXPECT_EQ(std::string(e.what()).rfind("bind: ", 0), 0u) << e.what();
     }
+}
+
+namespace {
+
+// Whether this process holds an io_uring (an anonymous inode of that name).
+bool ProcessHoldsARing()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string() == "anon_inode:[io_uring]")
+            return true;
+    }
+    return false;
+}
+
+// Whether the system makes the io thread's kind of ring for this process.
+bool SystemMakesRings()
+{
+    io_uring_params params{};
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+    const int fd = static_cast<int>(::syscall(__NR_io_uring_setup, 4, &params));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+// The io thread receives through the kernel's ring wherever the system has
+// one, never silently through poll(); ORV_UDP_RECEIVE=poll asks for poll().
+TEST_F(UdpFixture, DatagramsComeThroughTheSystemsRingUnlessPollIsAsked)
+{
+    auto server = MakeServer(1000);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(port, OrvTest::Pattern(100, 1)));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 1; }, [&] { server->ProcessEvents(); }));
+    const bool holdsARing = ProcessHoldsARing();
+    const char* asked = std::getenv("ORV_UDP_RECEIVE");
+    if (asked != nullptr && std::string(asked) == "poll")
+        EXPECT_FALSE(holdsARing);
+    else
+        EXPECT_EQ(holdsARing, SystemMakesRings()) << "a ring is held: " << holdsARing;
 }
