@@ -346,6 +346,7 @@ struct CUdpIOProvider::Impl {
     bool receiving = false;        // a multishot recvmsg (or readiness poll) is out
     bool watchingWrites = false;   // a POLLOUT poll is out
     bool failedSaid = false;       // the ring's receive failed, said once
+    bool unreadable = false;       // the socket refuses reading: not asked again
 
     // Frames handed over by SendData, and those the io thread took from it
     // and sends in order (the first waits there while the socket is full).
@@ -615,6 +616,7 @@ struct UdpLoop {
         io.lent.assign(io.lent.size(), 0);
         io.receiving = false;
         io.watchingWrites = false;
+        io.unreadable = false;
         if (!readinessOnly && (!groups.free.empty() || groups.next <= 0xFFFF)) {
             uint16_t group = 0;
             if (groups.free.empty()) {
@@ -623,7 +625,7 @@ struct UdpLoop {
                 group = groups.free.back();
                 groups.free.pop_back();
             }
-            io.buffers = ring.MakeBufferRing(group, static_cast<unsigned>(io.lent.size()));
+            Guarded(p, [&] { io.buffers = ring.MakeBufferRing(group, static_cast<unsigned>(io.lent.size())); });
             if (!io.buffers) {
                 groups.free.push_back(group);
                 p.Log(3, (boost::format("%1% the kernel refuses a ring of buffers (%2%): the socket is read when "
@@ -687,6 +689,8 @@ struct UdpLoop {
             io.receiving = false;
             if (!leaving && cqe.res > 0)
                 Serve(p, static_cast<short>(cqe.res), false);
+            else if (cqe.res < 0 && cqe.res != -ECANCELED)
+                ReceiveFailed(p, -cqe.res);
             break;
         case RingKind::Writable:
             io.watchingWrites = false;
@@ -698,20 +702,23 @@ struct UdpLoop {
         }
     }
 
-    // A failed receive: what the poll loop's recvmmsg would have dropped. One
-    // the socket cannot do is not asked for again: the socket is read when it
-    // is readable.
+    // A failed receive: what the poll loop's recvmmsg would have dropped,
+    // and asked for again. One the kernel cannot do this way is not: the
+    // socket is read when it is readable, or, refusing that as well, no more.
     static void ReceiveFailed(CUdpIOProvider& p, int error)
     {
         auto& io = p.Io();
-        if (error != EINVAL && error != EOPNOTSUPP && error != EBADF && error != ENOTSOCK && error != EFAULT)
+        const bool unsupported = error == EINVAL || error == EOPNOTSUPP;
+        if (!unsupported && error != EBADF && error != ENOTSOCK && error != EFAULT)
             return;
+        const bool readiness = unsupported && io.buffers != nullptr;
         io.buffers.reset();  // its request has ended: the kernel holds none of it
         io.lent.assign(io.lent.size(), 0);
+        io.unreadable = !readiness;
         if (!io.failedSaid) {
             io.failedSaid = true;
-            p.Log(3, (boost::format("%1% the ring's receive failed (%2%): the socket is read when it is readable") %
-                      kLoop % std::strerror(error))
+            p.Log(4, (boost::format("%1% the ring's receive failed (%2%): %3%") % kLoop % std::strerror(error) %
+                      (readiness ? "the socket is read when it is readable" : "the socket is not read any more"))
                          .str());
         }
     }
@@ -743,7 +750,7 @@ struct UdpLoop {
             if (io.buffers)
                 Lend(p);
         });
-        if (!io.receiving)
+        if (!io.receiving && !io.unreadable)
             AskToReceive(ring, p, id);
         WatchWrites(ring, p, id);
     }

@@ -53,10 +53,12 @@ unsigned char* At(void* base, std::size_t offset)
 std::unique_ptr<Uring> Uring::Open(unsigned entries)
 {
     io_uring_params params{};
-    // One thread submits and waits; the kernel runs the ring's work in that
-    // thread's wait, so a datagram costs no interruption of it elsewhere.
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_COOP_TASKRUN |
-                   IORING_SETUP_CQSIZE;
+    // One thread submits and waits. The kernel finishes a receive at that
+    // thread's next call or in its wait, never by interrupting it, and the
+    // completions that came meanwhile are read from the queue with no call.
+    // (Deferring the work to the wait alone cost a second call a ping: one
+    // for each socket a ping's datagrams arrive on, a few microseconds apart.)
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN | IORING_SETUP_CQSIZE;
     params.cq_entries = kCompletionEntries;
     const int fd = Setup(entries, params);
     if (fd < 0)

@@ -2,7 +2,7 @@
 // A small io_uring of one thread, through the kernel's own interface: a
 // submission queue, a completion queue and rings of buffers the kernel
 // receives into. Made, used and dropped by one thread only (the kernel is
-// told so: it then runs the ring's work only when that thread waits in it).
+// told so, and refuses any other).
 
 #include <linux/io_uring.h>
 
@@ -15,7 +15,8 @@ namespace Orv::IO::Provider::Network::detail {
 class Uring {
 public:
     // A ring of `entries` submissions, on the calling thread; nullptr where
-    // the system has no io_uring with what this one needs (Linux 6.1 on).
+    // the system has no io_uring with what this one needs (Linux 6.0 on:
+    // multishot recvmsg, rings of buffers, cancelling by descriptor).
     static std::unique_ptr<Uring> Open(unsigned entries);
     ~Uring();
     Uring(const Uring&) = delete;

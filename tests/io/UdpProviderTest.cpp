@@ -420,22 +420,36 @@ TEST_F(UdpFixture, AReceiveBufferCappedByTheSystemIsSaidOncePerProcess)
     }
     if (rmemMax <= 0 || rmemMax >= 32L * 1024 * 1024)
         GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " does not cap a 32 MiB receive buffer";
-    const pid_t child = OrvTest::ForkChild([] {
-        if (::getuid() == 0 && ::setuid(65534) != 0)
-            return 90;
-        TestLogger childLogger;
-        CountingTimeProvider childTime;
+    constexpr const char* kUnprivilegedRun = "ORV_TEST_UDP_UNPRIVILEGED_RUN";
+    if (std::getenv(kUnprivilegedRun) != nullptr) {
+        // The run below: a process of its own, whose user the system limits.
         std::vector<std::unique_ptr<CUdpServerIOProvider>> servers;
         for (int i = 0; i < 5; ++i) {
             const uint16_t freePort = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
-            servers.push_back(std::make_unique<CUdpServerIOProvider>("udp server " + std::to_string(i), &childTime,
-                                                                     &childLogger, freePort, "127.0.0.1", 9000));
+            servers.push_back(std::make_unique<CUdpServerIOProvider>("udp server " + std::to_string(i), &time,
+                                                                     &logger, freePort, "127.0.0.1", 9000));
         }
-        const std::size_t said = childLogger.Count("the system grants a receive buffer of ", 3);
-        const bool named = childLogger.Contains("not 33554432: bursts beyond it are lost (net.core.rmem_max", 3);
-        return static_cast<int>(said) + (named ? 10 : 0);
+        EXPECT_EQ(logger.Count("the system grants a receive buffer of ", 3), 1u);
+        EXPECT_TRUE(logger.Contains("not 33554432: bursts beyond it are lost (net.core.rmem_max", 3));
+        return;
+    }
+    // The test again in a new process (the message is said once a process),
+    // as nobody where the tests run as root (root may pass the limit). Not
+    // only forked: a forked child of this process would start the io thread
+    // after a fork of a process with threads.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(error) << error.message();
+    const pid_t child = OrvTest::ForkChild([&] {
+        if (::getuid() == 0 && ::setuid(65534) != 0)
+            return 90;
+        ::setenv(kUnprivilegedRun, "1", 1);
+        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        return 91;
     });
-    EXPECT_EQ(OrvTest::WaitChild(child), 11) << "10 + the number of lines (90: setuid failed)";
+    EXPECT_EQ(OrvTest::WaitChild(child), 0) << "the run as nobody failed (90: setuid failed, 91: exec failed)";
 }
 
 TEST_F(UdpFixture, TwoServersMayShareAPort)
@@ -483,7 +497,7 @@ bool ProcessHoldsARing()
 bool SystemMakesRings()
 {
     io_uring_params params{};
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
     const int fd = static_cast<int>(::syscall(__NR_io_uring_setup, 4, &params));
     if (fd < 0)
         return false;
