@@ -158,7 +158,16 @@ CORVTime CRingBuffer::RecordTime(const std::uint8_t* record)
     SYSTEMTIME st;
     std::memcpy(&st, record, sizeof st);
     if (st.wYear == 0) return CORVTime();  // never filled
-    return CORVTime(SystemTimeToMjdTime(st));
+    // The channels of one sample (ten navigation rings and the motion ring
+    // of an attitude sample) add records of one time in a row: the last
+    // conversion is kept rather than done for each.
+    thread_local SYSTEMTIME lastSystemTime{};
+    thread_local CORVTime lastTime;
+    if (std::memcmp(&st, &lastSystemTime, sizeof st) != 0) {
+        lastTime = CORVTime(SystemTimeToMjdTime(st));
+        lastSystemTime = st;
+    }
+    return lastTime;
 }
 
 CORVTime CRingBuffer::TimeAt(int position) const
