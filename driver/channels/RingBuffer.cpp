@@ -158,7 +158,16 @@ CORVTime CRingBuffer::RecordTime(const std::uint8_t* record)
     SYSTEMTIME st;
     std::memcpy(&st, record, sizeof st);
     if (st.wYear == 0) return CORVTime();  // never filled
-    return CORVTime(SystemTimeToMjdTime(st));
+    // The channels of one sample (ten navigation rings and the motion ring
+    // of an attitude sample) add records of one time in a row: the last
+    // conversion is kept rather than done for each.
+    thread_local SYSTEMTIME lastSystemTime{};
+    thread_local CORVTime lastTime;
+    if (std::memcmp(&st, &lastSystemTime, sizeof st) != 0) {
+        lastTime = CORVTime(SystemTimeToMjdTime(st));
+        lastSystemTime = st;
+    }
+    return lastTime;
 }
 
 CORVTime CRingBuffer::TimeAt(int position) const
@@ -505,9 +514,25 @@ void CVRURingBuffer::ComputeMeans(VruObsRecord& record)
         double sumPitch = 0.0, sumRoll = 0.0, sumHeave = 0.0;
         int n = 0;
         // Runs over up to the whole ring at every add: the three values are
-        // read in place rather than each record copied out.
-        for (int p = Count() - 1; p >= 0 && !(TimeAt(p) < from); --p) {
-            const std::uint8_t* r = RecordAt(p);
+        // read in place rather than each record copied out, walking the
+        // slots from the newest down (SlotOf's order backwards) rather than
+        // mapping each position to its slot.
+        const int held = Count();
+        const CORVTime* times = SlotTimes();
+        const std::uint8_t* storage = StorageData();
+        const std::size_t size = RecordSize();
+        // CORVTime's operator< to the bit, (t - from) < 0, without a call
+        // per record.
+        const std::int64_t fromDay = from.GetDay();
+        const double fromSeconds = from.GetSeconds();
+        const auto beforeFrom = [&](const CORVTime& t) {
+            return static_cast<double>(static_cast<std::int64_t>(t.GetDay()) - fromDay) * CORVTime::kSecondsPerDay +
+                       (t.GetSeconds() - fromSeconds) <
+                   0.0;
+        };
+        int slot = NewestSlot();
+        for (int p = held - 1; p >= 0 && !beforeFrom(times[slot]); --p, slot = slot == 0 ? held - 1 : slot - 1) {
+            const std::uint8_t* r = storage + static_cast<std::size_t>(slot) * size;
             double pitch, roll, heave;
             std::memcpy(&pitch, r + offsetof(VruObsRecord, pitch), sizeof pitch);
             std::memcpy(&roll, r + offsetof(VruObsRecord, roll), sizeof roll);

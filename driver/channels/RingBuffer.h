@@ -149,6 +149,8 @@ protected:
     bool AddRecord(const void* record, bool valid, bool* stored = nullptr);
     const std::uint8_t* RecordAt(int position) const;
     std::uint8_t* RecordAt(int position);
+    // The time of each slot (Count() of them), for a walk by slot.
+    const CORVTime* SlotTimes() const { return times_.data(); }
     // Whether a record of this kind has valid deviations.
     virtual bool IsRecordValid(const std::uint8_t* record) const = 0;
     // When a bulk load keeps only valid records.

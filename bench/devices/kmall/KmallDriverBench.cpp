@@ -16,7 +16,10 @@
 // the clock ticks of /proc/<pid>/stat are too coarse for a trial of a few
 // hundred milliseconds of CPU) in per cent of one core and in microseconds
 // per ping, with its context switches per ping (wakeups_per_ping: the
-// voluntary ones of all its threads; ctx_switches_per_ping: all).
+// voluntary ones of all its threads; ctx_switches_per_ping: all). The
+// driver thread's share (the main thread, which runs the passes: framing,
+// translation, publication) is given on its own too, as
+// driver_thread_cpu_us_per_ping and driver_thread_ctx_switches_per_ping.
 //
 // The water-column case adds to every ping an #MWC of 512 beams of
 // kMwcSamples samples, in the partitions the unit sends over UDP; a rate is
@@ -113,8 +116,10 @@ struct Trial {
     std::uint32_t notSent = 0;         // datagrams the simulator gave up sending (its send buffer stayed full)
     double reachedRate = 0.0;          // pings per second by their times in block 55
     double cpuSeconds = 0.0;
+    double threadCpuSeconds = 0.0;     // of the driver thread alone (the main thread, which runs the passes)
     double wakeUps = 0.0;              // voluntary context switches of all the driver's threads
     double switches = 0.0;             // all its context switches, the involuntary ones too
+    double threadSwitches = 0.0;       // all those of the driver thread
     double playSeconds = 0.0;
     bool simulatorOk = false;
     std::string simulatorText;  // its exit and summary when it failed
@@ -348,12 +353,13 @@ void ForEachTask(pid_t pid, Read read) {
     }
 }
 
-// The CPU time of all of a process's threads, in seconds, from the
-// scheduler's nanosecond counts (the clock ticks of /proc/<pid>/stat are too
-// coarse for an idle process).
-double ProcessRunSeconds(pid_t pid) {
+// The CPU time of one of a process's threads, or of all of them (tid 0), in
+// seconds, from the scheduler's nanosecond counts (the clock ticks of
+// /proc/<pid>/stat are too coarse for an idle process).
+double ProcessRunSeconds(pid_t pid, pid_t tid = 0) {
     double total = 0.0;
-    ForEachTask(pid, [&](const std::string& task, const std::string&) {
+    ForEachTask(pid, [&](const std::string& task, const std::string& id) {
+        if (tid != 0 && std::to_string(tid) != id) return;
         std::ifstream in(task + "/schedstat");
         double ns = 0.0;
         if (in >> ns) total += ns / 1e9;
@@ -409,8 +415,10 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         const std::set<std::uint16_t> ports = DriverPorts(host.Port());
         const ChangeCounts changesBefore = ReadChangeCounts(output);
         const double cpuBefore = ProcessRunSeconds(driver);
+        const double threadCpuBefore = ProcessRunSeconds(driver, driver);
         const double wakeUpsBefore = ContextSwitches(driver, 0, false);
         const double switchesBefore = ContextSwitches(driver, 0, true);
+        const double threadSwitchesBefore = ContextSwitches(driver, driver, true);
         const double dropsBefore = SocketDrops(ports);
         const auto start = Clock::now();
         {
@@ -439,8 +447,10 @@ Trial RunTrial(double rate, std::uint32_t mwcSamples) {
         }
         trial.playSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.cpuSeconds = ProcessRunSeconds(driver) - cpuBefore;
+        trial.threadCpuSeconds = ProcessRunSeconds(driver, driver) - threadCpuBefore;
         trial.wakeUps = ContextSwitches(driver, 0, false) - wakeUpsBefore;
         trial.switches = ContextSwitches(driver, 0, true) - switchesBefore;
+        trial.threadSwitches = ContextSwitches(driver, driver, true) - threadSwitchesBefore;
         trial.socketDrops = SocketDrops(ports) - dropsBefore;
         const ChangeCounts changesAfter = ReadChangeCounts(output);
         trial.pingsWritten = RecordsWritten(changesBefore.pings, changesAfter.pings);
@@ -476,6 +486,8 @@ void Report(benchmark::State& state, const Trial& t) {
     state.counters["driver_cpu_percent"] = t.playSeconds > 0 ? 100.0 * t.cpuSeconds / t.playSeconds : 0.0;
     const double perPing = t.pingsWritten ? 1.0 / t.pingsWritten : 0.0;
     state.counters["driver_cpu_us_per_ping"] = 1e6 * t.cpuSeconds * perPing;
+    state.counters["driver_thread_cpu_us_per_ping"] = 1e6 * t.threadCpuSeconds * perPing;
+    state.counters["driver_thread_ctx_switches_per_ping"] = t.threadSwitches * perPing;
     state.counters["wakeups_per_ping"] = t.wakeUps * perPing;
     state.counters["ctx_switches_per_ping"] = t.switches * perPing;
     if (t.mwcExpected) {

@@ -8,6 +8,7 @@
 #include "foundation/text/StringUtils.h"
 #include "nmea/Nmea0183.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -183,12 +184,76 @@ void Multibeam::GetBeamEx(int, int beam, std::int32_t& v44, double& v0, double& 
 
 bool Multibeam::GetBeamsEx(int, MultibeamBeam* beams, int count)
 {
-    const auto& soundings = m_datagram.GetSoundings();
-    const auto& sectors = m_datagram.GetSectors();
-    for (int b = 0; b < count; ++b) {
+    // Copies, so that the writes to the beams leave their fields in registers.
+    const ElementList<SoundingDefinition> soundings = m_datagram.GetSoundings();
+    const ElementList<SectorInfo> sectors = m_datagram.GetSectors();
+    // A ping has a few sectors and hundreds of beams: each sector's values
+    // are read once here rather than once a beam. More sectors than the
+    // table holds take the beam-by-beam path.
+    struct SectorValues {
+        double delay;
+        double tilt;
+        std::uint8_t subArray;
+    };
+    constexpr std::size_t kTableSectors = 32;
+    if (sectors.size() > kTableSectors) {
+        for (int b = 0; b < count; ++b) {
+            MultibeamBeam& e = beams[b];
+            e = MultibeamBeam{};
+            ReadBeam(soundings, sectors, b, e);
+        }
+        return true;
+    }
+    SectorValues table[kTableSectors];
+    const std::size_t sectorCount = sectors.size();
+    for (std::size_t n = 0; n < sectorCount; ++n) {
+        const SectorInfo sector = sectors[n];
+        table[n] = {sector.GetSectorTransmitDelay(), sector.GetTiltAngleReTx(), sector.GetTxSubArray()};
+    }
+
+    const int present = count < 0 ? 0 : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                                               soundings.size()));
+    const double halfRate = 0.5 * m_sampleRate;
+    for (int b = 0; b < present; ++b) {
+        const SoundingDefinition sounding = soundings[static_cast<std::size_t>(b)];
+        const std::size_t sectorNumber = sounding.GetTxSectorNumber();
+        if (sectorNumber >= sectorCount) {
+            beams[b] = MultibeamBeam{};
+            ReportMissingSector(static_cast<int>(sounding.GetSoundingIndex()), sectorNumber, sectorCount);
+            continue;
+        }
+        const SectorValues& sector = table[sectorNumber];
+        // The travel time halved is exact, so that this is RangeInSamples's value.
+        const double range = static_cast<double>(sounding.GetTwoWayTravelTime()) * halfRate;
+        const std::uint8_t type = sounding.GetDetectionType();
+        double v8 = range;
+        if (type == 2) {
+            v8 = 0.0;  // rejected
+        } else if (type == 1) {
+            const std::uint8_t detectionClass = sounding.GetDetectionClass();
+            if (detectionClass > 6) {
+                v8 = 0.0;
+                if (detectionClass < 100 || detectionClass > 107)
+                    ReportDetectionClass(static_cast<int>(sounding.GetSoundingIndex()),
+                                         static_cast<int>(detectionClass));
+            }
+        }
         MultibeamBeam& e = beams[b];
-        e = MultibeamBeam{};
-        ReadBeam(soundings, sectors, b, e);
+        e.v0 = sector.delay;
+        e.v8 = v8;
+        e.v16 = sector.tilt;
+        e.v24 = static_cast<double>(sounding.GetBeamAngleReRx()) * -1.0;
+        e.v32 = sounding.GetReflectivity1();
+        e.v40 = QualityFromFactor(sounding.GetQualityFactor());
+        e.v41 = 0;
+        e.v42 = sector.subArray;
+        e.v43 = type == 1 ? 1 : 0;
+        e.v44 = sounding.GetSoundingIndex();
+    }
+    // Beams the ping's soundings do not reach stay zero, said as ReadBeam says it.
+    for (int b = present; b < count; ++b) {
+        beams[b] = MultibeamBeam{};
+        ReportBeamOutOfBounds(b, soundings.size());
     }
     return true;
 }

@@ -424,6 +424,53 @@ TEST(RingBufferMotion, MeansOverTheWindowAsPublished)
     EXPECT_EQ(noWindow.Count(), 2);
 }
 
+// The means as the ring's time order gives them, position by position from
+// the newest back to the first record older than the window, summed in that
+// order: the walk by slot must give them to the bit, also once the ring has
+// wrapped and when a record comes earlier than the one before it.
+TEST(RingBufferMotion, MeansSummedNewestFirstToTheBit)
+{
+    sObsDef pitch = Definition(46);
+    pitch.nominalVelocity = 0.35;  // window, seconds
+    const int capacity = 9;
+    CVRURingBuffer ring(&pitch, capacity);
+    ring.SetFlags(ring.Flags() & ~CRingBuffer::kFlagRefuseNotLater);
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    double t = 0.0;
+    for (int k = 0; k < 60; ++k) {
+        t += k % 7 == 3 ? -0.015 : 0.01 + 0.09 * next();  // now and then earlier than the last
+        VruObsRecord r = Vru(t, 100.0 * next() - 50.0, 1e-3 * next(), 3.0 * next() - 1.5);
+        ASSERT_TRUE(ring.Add(r)) << k;
+
+        const CORVTime from = ring.NewestTime() - ring.Window();
+        double sumPitch = 0.0, sumRoll = 0.0, sumHeave = 0.0;
+        int n = 0;
+        for (int p = ring.Count() - 1; p >= 0 && !(ring.TimeAt(p) < from); --p) {
+            VruObsRecord held;
+            ASSERT_TRUE(ring.GetAt(p, held));
+            sumPitch += held.pitch;
+            sumRoll += held.roll;
+            sumHeave += held.heave;
+            ++n;
+        }
+        ASSERT_GT(n, 0);
+        const bool full = ring.Count() >= capacity;
+        const double heave =
+            full ? 0.0 : sumHeave / n * (1.0 - static_cast<double>(ring.Count() - 1) / (capacity - 1));
+        EXPECT_EQ(r.meanPitch, sumPitch / n) << k;
+        EXPECT_EQ(r.meanRoll, sumRoll / n) << k;
+        EXPECT_EQ(r.meanHeave, heave) << k;
+        VruObsRecord newest;
+        ASSERT_TRUE(ring.GetNewest(newest));
+        EXPECT_EQ(std::memcmp(&newest.meanPitch, &r.meanPitch, sizeof r.meanPitch), 0) << k;
+        EXPECT_EQ(std::memcmp(&newest.meanHeave, &r.meanHeave, sizeof r.meanHeave), 0) << k;
+    }
+}
+
 TEST(RingBufferMotion, InterpolationLatencyAndLeverArm)
 {
     sObsDef pitch = Definition(46, 2.0);

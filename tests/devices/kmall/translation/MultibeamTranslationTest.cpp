@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -202,7 +203,21 @@ TEST(KmallMultibeamTranslation, BeamBatchMatchesBeamByBeam)
     B::Mrz sectorless = Ping258();
     sectorless.soundings[7].txSectorNumber = 9;
     sectorless.soundings[256].detectionClass = 50;
-    const std::vector<B::Mrz> pings = {Ping258(), sectorless};
+    // More sectors than the batch keeps a table of, one beam past them.
+    B::Mrz manySectors = Ping258();
+    manySectors.sectors.resize(40);
+    for (std::size_t n = 0; n < manySectors.sectors.size(); ++n)
+        manySectors.sectors[n] = {static_cast<std::uint8_t>(n), 0, static_cast<std::uint8_t>(n % 4),
+                                  0.0005f * static_cast<float>(n), -10.0f + 0.5f * static_cast<float>(n)};
+    for (std::size_t b = 0; b < manySectors.soundings.size(); ++b)
+        manySectors.soundings[b].txSectorNumber = static_cast<std::uint8_t>(b % 41);
+    // Travel times and a sample rate that no sounder sends: the ranges'
+    // not-a-number, infinities and extremes as they fall.
+    B::Mrz oddRanges = Ping258();
+    oddRanges.seabedImageSampleRate = 4294967040.0f;
+    const float oddTimes[] = {std::nanf(""), INFINITY, -INFINITY, 3.4e38f, -1e-45f, 1e-45f, -0.0f};
+    for (std::size_t k = 0; k < std::size(oddTimes); ++k) oddRanges.soundings[10 + k].twoWayTravelTime = oddTimes[k];
+    const std::vector<B::Mrz> pings = {Ping258(), sectorless, manySectors, oddRanges};
     for (std::size_t k = 0; k < pings.size(); ++k) {
         SCOPED_TRACE(k);
         const Bytes bytes = B::Build(pings[k]);
