@@ -245,11 +245,6 @@ bool CHandleKongsbergKMALL::HandleData(bool force) {
     if (connector_->HasProvider()) {
         connector_->ProcessEvents();
         ExpireFramerWaits();
-        // The host is woken once the pass has handled what came, with the
-        // buffer free: woken after the ping, it would take the processor
-        // from this thread, and the buffer's lock from the #SKM and #SPO
-        // that followed it, in the middle of the pass.
-        CDrvInputMultibeamX::SignalDeferredUpdate();
     } else if (SettingsApplied() && connector_->RetryDue())
         SetupConnection();
 
@@ -374,10 +369,12 @@ void CHandleKongsbergKMALL::OnMultibeam(IMultibeamDecoderExtended& decoder) {
     if (!InputResult(kInputMultibeam)) return;
     const std::set<std::string> names = CDrvInputMultibeamX::Update(decoder);
     if (names.empty()) return;
-    // The update event is set at the end of the pass (HandleData).
     Publish("ping", [&](CIpcBuffer& output) {
         return CDrvInputMultibeamX::UpdateIpcBlock(output, PassSystemTime(), &names);
     });
+    // Publish has released the lock (a ping never comes inside an #SKM's
+    // bracket): the host woken now finds the buffer free.
+    CDrvInputMultibeamX::SignalDeferredUpdate();
 }
 
 void CHandleKongsbergKMALL::OnMotion(IVruObsDecoder& decoder) {
