@@ -23,9 +23,9 @@ vertex<double> at_latitude(double a, double e2, double x, double y, double z, do
     return {std::atan2(y, x), latitude, p * c + z * s - a * std::sqrt(1.0 - e2 * s * s)};
 }
 
-// Away from the centre the rounds start from Bowring's formula, taken in
-// tangents from the parametric latitude: within about 1e-12 rad up to
-// 100 km, so that one round confirms it. A round in the form
+// Away from the centre and outside the shell of in_one_round the rounds
+// start from Bowring's formula, taken in tangents from the parametric
+// latitude. A round in the form
 // tan φ' = Z (a + hw) / (p (a(1 − e²) + hw)) costs two square roots and two
 // divisions. The height p cos φ + Z sin φ − a·w is stationary in φ at the
 // solution, and it is formed afresh at the end, so the latitude's step
@@ -50,9 +50,51 @@ vertex<double> from_bowring_start(const ellipsoid& e, double e2, double x, doubl
     return at_latitude(a, e2, x, y, z, p, tangent);
 }
 
+// Within the shell from b − a/64 to a + a/32 from the centre (heights from
+// about −120 km to 200 km on the Earth), on ellipsoids flattened by 1/200 or
+// less, one round from Bowring's start lands on the latitude to rounding:
+// the start is within about 1e-10 rad, and the round's error is the start's
+// squared plus the start's times about e⁴h/N. So the round runs once,
+// without a check, and its height is the result's: that height is
+// stationary in the latitude. The pairs stay unnormalised: Bowring's
+// parametric sine and cosine times r = |(pb, Za)|, his latitude's as
+// (n, d) times r³. With m = n² + d², cos φ = d/√m, sin φ = n/√m and
+// a·w = a√(1 − e² sin²φ) = |(ad, bn)|/√m, so that
+// h = (pd + Zn − |(ad, bn)|)/√m: the terms near a each cancel before the
+// one division, which then scales only h. The round's
+// tan φ' = Z (a + hw) / (p (a(1 − e²) + hw)) is taken times a over a.
+// The products reach a¹⁶: a stays within 1e-6 to 1e12 of the unit.
+constexpr double shell_below = 1.0 / 64.0, shell_above = 1.0 / 32.0;
+constexpr double shell_e2 = 0.01, shell_least_a = 1e-6, shell_greatest_a = 1e12;
+
+bool in_shell(const ellipsoid& e, double e2, double r2) {
+    const double a = e.a(), low = e.b() - shell_below * a, high = (1.0 + shell_above) * a;
+    return e2 <= shell_e2 && a > shell_least_a && a < shell_greatest_a && r2 > low * low && r2 < high * high;
+}
+
+vertex<double> in_one_round(const ellipsoid& e, double e2, double x, double y, double z, double p) {
+    const double a = e.a(), b = e.b();
+    const double pb = p * b, za = z * a;
+    const double r2 = pb * pb + za * za, r3 = r2 * std::sqrt(r2);
+    const double n = z * r3 + e.e_prime2() * b * za * za * za;
+    const double d = p * r3 - e2 * a * pb * pb * pb;
+    const double ad = a * d, bn = b * n;
+    const double aw_root_m = std::sqrt(ad * ad + bn * bn);
+    const double inverse_root_m = 1.0 / std::sqrt(n * n + d * d);
+    const double height = (p * d + z * n - aw_root_m) * inverse_root_m;
+    const double ahw = height * aw_root_m * inverse_root_m;
+    return {std::atan2(y, x), std::atan2(z * (a * a + ahw), p * (a * a * (1.0 - e2) + ahw)), height};
+}
+
 }  // namespace
 
 vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, double x, double y, double z) {
+    // Near the Earth's surface p² + Z² neither overflows nor underflows,
+    // and √(X² + Y²) costs much less than hypot.
+    const double p2 = x * x + y * y;
+    if (in_shell(e, e2, p2 + z * z) && std::fabs(z) >= axis_distance && p2 >= axis_distance * axis_distance)
+        return in_one_round(e, e2, x, y, z, std::sqrt(p2));
+
     const double a = e.a();
     const double p = std::hypot(x, y);
     if (std::fabs(z) < axis_distance) return {std::atan2(y, x), 0.0, p - a};

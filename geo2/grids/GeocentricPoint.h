@@ -15,12 +15,14 @@ namespace Orv::geo2 {
 
 // (X, Y, Z) in metres to (longitude, latitude, height), radians and metres.
 // Within 1 mm of the equatorial plane the point is taken on the equator,
-// within 1 mm of the polar axis on the pole; elsewhere at most 20 rounds,
-// stopping once a round moves the latitude by less than 1.5696105811844188e-11
-// rad. Farther than a/2 from the centre they start from Bowring's formula
-// and one round settles them up to 100 km; nearer they start from the
-// latitude of a point on the ellipsoid and also wait for the height to move
-// by less than 0.1 mm. The longitude is atan2(Y, X).
+// within 1 mm of the polar axis on the pole. From about 120 km below the
+// ellipsoid to 200 km above it (on ellipsoids flattened by at most 1/200)
+// one round from Bowring's formula, unchecked, gives the answer to
+// rounding. Elsewhere at most 20 rounds, stopping once a round moves the
+// latitude by less than 1.5696105811844188e-11 rad: farther than a/2 from
+// the centre from Bowring's formula; nearer from the latitude of a point on
+// the ellipsoid, also waiting for the height to move by less than 0.1 mm.
+// The longitude is atan2(Y, X).
 vertex<double> geocentric_to_geographic_point(const ellipsoid& e, double e2, double x, double y, double z);
 
 // The iteration φ = atan((Z + e²N sin φ) / p), at most 20 rounds, stopping

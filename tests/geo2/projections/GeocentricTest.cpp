@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,67 @@ TEST_P(GeocentricOracle, ReverseOnEveryCatalogueEllipsoidAndNextToTheAxis) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, GeocentricOracle, ::testing::ValuesIn(kOracles),
                          [](const auto& info) { return std::string(info.param.tool); });
+
+// Fixed-seed geocentric points on each side of where the reverse changes
+// its way: from 10 km below to 100 km above the ellipsoid (one unchecked
+// round), across both edges of that shell (b − a/64 and a + a/32 from the
+// centre) and across a/2, 1.1 mm to 10 m from the polar axis and from the
+// equatorial plane, 100 km to a/2 from the centre, and 10,000 to 42,000 km
+// up. Nearer the centre than about 60 km the iteration knowingly does not
+// settle (GeocentricMethods.EdgeCasesOfTheIteration).
+std::vector<vertex<double>> reverse_sample(const ellipsoid& e) {
+    std::mt19937_64 random(18305);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto between = [&](double low, double high) { return low + (high - low) * 0.5 * (1.0 + unit(random)); };
+    const auto log_between = [&](double low, double high) {
+        return std::exp(between(std::log(low), std::log(high)));
+    };
+    const geographic_to_geocentric forward(e);
+    std::vector<vertex<double>> points;
+    const auto at_height = [&](double low, double high) {
+        vertex<double> xyz;
+        points.push_back(forward.apply(
+            xyz, {std::numbers::pi * unit(random), std::asin(unit(random)), between(low, high)}));
+    };
+    const auto at_radius = [&](double r) {
+        const double s = unit(random), c = std::sqrt(1.0 - s * s), lon = std::numbers::pi * unit(random);
+        points.push_back({r * c * std::cos(lon), r * c * std::sin(lon), r * s});
+    };
+    for (int i = 0; i < 120; ++i) at_height(-10000, 100000);
+    for (int i = 0; i < 40; ++i) at_height(1e7, 4.2e7);
+    for (int i = 0; i < 40; ++i) {
+        const double d = log_between(0.0011, 10), az = std::numbers::pi * unit(random);
+        points.push_back({d * std::cos(az), d * std::sin(az), (i % 2 ? 1 : -1) * (e.b() + between(-10000, 100000))});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const double r = e.a() + between(-10000, 100000), lon = std::numbers::pi * unit(random);
+        points.push_back({r * std::cos(lon), r * std::sin(lon), (i % 2 ? 1 : -1) * log_between(0.0011, 10)});
+    }
+    for (double edge : {e.b() - e.a() / 64, e.a() * (1 + 1.0 / 32), e.a() / 2})
+        for (int i = 0; i < 40; ++i) at_radius(edge * (1 + 1e-6 * unit(random)));
+    for (int i = 0; i < 40; ++i) at_radius(log_between(1e5, e.a() / 2));
+    return points;
+}
+
+TEST(GeocentricOracleSample, ReverseAgainstCartConvertWhereTheMethodChangesItsWay) {
+    const oracle& exact = kOracles[1];
+    if (!OrvTest::ToolAvailable(exact.tool))
+        return OrvTest::SkipOrFailUnderCi(std::string("no ") + exact.tool + " (Debian package " + exact.package + ")");
+    const datum_ellipsoid e = datum_ellipsoid::wgs_84();
+    const auto points = reverse_sample(e);
+    std::vector<vertex<double>> expected;
+    ASSERT_TRUE(run_oracle(exact, e, true, points, expected));
+    const geocentric_to_geographic reverse(e);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        vertex<double> llh;
+        reverse.apply(llh, points[i]);
+        SCOPED_TRACE(testing::Message() << i << ": " << number(points[i].x) << " " << number(points[i].y) << " "
+                                        << number(points[i].z));
+        EXPECT_NEAR(std::remainder(llh.x - expected[i].x * kDeg, 2 * std::numbers::pi), 0.0, kLatitudeTolerance);
+        EXPECT_NEAR(llh.y, expected[i].y * kDeg, kLatitudeTolerance);
+        EXPECT_NEAR(llh.z, expected[i].z, kHeightTolerance);
+    }
+}
 
 const datum_ellipsoid& wgs84() {
     static const datum_ellipsoid e = datum_ellipsoid::wgs_84();

@@ -222,7 +222,12 @@ TEST(TangentPlane, ClassesCloneAndInverse) {
     EXPECT_POINT_NEAR(forward(*inv, p), grid, 1e-9);
     t.inverse(inv);
     EXPECT_EQ(inv->type_info(), typeid(reverse_tangent_plane));
-    EXPECT_POINT_NEAR(forward(*inv, grid), p, 2e-11);
+    // The height comes back through geocentric coordinates of 6.4e6 m, an
+    // ulp of which is 9.3e-10 m: to their rounding, not to 2e-11 m.
+    const vertex<double> round_trip = forward(*inv, grid);
+    EXPECT_NEAR(round_trip.x, p.x, 2e-11);
+    EXPECT_NEAR(round_trip.y, p.y, 2e-11);
+    EXPECT_NEAR(round_trip.z, p.z, 1e-8);
     t.clone(clone);
     EXPECT_POINT_NEAR(forward(*clone, p), grid, 1e-12);
 
