@@ -107,6 +107,8 @@ Uring::~Uring()
 io_uring_sqe& Uring::Next()
 {
     // Only this thread moves the tail; the kernel moves the head as it takes.
+    // The kernel reads submissions only in this thread's Enter (there is no
+    // polling thread), so the tail may count this one before it is filled.
     unsigned tail = *m_sqTail;
     if (tail - Load(m_sqHead) >= m_sqEntries) {
         Enter(0);
