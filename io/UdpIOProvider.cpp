@@ -272,6 +272,14 @@ public:
         }
     }
 
+    // Takes the wakes written so far, so that the eventfd reads as idle again.
+    void DrainWake() const
+    {
+        uint64_t count = 0;
+        while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
+
     void Wake() const
     {
         const uint64_t one = 1;
@@ -925,11 +933,8 @@ void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly)
             if (touched.empty() || touched.back() != id)
                 touched.push_back(id);
         });
-        if (woken) {
-            uint64_t count = 0;
-            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-        }
+        if (woken)
+            DrainWake();
         std::sort(touched.begin(), touched.end());
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         for (const std::uint64_t id : touched)
@@ -972,11 +977,8 @@ void SharedUdpLoop::RunPoll()
             continue;
         }
         const bool woken = (watched[0].revents & POLLIN) != 0;
-        if (woken) {
-            uint64_t count = 0;
-            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-        }
+        if (woken)
+            DrainWake();
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 0; i < served.size(); ++i) {
             const short events = watched[i + 1].revents;
