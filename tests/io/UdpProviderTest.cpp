@@ -422,7 +422,10 @@ TEST_F(UdpFixture, AReceiveBufferCappedByTheSystemIsSaidOncePerProcess)
         GTEST_SKIP() << "net.core.rmem_max " << rmemMax << " does not cap a 32 MiB receive buffer";
     constexpr const char* kUnprivilegedRun = "ORV_TEST_UDP_UNPRIVILEGED_RUN";
     if (std::getenv(kUnprivilegedRun) != nullptr) {
-        // The run below: a process of its own, whose user the system limits.
+        // The run below: a process of its own, as a user the system limits
+        // (root may pass the limit). It becomes nobody only here, after the
+        // exec: nobody may not reach a test program below a private folder.
+        ASSERT_TRUE(::getuid() != 0 || ::setuid(65534) == 0) << "setuid(nobody) failed";
         std::vector<std::unique_ptr<CUdpServerIOProvider>> servers;
         for (int i = 0; i < 5; ++i) {
             const uint16_t freePort = OrvTest::PickFreePorts(SOCK_DGRAM, {0});
@@ -433,23 +436,20 @@ TEST_F(UdpFixture, AReceiveBufferCappedByTheSystemIsSaidOncePerProcess)
         EXPECT_TRUE(logger.Contains("not 33554432: bursts beyond it are lost (net.core.rmem_max", 3));
         return;
     }
-    // The test again in a new process (the message is said once a process),
-    // as nobody where the tests run as root (root may pass the limit). Not
-    // only forked: a forked child of this process would start the io thread
-    // after a fork of a process with threads.
+    // The test again in a new process (the message is said once a process).
+    // Not only forked: a forked child of this process would start the io
+    // thread after a fork of a process with threads.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     ASSERT_FALSE(error) << error.message();
     const pid_t child = OrvTest::ForkChild([&] {
-        if (::getuid() == 0 && ::setuid(65534) != 0)
-            return 90;
         ::setenv(kUnprivilegedRun, "1", 1);
         ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
         return 91;
     });
-    EXPECT_EQ(OrvTest::WaitChild(child), 0) << "the run as nobody failed (90: setuid failed, 91: exec failed)";
+    EXPECT_EQ(OrvTest::WaitChild(child), 0) << "the run in a process of its own failed (91: exec failed)";
 }
 
 TEST_F(UdpFixture, TwoServersMayShareAPort)
