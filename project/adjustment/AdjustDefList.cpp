@@ -403,9 +403,12 @@ int CAdjDefList::NormalisePriorities() {
         return top;
     }
     int next = top;
+    // A file may already hold the highest rank there is: those after it keep
+    // theirs rather than wrap round to the lowest.
     for (std::uint32_t g = 1; g <= 2; ++g)
         for (const auto& d : definitions_)
-            if (d->Record().group == g && d->Record().priority < 0) d->Record().priority = -++next;
+            if (d->Record().group == g && d->Record().priority < 0 && next < std::numeric_limits<int>::max())
+                d->Record().priority = -++next;
     if (stage_ <= 4) stage_ = 5;
     return next;
 }
@@ -418,6 +421,7 @@ void CAdjDefList::AssignPriorities(const CObjDefList* objects, const CObsDefList
         if (d->Record().priority >= 0) continue;
         for (const sObjDef& object : *objects) {
             if (object.vesselIndex == -1 || !d->ComputesObject(object.id, nodes)) continue;
+            if (top == std::numeric_limits<int>::max()) break;  // no higher rank: left as it was
             sAdjustDef& r = d->Record();
             r.priority = ++top;
             if (r.priority >= 0)
