@@ -56,11 +56,31 @@ std::string FormatDouble(double value) {
     return out.str();
 }
 
-// The text of the first element of that name at the top level, if any.
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string TrimXmlSpace(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsXmlSpace(text[begin])) ++begin;
+    while (end > begin && IsXmlSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// The file is read with its texts as they stand, so that a value's line
+// breaks and runs of blanks come back as they were written; only the
+// layout between elements goes, which the writer lays out anew.
+void DropLayout(pt::ptree& tree) {
+    if (tree.empty()) return;
+    if (TrimXmlSpace(tree.data()).empty()) tree.data().clear();
+    for (auto& child : tree) DropLayout(child.second);
+}
+
+// The text of the first element of that name at the top level, if any,
+// without the white space around it.
 std::optional<std::string> FindText(const pt::ptree& tree, const char* key) {
     const auto it = tree.find(key);
     if (it == tree.not_found()) return std::nullopt;
-    return it->second.data();
+    return TrimXmlSpace(it->second.data());
 }
 
 void PutText(pt::ptree& tree, const char* key, const std::string& text) {
@@ -175,7 +195,8 @@ struct ProjectInfoFile::Record {
         std::ifstream in(path, std::ios::binary);
         if (in) {
             try {
-                pt::read_xml(in, tree, pt::xml_parser::trim_whitespace);
+                pt::read_xml(in, tree);
+                DropLayout(tree);
                 const std::optional<std::string> version = FindText(tree, kVersionKey);
                 const std::optional<std::int32_t> number = version ? ParseInt(*version) : std::nullopt;
                 formatVersion = number.value_or(kCurrentFormatVersion);

@@ -231,6 +231,36 @@ TEST_F(ProjectInfoFileTest, AnInterruptedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
+// A description and a WKT laid out over several lines (as tools print
+// WKT) come back from a save as they were set, line breaks and runs of
+// blanks included; only the white space around a value goes. Other
+// elements, nested ones too, keep their layout over saves.
+TEST_F(ProjectInfoFileTest, TextsOverSeveralLinesComeBackWhole) {
+    const std::string wkt = "GEOGCRS[\"WGS 84\",\n    DATUM[\"World  Geodetic System 1984\"]]";
+    WriteFile(std::string(kDeclaration) + "<crs_wkt><![CDATA[" + wkt + "]]></crs_wkt>\n<user>\n  jdoe\n</user>\n" +
+              "<other>\n\t<a>1</a>\n</other>\n<version>200</version>\n");
+    const std::string description = "Harbour approaches\n\nsecond  line\tand a tab";
+    {
+        ProjectInfoFile info(Path());
+        EXPECT_EQ(info.GetCrsWkt(), wkt);
+        EXPECT_EQ(info.GetUser(), "jdoe");
+        info.SetDescription(description);
+        EXPECT_EQ(info.Save(), 1);
+    }
+    const std::string once = ReadFile();
+    for (int save = 0; save < 2; ++save) {
+        ProjectInfoFile info(Path());
+        EXPECT_EQ(info.GetDescription(), description);
+        EXPECT_EQ(info.GetCrsWkt(), wkt);
+        EXPECT_EQ(info.GetUser(), "jdoe");
+        info.SetJobNumber(save == 0 ? "J-1" : "J-2");
+        EXPECT_EQ(info.Save(), 1);
+    }
+    const std::string text = ReadFile();
+    EXPECT_NE(text.find("<other>\n\t<a>1</a>\n</other>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<user>jdoe</user>"), once.find("<user>jdoe</user>")) << once << text;
+}
+
 TEST_F(ProjectInfoFileTest, AFolderThatCannotBeWrittenFailsTheSave) {
     const fs::path missing = folder_ / "no such folder" / "orv.project";
     ProjectInfoFile info(missing.u16string());
