@@ -12,6 +12,7 @@ std::atomic<bool> armed{false};
 std::mutex wakeMutex;
 WakeFunction wakeFunction = nullptr;
 void* wakeContext = nullptr;
+std::atomic<void (*)()> collectFunction{nullptr};
 
 }  // namespace
 
@@ -48,5 +49,13 @@ void Notify()
     if (wakeFunction)
         wakeFunction(wakeContext);
 }
+
+void Collect()
+{
+    if (const auto collect = collectFunction.load(std::memory_order_acquire))
+        collect();
+}
+
+void SetCollect(void (*collect)()) { collectFunction.store(collect, std::memory_order_release); }
 
 }  // namespace Orv::IO::EventWake

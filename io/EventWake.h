@@ -29,4 +29,12 @@ std::uint64_t Activity();
 // Called by the providers after each batch they queued.
 void Notify();
 
+// The driver thread calls Collect before each pass reads its providers: an
+// io thread that holds datagrams back between passes (the UDP loop) then
+// queues what has arrived, and Collect returns once it has, or after two
+// milliseconds at most. Without such a thread it returns at once.
+void Collect();
+// Set once, by that io thread's loop.
+void SetCollect(void (*collect)());
+
 }  // namespace Orv::IO::EventWake

@@ -1,14 +1,19 @@
 #include "io/UdpIOProvider.h"
 
 #include "io/DataChunk.h"
+#include "io/EventWake.h"
 #include "io/EndpointDefinition.h"
 #include "io/Exceptions.h"
 #include "io/detail/ChunkPool.h"
 #include "io/detail/Uring.h"
+#include "io/detail/UdpHold.h"
+#include "platform/detail/Futex.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/format.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <linux/futex.h>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -73,10 +78,33 @@ constexpr std::size_t kPooledBytes = 2 * kBurstReceiveBuffer;
 constexpr std::size_t kMaxPooledChunks = 32768;
 // Submissions the io thread's ring holds: a few per socket at most.
 constexpr unsigned kRingEntries = 256;
+// Calls a wake-up makes at most for what the kernel still has for it.
+constexpr int kDrainRounds = 8;
+
+// Holding datagrams back between the driver's passes (see SharedUdpLoop).
+// The kernel's futex wait as a ring request (Linux 6.7 on; the system's
+// header may predate it).
+constexpr unsigned kOpFutexWait = 51;
+constexpr unsigned kFutex2SizeU32 = 0x02;
+constexpr unsigned kFutex2Private = 128;
+// The longest a hold lasts without a pass asking for what came.
+constexpr long kHoldLongestNs = 10'000'000;
+// A driver that has not asked for this long holds nothing back any more.
+constexpr auto kCollectorGone = std::chrono::milliseconds(20);
+// How long a pass waits for the io thread to queue what it held.
+constexpr std::uint32_t kCollectLongestMs = 2;
+// What a datagram costs of the socket's receive buffer beside its bytes.
+constexpr std::size_t kDatagramOverhead = 1024;
+// A socket is held only while a pass's datagrams fill at most this part of
+// its receive buffer (the kernel keeps twice the size asked for): a hold of
+// two passes at that rate then fills an eighth of it.
+constexpr std::size_t kHeldShare = 8;
 
 // What a request of the io thread's ring is for, in its top byte; the rest
 // of its user data is the registry entry's number.
 enum class RingKind : std::uint64_t { Receive = 1, Readable, Writable, Wake, Cancel };
+// The numbers of the loop's own wake requests.
+enum WakeRequest : std::uint64_t { kWakeEventfd = 0, kWakeFutex, kWakeLink, kWakeChainEnd };
 constexpr int kRingKindShift = 56;
 
 std::uint64_t RingTag(RingKind kind, std::uint64_t id)
@@ -280,11 +308,46 @@ public:
         }
     }
 
-    void Wake() const
+    void Wake()
     {
+        if (m_wakeByFutex.load()) {
+            m_wakeWord.fetch_add(1);
+            Orv::Platform::detail::FutexWakeAllPrivate(m_wakeWord);
+            return;
+        }
         const uint64_t one = 1;
         while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
         }
+    }
+
+    // The driver thread, before each pass: what the io thread holds back is
+    // queued before this returns (or after kCollectLongestMs), so that the
+    // pass takes every datagram that came before it, as without a hold.
+    static void CollectHeld()
+    {
+        SharedUdpLoop* loop = Current().load(std::memory_order_acquire);
+        if (loop == nullptr)
+            return;
+        loop->m_collects.fetch_add(1);
+        if (!loop->m_holding.load())
+            return;
+        const std::uint32_t ask = loop->m_asked.fetch_add(1) + 1;
+        loop->Wake();
+        const auto deadline = Orv::Platform::detail::Deadline::AfterMilliseconds(kCollectLongestMs);
+        for (;;) {
+            const std::uint32_t done = loop->m_collected.load();
+            if (static_cast<std::int32_t>(done - ask) >= 0 || deadline.HasPassed())
+                return;
+            Orv::Platform::detail::FutexWaitPrivate(loop->m_collected, done, deadline);
+        }
+    }
+
+    static detail::UdpHoldCounts HoldCounts()
+    {
+        const SharedUdpLoop* loop = Current().load(std::memory_order_acquire);
+        if (loop == nullptr)
+            return {};
+        return {loop->m_wakeByFutex.load(), loop->m_heldWaits.load()};
     }
 
 private:
@@ -301,11 +364,12 @@ private:
             ThrowCreationFailed("eventfd", LastError());
         m_thread = std::thread([this] { Run(); });
         m_thread.detach();
+        EventWake::SetCollect(&SharedUdpLoop::CollectHeld);
     }
 
     void Run();
     void RunPoll();
-    [[noreturn]] void RunRing(detail::Uring& ring, bool readinessOnly);
+    [[noreturn]] void RunRing(detail::Uring& ring, bool readinessOnly, bool mayHold);
 
     std::mutex m_mutex;
     std::map<std::uint64_t, CUdpIOProvider*> m_providers;  // guarded by m_mutex
@@ -317,6 +381,17 @@ private:
     std::condition_variable m_left;
     int m_wakeFd = -1;
     std::thread m_thread;
+
+    // Where the ring waits on a futex word as well, wakes go through it: a
+    // futex wake ends even a wait for more completions than come.
+    std::atomic<bool> m_wakeByFutex{false};
+    std::atomic<std::uint32_t> m_wakeWord{0};
+    // The driver's passes and the io thread's holds (CollectHeld).
+    std::atomic<bool> m_holding{false};
+    std::atomic<std::uint32_t> m_collects{0};   // passes that asked
+    std::atomic<std::uint32_t> m_asked{0};      // of those, the ones that found a hold
+    std::atomic<std::uint32_t> m_collected{0};  // the last of those whose datagrams are queued
+    std::atomic<std::uint64_t> m_heldWaits{0};
 };
 
 struct CUdpIOProvider::Impl {
@@ -355,6 +430,11 @@ struct CUdpIOProvider::Impl {
     bool watchingWrites = false;   // a POLLOUT poll is out
     bool failedSaid = false;       // the ring's receive failed, said once
     bool unreadable = false;       // the socket refuses reading: not asked again
+    // What came since the pass before (io thread only), against what the
+    // socket may hold while the io thread holds it back.
+    std::size_t windowBytes = 0;
+    std::size_t windowDatagrams = 0;
+    std::size_t heldBytes = 0;
 
     // Frames handed over by SendData, and those the io thread took from it
     // and sends in order (the first waits there while the socket is full).
@@ -530,6 +610,8 @@ struct UdpLoop {
                          .str());
             return 0;  // the place keeps its chunk for the next datagram
         }
+        io.windowBytes += size + kDatagramOverhead;
+        ++io.windowDatagrams;
         const auto& sender = io.SenderDefinition(io.senders[i]);
         const uint8_t* spare = io.slots[i].data();
         if (io.inPool[i] != 0)
@@ -614,7 +696,49 @@ struct UdpLoop {
         sqe.fd = wakeFd;
         sqe.poll32_events = POLLIN;
         sqe.len = IORING_POLL_ADD_MULTI;
-        sqe.user_data = RingTag(RingKind::Wake, 0);
+        sqe.user_data = RingTag(RingKind::Wake, kWakeEventfd);
+    }
+
+    // A futex wait on the loop's wake word, linked to `links` no-ops: a wake
+    // completes all of them, enough to end a wait for links + 1 completions,
+    // which the sockets' datagrams alone never end.
+    static void WatchWakeWord(detail::Uring& ring, std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                              unsigned links)
+    {
+        io_uring_sqe& futex = ring.Next();
+        futex.opcode = kOpFutexWait;
+        futex.fd = kFutex2SizeU32 | kFutex2Private;  // as FutexWakeAllPrivate wakes
+        futex.addr = reinterpret_cast<std::uintptr_t>(&word);
+        futex.addr2 = seen;  // a wake since then ends it at once
+        futex.addr3 = FUTEX_BITSET_MATCH_ANY;
+        futex.flags = IOSQE_IO_LINK;
+        futex.user_data = RingTag(RingKind::Wake, kWakeFutex);
+        for (unsigned i = 0; i < links; ++i) {
+            io_uring_sqe& nop = ring.Next();
+            nop.opcode = IORING_OP_NOP;
+            nop.flags = i + 1 < links ? IOSQE_IO_LINK : 0;
+            nop.user_data = RingTag(RingKind::Wake, i + 1 < links ? kWakeLink : kWakeChainEnd);
+        }
+    }
+
+    // The datagrams of the pass before begin a new window: whether the
+    // socket may be held depends on how much of its buffer they took.
+    static bool CloseWindow(CUdpIOProvider& p, bool& hadData)
+    {
+        auto& io = p.Io();
+        hadData = hadData || io.windowDatagrams > 0;
+        const bool fits = io.windowBytes <= io.heldBytes;
+        io.windowBytes = 0;
+        io.windowDatagrams = 0;
+        return fits;
+    }
+
+    // Nothing of this provider's needs an answer before the next pass.
+    static bool MayHold(const CUdpIOProvider& p)
+    {
+        const auto& io = *p.m_impl;
+        return !io.stopping && !io.watchingWrites && io.sendQueue.empty() && io.windowBytes <= io.heldBytes &&
+               (io.receiving || io.unreadable);
     }
 
     // Into the ring: its memory lent to the kernel and its receive asked for.
@@ -642,6 +766,13 @@ struct UdpLoop {
                              .str());
             }
         }
+        int granted = 0;
+        socklen_t length = sizeof granted;
+        if (::getsockopt(io.socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+            granted = 0;
+        io.heldBytes = static_cast<std::size_t>(granted) / 2 / kHeldShare;
+        io.windowBytes = 0;
+        io.windowDatagrams = 0;
         Resume(ring, p, id);
     }
 
@@ -746,21 +877,23 @@ struct UdpLoop {
     }
 
     // After the provider's completions: what came is queued, the memory taken
-    // lent again, and the receive asked for again where it ended.
-    static void Resume(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
+    // lent again, and the receive asked for again where it ended (then true).
+    static bool Resume(detail::Uring& ring, CUdpIOProvider& p, std::uint64_t id)
     {
         auto& io = p.Io();
         if (io.stopping)
-            return;
+            return false;
         Guarded(p, [&] {
             if (!io.batch.empty())
                 p.QueueReceived(io.batch);
             if (io.buffers)
                 Lend(p);
         });
-        if (!io.receiving && !io.unreadable)
+        const bool asked = !io.receiving && !io.unreadable;
+        if (asked)
             AskToReceive(ring, p, id);
         WatchWrites(ring, p, id);
+        return asked;
     }
 
     // Lends the kernel each place's memory not lent yet: a chunk of the
@@ -843,22 +976,37 @@ struct UdpLoop {
 void SharedUdpLoop::Run()
 {
     // The ring is made here: the thread that makes it is the one the kernel
-    // lets use it.
+    // lets use it. One whose work waits for this thread, and that can wait
+    // on the wake word, can hold datagrams back between passes; else the
+    // ring of Linux 6.0.
     const char* chosen = std::getenv("ORV_UDP_RECEIVE");
     const std::string path = chosen != nullptr ? chosen : "";
     if (path != "poll") {
-        if (const auto ring = detail::Uring::Open(kRingEntries)) {
+        auto ring = detail::Uring::Open(kRingEntries, true);
+        const bool mayHold = ring != nullptr && ring->Supports(kOpFutexWait);
+        if (!mayHold)
+            ring = detail::Uring::Open(kRingEntries, false);
+        if (ring) {
             {
                 std::lock_guard lock(m_mutex);
                 m_ring = true;
             }
-            RunRing(*ring, path == "readiness");
+            RunRing(*ring, path == "readiness", mayHold);
         }
     }
     RunPoll();
 }
 
-void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly)
+// Holding: a driver thread asks for what came before each of its passes
+// (CollectHeld), every few milliseconds, and takes the datagrams only then.
+// While it does, and a pass's datagrams take a small part of each socket's
+// receive buffer, the io thread waits for the pass's wake instead of waking
+// for every datagram: the kernel keeps them in the socket meanwhile and the
+// pass's wake brings them all in one call. The pass waits until they are
+// queued, so that it takes what came before it, stamped with the time it
+// would have been stamped with. Sends, changes to the set and a quiet spell
+// (a pass without datagrams) end holding until the next pass.
+void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly, bool mayHold)
 {
     struct Served {
         CUdpIOProvider* provider;
@@ -869,7 +1017,21 @@ void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly)
     std::vector<std::uint64_t> touched;
     std::uint64_t built = ~std::uint64_t{0};
     bool watchingWake = false;
+    // The wake word as last served, and the no-ops linked to its wait (0:
+    // none out).
+    std::uint32_t wakeSeen = m_wakeWord.load();
+    unsigned linkedWait = 0;
+    if (mayHold)
+        m_wakeByFutex.store(true);
+    // The driver's passes as seen from here.
+    std::uint32_t collectsSeen = m_collects.load();
+    bool collectorSeen = false;
+    auto lastCollect = std::chrono::steady_clock::now();
+    bool windowHadData = false;
+    bool windowFits = false;
+    std::uint32_t collectedSaid = m_asked.load();
     for (;;) {
+        bool hold = false;
         {
             std::unique_lock lock(m_mutex);
             if (!watchingWake) {
@@ -911,44 +1073,108 @@ void SharedUdpLoop::RunRing(detail::Uring& ring, bool readinessOnly)
             }
             if (left)
                 m_left.notify_all();
+            if (mayHold) {
+                if (linkedWait == 0) {
+                    // More no-ops than sockets: their datagrams never make up the count.
+                    linkedWait = static_cast<unsigned>(served.size()) + 2;
+                    UdpLoop::WatchWakeWord(ring, m_wakeWord, wakeSeen, linkedWait);
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (const std::uint32_t collects = m_collects.load(); collects != collectsSeen) {
+                    collectsSeen = collects;
+                    collectorSeen = true;
+                    lastCollect = now;
+                    windowHadData = false;
+                    windowFits = true;
+                    for (auto& [id, entry] : served)
+                        if (!entry.leaving)
+                            windowFits = UdpLoop::CloseWindow(*entry.provider, windowHadData) && windowFits;
+                }
+                hold = collectorSeen && now - lastCollect < kCollectorGone && windowHadData && windowFits &&
+                       m_leaving.empty() && !served.empty();
+                for (const auto& [id, entry] : served)
+                    hold = hold && !entry.leaving && UdpLoop::MayHold(*entry.provider);
+            }
         }
-        if (ring.Enter(1) < 0)
+        int entered = 0;
+        if (hold) {
+            m_holding.store(true);
+            const timespec longest{0, kHoldLongestNs};
+            entered = ring.Enter(linkedWait + 1, &longest);
+            m_holding.store(false);
+            m_heldWaits.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            entered = ring.Enter(1);
+        }
+        if (entered < 0 && entered != -ETIME)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin on a failing ring
 
         bool woken = false;
+        bool eventfdWoken = false;
         std::lock_guard lock(m_mutex);
-        ring.Harvest([&](const io_uring_cqe& cqe) {
-            const auto kind = static_cast<RingKind>(cqe.user_data >> kRingKindShift);
-            const std::uint64_t id = cqe.user_data & ((std::uint64_t{1} << kRingKindShift) - 1);
-            if (kind == RingKind::Wake) {
-                woken = true;
-                if ((cqe.flags & IORING_CQE_F_MORE) == 0)
-                    watchingWake = false;
-                return;
+        const auto harvest = [&] {
+            bool asked = false;
+            ring.Harvest([&](const io_uring_cqe& cqe) {
+                const auto kind = static_cast<RingKind>(cqe.user_data >> kRingKindShift);
+                const std::uint64_t id = cqe.user_data & ((std::uint64_t{1} << kRingKindShift) - 1);
+                if (kind == RingKind::Wake) {
+                    if (id == kWakeEventfd) {
+                        woken = eventfdWoken = true;
+                        if ((cqe.flags & IORING_CQE_F_MORE) == 0)
+                            watchingWake = false;
+                    } else if (id == kWakeFutex) {
+                        woken = true;
+                    } else if (id == kWakeChainEnd) {
+                        linkedWait = 0;
+                    }
+                    return;
+                }
+                const auto entry = served.find(id);
+                if (kind == RingKind::Cancel || entry == served.end())
+                    return;
+                UdpLoop::Completed(*entry->second.provider, kind, cqe, entry->second.leaving);
+                if (touched.empty() || touched.back() != id)
+                    touched.push_back(id);
+            });
+            std::sort(touched.begin(), touched.end());
+            touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+            for (const std::uint64_t id : touched)
+                if (const auto entry = served.find(id); entry != served.end() && !entry->second.leaving)
+                    asked = UdpLoop::Resume(ring, *entry->second.provider, id) || asked;
+            touched.clear();
+            return asked;
+        };
+        for (;;) {
+            const std::uint32_t asked = m_asked.load();
+            // What the kernel still has for this thread (the rest of a burst,
+            // receives asked for again) comes in a few more calls.
+            for (int round = 0; (harvest() && mayHold) || ring.WorkWaiting(); ++round) {
+                if (round == kDrainRounds)
+                    break;
+                ring.Run();
             }
-            const auto entry = served.find(id);
-            if (kind == RingKind::Cancel || entry == served.end())
-                return;
-            UdpLoop::Completed(*entry->second.provider, kind, cqe, entry->second.leaving);
-            if (touched.empty() || touched.back() != id)
-                touched.push_back(id);
-        });
-        if (woken)
-            DrainWake();
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        for (const std::uint64_t id : touched)
-            if (const auto entry = served.find(id); entry != served.end() && !entry->second.leaving)
-                UdpLoop::Resume(ring, *entry->second.provider, id);
-        touched.clear();
-        // A wake is for the frames handed over, and for the providers added
-        // since the registry was looked at as well: all of those now in it.
-        if (woken)
-            for (const auto& [id, provider] : m_providers) {
-                UdpLoop::Serve(*provider, 0, true);
-                if (served.count(id) != 0)
-                    UdpLoop::WatchWrites(ring, *provider, id);
+            // A wake is for the frames handed over, and for the providers added
+            // since the registry was looked at as well: all of those now in it.
+            if (woken) {
+                if (eventfdWoken)
+                    DrainWake();
+                wakeSeen = m_wakeWord.load();
+                for (const auto& [id, provider] : m_providers) {
+                    UdpLoop::Serve(*provider, 0, true);
+                    if (served.count(id) != 0)
+                        UdpLoop::WatchWrites(ring, *provider, id);
+                }
+                woken = eventfdWoken = false;
             }
+            if (asked != collectedSaid) {
+                collectedSaid = asked;
+                m_collected.store(asked);
+                Orv::Platform::detail::FutexWakeAllPrivate(m_collected);
+            }
+            if (m_asked.load() == asked)
+                break;
+            ring.Run();  // a pass asked meanwhile: what came before it
+        }
     }
 }
 
@@ -995,6 +1221,11 @@ void SharedUdpLoop::RunPoll()
             for (const auto& [id, provider] : m_providers)
                 UdpLoop::Serve(*provider, 0, true);
     }
+}
+
+detail::UdpHoldCounts detail::HoldCounts()
+{
+    return SharedUdpLoop::HoldCounts();
 }
 
 CUdpIOProvider::CUdpIOProvider(std::string name, ITimeProvider* timeProvider, Logging::ILogger* logger,

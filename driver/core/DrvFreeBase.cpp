@@ -191,6 +191,9 @@ bool CDrvFreeBase::RunPass() {
         std::this_thread::sleep_for(std::chrono::milliseconds(waitTimeoutMs_));
     }
 
+    // What an io thread held back since the last pass is queued first, stamped
+    // with that pass's time, as it would have been on arrival.
+    Orv::IO::EventWake::Collect();
     {
         const SYSTEMTIME pps = Orv::Platform::GetPpsTime();
         std::lock_guard<std::mutex> lock(cycleTimeMutex_);

@@ -23,9 +23,17 @@ int Setup(unsigned entries, io_uring_params& params)
     return static_cast<int>(::syscall(__NR_io_uring_setup, entries, &params));
 }
 
-int EnterCall(int fd, unsigned submit, unsigned wait, unsigned flags)
+int EnterCall(int fd, unsigned submit, unsigned wait, unsigned flags, const timespec* timeout)
 {
-    return static_cast<int>(::syscall(__NR_io_uring_enter, fd, submit, wait, flags, nullptr, 0));
+    if (timeout == nullptr)
+        return static_cast<int>(::syscall(__NR_io_uring_enter, fd, submit, wait, flags, nullptr, 0));
+    __kernel_timespec ts{};
+    ts.tv_sec = timeout->tv_sec;
+    ts.tv_nsec = timeout->tv_nsec;
+    io_uring_getevents_arg argument{};
+    argument.ts = reinterpret_cast<std::uintptr_t>(&ts);
+    return static_cast<int>(::syscall(__NR_io_uring_enter, fd, submit, wait, flags | IORING_ENTER_EXT_ARG,
+                                      &argument, sizeof argument));
 }
 
 int Register(int fd, unsigned opcode, void* argument, unsigned count)
@@ -50,21 +58,23 @@ unsigned char* At(void* base, std::size_t offset)
 
 }  // namespace
 
-std::unique_ptr<Uring> Uring::Open(unsigned entries)
+std::unique_ptr<Uring> Uring::Open(unsigned entries, bool deferred)
 {
     io_uring_params params{};
     // One thread submits and waits. The kernel finishes a receive at that
     // thread's next call or in its wait, never by interrupting it, and the
     // completions that came meanwhile are read from the queue with no call.
-    // (Deferring the work to the wait alone cost a second call a ping: one
-    // for each socket a ping's datagrams arrive on, a few microseconds apart.)
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN | IORING_SETUP_CQSIZE;
+    // Deferred, only the thread's own calls and waits do that work, and a
+    // wait is woken only once enough is there to make up what it waits for.
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_CQSIZE |
+                   (deferred ? IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG : IORING_SETUP_COOP_TASKRUN);
     params.cq_entries = kCompletionEntries;
     const int fd = Setup(entries, params);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<Uring> ring(new Uring);
     ring->m_fd = fd;
+    ring->m_deferred = deferred;
     if ((params.features & IORING_FEAT_SINGLE_MMAP) == 0 || (params.features & IORING_FEAT_NODROP) == 0)
         return nullptr;
 
@@ -87,6 +97,7 @@ std::unique_ptr<Uring> Uring::Open(unsigned entries)
     ring->m_sqMask = *reinterpret_cast<unsigned*>(At(rings, params.sq_off.ring_mask));
     ring->m_sqEntries = params.sq_entries;
     ring->m_sqArray = reinterpret_cast<unsigned*>(At(rings, params.sq_off.array));
+    ring->m_sqFlags = reinterpret_cast<unsigned*>(At(rings, params.sq_off.flags));
     ring->m_cqHead = reinterpret_cast<unsigned*>(At(rings, params.cq_off.head));
     ring->m_cqTail = reinterpret_cast<unsigned*>(At(rings, params.cq_off.tail));
     ring->m_cqMask = *reinterpret_cast<unsigned*>(At(rings, params.cq_off.ring_mask));
@@ -123,20 +134,54 @@ io_uring_sqe& Uring::Next()
     return sqe;
 }
 
-int Uring::Enter(unsigned wait)
+int Uring::Enter(unsigned wait, const timespec* timeout)
 {
     for (;;) {
         const unsigned submit = m_queued;
-        const int result = EnterCall(m_fd, submit, wait, wait > 0 ? IORING_ENTER_GETEVENTS : 0u);
+        const int result =
+            EnterCall(m_fd, submit, wait, wait > 0 || timeout != nullptr ? IORING_ENTER_GETEVENTS : 0u, timeout);
+        if (result >= 0) {
+            m_queued -= std::min(m_queued, static_cast<unsigned>(result));
+            return 0;
+        }
+        if (errno == ETIME)
+            return -ETIME;  // nothing was there to submit: the call reports the wait's end
+        if (errno != EINTR)
+            return -errno;
+        if (wait > 0 || timeout != nullptr)
+            return 0;  // a signal: the caller looks at what is there
+    }
+}
+
+int Uring::Run()
+{
+    for (;;) {
+        const int result = EnterCall(m_fd, m_queued, 0, IORING_ENTER_GETEVENTS, nullptr);
         if (result >= 0) {
             m_queued -= std::min(m_queued, static_cast<unsigned>(result));
             return 0;
         }
         if (errno != EINTR)
             return -errno;
-        if (wait > 0)
-            return 0;  // a signal: the caller looks at what is there
     }
+}
+
+bool Uring::WorkWaiting() const
+{
+    return m_deferred && (std::atomic_ref<const unsigned>(*m_sqFlags).load(std::memory_order_acquire) &
+                          IORING_SQ_TASKRUN) != 0;
+}
+
+bool Uring::Supports(unsigned opcode) const
+{
+    constexpr unsigned kOps = 256;
+    const std::size_t bytes = sizeof(io_uring_probe) + kOps * sizeof(io_uring_probe_op);
+    auto* probe = static_cast<io_uring_probe*>(::operator new(bytes));
+    std::memset(probe, 0, bytes);
+    const bool known = Register(m_fd, IORING_REGISTER_PROBE, probe, kOps) == 0 && opcode <= probe->last_op &&
+                       (probe->ops[opcode].flags & IO_URING_OP_SUPPORTED) != 0;
+    ::operator delete(probe);
+    return known;
 }
 
 const io_uring_cqe* Uring::Peek(unsigned& head) const

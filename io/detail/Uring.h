@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 namespace Orv::IO::Provider::Network::detail {
@@ -17,7 +18,10 @@ public:
     // A ring of `entries` submissions, on the calling thread; nullptr where
     // the system has no io_uring with what this one needs (Linux 6.0 on:
     // multishot recvmsg, rings of buffers, cancelling by descriptor).
-    static std::unique_ptr<Uring> Open(unsigned entries);
+    // `deferred`: the kernel does a request's work only when this thread
+    // enters or waits (Linux 6.1 on), so that what arrives while it waits
+    // for more completions than there are sockets leaves it asleep.
+    static std::unique_ptr<Uring> Open(unsigned entries, bool deferred);
     ~Uring();
     Uring(const Uring&) = delete;
     Uring& operator=(const Uring&) = delete;
@@ -26,8 +30,16 @@ public:
     // (a full queue is handed to the kernel first).
     io_uring_sqe& Next();
     // Hands over what was queued and waits for `wait` completions at least
-    // (0: none). Returns 0 or a negative errno.
-    int Enter(unsigned wait);
+    // (0: none), or for `timeout` where one is given. Returns 0, -ETIME when
+    // the timeout passed, or a negative errno.
+    int Enter(unsigned wait, const timespec* timeout = nullptr);
+    // Hands over what was queued and does the work the kernel deferred to
+    // this thread, without waiting.
+    int Run();
+    // A deferred ring has work waiting for this thread's next call.
+    bool WorkWaiting() const;
+    // The kernel knows the request `opcode` (asked of the kernel, once).
+    bool Supports(unsigned opcode) const;
     // Calls f(const io_uring_cqe&) for each completion there, oldest first.
     template <typename F>
     void Harvest(F&& f);
@@ -75,7 +87,9 @@ private:
     unsigned m_sqMask = 0;
     unsigned m_sqEntries = 0;
     unsigned* m_sqArray = nullptr;
+    unsigned* m_sqFlags = nullptr;
     unsigned m_queued = 0;  // filled since the last Enter
+    bool m_deferred = false;
 
     unsigned* m_cqHead = nullptr;
     unsigned* m_cqTail = nullptr;

@@ -87,6 +87,17 @@ void FutexWakeAll(std::atomic<std::uint32_t>& word) noexcept {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+FutexResult FutexWaitPrivate(std::atomic<std::uint32_t>& word, std::uint32_t expected,
+                             const Deadline& deadline) noexcept {
+    const long rc = syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected,
+                            deadline.Get(), nullptr, FUTEX_BITSET_MATCH_ANY);
+    return FromErrno(rc);
+}
+
+void FutexWakeAllPrivate(std::atomic<std::uint32_t>& word) noexcept {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 FutexResult FutexWaitAny(std::atomic<std::uint32_t>* const* words, const std::uint32_t* expected,
                          std::size_t count, const Deadline& deadline) noexcept {
     WaitvElement elements[128];

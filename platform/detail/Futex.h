@@ -36,6 +36,11 @@ enum class FutexResult { Woken, ValueChanged, TimedOut, Interrupted, Unsupported
 // Sleeps while *word == expected, until woken or the deadline passes.
 FutexResult FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const Deadline& deadline) noexcept;
 void FutexWakeAll(std::atomic<std::uint32_t>& word) noexcept;
+// The same for a word that only this process uses: the kernel then finds
+// its waiters without looking the page up.
+FutexResult FutexWaitPrivate(std::atomic<std::uint32_t>& word, std::uint32_t expected,
+                             const Deadline& deadline) noexcept;
+void FutexWakeAllPrivate(std::atomic<std::uint32_t>& word) noexcept;
 // Sleeps while every words[i] == expected[i] (at most 128), until one is woken or
 // the deadline passes. Unsupported on kernels before 5.16.
 FutexResult FutexWaitAny(std::atomic<std::uint32_t>* const* words, const std::uint32_t* expected,

@@ -3,6 +3,7 @@
 #include "io/EventWake.h"
 #include "io/Exceptions.h"
 #include "io/UdpIOProvider.h"
+#include "io/detail/UdpHold.h"
 
 #include "IoTestSupport.h"
 #include "tests/platform/CrossProcess.h"
@@ -11,10 +12,12 @@
 
 #include <linux/io_uring.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -521,4 +524,99 @@ TEST_F(UdpFixture, DatagramsComeThroughTheSystemsRingUnlessPollIsAsked)
         EXPECT_FALSE(holdsARing);
     else
         EXPECT_EQ(holdsARing, SystemMakesRings()) << "a ring is held: " << holdsARing;
+}
+
+namespace {
+
+// Linux `major`.`minor` or later runs this process.
+bool KernelAtLeast(int major, int minor)
+{
+    utsname name{};
+    int haveMajor = 0;
+    int haveMinor = 0;
+    return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &haveMajor, &haveMinor) == 2 &&
+           (haveMajor > major || (haveMajor == major && haveMinor >= minor));
+}
+
+// With ORV_TEST_UDP_COLLECT set, a driver's passes ask for what came every
+// 5 ms for the whole run, so that every UDP test also runs while the io
+// thread holds datagrams back between them.
+class CollectingPasses : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv("ORV_TEST_UDP_COLLECT") == nullptr)
+            return;
+        m_thread = std::thread([this] {
+            while (!m_done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Orv::IO::EventWake::Collect();
+            }
+        });
+    }
+    void TearDown() override
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+[[maybe_unused]] testing::Environment* const collectingPasses =
+    testing::AddGlobalTestEnvironment(new CollectingPasses);
+
+}  // namespace
+
+// A driver's passes ask for what came before each of them, every 5 ms. At a
+// rate that fills little of the socket's buffer the io thread then holds the
+// datagrams back between passes (where the system's ring can: Linux 6.7 on),
+// and each pass still gets every datagram sent before it asked, in order.
+TEST_F(UdpFixture, PassesThatAskGetWhatCameBeforeThemWhileTheLoopHoldsItBack)
+{
+    OrvTest::Watchdog watchdog;
+    auto server = MakeServer(2000);
+    const uint16_t serverPort = port;
+    const auto before = detail::HoldCounts();
+    constexpr uint32_t kCount = 400;
+    std::atomic<uint32_t> sent{0};
+    std::thread sender([&] {
+        UdpPeer peer;
+        for (uint32_t i = 0; i < kCount; ++i) {
+            if (!peer.SendTo(serverPort, OrvTest::Pattern(200, i)))
+                break;
+            sent = i + 1;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::size_t passes = 0;
+    std::size_t shortPasses = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.size() < kCount && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const uint32_t sentBefore = sent;
+        Orv::IO::EventWake::Collect();
+        server->ProcessEvents();
+        ++passes;
+        if (received.size() < sentBefore)
+            ++shortPasses;
+    }
+    sender.join();
+    ASSERT_EQ(received.size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(received[i].bytes, OrvTest::Pattern(200, i)) << "datagram " << i;
+    // The kernel may be late now and then to put a datagram sent on
+    // loopback into the socket; a pass that does not wait for the held ones
+    // misses some almost every time.
+    EXPECT_LE(shortPasses * 4, passes) << shortPasses << " of " << passes << " passes missed datagrams sent before them";
+
+    const auto after = detail::HoldCounts();
+    const char* asked = std::getenv("ORV_UDP_RECEIVE");
+    const bool poll = asked != nullptr && std::string(asked) == "poll";
+    EXPECT_EQ(after.mayHold, !poll && SystemMakesRings() && KernelAtLeast(6, 7));
+    if (after.mayHold)
+        EXPECT_GT(after.heldWaits, before.heldWaits) << "the datagrams were not held back between the passes";
 }
