@@ -97,8 +97,12 @@ constexpr std::uint32_t kCollectLongestMs = 2;
 constexpr std::size_t kDatagramOverhead = 1024;
 // A socket is held only while a pass's datagrams fill at most this part of
 // its receive buffer (the kernel keeps twice the size asked for): a hold of
-// two passes at that rate then fills an eighth of it.
+// two passes at that rate then fills an eighth of it. And at most this
+// much, in no more datagrams than it has places for: holding is for the
+// rates at which the wakes cost more than the datagrams; at higher ones the
+// io thread takes them as they come, while they are still in the cache.
 constexpr std::size_t kHeldShare = 8;
+constexpr std::size_t kHeldBytesMost = 1u << 20;
 
 // What a request of the io thread's ring is for, in its top byte; the rest
 // of its user data is the registry entry's number.
@@ -727,7 +731,7 @@ struct UdpLoop {
     {
         auto& io = p.Io();
         hadData = hadData || io.windowDatagrams > 0;
-        const bool fits = io.windowBytes <= io.heldBytes;
+        const bool fits = io.windowBytes <= io.heldBytes && io.windowDatagrams <= io.lent.size();
         io.windowBytes = 0;
         io.windowDatagrams = 0;
         return fits;
@@ -738,7 +742,7 @@ struct UdpLoop {
     {
         const auto& io = *p.m_impl;
         return !io.stopping && !io.watchingWrites && io.sendQueue.empty() && io.windowBytes <= io.heldBytes &&
-               (io.receiving || io.unreadable);
+               io.windowDatagrams <= io.lent.size() && (io.receiving || io.unreadable);
     }
 
     // Into the ring: its memory lent to the kernel and its receive asked for.
@@ -770,7 +774,7 @@ struct UdpLoop {
         socklen_t length = sizeof granted;
         if (::getsockopt(io.socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
             granted = 0;
-        io.heldBytes = static_cast<std::size_t>(granted) / 2 / kHeldShare;
+        io.heldBytes = std::min(static_cast<std::size_t>(granted) / 2 / kHeldShare, kHeldBytesMost);
         io.windowBytes = 0;
         io.windowDatagrams = 0;
         Resume(ring, p, id);
