@@ -617,6 +617,7 @@ TEST_F(UdpFixture, PassesThatAskGetWhatCameBeforeThemWhileTheLoopHoldsItBack)
     const char* asked = std::getenv("ORV_UDP_RECEIVE");
     const bool poll = asked != nullptr && std::string(asked) == "poll";
     EXPECT_EQ(after.mayHold, !poll && SystemMakesRings() && KernelAtLeast(6, 7));
-    if (after.mayHold)
+    if (after.mayHold) {
         EXPECT_GT(after.heldWaits, before.heldWaits) << "the datagrams were not held back between the passes";
+    }
 }
