@@ -214,18 +214,7 @@ bool Multibeam::GetBeamsEx(int, MultibeamBeam* beams, int count)
     const int present = count < 0 ? 0 : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count),
                                                                                soundings.size()));
     const double halfRate = 0.5 * m_sampleRate;
-    // A ping's soundings (120 bytes each, two cache lines) come from a
-    // datagram the socket wrote a while ago: asked for ahead of the beam
-    // that reads them. The fields read end at byte 84.
-    constexpr int kAhead = 16;
-    const std::uint8_t* const first = present > 0 ? soundings[0].GetData() : nullptr;
-    const std::size_t stride = soundings.GetStride();
     for (int b = 0; b < present; ++b) {
-        if (b + kAhead < present) {
-            const std::uint8_t* ahead = first + static_cast<std::size_t>(b + kAhead) * stride;
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 80);
-        }
         const SoundingDefinition sounding = soundings[static_cast<std::size_t>(b)];
         const std::size_t sectorNumber = sounding.GetTxSectorNumber();
         if (sectorNumber >= sectorCount) {

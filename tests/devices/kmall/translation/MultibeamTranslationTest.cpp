@@ -218,10 +218,9 @@ TEST(KmallMultibeamTranslation, BeamBatchMatchesBeamByBeam)
     const float oddTimes[] = {std::nanf(""), INFINITY, -INFINITY, 3.4e38f, -1e-45f, 1e-45f, -0.0f};
     for (std::size_t k = 0; k < std::size(oddTimes); ++k) oddRanges.soundings[10 + k].twoWayTravelTime = oddTimes[k];
     std::vector<B::Mrz> pings = {Ping258(), sectorless, manySectors, oddRanges};
-    // The batch reads soundings ahead of the beam it fills: pings shorter
-    // than that distance, at it and one past it, a full ping, and entries
-    // longer than the fields read, each with a bad sector and class near
-    // its end where there is room.
+    // Pings of no sounding, of one, of 16 and 17 (a bad sector and class
+    // near the end of those), a full ping, and each with entries longer
+    // than the fields read.
     for (const std::size_t soundings : {0, 1, 16, 17, 512}) {
         B::Mrz m = Ping258();
         m.soundings = B::MakeSoundings(soundings, 0, 3);
