@@ -311,6 +311,15 @@ bool CHandleKongsbergKMALL::IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk
     recent_[recentNext_] = datagram;
     recentTags_[recentNext_] = tag;
     recentNext_ = (recentNext_ + 1) % kRecentDatagrams;
+    // The datagram let go of next time came 64 datagrams ago: its counts
+    // are long out of cache, and its release waited on them. Asked for now,
+    // they are near by then. A chunk's shared-pointer block lies beside it
+    // (in the receive pool's slot, or make_shared's block).
+    if (const auto& next = recent_[recentNext_]) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(next.get());
+        for (const std::uintptr_t line : {at - 16, at + 64, at + 128})
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
     return false;
 }
 
