@@ -197,11 +197,10 @@ bool CNmea0183::IsChecksumValid() const {
     std::uint32_t given = 0;
     if (!Orv::Nmea::Scan::Hex(p, m_text.data() + m_text.size(), given)) given = 0;
     // Bytes are taken unsigned, as the foundation's checksum does: a sentence
-    // with bytes from 0x80 upwards verifies against its two digits.
-    const std::string computed = ComputeChecksum(m_text.substr(0, star), 1, 0);
-    const char* q = computed.data();
+    // with bytes from 0x80 upwards verifies against its two digits. The
+    // exclusive-or of the bytes after the first up to the star, in place.
     std::uint32_t actual = 0;
-    if (!Orv::Nmea::Scan::Hex(q, computed.data() + computed.size(), actual)) return false;
+    for (std::size_t i = 1; i < star; ++i) actual ^= static_cast<unsigned char>(m_text[i]);
     return given == actual;
 }
 

@@ -22,24 +22,51 @@ SYSTEMTIME FromTm(const std::tm& tm, long usec) {
     return st;
 }
 
+// The calendar fields of one day.
+struct CalendarDay {
+    std::int64_t day = 0;  // since 1970-01-01
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;
+    std::uint16_t dayOfWeek = 0;
+    std::uint16_t dayOfMonth = 0;
+};
+
+CalendarDay CalendarOf(std::int64_t day) {
+    using namespace std::chrono;
+    const sys_days at{days{day}};
+    const year_month_day date{at};
+    CalendarDay c;
+    c.day = day;
+    c.year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+    c.month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+    c.dayOfWeek = static_cast<std::uint16_t>(weekday{at}.c_encoding());
+    c.dayOfMonth = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
+    return c;
+}
+
 }  // namespace
 
 // Calendar arithmetic rather than gmtime_r, which takes the C library's
-// time-zone lock: the channels ask for the time with every sample.
+// time-zone lock: the channels ask for the time with every sample. Those
+// times mostly fall on one day, whose calendar each thread keeps.
 SYSTEMTIME SystemTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
-    using namespace std::chrono;
-    const sys_seconds at{std::chrono::seconds{seconds}};
-    const sys_days day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss<std::chrono::seconds> time{at - day};
+    constexpr std::int64_t kSecondsPerDay = 86400;
+    std::int64_t day = seconds / kSecondsPerDay;
+    std::int64_t ofDay = seconds % kSecondsPerDay;
+    if (ofDay < 0) {  // before 1970: the day that holds it
+        ofDay += kSecondsPerDay;
+        --day;
+    }
+    thread_local CalendarDay last{0, 1970, 1, 4, 1};  // a Thursday
+    if (last.day != day) last = CalendarOf(day);
     SYSTEMTIME st;
-    st.wYear = static_cast<std::uint16_t>(static_cast<int>(date.year()));
-    st.wMonth = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
-    st.wDayOfWeek = static_cast<std::uint16_t>(weekday{day}.c_encoding());
-    st.wDay = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
-    st.wHour = static_cast<std::uint16_t>(time.hours().count());
-    st.wMinute = static_cast<std::uint16_t>(time.minutes().count());
-    st.wSecond = static_cast<std::uint16_t>(time.seconds().count());
+    st.wYear = last.year;
+    st.wMonth = last.month;
+    st.wDayOfWeek = last.dayOfWeek;
+    st.wDay = last.dayOfMonth;
+    st.wHour = static_cast<std::uint16_t>(ofDay / 3600);
+    st.wMinute = static_cast<std::uint16_t>(ofDay / 60 % 60);
+    st.wSecond = static_cast<std::uint16_t>(ofDay % 60);
     st.wMilliseconds = static_cast<std::uint16_t>(nanoseconds / 1000000);
     return st;
 }

@@ -3,7 +3,7 @@
 // soundings, each in bytes and datagrams per second. Then what the driver
 // does per record with a decoded datagram: a 512-beam #MRZ read beam by beam
 // into the multibeam input and written to its ring block
-// (KmallPingToBlock), and one #SKM sample's ten navigation channels found by
+// (KmallPingToBlock, in cache and from memory), and one #SKM sample's ten navigation channels found by
 // name, written to block 11 and to the heading ring, with their block times
 // (KmallNavigationSampleToBlocks).
 #include "devices/kmall/decode/Parser.h"
@@ -23,8 +23,10 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,12 +187,18 @@ public:
     std::optional<SKMDatagram> skm;
 };
 
+// Argument 0: the same datagram every time, in cache; 1: one of 128 copies
+// in turn (8 MB), so that a ping's bytes come from memory as those of a
+// datagram the io thread received a while ago do.
 void BM_KmallPingToBlock(benchmark::State& state)
 {
     B::Mrz build;
     build.sectors.resize(3);
     build.soundings = B::MakeSoundings(512, 0, 3);
-    const Keep kept(B::Build(build));
+    const B::Bytes bytes = B::Build(build);
+    std::vector<std::unique_ptr<Keep>> copies;
+    for (int k = 0; k < (state.range(0) == 0 ? 1 : 128); ++k) copies.push_back(std::make_unique<Keep>(bytes));
+    std::size_t next = 0;
     CIpcBuffer output(OutputName("ping"), CIpcBuffer::kWriter);
     CDrvInputMultibeamX channel;
     CObsDefList definitions;
@@ -202,6 +210,8 @@ void BM_KmallPingToBlock(benchmark::State& state)
     const SYSTEMTIME blockTime{2026, 12, 4, 17, 10, 0, 0, 0};
     output.Lock();
     for (auto _ : state) {
+        const Keep& kept = *copies[next];
+        next = next + 1 == copies.size() ? 0 : next + 1;
         Orv::Decode::Kongsberg::KMALL::Translation::Multibeam decoder(*kept.mrz, CORVTime(), false);
         const std::set<std::string> names = channel.Update(decoder);
         benchmark::DoNotOptimize(channel.UpdateIpcBlock(output, blockTime, &names));
@@ -211,7 +221,7 @@ void BM_KmallPingToBlock(benchmark::State& state)
     state.counters["beams_per_s"] = benchmark::Counter(512.0 * static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_KmallPingToBlock);
+BENCHMARK(BM_KmallPingToBlock)->Arg(0)->Arg(1);
 
 void BM_KmallNavigationSampleToBlocks(benchmark::State& state)
 {

@@ -280,15 +280,46 @@ void CHandleKongsbergKMALL::OnConnectionChanged(const Orv::IO::Provider::IEndpoi
     if (endpoint) framer_.OnConnectionEvent(*endpoint);
 }
 
+namespace {
+
+// A datagram's length and first 32 bytes (its header, with its time) mixed
+// into one word, never 0. Equal datagrams have equal words; the bytes decide.
+std::uint64_t RecentTag(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t words[4] = {};
+    std::memcpy(words, bytes, std::min(size, sizeof words));
+    std::uint64_t tag = static_cast<std::uint64_t>(size) * 0x9e3779b97f4a7c15ull;
+    for (const std::uint64_t w : words) {
+        tag = (tag ^ w) * 0xff51afd7ed558ccdull;
+        tag ^= tag >> 32;
+    }
+    return tag | 1;
+}
+
+}  // namespace
+
 bool CHandleKongsbergKMALL::IsRepeated(const std::shared_ptr<Orv::IO::CDataChunk>& datagram) {
     const auto& bytes = datagram->bytes;
     if (bytes.empty()) return false;
-    for (const auto& recent : recent_)
+    const std::uint64_t tag = RecentTag(bytes.data(), bytes.size());
+    for (std::size_t k = 0; k < kRecentDatagrams; ++k) {
+        if (recentTags_[k] != tag) continue;
+        const auto& recent = recent_[k];
         if (recent && recent->bytes.size() == bytes.size() &&
             std::memcmp(recent->bytes.data(), bytes.data(), bytes.size()) == 0)
             return true;
+    }
     recent_[recentNext_] = datagram;
+    recentTags_[recentNext_] = tag;
     recentNext_ = (recentNext_ + 1) % kRecentDatagrams;
+    // The datagram let go of next time came 64 datagrams ago: its counts
+    // are long out of cache, and its release waited on them. Asked for now,
+    // they are near by then. A chunk's shared-pointer block lies beside it
+    // (in the receive pool's slot, or make_shared's block).
+    if (const auto& next = recent_[recentNext_]) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(next.get());
+        for (const std::uintptr_t line : {at - 16, at + 64, at + 128})
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
     return false;
 }
 

@@ -165,6 +165,10 @@ private:
     // time), so a comparison costs little where hashing each whole datagram
     // did not.
     std::array<std::shared_ptr<const Orv::IO::CDataChunk>, kRecentDatagrams> recent_{};
+    // Each recent datagram's length and first bytes in one word (0: none),
+    // side by side: a datagram is compared only with those whose word is its
+    // own, rather than reaching into 64 datagrams' memory each time.
+    std::array<std::uint64_t, kRecentDatagrams> recentTags_{};
     Orv::Logging::CRepeatCounter repeats_;
     std::size_t recentNext_ = 0;
     bool ready_ = false;

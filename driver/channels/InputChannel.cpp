@@ -4,7 +4,6 @@
 #include "project/definitions/ObsDef.h"
 
 #include <cstring>
-#include <tuple>
 
 namespace Orv::Channels {
 
@@ -23,19 +22,6 @@ std::string DefinitionKey(const sObsDef& definition) { return SlotId1(definition
 std::string DefinitionSystemName(const sObsDef& definition) { return BoundedText(definition.tag); }
 
 bool IsHeldExclusively(const CIpcBuffer& buffer) { return buffer.IsWriter() && buffer.IsLocked(); }
-
-int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-    const auto key = [](const SYSTEMTIME& t) {
-        return std::tie(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    };
-    if (key(a) < key(b)) return -1;
-    return key(b) < key(a) ? 1 : 0;
-}
-
-void RaiseLatestTime(SYSTEMTIME& latest, const SYSTEMTIME& time) {
-    if (time.wYear == 0) return;
-    if (CompareSystemTime(latest, time) < 0) latest = time;
-}
 
 int ChannelBlock::Ensure(CIpcBuffer& buffer, std::int32_t type, std::uint64_t byteSize, std::uint64_t recordSize,
                          bool ring) {

@@ -52,11 +52,35 @@ std::string DefinitionSystemName(const sObsDef& definition);
 // True while this process holds the buffer's exclusive lock.
 bool IsHeldExclusively(const CIpcBuffer& buffer);
 
+namespace Detail {
+// Year, month and day, then hour, minute, second and millisecond, each
+// field in 16 bits: two keys that order as the fields do one after the
+// other. The day of the week takes no part.
+inline std::uint64_t DateKey(const SYSTEMTIME& t) {
+    return static_cast<std::uint64_t>(t.wYear) << 32 | static_cast<std::uint64_t>(t.wMonth) << 16 | t.wDay;
+}
+inline std::uint64_t TimeOfDayKey(const SYSTEMTIME& t) {
+    return static_cast<std::uint64_t>(t.wHour) << 48 | static_cast<std::uint64_t>(t.wMinute) << 32 |
+           static_cast<std::uint64_t>(t.wSecond) << 16 | t.wMilliseconds;
+}
+}  // namespace Detail
+
+// -1, 0 or 1 as a is earlier than, equal to or later than b (field by field,
+// from the year to the millisecond; the day of the week is not compared).
+// Inline: every record a channel publishes raises a latest time.
+inline int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    const std::uint64_t da = Detail::DateKey(a), db = Detail::DateKey(b);
+    if (da != db) return da < db ? -1 : 1;
+    const std::uint64_t ta = Detail::TimeOfDayKey(a), tb = Detail::TimeOfDayKey(b);
+    if (ta != tb) return ta < tb ? -1 : 1;
+    return 0;
+}
+
 // `latest` becomes `time` when that is later; an invalid time (year 0)
 // raises nothing.
-void RaiseLatestTime(SYSTEMTIME& latest, const SYSTEMTIME& time);
-// -1, 0 or 1 as a is earlier than, equal to or later than b (field by field).
-int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
+inline void RaiseLatestTime(SYSTEMTIME& latest, const SYSTEMTIME& time) {
+    if (time.wYear != 0 && CompareSystemTime(latest, time) < 0) latest = time;
+}
 
 // Releases the output buffer's lock taken by a registration, also when
 // adding a block throws.

@@ -20,11 +20,41 @@ using namespace Orv::Channels;
 
 namespace Orv::Channels {
 
-SYSTEMTIME ResolveDecoderTime(const SYSTEMTIME& decoderTime, const CORVTime& now) {
+namespace {
+
+SYSTEMTIME ResolveDecoderTimeUncached(const SYSTEMTIME& decoderTime, const CORVTime& now) {
     CORVTime t(SystemTimeToMjdTime(decoderTime));
     if (!t.IsValid()) return SYSTEMTIME{};
     t.ResolveDayNear(now);
     return CORVTimeToSystemTime(t);
+}
+
+// The last answer of this thread, keyed on every byte of both arguments:
+// the motion and navigation channels of one sample ask the same question
+// within the same millisecond of `now`, and each answer costs two calendar
+// conversions.
+struct ResolvedTime {
+    bool held = false;
+    SYSTEMTIME decoderTime{};
+    std::int32_t nowDay = 0;
+    std::uint64_t nowSeconds = 0;  // the bits, so that every value (a NaN too) is its own key
+    SYSTEMTIME resolved{};
+};
+thread_local ResolvedTime lastResolved;
+
+}  // namespace
+
+SYSTEMTIME ResolveDecoderTime(const SYSTEMTIME& decoderTime, const CORVTime& now) {
+    const double seconds = now.GetSeconds();
+    std::uint64_t secondsBits = 0;
+    std::memcpy(&secondsBits, &seconds, sizeof secondsBits);
+    ResolvedTime& last = lastResolved;
+    if (last.held && last.nowDay == now.GetDay() && last.nowSeconds == secondsBits &&
+        std::memcmp(&last.decoderTime, &decoderTime, sizeof decoderTime) == 0)
+        return last.resolved;
+    const SYSTEMTIME resolved = ResolveDecoderTimeUncached(decoderTime, now);
+    last = {true, decoderTime, now.GetDay(), secondsBits, resolved};
+    return resolved;
 }
 
 }  // namespace Orv::Channels

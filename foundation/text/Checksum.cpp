@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "foundation/text/StringUtils.h"
 #include "foundation/text/Utf.h"
 
 namespace {
@@ -41,12 +40,13 @@ std::uint32_t checksum_value(const std::string& text, int start, int type)
     return crc;
 }
 
-const char* hex_format(int type)
+// The digits of a type's checksum: "%02X", "%04X" or "%08X".
+int hex_digits(int type)
 {
     switch (type) {
-    case 3: return "%04X";
-    case 4: return "%08X";
-    default: return "%02X";
+    case 3: return 4;
+    case 4: return 8;
+    default: return 2;
     }
 }
 
@@ -60,9 +60,16 @@ std::uint32_t Crc32Step(std::uint32_t value)
     return value;
 }
 
+// Written digit by digit rather than through printf: sentences are checked
+// and written with every datagram. The value always fits its digits.
 std::string ComputeChecksum(const std::string& text, int start, int type)
 {
-    return Orv::printf_to_string(hex_format(type), checksum_value(text, start, type));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const int digits = hex_digits(type);
+    std::uint32_t value = checksum_value(text, start, type);
+    std::string hex(static_cast<std::size_t>(digits), '0');
+    for (int k = digits - 1; k >= 0; --k, value >>= 4) hex[static_cast<std::size_t>(k)] = kDigits[value & 0xFu];
+    return hex;
 }
 
 void AppendChecksum(std::string& text, int start, int type)

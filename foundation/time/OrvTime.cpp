@@ -255,14 +255,11 @@ std::int32_t CORVTime::SetSecondsOfDayNear(const CORVTime& reference, double sec
 
 namespace {
 
-void SetNow(CORVTime& time, bool local) {
+void SetNowLocalTime(CORVTime& time) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
-    if (local)
-        localtime_r(&ts.tv_sec, &tm);
-    else
-        gmtime_r(&ts.tv_sec, &tm);
+    localtime_r(&ts.tv_sec, &tm);
     const long micro = ts.tv_nsec / 1000;
     time.Set(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
              tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(micro) * 1e-6);
@@ -270,8 +267,29 @@ void SetNow(CORVTime& time, bool local) {
 
 }  // namespace
 
-void CORVTime::SetNowUtc() { SetNow(*this, false); }
-void CORVTime::SetNowLocal() { SetNow(*this, true); }
+// Day and seconds straight from the count, without gmtime_r, which takes
+// the C library's time-zone lock: the framers stamp every datagram.
+void CORVTime::SetUtcFromPosix(std::int64_t seconds, long nanoseconds) {
+    constexpr std::int64_t kDay = 86400;
+    std::int64_t day = seconds / kDay;
+    std::int64_t ofDay = seconds % kDay;
+    if (ofDay < 0) {  // before 1970: the day that holds it
+        ofDay += kDay;
+        --day;
+    }
+    day_ = static_cast<std::int32_t>(day + kUnixEpochMjd);
+    const long micro = nanoseconds / 1000;
+    // The whole seconds are exact, so that this is the sum of hours,
+    // minutes and seconds the calendar fields give.
+    seconds_ = static_cast<double>(ofDay) + static_cast<double>(micro) * 1e-6;
+}
+
+void CORVTime::SetNowUtc() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    SetUtcFromPosix(ts.tv_sec, ts.tv_nsec);
+}
+void CORVTime::SetNowLocal() { SetNowLocalTime(*this); }
 
 void CORVTime::TruncateSeconds(double step) { seconds_ = seconds_ - std::fmod(seconds_, std::max(step, 1.0)); }
 

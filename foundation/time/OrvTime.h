@@ -88,6 +88,10 @@ public:
     void SetGps(std::int32_t week, double secondsOfWeek);
     std::int32_t SetTimeOfDayNear(const CORVTime& reference, int hour, int minute, double second);
     std::int32_t SetSecondsOfDayNear(const CORVTime& reference, double secondsOfDay);
+    // The UTC time of a POSIX time (seconds since 1970 and the nanoseconds
+    // of that second, taken to the microsecond), as SetNowUtc sets it from
+    // the clock.
+    void SetUtcFromPosix(std::int64_t seconds, long nanoseconds);
     void SetNowUtc();
     void SetNowLocal();
     void TruncateSeconds(double step);

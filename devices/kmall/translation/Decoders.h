@@ -106,9 +106,12 @@ private:
     // soundings or of a sector the ping lacks.
     bool ReadBeam(const ElementList<SoundingDefinition>& soundings, const ElementList<SectorInfo>& sectors, int beam,
                   MultibeamBeam& e);
-    void ReportBeamOutOfBounds(int beam, std::size_t soundings);
-    void ReportMissingSector(int soundingIndex, std::size_t sectorNumber, std::size_t sectors);
-    void ReportDetectionClass(int soundingIndex, int detectionClass);
+    // Cold and never inlined: their formatting stays out of the beam loops,
+    // which a good ping runs hundreds of times without calling them.
+    [[gnu::noinline, gnu::cold]] void ReportBeamOutOfBounds(int beam, std::size_t soundings);
+    [[gnu::noinline, gnu::cold]] void ReportMissingSector(int soundingIndex, std::size_t sectorNumber,
+                                                          std::size_t sectors);
+    [[gnu::noinline, gnu::cold]] void ReportDetectionClass(int soundingIndex, int detectionClass);
 
     const MRZDatagram& m_datagram;
     CORVTime m_storedTime;

@@ -1,6 +1,7 @@
 #include "driver/channels/NavigationChannel.h"
 
 #include "driver/ipc/IpcBuffer.h"
+#include "foundation/time/OrvTimeConversions.h"
 #include "tests/driver/channels/ChannelTestSupport.h"
 #include "legacy_geodesy_base/datum/DatumTrafo.h"
 #include "project/common/FixedText.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Orv::Channels::CompareSystemTime;
@@ -476,6 +478,36 @@ TEST(ResolveDecoderTimeTest, DecoderTimesMoveToTheDayNearNow) {
         EXPECT_EQ(got.wHour, c.expected.wHour);
         EXPECT_EQ(got.wSecond, c.expected.wSecond);
     }
+}
+
+// Each thread keeps its last answer: a question that shares one argument
+// with the one before, or both but a byte of the decoder time (its day of
+// the week), still gets its own answer, the one the conversion gives.
+TEST(ResolveDecoderTimeTest, EachPairOfArgumentsGetsItsOwnAnswer) {
+    const CORVTime nows[] = {CORVTime(2024, 3, 15, 0, 0, 30.0), CORVTime(2024, 3, 15, 0, 0, 30.001),
+                             CORVTime(2024, 3, 16, 0, 0, 30.0), CORVTime(2024, 3, 15, 12, 0, 0.0), CORVTime()};
+    const SYSTEMTIME decoderTimes[] = {{0, 0, 0, 0, 23, 59, 59, 0}, {0, 0, 0, 0, 0, 0, 10, 0},
+                                       {2024, 3, 0, 16, 0, 0, 5, 0}, {2024, 3, 5, 16, 0, 0, 5, 0},
+                                       {2024, 3, 0, 16, 0, 0, 5, 1}, {0, 0, 0, 0, 0, 0, 0, 0}};
+    const auto uncached = [](const SYSTEMTIME& decoder, const CORVTime& now) {
+        CORVTime t(SystemTimeToMjdTime(decoder));
+        if (!t.IsValid()) return SYSTEMTIME{};
+        t.ResolveDayNear(now);
+        return CORVTimeToSystemTime(t);
+    };
+    // Every pair after every other, each pair asked twice in a row.
+    for (const CORVTime& now : nows)
+        for (const SYSTEMTIME& decoder : decoderTimes)
+            for (const CORVTime& otherNow : nows)
+                for (const SYSTEMTIME& otherDecoder : decoderTimes)
+                    for (const auto& [d, n] : {std::pair{decoder, now}, std::pair{otherDecoder, otherNow},
+                                               std::pair{otherDecoder, otherNow}}) {
+                        const SYSTEMTIME got = Orv::Channels::ResolveDecoderTime(d, n);
+                        const SYSTEMTIME expected = uncached(d, n);
+                        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                            << d.wYear << "-" << d.wDay << " " << d.wHour << ":" << d.wSecond << "." << d.wMilliseconds
+                            << " near day " << n.GetDay() << " " << n.GetSeconds();
+                    }
 }
 
 }  // namespace

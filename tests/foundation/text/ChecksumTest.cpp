@@ -5,6 +5,8 @@
 #include <boost/crc.hpp>
 
 #include <cstdio>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,26 @@ TEST(Checksum, CheckValuesAndBoostCrc)
         if (t.size() > 3) {
             EXPECT_EQ(ComputeChecksum(t, 3, 4), hex(boost_crc32(t.substr(3)), 8));
         }
+    }
+}
+
+// Every digit in upper case and every leading zero: each byte value alone
+// (exclusive-or and sum), and texts of a fixed-seed sample whose CRCs take
+// every digit in every place, against printf's forms.
+TEST(Checksum, DigitsAsPrintfWritesThem)
+{
+    for (unsigned v = 0; v < 256; ++v) {
+        const std::string one(1, static_cast<char>(v));
+        EXPECT_EQ(ComputeChecksum(one, 0, 0), hex(v, 2)) << v;
+        EXPECT_EQ(ComputeChecksum(one, 0, 2), hex(v, 2)) << v;
+    }
+    std::mt19937 random(187);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 40);
+    for (int n = 0; n < 3000; ++n) {
+        std::string t(static_cast<std::size_t>(length(random)), '\0');
+        for (char& c : t) c = static_cast<char>(byte(random));
+        ASSERT_EQ(ComputeChecksum(t, 0, 3), hex(boost_crc16(t), 4)) << n;
+        ASSERT_EQ(ComputeChecksum(t, 0, 4), hex(boost_crc32(t), 8)) << n;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 #include <ostream>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,34 @@ TEST(OrvTimeCalendar, MjdAgreesWithChronoForEveryDayOfYears1To9999) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The clock's UTC time, day and seconds bit for bit as the calendar fields
+// of gmtime_r give them: day edges, leap days (2000, not 1900 or 2100),
+// times before 1970, the microsecond's truncation, and a fixed-seed sample
+// from 1900 to 2200.
+TEST(OrvTimeCalendar, UtcFromPosixAsGmtime) {
+    std::vector<std::int64_t> times = {0,         -1,          86399,       86400,      951782399, 951782400,
+                                       951868800, -2203891200, -2208988800, 4107542399, 4107542400, 1766016000};
+    std::mt19937_64 random(187);
+    std::uniform_int_distribution<std::int64_t> draw(-2208988800, 7258118399);
+    for (int i = 0; i < 2000; ++i) times.push_back(draw(random));
+    const long nanoseconds[] = {0, 999, 1000, 123456789, 999999999};
+    for (const std::int64_t t : times) {
+        for (const long ns : nanoseconds) {
+            const std::time_t at = static_cast<std::time_t>(t);
+            std::tm tm{};
+            ASSERT_NE(gmtime_r(&at, &tm), nullptr);
+            CORVTime expected;
+            expected.Set(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                         tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(ns / 1000) * 1e-6);
+            CORVTime got;
+            got.SetUtcFromPosix(t, ns);
+            ASSERT_EQ(got.GetDay(), expected.GetDay()) << t;
+            const double a = got.GetSeconds(), b = expected.GetSeconds();
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << t << " " << ns;
+        }
+    }
 }
 
 TEST(OrvTimeCalendar, DayOfWeekAndDayOfYearAgreeWithChrono) {

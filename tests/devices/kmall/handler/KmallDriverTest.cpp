@@ -545,6 +545,13 @@ TEST_F(KmallDriverTest, BadAndRepeatedDatagramsAndStrangersAreSkippedAndGoodOnes
     ASSERT_TRUE(unit.Send(MakeMrz(9, 60), port));
     ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 9; },
                                    std::chrono::milliseconds(kWaitMs)));
+    // The first ping's length and header with one byte of its soundings
+    // changed is no repeat.
+    Bytes sameStart = first;
+    sameStart[sameStart.size() / 2] ^= 0x10;
+    ASSERT_TRUE(unit.Send(sameStart, port));
+    ASSERT_TRUE(OrvTest::WaitUntil([&] { return NewestPing().header.pingNumber == 1; },
+                                   std::chrono::milliseconds(kWaitMs)));
     const auto occurrences = [](const std::string& text, const std::string& part) {
         std::size_t n = 0;
         for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

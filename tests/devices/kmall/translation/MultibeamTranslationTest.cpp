@@ -217,11 +217,27 @@ TEST(KmallMultibeamTranslation, BeamBatchMatchesBeamByBeam)
     oddRanges.seabedImageSampleRate = 4294967040.0f;
     const float oddTimes[] = {std::nanf(""), INFINITY, -INFINITY, 3.4e38f, -1e-45f, 1e-45f, -0.0f};
     for (std::size_t k = 0; k < std::size(oddTimes); ++k) oddRanges.soundings[10 + k].twoWayTravelTime = oddTimes[k];
-    const std::vector<B::Mrz> pings = {Ping258(), sectorless, manySectors, oddRanges};
+    std::vector<B::Mrz> pings = {Ping258(), sectorless, manySectors, oddRanges};
+    // Pings of no sounding, of one, of 16 and 17 (a bad sector and class
+    // near the end of those), a full ping, and each with entries longer
+    // than the fields read.
+    for (const std::size_t soundings : {0, 1, 16, 17, 512}) {
+        B::Mrz m = Ping258();
+        m.soundings = B::MakeSoundings(soundings, 0, 3);
+        m.numExtraDetections = 0;
+        if (soundings >= 16) {
+            m.soundings[soundings - 1].txSectorNumber = 5;
+            m.soundings[soundings - 2].detectionType = 1;
+            m.soundings[soundings - 2].detectionClass = 120;
+        }
+        pings.push_back(m);
+        m.bytesPerSounding = 200;
+        pings.push_back(m);
+    }
     for (std::size_t k = 0; k < pings.size(); ++k) {
         SCOPED_TRACE(k);
         const Bytes bytes = B::Build(pings[k]);
-        const int count = 262;  // four past the soundings
+        const int count = static_cast<int>(pings[k].soundings.size()) + 4;  // four past the soundings
         std::vector<MultibeamBeam> single(count, MultibeamBeam{});
         std::vector<MultibeamBeam> batch(count);
         for (MultibeamBeam& e : batch) std::memset(&e, 0x5a, sizeof e);  // the batch writes every byte
