@@ -1,4 +1,5 @@
 #include "platform/SystemTime.h"
+#include "platform/UnixDay.h"
 
 #include <sys/time.h>
 
@@ -50,13 +51,9 @@ CalendarDay CalendarOf(std::int64_t day) {
 // time-zone lock: the channels ask for the time with every sample. Those
 // times mostly fall on one day, whose calendar each thread keeps.
 SYSTEMTIME SystemTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
-    constexpr std::int64_t kSecondsPerDay = 86400;
-    std::int64_t day = seconds / kSecondsPerDay;
-    std::int64_t ofDay = seconds % kSecondsPerDay;
-    if (ofDay < 0) {  // before 1970: the day that holds it
-        ofDay += kSecondsPerDay;
-        --day;
-    }
+    const UnixDay split = SplitUnixDay(seconds);
+    const std::int64_t day = split.day;
+    const std::int64_t ofDay = split.secondOfDay;
     thread_local CalendarDay last{0, 1970, 1, 4, 1};  // a Thursday
     if (last.day != day) last = CalendarOf(day);
     SYSTEMTIME st;

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 
 #include "foundation/time/FixedDecimalYear.h"
+#include "platform/UnixDay.h"
 
 namespace {
 
@@ -270,18 +271,12 @@ void SetNowLocalTime(CORVTime& time) {
 // Day and seconds straight from the count, without gmtime_r, which takes
 // the C library's time-zone lock: the framers stamp every datagram.
 void CORVTime::SetUtcFromPosix(std::int64_t seconds, long nanoseconds) {
-    constexpr std::int64_t kDay = 86400;
-    std::int64_t day = seconds / kDay;
-    std::int64_t ofDay = seconds % kDay;
-    if (ofDay < 0) {  // before 1970: the day that holds it
-        ofDay += kDay;
-        --day;
-    }
-    day_ = static_cast<std::int32_t>(day + kUnixEpochMjd);
+    const Orv::Platform::UnixDay split = Orv::Platform::SplitUnixDay(seconds);
+    day_ = static_cast<std::int32_t>(split.day + kUnixEpochMjd);
     const long micro = nanoseconds / 1000;
     // The whole seconds are exact, so that this is the sum of hours,
     // minutes and seconds the calendar fields give.
-    seconds_ = static_cast<double>(ofDay) + static_cast<double>(micro) * 1e-6;
+    seconds_ = static_cast<double>(split.secondOfDay) + static_cast<double>(micro) * 1e-6;
 }
 
 void CORVTime::SetNowUtc() {
